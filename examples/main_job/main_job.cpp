@@ -2,7 +2,7 @@
 // as the road from the motion API to the simulated firmware is built.
 #include <cstdio>
 
-#include "platform/root.h"
+#include "platform/core/root.h"
 
 int main() {
   std::printf("platform root: %s\n", platform::Root().c_str());

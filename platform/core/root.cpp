@@ -1,4 +1,4 @@
-#include "platform/root.h"
+#include "platform/core/root.h"
 
 #include <cstdint>
 #include <cstdio>
