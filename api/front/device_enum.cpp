@@ -51,9 +51,9 @@ bool HasOemName(uint32_t board_type) {
 }
 
 std::string BoardDisplayName(DeviceNumber n, const char* oem_name) {
-  const BoardModel* model = FindBoardModel(MvxDevNumBoardType(n));
+  const BoardModel* model = FindBoardModel(MvxBoardTypeOf(n));
   if (model == nullptr) return {};
-  const std::string id = " (M" + std::to_string(MvxDevNumBoardId(n)) + ")";
+  const std::string id = " (M" + std::to_string(MvxBoardIdOf(n)) + ")";
   if (oem_name != nullptr && HasOemName(model->board_type)) return oem_name + id;
   return model->with_board_id ? model->model + id : std::string(model->model);
 }
@@ -83,7 +83,7 @@ void DeviceListWriter::Finish() {
 
 MvxErrorCode MakeDeviceNumber(uint32_t board_type, uint32_t board_id, uint32_t* out) {
   if (out == nullptr || board_type > 0xFF || board_id > 15) return MVX_ERR_INVALID_INPUT_PARAM;
-  *out = (board_type << MVX_DEVNUM_BOARD_TYPE_SHIFT) | (board_id << MVX_DEVNUM_BOARD_ID_SHIFT);
+  *out = MvxMakeDeviceNumber(board_type, board_id);
   return MVX_SUCCESS;
 }
 
