@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "mvx/exports.h"
+
 namespace mvx::front {
 namespace {
 
@@ -88,3 +90,11 @@ MvxErrorCode MakeDeviceNumber(uint32_t board_type, uint32_t board_id, uint32_t* 
 }
 
 }  // namespace mvx::front
+
+MVX_BEGIN_C
+
+MvxErrorCode Mvx_GetDevNum(uint32_t board_type, uint32_t board_id, uint32_t* out) {
+  return mvx::front::MakeDeviceNumber(board_type, board_id, out);
+}
+
+MVX_END_C

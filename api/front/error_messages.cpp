@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "mvx/exports.h"
+
 namespace mvx::front {
 namespace {
 
@@ -565,3 +567,12 @@ uint32_t CopyErrorMessage(MvxErrorCode code, char* buffer, uint32_t length) {
 }
 
 }  // namespace mvx::front
+
+MVX_BEGIN_C
+
+// Local to the front: no handle, no driver, no lock; callable at any time.
+uint32_t Mvx_GetErrorMessage(uint32_t code, char* buffer, uint32_t length) {
+  return mvx::front::CopyErrorMessage(code, buffer, length);
+}
+
+MVX_END_C

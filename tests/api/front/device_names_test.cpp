@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/front/device_enum.h"
+#include "mvx/exports.h"
 
 namespace {
 
@@ -115,6 +116,10 @@ TEST(DeviceNames, DeviceNumberFromTypeAndId) {
   EXPECT_EQ(MakeDeviceNumber(0xA7, 16, &out), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(MakeDeviceNumber(0xA7, 1, nullptr), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(out, 0x5555u) << "nothing is written on failure";
+  // The export is the same function.
+  EXPECT_EQ(Mvx_GetDevNum(0xA7, 15, &out), MVX_SUCCESS);
+  EXPECT_EQ(out, 0xA700F000u);
+  EXPECT_EQ(Mvx_GetDevNum(0x100, 0, &out), MVX_ERR_INVALID_INPUT_PARAM);
 }
 
 }  // namespace

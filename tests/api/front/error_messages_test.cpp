@@ -1,4 +1,5 @@
 #include "api/front/error_messages.h"
+#include "mvx/exports.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,17 @@ TEST(ErrorMessages, NoCodeWritesAtOrBeyondTheLength) {
   };
   for (const auto& row : ErrorTexts()) check(row.code, row.text);
   check(0x83100000u, "ECAT_DriveError error code.");
+}
+
+TEST(ErrorMessages, ExportFollowsTheSameRules) {
+  char buf[8];
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_EQ(Mvx_GetErrorMessage(MVX_ERR_INVALID_HANDLE, buf, 8), 1u);
+  EXPECT_STREQ(buf, "Invalid");
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_EQ(Mvx_GetErrorMessage(0xFFFFFFFFu, buf, 8), 0u);
+  EXPECT_EQ(Mvx_GetErrorMessage(MVX_SUCCESS, buf, 0), 0u);
+  EXPECT_EQ(std::string(buf, 8), "########");
 }
 
 }  // namespace
