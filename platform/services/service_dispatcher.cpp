@@ -1,0 +1,141 @@
+#include "platform/services/service_dispatcher.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class ServiceStatusHandle {
+ public:
+  std::string name;
+  ServiceControlHandler handler;
+};
+
+namespace {
+
+// SIGUSR2 only wakes the dispatcher's wait; it is no control of its own.
+constexpr int kWakeSignal = SIGUSR2;
+
+std::mutex g_mutex;
+ServiceStatusHandle g_handle;
+bool g_dispatching = false;
+std::atomic<bool> g_stopped{false};
+std::atomic<bool> g_main_returned{false};
+
+sigset_t ControlSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGPWR);
+  sigaddset(&set, SIGUSR1);
+  sigaddset(&set, kWakeSignal);
+  return set;
+}
+
+void WakeDispatcher() { ::kill(::getpid(), kWakeSignal); }
+
+}  // namespace
+
+int RunServiceDispatcher(const std::string& name, const std::function<void()>& service_main) {
+  const char* env = std::getenv(kServiceNameVariable);
+  if (env == nullptr || name.empty() || name != env || !IsValidServiceName(name)) {
+    return kErrorNotStartedAsService;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_dispatching) return EALREADY;
+    g_dispatching = true;
+    g_handle.name = name;
+    g_handle.handler = nullptr;
+  }
+  g_stopped = false;
+  g_main_returned = false;
+
+  sigset_t set = ControlSignals();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &set, &old);
+  WriteServicePidFile(name, ::getpid());
+
+  std::thread main_thread;
+  try {
+    main_thread = std::thread([&service_main] {
+      service_main();
+      g_main_returned = true;
+      WakeDispatcher();
+    });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_dispatching = false;
+    return EAGAIN;
+  }
+
+  while (!g_stopped && !g_main_returned) {
+    int sig = 0;
+    if (sigwait(&set, &sig) != 0) continue;
+    std::uint32_t control = 0;
+    switch (sig) {
+      case SIGTERM: control = static_cast<std::uint32_t>(ServiceControl::kStop); break;
+      case SIGPWR: control = static_cast<std::uint32_t>(ServiceControl::kShutdown); break;
+      case SIGUSR1: control = static_cast<std::uint32_t>(ServiceControl::kInterrogate); break;
+      default: break;
+    }
+    if (control == 0) continue;
+    ServiceControlHandler handler;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      handler = g_handle.handler;
+    }
+    if (handler) handler(control);
+  }
+  // The dispatcher returns once stopped is reported; the program's main
+  // routine then waits for the service routine itself.
+  main_thread.join();
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_dispatching = false;
+    g_handle.handler = nullptr;
+  }
+  // Wake-ups that arrived after the loop ended stay pending; drop them.
+  sigset_t wake;
+  sigemptyset(&wake);
+  sigaddset(&wake, kWakeSignal);
+  struct timespec zero = {0, 0};
+  while (sigtimedwait(&wake, nullptr, &zero) > 0) {
+  }
+  return 0;
+}
+
+ServiceStatusHandle* RegisterServiceControlHandler(const std::string& name, ServiceControlHandler handler) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_dispatching || name != g_handle.name) return nullptr;
+  g_handle.handler = std::move(handler);
+  return &g_handle;
+}
+
+int SetServiceStatus(ServiceStatusHandle* handle, const ServiceStatus& status) {
+  if (handle == nullptr) return EINVAL;
+  std::string name;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (handle != &g_handle || !g_dispatching) return EINVAL;
+    name = handle->name;
+  }
+  ServiceStatus report = status;
+  report.pid = ::getpid();
+  int err = WriteServiceStatusFile(name, report, true);
+  if (status.state == ServiceState::kStopped) {
+    g_stopped = true;
+    WakeDispatcher();
+  }
+  return err;
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// The service side of the service manager: the dispatcher that a service
+// program hands its main routine to, the control handler, and the status
+// reports.
+//
+// The manager starts a service program with MVX_SERVICE_NAME set to the
+// service's name; that is how the dispatcher knows it was started as a
+// service. Controls arrive as signals (stop SIGTERM, shutdown SIGPWR,
+// interrogate SIGUSR1) and are handed to the control handler on the
+// dispatcher's own thread, never inside a signal handler.
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/services/service_status.h"
+
+namespace platform {
+
+// Returned by RunServiceDispatcher when the program was not started by the
+// service manager (or under another service's name).
+inline constexpr int kErrorNotStartedAsService = ENOTCONN;
+
+// The environment variable the manager sets for the started program.
+inline constexpr const char kServiceNameVariable[] = "MVX_SERVICE_NAME";
+
+// Runs service_main on its own thread and delivers controls to the handler
+// that service_main registers, on the calling thread. Returns 0 once the
+// service has reported stopped and service_main has returned; returns
+// kErrorNotStartedAsService at once when the manager did not start the
+// program as `name`. Must be called before the program starts any thread:
+// it blocks the control signals, and threads started later inherit that.
+int RunServiceDispatcher(const std::string& name, const std::function<void()>& service_main);
+
+using ServiceControlHandler = std::function<void(std::uint32_t control)>;
+
+class ServiceStatusHandle;
+
+// Registers the control handler of the running dispatcher. nullptr when no
+// dispatcher runs for that name.
+ServiceStatusHandle* RegisterServiceControlHandler(const std::string& name, ServiceControlHandler handler);
+
+// Publishes one status report (the whole record). A report of the stopped
+// state lets the dispatcher return. 0 or an errno value.
+int SetServiceStatus(ServiceStatusHandle* handle, const ServiceStatus& status);
+
+}  // namespace platform

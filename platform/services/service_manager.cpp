@@ -1,0 +1,230 @@
+#include "platform/services/service_manager.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/root.h"
+#include "platform/registry/registry.h"
+#include "platform/services/service_dispatcher.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+std::string RecordPath(const std::string& name) { return std::string(kServicesKey) + "\\" + name; }
+
+int FromReg(RegStatus s) {
+  switch (s) {
+    case RegStatus::kOk: return 0;
+    case RegStatus::kNotFound: return kErrorServiceDoesNotExist;
+    case RegStatus::kInvalid: return EINVAL;
+    case RegStatus::kMoreData: return EOVERFLOW;
+    case RegStatus::kHasSubkeys: return ENOTEMPTY;
+    case RegStatus::kFailed: return kErrorManagerUnavailable;
+  }
+  return kErrorManagerUnavailable;
+}
+
+// The argument list is stored as REG_MULTI_SZ: each argument and its zero,
+// then one more zero.
+std::vector<std::uint8_t> PackCommand(const std::vector<std::string>& command) {
+  std::vector<std::uint8_t> out;
+  for (const std::string& a : command) {
+    out.insert(out.end(), a.begin(), a.end());
+    out.push_back(0);
+  }
+  out.push_back(0);
+  return out;
+}
+
+std::vector<std::string> UnpackCommand(const std::vector<std::uint8_t>& data) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] != 0) {
+      cur.push_back(static_cast<char>(data[i]));
+      continue;
+    }
+    if (cur.empty()) break;  // the closing empty string
+    out.push_back(cur);
+    cur.clear();
+  }
+  return out;
+}
+
+std::uint32_t DwordOr(const RegistryKey& key, const char* name, std::uint32_t fallback) {
+  std::uint32_t v = 0;
+  return key.ReadDword(name, &v) == RegStatus::kOk ? v : fallback;
+}
+
+}  // namespace
+
+int OpenServiceManager() {
+  RegistryKey key;
+  return FromReg(RegistryKey::Create(kServicesKey, &key));
+}
+
+int FindService(const std::string& name) {
+  if (!IsValidServiceName(name)) return EINVAL;
+  RegistryKey key;
+  return FromReg(RegistryKey::Open(RecordPath(name), &key));
+}
+
+int CreateService(const ServiceConfig& config) {
+  if (!IsValidServiceName(config.name) || config.command.empty() || config.command[0].empty()) return EINVAL;
+  RegistryKey key;
+  bool created = false;
+  int err = FromReg(RegistryKey::Create(RecordPath(config.name), &key, &created));
+  if (err != 0) return err;
+  if (!created) return kErrorServiceExists;
+  std::vector<std::uint8_t> image = PackCommand(config.command);
+  RegStatus s = key.WriteValue("ImagePath", RegType::kMultiString, image.data(), image.size());
+  if (s == RegStatus::kOk) s = key.WriteString("DisplayName", config.display_name);
+  if (s == RegStatus::kOk) s = key.WriteDword("Start", config.start_type);
+  if (s == RegStatus::kOk) s = key.WriteDword("Type", config.service_type);
+  if (s == RegStatus::kOk) s = key.WriteDword("ErrorControl", config.error_control);
+  if (s != RegStatus::kOk) {
+    // A half-written record would read as a service that cannot start.
+    key.Close();
+    RegistryKey::Delete(RecordPath(config.name), true);
+    return FromReg(s);
+  }
+  return 0;
+}
+
+int ReadServiceConfig(const std::string& name, ServiceConfig* config) {
+  if (!IsValidServiceName(name)) return EINVAL;
+  RegistryKey key;
+  int err = FromReg(RegistryKey::Open(RecordPath(name), &key));
+  if (err != 0) return err;
+  ServiceConfig c;
+  c.name = name;
+  RegValueInfo image;
+  if (key.ReadValue("ImagePath", &image) == RegStatus::kOk) c.command = UnpackCommand(image.data);
+  key.ReadString("DisplayName", &c.display_name);
+  c.start_type = DwordOr(key, "Start", kStartDemand);
+  c.service_type = DwordOr(key, "Type", kServiceOwnProcess);
+  c.error_control = DwordOr(key, "ErrorControl", kErrorControlNormal);
+  if (config != nullptr) *config = std::move(c);
+  return 0;
+}
+
+int DeleteService(const std::string& name) {
+  if (!IsValidServiceName(name)) return EINVAL;
+  return FromReg(RegistryKey::Delete(RecordPath(name), true));
+}
+
+int StartService(const std::string& name, pid_t* pid_out) {
+  ServiceConfig config;
+  int err = ReadServiceConfig(name, &config);
+  if (err != 0) return err;
+  if (config.command.empty()) return ENOEXEC;
+  if (CurrentServiceStatus(name).state != ServiceState::kStopped) return kErrorServiceAlreadyRunning;
+
+  // The environment of the caller, with the marker that tells the program's
+  // dispatcher that the manager started it.
+  std::string marker = std::string(kServiceNameVariable) + "=" + name;
+  std::string prefix = std::string(kServiceNameVariable) + "=";
+  std::vector<char*> envp;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) envp.push_back(*e);
+  }
+  envp.push_back(marker.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> args = config.command;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::string out_path = (RootSubdir("log") / (name + ".out")).string();
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  if (posix_spawn_file_actions_init(&actions) != 0) return ENOMEM;
+  if (posix_spawnattr_init(&attr) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return ENOMEM;
+  }
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  // The manager's own start-pending record until the service reports.
+  RemoveServicePidFile(name);
+  ServiceStatus initial;
+  initial.state = ServiceState::kStartPending;
+  WriteServiceStatusFile(name, initial, false);
+
+  pid_t pid = 0;
+  err = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) {
+    WriteServiceStatusFile(name, ServiceStatus{}, false);
+    return err;
+  }
+  WriteServicePidFile(name, pid);
+  if (pid_out != nullptr) *pid_out = pid;
+  return 0;
+}
+
+int ControlService(const std::string& name, ServiceControl control, ServiceStatus* status) {
+  int err = FindService(name);
+  if (err != 0) return err;
+  ServiceStatus s = CurrentServiceStatus(name);
+  if (status != nullptr) *status = s;
+  if (s.state == ServiceState::kStopped || s.pid <= 0) return kErrorServiceNotActive;
+  int sig = 0;
+  switch (control) {
+    case ServiceControl::kStop:
+      if ((s.controls_accepted & kAcceptStop) == 0) return kErrorControlNotAccepted;
+      sig = SIGTERM;
+      break;
+    case ServiceControl::kShutdown:
+      if ((s.controls_accepted & kAcceptShutdown) == 0) return kErrorControlNotAccepted;
+      sig = SIGPWR;
+      break;
+    case ServiceControl::kInterrogate:
+      sig = SIGUSR1;
+      break;
+    default:
+      return kErrorControlNotAccepted;
+  }
+  if (::kill(s.pid, sig) != 0) return errno == ESRCH ? kErrorServiceNotActive : errno;
+  return 0;
+}
+
+int QueryServiceStatus(const std::string& name, ServiceStatus* status) {
+  int err = FindService(name);
+  if (err != 0) return err;
+  if (status != nullptr) *status = CurrentServiceStatus(name);
+  return 0;
+}
+
+bool WaitForServiceState(const std::string& name, ServiceState state, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (CurrentServiceStatus(name).state == state) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace platform
