@@ -1,0 +1,169 @@
+#pragma once
+// The simulated card's firmware: one object per card, so that a process (or
+// a test) can run several cards. Tick() is one 1 ms cycle; tests call it
+// directly, the card service drives it from the periodic timer
+// (MotionThread).
+//
+// The cycle, as Tick() runs it:
+//   1. CycleCounterWord of the shadow block + 1.
+//   2. One step of the start-up state machine (FwStateWord):
+//        -1 (any value outside 0..3): clear the work area, reset  -> 0
+//         0: clear the SharedBlock                                -> 1
+//         1: initialise axes and groups (parameter defaults)      -> 2
+//         2: as 3, in the same tick                               -> 3
+//         3: register exchange: read-back, pulse output, sampler  -> 3
+//   3. In state 3 only:
+//        TakeHostCommands: posted axis and group records into the shadow
+//          block, DoWord and words 417 to 421, then DispatchAxisCommands,
+//          DispatchGroupCommands, AxisSteps, CylinderSteps;
+//        UpdateMotion;
+//        PublishStatus: status blocks, DoStateWord and words 460 to 475 into
+//          the SharedBlock, then the handshakes of taken commands complete;
+//        FeedCompare.
+// A command posted before a running tick is taken, executed and
+// acknowledged within that one tick; its result is in the axis's (group's)
+// LastErrorWords word once the handshake is idle again.
+//
+// Firmware lock: Tick() holds it for the whole cycle and
+// ProcessSystemCommand() for the whole command, so a system command always
+// sees, and leaves, the firmware state between two ticks.
+//
+// Areas that plug into the cycle. The areas of the firmware (parameters,
+// axis records and profiles, axis and group commands, motion update,
+// compare and sampler, cylinders, robot) are member functions of this class,
+// declared below under "Area hooks" and called at their fixed places. Until
+// an area is built its hook has a stand-in definition in firmware_stubs.cpp;
+// the area defines the member in its own source file and removes the
+// stand-in from firmware_stubs.cpp in the same change. An area keeps its
+// state as one member of this class (section "Area state"), sized for the
+// largest model, declared in the area's own header.
+#include <cstdint>
+#include <mutex>
+
+#include "simcard/firmware/model_profiles.h"
+#include "simcard/firmware/register_model.h"
+#include "simcard/firmware/shared_block.h"
+
+namespace simcard::fw {
+
+// Start-up states of the firmware (FwStateWord).
+inline constexpr std::int16_t kFwStateReset = -1;
+inline constexpr std::int16_t kFwStateClear = 0;
+inline constexpr std::int16_t kFwStateInit = 1;
+inline constexpr std::int16_t kFwStateStarting = 2;
+inline constexpr std::int16_t kFwStateRunning = 3;
+
+class Firmware {
+ public:
+  // The service's device event: called at most once per cycle while an
+  // event word is pending and event reporting is enabled.
+  using DeviceEventFn = void (*)(void* context);
+
+  // The SharedBlock must outlive the firmware. Nothing runs until Start().
+  Firmware(SharedBlock& shared, std::uint32_t device_number);
+  ~Firmware();
+  Firmware(const Firmware&) = delete;
+  Firmware& operator=(const Firmware&) = delete;
+
+  // FwStart: state -1, the model profile of the device number, a fresh
+  // register model. The next tick resets the firmware.
+  void Start();
+  // FwTick: one firmware cycle, under the firmware lock.
+  void Tick();
+  // FwProcessSystemCommand, under the firmware lock: called by a pipe
+  // thread after it posted the SystemCommandBlock (and holding the service's
+  // system-mailbox lock). Acts only while the system pair is posted.
+  void ProcessSystemCommand();
+
+  // Where the device event goes; nullptr for none.
+  void SetDeviceEvent(DeviceEventFn fn, void* context);
+
+  // Event words, ORed into the SharedBlock atomically (any time in a cycle).
+  void RaiseAxisEvent(int axis, std::uint32_t bits);
+  void RaiseGroupEvent(int group, std::uint32_t bits);  // low 16 bits
+  // Whether any event word of an existing axis or group is non-zero.
+  bool EventsPending() const;
+  // Sets the device event when reporting is enabled (EventEnableByte).
+  void SignalEvents();
+
+  // ---- Model ----
+  std::uint32_t DeviceNumber() const { return device_number_; }
+  // The loaded profile, or nullptr when the board type is outside the table
+  // (the firmware then runs with no axis and no group).
+  const ModelProfile* Model() const { return model_; }
+  int AxisCount() const { return static_cast<int>(axis_count_); }
+  int GroupCount() const { return static_cast<int>(group_count_); }
+  int MaxAxesPerGroup() const { return static_cast<int>(max_axes_per_group_); }
+  std::uint32_t MotionFeatures() const { return model_ ? model_->motion_features() : 0; }
+  std::uint32_t AxisFeatureFlags() const { return model_ ? model_->axis_feature_flags() : 0; }
+
+  // ---- Memory ----
+  std::int16_t State() const { return shadow_.fw_state; }
+  FwShadowBlock& Shadow() { return shadow_; }
+  const FwShadowBlock& Shadow() const { return shadow_; }
+  SharedBlock& Shared() { return shared_; }
+  AsicRegisterMap& Registers() { return regs_; }
+  const AsicRegisterMap& Registers() const { return regs_; }
+  // Combined chip inputs of the last read-back.
+  std::uint16_t ChipInputs() const { return chip_inputs_; }
+
+ private:
+  // ---- The cycle ----
+  void LoadModelProfile();
+  std::int16_t RunStateMachine();
+  void ClearWorkArea();
+  void ResetFirmware();
+  void ClearSharedBlock();
+  void InitialiseAxesAndGroups();
+  void ExchangeRegisters();
+  void TakeHostCommands();
+  void PublishStatus();
+
+  // ---- Area hooks (stand-ins in firmware_stubs.cpp until built) ----
+  // Parameters and system commands.
+  void RunSystemCommand();          // body of FwProcessSystemCommand
+  void ClearParamArea();            // work area: parameter blocks, CAM tables, EEPROM
+  void ResetEepromRecords();        // firmware reset
+  void SetAxisDefaults(int axis);   // initialisation, internal flag
+  void SetGroupDefaults(int group); // initialisation, internal flag
+  AxisReadBackSettings ReadBackSettings(int axis) const;  // module range, enables, special output
+  // Axis records and the per-axis step.
+  void ResetAxisRecords();          // firmware reset: records of the existing axes
+  void ClearSimultaneousStart();    // firmware reset
+  void AxisSteps();                 // FwAxisStep of every axis, after the dispatchers
+  // Axis commands and the motion update.
+  void DispatchAxisCommands();      // FwDispatchAxisCommands
+  void UpdateMotion();              // FwUpdateMotion; ends with SignalEvents when pending
+  // Groups and robot.
+  void ResetGroupRecords();         // firmware reset: records of the existing groups
+  void DispatchGroupCommands();     // FwDispatchGroupCommands
+  void InstallRobotKinematics();    // initialisation, robot models
+  // Compare feeder and motion-data sampler.
+  void ClearSamplerArea();          // work area: compare tables, sampler buffers
+  void ResetSamplers();             // firmware reset
+  void SampleMotionData();          // after the pulse output
+  void FeedCompare();               // last step of a running tick
+  // Cylinder and input-event channels.
+  void ClearCylinderArea();         // work area
+  void CylinderSteps();             // the four cylinder steps, after AxisSteps
+
+  SharedBlock& shared_;
+  const std::uint32_t device_number_;
+  std::mutex lock_;  // the firmware lock
+
+  const ModelProfile* model_ = nullptr;
+  std::uint32_t axis_count_ = 0;
+  std::uint32_t group_count_ = 0;
+  std::uint32_t max_axes_per_group_ = 0;
+
+  FwShadowBlock shadow_{};
+  AsicRegisterMap regs_;
+  std::uint16_t chip_inputs_ = 0;
+
+  DeviceEventFn device_event_ = nullptr;
+  void* device_event_context_ = nullptr;
+
+  // ---- Area state ----
+};
+
+}  // namespace simcard::fw

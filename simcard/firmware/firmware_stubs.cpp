@@ -1,0 +1,76 @@
+// Stand-ins for the firmware areas that are not built yet. Each one keeps
+// the cycle whole and answers as the card answers what it does not know.
+// An area that defines one of these members removes its stand-in here in
+// the same change; the file goes when the last one has gone.
+#include "mvx/error_codes.h"
+#include "simcard/firmware/firmware.h"
+
+namespace simcard::fw {
+
+// ---- Parameters and system commands ----
+
+void Firmware::RunSystemCommand() {
+  SystemHandshake& hs = shared_.system_handshake;
+  const std::uint32_t host = AtomicLoad(hs.host);
+  const std::uint32_t ack = AtomicLoad(hs.ack, std::memory_order_relaxed);
+  if (host == ack) return;
+  shadow_.system_command.result = MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+  SetSharedField(shared_.system_command.result, shadow_.system_command.result);
+  AtomicStore(hs.ack, ack == 0 ? 1u : 0u, std::memory_order_release);
+}
+
+void Firmware::ClearParamArea() {}
+void Firmware::ResetEepromRecords() {}
+void Firmware::SetAxisDefaults(int) {}
+void Firmware::SetGroupDefaults(int) {}
+AxisReadBackSettings Firmware::ReadBackSettings(int) const { return {}; }
+
+// ---- Axis records and the per-axis step ----
+
+void Firmware::ResetAxisRecords() {}
+void Firmware::ClearSimultaneousStart() {}
+void Firmware::AxisSteps() {}
+
+// ---- Axis commands and the motion update ----
+
+void Firmware::DispatchAxisCommands() {
+  for (int a = 0; a < AxisCount(); ++a) {
+    AxisCommandRecord& c = shadow_.axis_command[a];
+    if (c.type == 0) continue;
+    shadow_.last_error.axis[a] = MVX_ERR_AX_INVALID_COMMAND;
+    c.type = 0;
+  }
+}
+
+void Firmware::UpdateMotion() {
+  if (EventsPending()) SignalEvents();
+}
+
+// ---- Groups and robot ----
+
+void Firmware::ResetGroupRecords() {}
+
+void Firmware::DispatchGroupCommands() {
+  for (int g = 0; g < GroupCount(); ++g) {
+    GroupCommandRecord& c = shadow_.group_command[g];
+    if (c.code == 0) continue;
+    shadow_.last_error.group[g] = MVX_ERR_GP_INVALID_COMMAND;
+    c.code = 0;
+  }
+}
+
+void Firmware::InstallRobotKinematics() {}
+
+// ---- Compare feeder and motion-data sampler ----
+
+void Firmware::ClearSamplerArea() {}
+void Firmware::ResetSamplers() {}
+void Firmware::SampleMotionData() {}
+void Firmware::FeedCompare() {}
+
+// ---- Cylinder and input-event channels ----
+
+void Firmware::ClearCylinderArea() {}
+void Firmware::CylinderSteps() {}
+
+}  // namespace simcard::fw
