@@ -1,91 +1,152 @@
 #include "api/front/device_enum.h"
 
-#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <thread>
 
 #include "mvx/exports.h"
+#include "platform/registry/registry.h"
 
 namespace mvx::front {
 namespace {
 
-constexpr BoardModel kBoardModels[] = {
-    {BOARD_TYPE_20, "VRN-9607", true},        {BOARD_TYPE_25, "VRN-9637", true},
-    {BOARD_TYPE_26, "VRN-9609", true},        {BOARD_TYPE_27, "VRN-9641", true},
-    {BOARD_TYPE_28, "VRN-9661", true},        {BOARD_TYPE_29, "VRN-9641R", true},
-    {BOARD_TYPE_2A, "VRN-9681", true},        {BOARD_TYPE_2B, "VRN-9681R", true},
-    {BOARD_TYPE_2C, "VRN-9641T", true},       {BOARD_TYPE_2D, "VRN-9641D", true},
-    {BOARD_TYPE_2E, "VRN-9641K", true},       {BOARD_TYPE_2F, "VRN-9681T", true},
-    {BOARD_TYPE_30, "ZOL-7981", true},        {BOARD_TYPE_31, "ZOL-7941", true},
-    {BOARD_TYPE_32, "VRN-9641QF", true},      {BOARD_TYPE_33, "VRN-9641DZU", true},
-    {BOARD_TYPE_36, "VRN-9641-GEW", true},    {BOARD_TYPE_37, "VRN-9681-GEW", true},
-    {BOARD_TYPE_38, "VRN-9641D-GEW", true},   {BOARD_TYPE_39, "VRN-9641DZU-GEW", true},
-    {BOARD_TYPE_62, "VRN-9638", true},        {BOARD_TYPE_80, "VRN-9681QJ", true},
-    {BOARD_TYPE_81, "VRN-9679-57QN", true},   {BOARD_TYPE_82, "VRN-9679-59QN", true},
-    {BOARD_TYPE_A7, "Tessa_VRN-9641", true},  {BOARD_TYPE_A8, "Tessa_VRN-9661", true},
-    {BOARD_TYPE_A9, "Tessa_VRN-9641R", true}, {BOARD_TYPE_AA, "Tessa_VRN-9681", true},
-    {BOARD_TYPE_AB, "Tessa_VRN-9681R", true}, {BOARD_TYPE_AC, "Tessa_VRN-9641T", true},
-    {BOARD_TYPE_AD, "Tessa_VRN-9641D", true}, {BOARD_TYPE_AE, "Tessa_VRN-9641K", true},
-    {BOARD_TYPE_AF, "Tessa_VRN-9681T", true}, {BOARD_TYPE_B4, "GEW-794Y Simulator", false},
-    {BOARD_TYPE_B5, "GEW-798Y Simulator", false}, {BOARD_TYPE_D1, "HUZ-7941", true},
-    {BOARD_TYPE_D2, "HUZ-7941F", true},       {BOARD_TYPE_D3, "HUZ-7941-GEW", true},
-    {BOARD_TYPE_D4, "HUZ-7981-GEW", true},    {BOARD_TYPE_D5, "HUZ-7961-GEW", true},
+// Device property that a type-0x25 board reads as 0 when it is to be listed.
+constexpr uint32_t kDevParam216 = 216;
+// Subkey names are read into a buffer of this many characters, its zero
+// included; a longer name ends the walk.
+constexpr size_t kSubkeyNameBuffer = 80;
+// An OEM string with its zero must fit in this many bytes.
+constexpr uint32_t kOemNameBuffer = 20;
+constexpr int kRingStatusPolls = 1001;
+constexpr uint16_t kRingStatusUp = 1;
+constexpr uint16_t kRingStatusFailed = 4;
+// Board type 0x60 drivers fill a local list of this many entries.
+constexpr uint32_t kDriverListCapacity = 100;
+
+// A device opened through its driver for the time of one look, closed
+// whatever happens.
+class OpenedDevice {
+ public:
+  explicit OpenedDevice(DeviceNumber n) { ok_ = Mvx_DevOpen(n, &handle_) == MVX_SUCCESS; }
+  ~OpenedDevice() {
+    if (ok_) Mvx_DevClose(&handle_);
+  }
+  OpenedDevice(const OpenedDevice&) = delete;
+  OpenedDevice& operator=(const OpenedDevice&) = delete;
+  bool ok() const { return ok_; }
+  MvxHandle handle() const { return handle_; }
+
+ private:
+  MvxHandle handle_ = nullptr;
+  bool ok_ = false;
 };
 
-struct RingModule {
-  uint32_t module_type;
-  const char* name;
-};
-constexpr RingModule kRingModules[] = {
-    {0x40, "TOVQ831Y"}, {0x41, "TOVQ834Y"}, {0x43, "TOVQ6197"}, {0x45, "TOVQ6199"}, {0x46, "TOVQ6193"},
-};
+// The characters after "Dev#" as a hexadecimal number (the prefix itself is
+// not compared). A name that is no device key yields a number that fails to
+// open.
+DeviceNumber ParseDeviceKeyName(const std::string& name) {
+  if (name.size() <= 4) return 0;
+  const unsigned long long v = std::strtoull(name.c_str() + 4, nullptr, 16);
+  return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DeviceNumber>(v);
+}
+
+bool ReadOemName(const platform::RegistryKey& oem, const char* model, std::string* out) {
+  char buf[kOemNameBuffer];
+  uint32_t size = sizeof buf;
+  if (oem.ReadValue(model, buf, &size) != platform::RegStatus::kOk) return false;
+  const char* end = static_cast<const char*>(std::memchr(buf, 0, size));
+  if (end == nullptr) {
+    if (size >= sizeof buf) return false;  // no room for its zero
+    end = buf + size;
+  }
+  out->assign(buf, static_cast<size_t>(end - buf));
+  return true;
+}
+
+// The modules of both rings of a master whose ring bits are all set.
+void ScanRingModules(DeviceNumber n, DeviceListWriter& list) {
+  OpenedDevice master(n);
+  if (!master.ok()) return;
+  for (uint16_t ring = 0; ring < 2; ++ring) {
+    if (Mvx_MasStartRing(master.handle(), ring) != MVX_SUCCESS) continue;
+    bool read_ok = false;
+    uint16_t status = 0;
+    for (int poll = 0; poll < kRingStatusPolls; ++poll) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      status = 0;
+      read_ok = Mvx_MasGetComStatus(master.handle(), ring, &status) == MVX_SUCCESS;
+      if (!read_ok || status == kRingStatusUp || status == kRingStatusFailed) break;
+    }
+    if (!read_ok || status != kRingStatusUp) continue;
+    uint32_t active[2] = {0, 0};
+    uint32_t words = 2;
+    if (Mvx_MasGetActiveTable(master.handle(), ring, active, &words) != MVX_SUCCESS) {
+      active[0] = active[1] = 0;
+    }
+    for (uint32_t slave = 0; slave < 64; ++slave) {
+      if ((active[slave / 32] & (1u << (slave % 32))) == 0) continue;
+      uint32_t module_type = 0;
+      if (Mvx_MasGetSlaveInfo(master.handle(), ring, static_cast<uint16_t>(slave), &module_type) != MVX_SUCCESS) {
+        module_type = 0xFFFFFFFFu;  // no such module type: empty name
+      }
+      list.Append((n & 0xFFFFF000u) | (static_cast<uint32_t>(ring) << 8) | slave,
+                  RingModuleName(module_type, slave));
+    }
+  }
+}
+
+// Board type 0x60: the driver library lists its own devices; no device of
+// it is opened here.
+void ListDriverDevices(DeviceNumber n, DeviceListWriter& list) {
+  (void)n;
+  (void)list;
+}
+
+void ListDevice(DeviceNumber n, const platform::RegistryKey* oem, DeviceListWriter& list) {
+  OpenedDevice device(n);
+  if (!device.ok()) return;
+  const uint32_t type = MvxBoardTypeOf(n);
+  if (type == BOARD_TYPE_02 || type == BOARD_TYPE_22 || type == BOARD_TYPE_24) {
+    if (MvxRingNumberOf(n) == 0xFu) ScanRingModules(n, list);
+    return;
+  }
+  if (type == BOARD_TYPE_25) {
+    uint32_t value = 0xFFFFFFFFu;
+    uint32_t length = sizeof value;
+    if (Mvx_GetProperty(device.handle(), kDevParam216, &value, &length) != MVX_SUCCESS || value != 0) return;
+  }
+  const BoardModel* model = FindBoardModel(type);
+  if (model == nullptr) return;
+  std::string oem_name;
+  const bool use_oem = oem != nullptr && HasOemName(type) && ReadOemName(*oem, model->model, &oem_name);
+  list.Append(n, BoardDisplayName(n, use_oem ? oem_name.c_str() : nullptr));
+}
 
 }  // namespace
 
-const BoardModel* FindBoardModel(uint32_t board_type) {
-  const auto* it = std::find_if(std::begin(kBoardModels), std::end(kBoardModels),
-                                [board_type](const BoardModel& m) { return m.board_type == board_type; });
-  return it == std::end(kBoardModels) ? nullptr : it;
-}
+MvxErrorCode GetAvailableDevs(DeviceListEntry* list, uint32_t capacity, uint32_t* count) {
+  *count = 0;
+  const std::string device_key = MVX_MOTION_DEVICE_KEY;
+  platform::RegistryKey oem;
+  const bool oem_open = platform::RegistryKey::Open(device_key + "OEM", &oem) == platform::RegStatus::kOk;
+  platform::RegistryKey devices;
+  if (platform::RegistryKey::Open(device_key, &devices) != platform::RegStatus::kOk) return MVX_SUCCESS;
 
-bool HasOemName(uint32_t board_type) {
-  return board_type == BOARD_TYPE_20 || board_type == BOARD_TYPE_27 || board_type == BOARD_TYPE_32;
-}
-
-std::string BoardDisplayName(DeviceNumber n, const char* oem_name) {
-  const BoardModel* model = FindBoardModel(MvxBoardTypeOf(n));
-  if (model == nullptr) return {};
-  const std::string id = " (M" + std::to_string(MvxBoardIdOf(n)) + ")";
-  if (oem_name != nullptr && HasOemName(model->board_type)) return oem_name + id;
-  return model->with_board_id ? model->model + id : std::string(model->model);
-}
-
-std::string RingModuleName(uint32_t module_type, uint32_t slave_id) {
-  for (const auto& m : kRingModules) {
-    if (m.module_type == module_type) return std::string(m.name) + " (" + std::to_string(slave_id) + ")";
+  DeviceListWriter writer(list, capacity);
+  for (uint32_t index = 0;; ++index) {
+    std::string name;
+    if (devices.EnumSubkey(index, &name) != platform::RegStatus::kOk || name.size() >= kSubkeyNameBuffer) break;
+    const DeviceNumber n = ParseDeviceKeyName(name);
+    if (MvxBoardTypeOf(n) == BOARD_TYPE_60) {
+      ListDriverDevices(n, writer);
+    } else {
+      ListDevice(n, oem_open ? &oem : nullptr, writer);
+    }
+    *count = writer.count();
   }
-  return {};
-}
-
-void DeviceListWriter::Append(DeviceNumber number, const std::string& name, uint16_t driver_value,
-                              bool write_driver_value) {
-  if (count_ >= capacity_) return;
-  DeviceListEntry& e = list_[count_++];
-  e.device_number = number;
-  // Names are built from bounded parts and always fit; cut anyway rather
-  // than run past the field.
-  std::memset(e.name, 0, sizeof e.name);
-  std::memcpy(e.name, name.data(), std::min(name.size(), sizeof e.name - 1));
-  if (write_driver_value) e.driver_value = driver_value;
-}
-
-void DeviceListWriter::Finish() {
-  if (count_ < capacity_) std::memset(&list_[count_], 0, sizeof(DeviceListEntry));
-}
-
-MvxErrorCode MakeDeviceNumber(uint32_t board_type, uint32_t board_id, uint32_t* out) {
-  if (out == nullptr || board_type > 0xFF || board_id > 15) return MVX_ERR_INVALID_INPUT_PARAM;
-  *out = MvxMakeDeviceNumber(board_type, board_id);
+  writer.Finish();
+  *count = writer.count();
   return MVX_SUCCESS;
 }
 
@@ -93,8 +154,13 @@ MvxErrorCode MakeDeviceNumber(uint32_t board_type, uint32_t board_id, uint32_t* 
 
 MVX_BEGIN_C
 
-MvxErrorCode Mvx_GetDevNum(uint32_t board_type, uint32_t board_id, uint32_t* out) {
-  return mvx::front::MakeDeviceNumber(board_type, board_id, out);
+MvxErrorCode Mvx_GetAvailableDevs(DeviceListEntry* list, uint32_t capacity, uint32_t* count) {
+  try {
+    return mvx::front::GetAvailableDevs(list, capacity, count);
+  } catch (...) {
+    // Enumeration reports nothing but success; what was listed stays.
+    return MVX_SUCCESS;
+  }
 }
 
 MVX_END_C

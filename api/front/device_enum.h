@@ -47,6 +47,10 @@ class DeviceListWriter {
   uint32_t count_ = 0;
 };
 
+// Mvx_GetAvailableDevs: walks the installed device keys, opens each device
+// through its driver and lists the usable ones (always MVX_SUCCESS).
+MvxErrorCode GetAvailableDevs(DeviceListEntry* list, uint32_t capacity, uint32_t* count);
+
 // Mvx_GetDevNum without the export wrapper.
 MvxErrorCode MakeDeviceNumber(uint32_t board_type, uint32_t board_id, uint32_t* out);
 

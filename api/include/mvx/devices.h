@@ -23,7 +23,6 @@
  *                ring master whose modules are to be listed
  *   bits  0..7   slave id of a ring module, 0..63
  */
-#define MVX_DEVNUM_RING_MASTER 0x00000F00u
 
 /*
  * How each board type is listed ("%d" is the board id). Types not named
