@@ -1,0 +1,126 @@
+#include "platform/timer/periodic_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls a condition with a generous bound.
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds bound = 10s) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+void SpinFor(std::int64_t ns) {
+  const std::int64_t end = platform::MonotonicNanoseconds() + ns;
+  while (platform::MonotonicNanoseconds() < end) {
+  }
+}
+
+TEST(PeriodicTimer, TicksUntilStopAndNoneAfterwards) {
+  platform::PeriodicTimer timer;
+  std::atomic<std::uint64_t> calls{0};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> late_call{false};
+  ASSERT_TRUE(timer.Start(1ms, [&] {
+    if (stopped.load()) late_call.store(true);
+    calls.fetch_add(1);
+  }));
+  EXPECT_TRUE(timer.Running());
+  ASSERT_TRUE(WaitFor([&] { return calls.load() >= 50; }));
+  timer.Stop();
+  stopped.store(true);
+  EXPECT_FALSE(timer.Running());
+  const std::uint64_t at_stop = calls.load();
+  EXPECT_EQ(timer.Ticks(), at_stop);
+  // The thread has ended: the count cannot move any more.
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(calls.load(), at_stop);
+  EXPECT_FALSE(late_call.load());
+}
+
+TEST(PeriodicTimer, OverrunSkipsWholePeriodsWithoutOverlap) {
+  platform::PeriodicTimer timer;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::atomic<std::int64_t> last_start{0};
+  std::atomic<std::int64_t> min_gap{INT64_MAX};
+  ASSERT_TRUE(timer.Start(1ms, [&] {
+    if (inside.fetch_add(1) != 0) overlapped.store(true);
+    const std::int64_t now = platform::MonotonicNanoseconds();
+    const std::int64_t prev = last_start.exchange(now);
+    if (prev != 0 && now - prev < min_gap.load()) min_gap.store(now - prev);
+    SpinFor(2500000);  // each tick takes 2.5 periods
+    inside.fetch_sub(1);
+  }));
+  ASSERT_TRUE(WaitFor([&] { return timer.Ticks() >= 10; }));
+  timer.Stop();
+  EXPECT_FALSE(overlapped.load());
+  // Every tick overran, and each overrun skipped at least two whole periods:
+  // no burst of late ticks follows an overrun.
+  EXPECT_GE(timer.Overruns(), timer.Ticks() - 1);
+  EXPECT_GE(timer.SkippedPeriods(), 2 * timer.Overruns());
+  EXPECT_GE(min_gap.load(), 2500000);
+}
+
+TEST(PeriodicTimer, StartRulesAndRestart) {
+  platform::PeriodicTimer timer;
+  timer.Stop();  // never started: nothing to do
+  EXPECT_FALSE(timer.Start(0ms, [] {}));
+  EXPECT_FALSE(timer.Start(1ms, nullptr));
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(timer.Start(1ms, [&] { calls.fetch_add(1); }));
+  EXPECT_FALSE(timer.Start(1ms, [] {}));  // already running
+  ASSERT_TRUE(WaitFor([&] { return calls.load() >= 3; }));
+  timer.Stop();
+  timer.Stop();
+  std::atomic<int> again{0};
+  ASSERT_TRUE(timer.Start(1ms, [&] { again.fetch_add(1); }));
+  ASSERT_TRUE(WaitFor([&] { return again.load() >= 3; }));
+  timer.Stop();
+  EXPECT_EQ(timer.Ticks(), static_cast<std::uint64_t>(again.load()));
+}
+
+TEST(PeriodicTimer, StopFromInsideTheCallbackEndsTheThread) {
+  std::atomic<int> calls{0};
+  platform::PeriodicTimer timer;
+  ASSERT_TRUE(timer.Start(1ms, [&] {
+    if (calls.fetch_add(1) + 1 == 3) timer.Stop();
+  }));
+  ASSERT_TRUE(WaitFor([&] { return calls.load() >= 3; }));
+  timer.Stop();  // waits for the thread
+  EXPECT_EQ(calls.load(), 3);
+  EXPECT_FALSE(timer.Running());
+}
+
+TEST(PeriodicTimer, DestructorStopsARunningTimer) {
+  std::atomic<int> calls{0};
+  {
+    platform::PeriodicTimer timer;
+    ASSERT_TRUE(timer.Start(1ms, [&] { calls.fetch_add(1); }));
+    ASSERT_TRUE(WaitFor([&] { return calls.load() >= 2; }));
+  }
+  const int after = calls.load();
+  std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(calls.load(), after);
+}
+
+TEST(PeriodicTimer, TickCountIsMillisecondsOfTheMonotonicClock) {
+  const std::int64_t ns = platform::MonotonicNanoseconds();
+  const std::uint32_t ms = platform::TickCountMs();
+  EXPECT_LE(static_cast<std::uint32_t>(ns / 1000000), ms);
+  EXPECT_LE(ms - static_cast<std::uint32_t>(ns / 1000000), 1000u);
+}
+
+}  // namespace
