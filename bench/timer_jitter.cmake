@@ -1,0 +1,1 @@
+target_link_libraries(bench_timer_jitter PRIVATE mvx_platform_timer)
