@@ -27,6 +27,9 @@ void SleepUntil(std::int64_t deadline_ns) {
   }
 }
 
+// The timer whose callback runs on this thread, if any.
+thread_local const PeriodicTimer* tls_current_timer = nullptr;
+
 bool AskRealTime() {
   sched_param p{};
   p.sched_priority = sched_get_priority_min(SCHED_FIFO);
@@ -47,6 +50,7 @@ PeriodicTimer::~PeriodicTimer() { Stop(); }
 
 bool PeriodicTimer::Start(std::chrono::nanoseconds period, Callback callback) {
   if (period.count() <= 0 || !callback) return false;
+  if (tls_current_timer == this) return false;  // from its own callback
   if (thread_.joinable()) {
     // A thread told to stop from inside its own callback: wait for it here.
     if (running_.load(std::memory_order_acquire) && !stop_.load()) return false;
@@ -70,16 +74,19 @@ bool PeriodicTimer::Start(std::chrono::nanoseconds period, Callback callback) {
 
 void PeriodicTimer::Stop() {
   stop_.store(true, std::memory_order_release);
+  // From its own callback: the thread ends after the callback returns, and
+  // the thread object is not touched here (its owner may still be storing it).
+  if (tls_current_timer == this) return;
   if (!thread_.joinable()) {
     running_.store(false, std::memory_order_release);
     return;
   }
-  if (thread_.get_id() == std::this_thread::get_id()) return;
   thread_.join();
   running_.store(false, std::memory_order_release);
 }
 
 void PeriodicTimer::Run(std::chrono::nanoseconds period_ns) {
+  tls_current_timer = this;
   realtime_.store(AskRealTime(), std::memory_order_relaxed);
   const std::int64_t period = period_ns.count();
   std::int64_t deadline = MonotonicNanoseconds() + period;
