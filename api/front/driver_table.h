@@ -1,0 +1,385 @@
+#pragma once
+// DriverFuncTable: the fixed, ordered list of the driver entry points that
+// the front looks up by name in every driver library. A slot is null where
+// a library does not export the name.
+#include <cstddef>
+#include <cstdint>
+
+#include "mvx/exports.h"
+
+// X(name): the export Mvx_<name>, in table order.
+#define MVX_DRIVER_FUNCS(X) \
+  X(GetAvailableDevs) \
+  X(DevOpen) \
+  X(DevClose) \
+  X(DevLoadConfig) \
+  X(DevFwDownload) \
+  X(DevWriteEEPROM) \
+  X(DevReadEEPROM) \
+  X(DevEnableLTC) \
+  X(DevLTCSaftyDist) \
+  X(DevEnableCmp) \
+  X(DevLtcLinkCmp) \
+  X(DevSetCmp) \
+  X(DevSetCmpDO) \
+  X(DevSetCmpData) \
+  X(DevGetCmpData) \
+  X(DevEnableCmpFIFO) \
+  X(DevGetCmpFIFOCount) \
+  X(DevResetCmpFIFO) \
+  X(DevSetLTCInPol) \
+  X(DevGetLTCData) \
+  X(DevGetLTCFlag) \
+  X(DevResetLTC) \
+  X(DevGetCmpFlag) \
+  X(DevSetLTCInEdge) \
+  X(DevResetCmpFlag) \
+  X(DevGetLtcLinkCmpStatus) \
+  X(DevResetCmpData) \
+  X(DevEnableEvent_All) \
+  X(DevCheckEvent_All) \
+  X(EnableEventCallBack) \
+  X(RegCallBackFunc) \
+  X(AxOpen) \
+  X(AxClose) \
+  X(SetProperty) \
+  X(GetProperty) \
+  X(EnableMotionEvent) \
+  X(CancelCheckEvent) \
+  X(DevEnableMotionEvent) \
+  X(CheckMotionEvent) \
+  X(DevDownloadCAMTable) \
+  X(DevDownloadCAMTable_New) \
+  X(DevConfigCAMTable) \
+  X(DevConfigCAMTable_New) \
+  X(DevLoadCAMTableFile) \
+  X(GetU32Property) \
+  X(GetI32Property) \
+  X(GetF64Property) \
+  X(GetStringProperty) \
+  X(SetU32Property) \
+  X(SetI32Property) \
+  X(SetF64Property) \
+  X(SetStringProperty) \
+  X(GetChannelProperty) \
+  X(SetChannelProperty) \
+  X(GetMultiChannelProperty) \
+  X(SetMultiChannelProperty) \
+  X(DevGetSlaveInfo) \
+  X(DevGetModuleInfo) \
+  X(DevGetSlaveStates) \
+  X(DevGetComStatus) \
+  X(DevGetErrorTable) \
+  X(DevEnableEvent) \
+  X(DevCheckEvent) \
+  X(DaqAiZeroCalibration) \
+  X(DaqAiSpanCalibration) \
+  X(DaqAiGetChannelStatus) \
+  X(DaqAoSetRawData) \
+  X(DaqAoGetRawData) \
+  X(DaqAoSetVoltData) \
+  X(DaqAoGetVoltData) \
+  X(DaqAoSetCurrData) \
+  X(DaqAoGetCurrData) \
+  X(DaqAoSetCaliType) \
+  X(LoadENI) \
+  X(DevReOpen) \
+  X(DevGetMasInfo) \
+  X(DevGetSlaveDataCnt) \
+  X(DaqAoSetCaliValue) \
+  X(DaqAoCaliDone) \
+  X(DevSaveMapFile) \
+  X(DevLoadMapFile) \
+  X(DevUpLoadMapInfo) \
+  X(DevDownLoadMapInfo) \
+  X(AxResetError) \
+  X(AxSetSvOn) \
+  X(AxMoveRel) \
+  X(AxMoveAbs) \
+  X(AxMoveRel_EC) \
+  X(AxMoveAbs_EC) \
+  X(AxMoveVel) \
+  X(AxStopDec) \
+  X(AxStopEmg) \
+  X(AxHome) \
+  X(AxHomeEx) \
+  X(AxMoveHome) \
+  X(AxGetState) \
+  X(AxGetMotionIO) \
+  X(AxGetMotionStatus) \
+  X(GetLastError) \
+  X(AxGetCmdPosition) \
+  X(AxSetCmdPosition) \
+  X(AxGetActualPosition) \
+  X(AxSetActualPosition) \
+  X(AxGetMachPosition) \
+  X(AxGetLagCounter) \
+  X(AxGetCmdVelocity) \
+  X(AxGetActVelocity) \
+  X(AxChangeVel) \
+  X(AxChangePos) \
+  X(AxResetAlm) \
+  X(AxSetErcOn) \
+  X(AxSetCmpData) \
+  X(AxGetCmpData) \
+  X(AxSetCmpTable) \
+  X(AxSetPWMTableOnTime) \
+  X(AxPWMOut) \
+  X(AxGetPWMOutState) \
+  X(AxSetCmpAuto) \
+  X(AxGetCmpTableStatus) \
+  X(AxSetExtDrive) \
+  X(AxSimStartSuspendAbs) \
+  X(AxSimStartSuspendRel) \
+  X(AxSimStartSuspendVel) \
+  X(AxSimStart) \
+  X(AxSimStop) \
+  X(AxMoveImpose) \
+  X(AxGetLatchData) \
+  X(AxGetLatchFlag) \
+  X(AxTriggerLatch) \
+  X(AxResetLatch) \
+  X(AxCamInAx) \
+  X(AxCamInAx_New) \
+  X(AxGearInAx) \
+  X(AxTangentInGp) \
+  X(AxGantryInAx) \
+  X(AxChangeVelByRate) \
+  X(AxPhaseAx) \
+  X(AxStopDecEx) \
+  X(AxChangeVelEx) \
+  X(AxChangeVelExByRate) \
+  X(AxReadLatchBuffer) \
+  X(AxResetLatchBuffer) \
+  X(AxGetLatchBufferStatus) \
+  X(AxGetINxStopStatus) \
+  X(AxResetINxStopStatus) \
+  X(AxSetChannelCmpSetting) \
+  X(AxGetChannelCmpSetting) \
+  X(AxAddChannelCmpDatas) \
+  X(AxResetChannelCmp) \
+  X(AxGetChannelCmpData) \
+  X(AxLoadChannelNextData) \
+  X(AxGetCmpbufferRemainCount) \
+  X(GpGetINxStopStatus) \
+  X(GpResetINxStopStatus) \
+  X(GpAddAxis) \
+  X(GpRemAxis) \
+  X(GpClose) \
+  X(GpGetState) \
+  X(GpMoveLinearRel) \
+  X(GpMoveLinearAbs) \
+  X(GpMoveDirectRel) \
+  X(GpMoveDirectAbs) \
+  X(GpLoadPath) \
+  X(GpUnloadPath) \
+  X(GpMovePath) \
+  X(GpResetPath) \
+  X(GpAddPath) \
+  X(GpGetPathStatus) \
+  X(GpMoveCircularRel) \
+  X(GpMoveCircularAbs) \
+  X(GpMoveCircularRel_3P) \
+  X(GpMoveCircularAbs_3P) \
+  X(GpMoveCircularRel_Angle) \
+  X(GpMoveCircularAbs_Angle) \
+  X(GpMove3DArcAbs) \
+  X(GpMove3DArcRel) \
+  X(GpMove3DArcAbs_V) \
+  X(GpMove3DArcRel_V) \
+  X(GpMove3DArcAbs_3P) \
+  X(GpMove3DArcRel_3P) \
+  X(GpMove3DArcAbs_3PAngle) \
+  X(GpMove3DArcRel_3PAngle) \
+  X(GpStopDec) \
+  X(GpStopEmg) \
+  X(GpResetError) \
+  X(GpChangeVel) \
+  X(GpGetCmdVel) \
+  X(GpMoveSelPath) \
+  X(GpGetPathIndexStatus) \
+  X(GpMoveHelixAbs) \
+  X(GpMoveHelixRel) \
+  X(GpMoveHelixAbs_Angle) \
+  X(GpMoveHelixRel_Angle) \
+  X(GpMoveHelixAbs_3P) \
+  X(GpMoveHelixRel_3P) \
+  X(GpPauseMotion) \
+  X(GpResumeMotion) \
+  X(GpChangeVelByRate) \
+  X(MasStartRing) \
+  X(MasStopRing) \
+  X(MasResetRing) \
+  X(MasTrigOut) \
+  X(MasGetComStatus) \
+  X(MasGetRingStatus) \
+  X(MasGetErrorTable) \
+  X(MasGetComCyclicTime) \
+  X(MasGetActiveTable) \
+  X(MasGetSlaveInfo) \
+  X(MasGetDataCyclicTime) \
+  X(MasLogComStatus) \
+  X(DaqDiGetByte) \
+  X(DaqDiGetBit) \
+  X(DaqDoSetByte) \
+  X(DaqDoSetBit) \
+  X(DaqDiSetBit) \
+  X(DaqDoGetByte) \
+  X(DaqDoGetBit) \
+  X(AxDoSetBit) \
+  X(AxDiSetBit) \
+  X(AxDoGetBit) \
+  X(AxDiGetBit) \
+  X(AxDoSetByte) \
+  X(AxDoGetByte) \
+  X(AxDiGetByte) \
+  X(DaqAiGetRawData) \
+  X(DaqAiGetVoltData) \
+  X(DaqAiGetCurrData) \
+  X(DaqDoSetBytes) \
+  X(DaqDiGetBytes) \
+  X(DaqDoGetBytes) \
+  X(DaqGetIOLinkStatus) \
+  X(GetDSPFrmWareDwnLoadRate) \
+  X(DevDownLoadDSPFrmWare_STP1) \
+  X(DevDownLoadDSPFrmWare_STP2) \
+  X(DevDownLoadDSPFrmWare_STP3) \
+  X(DownLoadCPLD_ST1) \
+  X(DownLoadCPLD_ST2) \
+  X(GetCPLDDownLoadRate) \
+  X(DownLoadMCU_ST1) \
+  X(DownLoadMCU_ST2) \
+  X(GetMCUDownLoadRate) \
+  X(DevMDaqConfig) \
+  X(DevMDaqGetConfig) \
+  X(DevMDaqStart) \
+  X(DevMDaqStop) \
+  X(DevMDaqReset) \
+  X(DevMDaqGetStatus) \
+  X(DevMDaqGetData) \
+  X(DevWriteEEPROM_Ex) \
+  X(DevReadEEPROM_Ex) \
+  X(DevWriteMailBox) \
+  X(DevReadMailBox) \
+  X(RbGetArmActualPosition) \
+  X(RbGetCmdPosition) \
+  X(RbGetActualPosition) \
+  X(RbGetArmCmdPosition) \
+  X(RbOpen) \
+  X(RbClose) \
+  X(RbResetError) \
+  X(RbGetState) \
+  X(RbSetActPosition) \
+  X(RbMoveRel) \
+  X(RbMoveAbs) \
+  X(RbMoveDirectRel) \
+  X(RbMoveDirectAbs) \
+  X(RbMoveLinearRel) \
+  X(RbMoveLinearAbs) \
+  X(RbMoveArcAbs) \
+  X(RbMoveArcRel) \
+  X(RbMoveArcAbs_3P) \
+  X(RbMoveArcRel_3P) \
+  X(RbAddPath) \
+  X(RbResetPath) \
+  X(RbGetPathStatus) \
+  X(RbMovePath) \
+  X(RbChangeVel) \
+  X(RbChangeVelByRate) \
+  X(RbGetCmdVel) \
+  X(RbStopDec) \
+  X(RbStopEmg) \
+  X(RbPauseMotion) \
+  X(RbResumeMotion) \
+  X(RbLoadPath) \
+  X(RbUnloadPath) \
+  X(RbMoveSelPath) \
+  X(RbGetPathIndexStatus) \
+  X(RbSetExtDrive) \
+  X(RbJog) \
+  X(AxJog) \
+  X(ServoSetCom) \
+  X(ServoGetAbsPosition) \
+  X(AxSetCmdPosi_Pulse) \
+  X(AxSpecialDiSetBit) \
+  X(RbGetWorldPosFromJoint) \
+  X(GetDevNum) \
+  X(GpMoveArcRel_Angle) \
+  X(GpMoveArcAbs_Angle) \
+  X(AxChangeCmpIndex) \
+  X(DevMultiTrigSetPWMTableOnTime) \
+  X(DevMutiTrigSetCmpDO) \
+  X(DevMutiTrigForceCmpOut) \
+  X(AxSetCmpDO) \
+  X(AxResetMPGOffset) \
+  X(AxMovePTPBufferRel) \
+  X(AxMovePTPBufferAbs) \
+  X(CheckVersion) \
+  X(DevDownloadScanData) \
+  X(AxEnableCompensation) \
+  X(AxGetCompensationValue) \
+  X(AxSetCompenPara) \
+  X(AxDIStartMoveAbs) \
+  X(AxDIStartMoveRel) \
+  X(AxDIStartMoveVel) \
+  X(AxDisableDIStart) \
+  X(IOUnitAddDo) \
+  X(IOUnitInpCfg) \
+  X(IOUnitInpEncCfg) \
+  X(IOUnitStart) \
+  X(IOUnitReset) \
+  X(IOUnitStatus) \
+  X(IOUnitEnableEvent) \
+  X(IOUnitCheckEvent) \
+  X(CYLCreate) \
+  X(CYLFwdInpCfg) \
+  X(CYLBwdInpCfg) \
+  X(CYLMove) \
+  X(CYLStop) \
+  X(CYLStatus) \
+  X(CYLEnableEvent) \
+  X(CYLCheckEvent) \
+  X(AxMoveAbs_T) \
+  X(AxMoveRel_T) \
+  X(AxResetPVTTable) \
+  X(AxLoadPVTTable) \
+  X(AxStartPVT) \
+  X(AxResetPTData) \
+  X(AxCheckPTBuffer) \
+  X(AxAddPTData) \
+  X(AxStartPT) \
+  X(AxStartAllPT) \
+  X(AxAddPVAData) \
+  X(PathLinkStart) \
+  X(PathLinkStop)
+
+namespace mvx::front {
+
+enum Slot : std::uint16_t {
+#define MVX_FRONT_SLOT(n) kSlot_##n,
+  MVX_DRIVER_FUNCS(MVX_FRONT_SLOT)
+#undef MVX_FRONT_SLOT
+  kSlotCount
+};
+static_assert(kSlotCount == 343);
+
+// The export names, by slot.
+inline constexpr const char* kDriverFuncNames[kSlotCount] = {
+#define MVX_FRONT_NAME(n) "Mvx_" #n,
+    MVX_DRIVER_FUNCS(MVX_FRONT_NAME)
+#undef MVX_FRONT_NAME
+};
+
+// A slot holds any function; SlotFn<S>::type is its declared type.
+using AnyDriverFn = void (*)();
+template <Slot S>
+struct SlotFn;
+#define MVX_FRONT_SLOT_FN(n)      \
+  template <>                    \
+  struct SlotFn<kSlot_##n> {     \
+    using type = MvxFn_##n;      \
+  };
+MVX_DRIVER_FUNCS(MVX_FRONT_SLOT_FN)
+#undef MVX_FRONT_SLOT_FN
+
+}  // namespace mvx::front

@@ -1,0 +1,127 @@
+// libKRVMOT.so as applications get it: every export of the table present,
+// devices opened through drivers next to the library, and nothing loaded
+// from anywhere else.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "api/front/driver_table.h"
+#include "platform/registry/version_marker.h"
+#include "tests/api/front/front_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Library() { return (mvxtest::BinDir() / "libKRVMOT.so").string(); }
+
+TEST(KrvmotLibrary, NmListsEveryExportOfTheTable) {
+  std::string cmd = "nm -D --defined-only '" + Library() + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::set<std::string> exported;
+  char line[512];
+  while (fgets(line, sizeof line, p)) {
+    char addr[64], type[8], name[256];
+    if (std::sscanf(line, "%63s %7s %255s", addr, type, name) == 3 && std::string(type) == "T") exported.insert(name);
+  }
+  ASSERT_EQ(pclose(p), 0);
+  std::set<std::string> expected(std::begin(mvx::front::kDriverFuncNames), std::end(mvx::front::kDriverFuncNames));
+  expected.insert("Mvx_GetAddress");
+  expected.insert("Mvx_GetErrorMessage");
+  EXPECT_EQ(expected.size(), 345u);
+  // The servo reader comes with its own module; until then its two exports
+  // are missing (this list must shrink when they arrive).
+  const std::set<std::string> not_yet_built = {"Mvx_ServoSetCom", "Mvx_ServoGetAbsPosition"};
+  for (const auto& name : expected) {
+    if (not_yet_built.count(name)) {
+      EXPECT_EQ(exported.count(name), 0u) << name << " is built now: drop it from not_yet_built";
+    } else {
+      EXPECT_EQ(exported.count(name), 1u) << name;
+    }
+  }
+}
+
+TEST(KrvmotLibrary, CarriesTheBuildVersion) {
+  platform::FileVersion v;
+  ASSERT_TRUE(platform::ReadFileVersion(Library(), &v));
+  EXPECT_EQ(v, platform::BuildVersion());
+}
+
+class KrvmotOpen : public fronttest::FrontTest {};
+
+TEST_F(KrvmotOpen, OpensThroughADriverNextToTheLibrary) {
+  fronttest::RegisterDriver(0xA7001000u, "MvxStubFull.DLL");
+  MvxHandle h = nullptr;
+  ASSERT_EQ(Mvx_DevOpen(0xA7001000u, &h), MVX_SUCCESS);
+  full_->result = 0x10000003u;
+  EXPECT_EQ(Mvx_AxOpen(h, 3, reinterpret_cast<MvxHandle*>(&h)), 0x10000003u);
+  EXPECT_STREQ(full_->last_name, "Mvx_AxOpen");
+  full_->result = MVX_SUCCESS;
+  EXPECT_EQ(Mvx_DevClose(&h), MVX_SUCCESS);
+  EXPECT_EQ(full_->dev_closes, 1);
+}
+
+// A copy of a working driver planted outside the library's directory, named
+// in every way the registry could name it, reachable by the working
+// directory and by the library search path.
+fs::path PlantDriver(const fs::path& dir) {
+  fs::path planted = dir / "libMvxPlanted.so";
+  fs::copy_file(mvxtest::BinDir() / "libMvxStubFull.so", planted, fs::copy_options::overwrite_existing);
+  return planted;
+}
+
+void ExpectNothingPlantedLoads(const fs::path& dir) {
+  fs::path planted = dir / "libMvxPlanted.so";
+  std::string rel = fs::relative(dir, mvxtest::BinDir()).string();
+  const std::string names[] = {"MvxPlanted.DLL", planted.string(), rel + "/MvxPlanted.DLL", "./MvxPlanted.DLL",
+                               rel + "\\MvxPlanted.DLL"};
+  uint32_t n = 0xA7001000u;
+  for (const auto& name : names) {
+    if (name.size() >= MVX_DRIVER_NAME_MAX) continue;  // refused earlier, as too long
+    fronttest::RegisterDriver(n, name);
+    MvxHandle h = nullptr;
+    EXPECT_EQ(Mvx_DevOpen(n, &h), MVX_ERR_FAILED_LOAD_DLL) << name;
+    n += 0x1000;
+  }
+}
+
+TEST(KrvmotPlanted, LibraryOutsideTheOwnDirectoryIsNeverLoaded) {
+  mvxtest::TempRoot root;
+  PlantDriver(root.path());
+  fs::path old = fs::current_path();
+  fs::current_path(root.path());
+  ExpectNothingPlantedLoads(root.path());
+  fs::current_path(old);
+
+  // Once more in a process whose library search path holds the planted
+  // copy.
+  std::string filter = "--gtest_filter=KrvmotPlanted.ChildWithSearchPath";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("LD_LIBRARY_PATH", root.path().c_str(), 1);
+    setenv("MVX_FRONT_TEST_PLANTED_DIR", root.path().c_str(), 1);
+    std::string self = (mvxtest::BinDir() / "api_front_library_tests").string();
+    execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(KrvmotPlanted, ChildWithSearchPath) {
+  const char* dir = std::getenv("MVX_FRONT_TEST_PLANTED_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "run by LibraryOutsideTheOwnDirectoryIsNeverLoaded";
+  mvxtest::TempRoot root;
+  ExpectNothingPlantedLoads(dir);
+}
+
+}  // namespace
