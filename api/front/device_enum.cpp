@@ -1,10 +1,14 @@
 #include "api/front/device_enum.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
+#include "api/front/driver_list.h"
 #include "mvx/exports.h"
 #include "platform/registry/registry.h"
 
@@ -99,8 +103,18 @@ void ScanRingModules(DeviceNumber n, DeviceListWriter& list) {
 // Board type 0x60: the driver library lists its own devices; no device of
 // it is opened here.
 void ListDriverDevices(DeviceNumber n, DeviceListWriter& list) {
-  (void)n;
-  (void)list;
+  MvxFn_GetAvailableDevs* driver_list = nullptr;
+  if (DriverDeviceLister(n, &driver_list) != MVX_SUCCESS || driver_list == nullptr) return;
+  static_assert(std::is_trivially_copyable_v<DeviceListEntry>);
+  std::vector<DeviceListEntry> local(kDriverListCapacity);  // zero-filled
+  uint32_t listed = kDriverListCapacity;
+  if (driver_list(local.data(), kDriverListCapacity, &listed) != MVX_SUCCESS) return;
+  listed = std::min(listed, kDriverListCapacity);
+  for (uint32_t i = 0; i < listed; ++i) {
+    const DeviceListEntry& e = local[i];
+    // The driver's name is taken up to its zero and never read past its field.
+    list.Append(e.device_number, std::string(e.name, strnlen(e.name, sizeof e.name)), e.driver_value, true);
+  }
 }
 
 void ListDevice(DeviceNumber n, const platform::RegistryKey* oem, DeviceListWriter& list) {
