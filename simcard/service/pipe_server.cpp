@@ -1,0 +1,183 @@
+#include "simcard/service/pipe_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "simcard/service/device_context.h"
+#include "simcard/service/dispatch.h"
+#include "simcard/service/event_report.h"
+#include "simcard/service/service_names.h"
+
+namespace simcard::service {
+
+namespace {
+
+std::uint32_t LoadU32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void Info(const char* text) { ReportServiceEvent(ServiceEventType::kInformation, text); }
+
+// Marks the connection's thread record as ended; from then on nobody calls
+// into its pipe, which the thread then closes.
+void MarkDone(DeviceContext* ctx, DeviceContext::ConnectionThread* record) {
+  std::lock_guard<std::mutex> lock(ctx->threads_lock);
+  record->done = true;
+  record->pipe = nullptr;
+}
+
+void InstanceThread(DeviceContext* ctx, std::unique_ptr<platform::PipeConnection> pipe, DeviceContext::ConnectionThread* record) {
+  std::vector<std::uint8_t> buffer;
+  try {
+    buffer.assign(kRequestBufferSize, 0);
+  } catch (...) {
+    std::fprintf(stderr, "\nERROR - Pipe Server Failure:\n");
+    std::fprintf(stderr, "   InstanceThread got an unexpected NULL value in lpvParam.\n");
+    std::fprintf(stderr, "   InstanceThread exitting.\n");
+    Info("InstanceThread got an unexpected NULL value in lpvParam");
+    MarkDone(ctx, record);
+    return;
+  }
+
+  ApContext* ap = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(ctx->list_lock);
+    bool known = FindApContext(ctx, pipe.get()) != nullptr;
+    if (CreateApContext(pipe.get(), ctx) == 0) {
+      if (!known) ++ctx->connection_count;
+      ap = FindApContext(ctx, pipe.get());
+    }
+    if (ap != nullptr) {
+      ap->thread_id = std::this_thread::get_id();
+      ap->running = true;
+    }
+  }
+  if (ap == nullptr) {
+    MarkDone(ctx, record);
+    pipe.reset();
+    Info("Create app context failed");
+    return;
+  }
+
+  Info("pApContext is not null");
+  ++ctx->active_connections;
+
+  std::uint8_t* frame = buffer.data();
+  std::uint8_t* payload = frame + kFrameHeaderSize;
+  while (ap->running) {
+    std::size_t n = 0;
+    platform::IpcStatus read = pipe->Receive(frame, buffer.size(), &n);
+    // A failed read, an empty message, and a frame without its whole header
+    // end the connection alike.
+    if (read != platform::IpcStatus::kOk || n < kFrameHeaderSize) {
+      ap->running = false;
+      Info("ReadFile failed");
+      break;
+    }
+    std::uint32_t out_size = LoadU32(frame);
+    std::uint32_t code = LoadU32(frame + 4);
+    std::size_t in_size = n - kFrameHeaderSize;
+    // A reply larger than the buffer cannot be written in full.
+    if (out_size > kMaxReplySize) {
+      Info("nOutBufferSize != nWritten");
+      ap->running = false;
+      break;
+    }
+    DispatchIoControl(ctx, code, payload, in_size, payload, out_size, ap);
+    if (pipe->Send(payload, out_size) != platform::IpcStatus::kOk) {
+      Info("nOutBufferSize != nWritten");
+      ap->running = false;
+      break;
+    }
+    if (ap->ulDevOpenCnt.load() == 0) {
+      Info("ulDevOpenCnt==0");
+      ap->running = false;
+    }
+  }
+
+  std::uint32_t active = ctx->active_connections.load();
+  while (active > 0 && !ctx->active_connections.compare_exchange_weak(active, active - 1)) {
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(ctx->list_lock);
+    ap->running = false;
+    ap->ulDevOpenCnt = 0;
+    ReleaseApContext(ap, ctx);
+    std::uint32_t count = ctx->connection_count.load();
+    while (count > 0 && !ctx->connection_count.compare_exchange_weak(count, count - 1)) {
+    }
+  }
+  Info("io thread end");
+  MarkDone(ctx, record);
+  pipe.reset();
+}
+
+// Joins the threads of connections that have ended.
+void ReapEndedConnections(DeviceContext* ctx) {
+  std::vector<std::unique_ptr<DeviceContext::ConnectionThread>> ended;
+  {
+    std::lock_guard<std::mutex> lock(ctx->threads_lock);
+    auto& all = ctx->connection_threads;
+    for (std::size_t i = 0; i < all.size();) {
+      if (all[i]->done) {
+        ended.push_back(std::move(all[i]));
+        all[i] = std::move(all.back());
+        all.pop_back();
+      } else {
+        ++i;
+      }
+    }
+  }
+  for (auto& t : ended) {
+    if (t->thread.joinable()) t->thread.join();
+  }
+}
+
+}  // namespace
+
+void PipeListenerThread(DeviceContext* ctx) {
+  char pipe_name[kPipeNameBufferSize];
+  if (!BuildPipeName(ctx->device_number, pipe_name, sizeof pipe_name)) return;
+  std::fprintf(stderr, "\nPipe Server: Main thread awaiting client connection on %s\n", pipe_name);
+  std::fflush(stderr);
+  std::unique_ptr<platform::PipeListener> listener = platform::PipeListener::Create(pipe_name);
+  if (!listener) return;
+  platform::PipeListener* l = listener.get();
+  {
+    std::lock_guard<std::mutex> lock(ctx->threads_lock);
+    ctx->listener = std::move(listener);
+    if (!ctx->listener_running) return;
+  }
+  while (ctx->listener_running) {
+    std::unique_ptr<platform::PipeConnection> pipe = l->Accept();
+    ReapEndedConnections(ctx);
+    if (!ctx->listener_running) break;
+    if (!pipe) {
+      // Nothing to serve; do not spin on a persistent failure.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(ctx->threads_lock);
+    try {
+      auto record = std::make_unique<DeviceContext::ConnectionThread>();
+      record->pipe = pipe.get();
+      DeviceContext::ConnectionThread* r = record.get();
+      ctx->connection_threads.push_back(std::move(record));
+      try {
+        r->thread = std::thread(InstanceThread, ctx, std::move(pipe), r);
+      } catch (...) {
+        ctx->connection_threads.pop_back();
+      }
+    } catch (...) {
+      // The connection closes with its pipe.
+    }
+  }
+}
+
+}  // namespace simcard::service

@@ -1,0 +1,24 @@
+#pragma once
+// The service routine of a card's service and its control handler.
+#include <cstdint>
+
+namespace simcard::service {
+
+// The device number the process serves (set before the dispatcher starts).
+void SetServedDeviceNumber(std::uint32_t device_number);
+std::uint32_t ServedDeviceNumber();
+
+// Brings the card up (device context, device threads, firmware cycle, the
+// ring simulator of the master-ring models), reports running, serves
+// controls until stop or shutdown, and takes everything down again.
+void ServiceMain();
+
+// Logs the control and hands stop, pause, continue, interrogate and
+// shutdown to ServiceMain's control loop.
+void ServiceCtrlHandler(std::uint32_t control);
+
+// The file name, next to the service program, of the master-ring
+// simulator that the models 0xB4 and 0xB5 start.
+inline constexpr const char kRingSimulatorProgram[] = "Simbolt";
+
+}  // namespace simcard::service

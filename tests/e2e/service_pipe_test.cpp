@@ -1,0 +1,239 @@
+// The card's pipe server across processes: several clients at once, the
+// end of a connection, and frames that are short, oversized or random.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/service_support.h"
+
+namespace {
+
+using platform::IpcStatus;
+using svctest::RunningCard;
+
+constexpr std::uint32_t kCard = 0xA8002000u;
+
+class PipeServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    card_ = std::make_unique<RunningCard>("VRN-9661", 2, kCard, "KrvTessaSvcVRN9661M(2)");
+    ASSERT_TRUE(card_->running());
+  }
+  void TearDown() override {
+    if (card_) {
+      int status = card_->Stop();
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+  }
+  // A client with the device open, as the driver library keeps one.
+  std::unique_ptr<platform::MessagePipe> OpenClient() {
+    auto pipe = svctest::Connect(kCard);
+    if (!pipe) return nullptr;
+    svctest::Reply r = svctest::DevOpen(*pipe, kCard);
+    if (r.status != IpcStatus::kOk || r.data.size() != 72 || svctest::U32(r.data, 0x40) != 0) return nullptr;
+    return pipe;
+  }
+  static bool Alive(platform::MessagePipe& pipe) {
+    svctest::Reply r = svctest::DevOpen(pipe, kCard);
+    return r.status == IpcStatus::kOk && r.data.size() == 72 && svctest::U32(r.data, 0x40) == 0 &&
+           svctest::U32(r.data, 0x30) == 0xA8u;
+  }
+
+  mvxtest::TempRoot root_;
+  std::unique_ptr<RunningCard> card_;
+};
+
+TEST_F(PipeServer, SeveralClientsAtOnceEachEndWithTheirLastClose) {
+  constexpr int kClients = 8;
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < kClients; ++i) {
+    threads.emplace_back([&] {
+      auto pipe = svctest::Connect(kCard);
+      if (!pipe) return;
+      // Two opens need two closes.
+      if (!Alive(*pipe) || !Alive(*pipe)) return;
+      svctest::Reply c1 = svctest::DevClose(*pipe);
+      if (c1.status != IpcStatus::kOk || !c1.data.empty()) return;
+      if (!Alive(*pipe)) return;  // still served after the first close
+      for (int k = 0; k < 2; ++k) {
+        svctest::Reply c = svctest::DevClose(*pipe);
+        if (c.status != IpcStatus::kOk || !c.data.empty()) return;
+      }
+      // The last close ended the connection.
+      if (svctest::DevOpen(*pipe, kCard).status == IpcStatus::kOk) return;
+      ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), kClients);
+  EXPECT_TRUE(svctest::WaitFor([] { return svctest::CountEvents("io thread end") >= kClients; }));
+  EXPECT_EQ(svctest::CountEvents("ulDevOpenCnt==0"), kClients);
+  EXPECT_EQ(svctest::CountEvents("pApContext is not null"), kClients);
+}
+
+TEST_F(PipeServer, AClientThatLeavesOrDiesIsReleasedAndOthersGoOn) {
+  auto steady = OpenClient();
+  ASSERT_NE(steady, nullptr);
+
+  // Connects and goes without a request.
+  {
+    auto quiet = svctest::Connect(kCard);
+    ASSERT_NE(quiet, nullptr);
+  }
+  ASSERT_TRUE(svctest::WaitFor([] { return svctest::CountEvents("io thread end") >= 1; }));
+  EXPECT_GE(svctest::CountEvents("ReadFile failed"), 1);
+
+  // A process that holds the device open and is killed.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto pipe = platform::MessagePipe::Connect(svctest::PipeName(kCard));
+    bool opened = pipe && svctest::U32(svctest::DevOpen(*pipe, kCard).data, 0x40) == 0;
+    char c = opened ? '1' : '0';
+    ssize_t n = ::write(ready[1], &c, 1);
+    (void)n;
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(c, '1');
+  ::kill(child, SIGKILL);
+  svctest::WaitChild(child);
+  EXPECT_TRUE(svctest::WaitFor([] { return svctest::CountEvents("io thread end") >= 2; }));
+  EXPECT_TRUE(Alive(*steady));
+  auto later = OpenClient();
+  EXPECT_NE(later, nullptr);
+}
+
+TEST_F(PipeServer, ARequestBeforeTheDeviceOpenIsAnsweredThenTheConnectionEnds) {
+  auto pipe = svctest::Connect(kCard);
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::uint8_t> payload(16);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(0xA0 + i);
+  svctest::Reply r = svctest::Transact(*pipe, 16, svctest::kIoctlUnknown, payload);
+  ASSERT_EQ(r.status, IpcStatus::kOk);
+  EXPECT_EQ(r.data, payload);  // an unknown code is echoed
+  EXPECT_NE(svctest::DevOpen(*pipe, kCard).status, IpcStatus::kOk);
+  EXPECT_TRUE(svctest::WaitFor([&] { return card_->Output().find("Unknown IoControlCode 0x9C412418\n") != std::string::npos; }));
+}
+
+TEST_F(PipeServer, MalformedFramesEndOnlyTheirOwnConnection) {
+  auto steady = OpenClient();
+  ASSERT_NE(steady, nullptr);
+
+  // Frames shorter than their header.
+  for (std::size_t len = 0; len < 8; ++len) {
+    auto pipe = svctest::Connect(kCard);
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::uint8_t> frame(len, 0x11);
+    std::vector<std::uint8_t> reply(64);
+    std::size_t got = 0;
+    EXPECT_NE(pipe->Transact(frame.data(), frame.size(), reply.data(), reply.size(), &got), IpcStatus::kOk) << len;
+  }
+  // Replies larger than the service's buffer.
+  for (std::uint32_t out : {0xFFFFFFFFu, 1223369u, 0x80000000u}) {
+    auto pipe = OpenClient();
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_NE(svctest::Transact(*pipe, out, svctest::kIoctlDevOpen, std::vector<std::uint8_t>(72)).status,
+              IpcStatus::kOk)
+        << out;
+  }
+  // The largest reply the buffer holds is written in full.
+  {
+    auto pipe = OpenClient();
+    ASSERT_NE(pipe, nullptr);
+    svctest::Reply r = svctest::Transact(*pipe, 1223368u, svctest::kIoctlUnknown, {1, 2, 3, 4}, 1223376u);
+    ASSERT_EQ(r.status, IpcStatus::kOk);
+    ASSERT_EQ(r.data.size(), 1223368u);
+    EXPECT_EQ(r.data[0], 1);
+    EXPECT_EQ(r.data[3], 4);
+    EXPECT_TRUE(Alive(*pipe));
+  }
+  // A device open whose reply is too small for its record: the status says
+  // so where the reply holds it, and nothing is opened.
+  {
+    auto pipe = svctest::Connect(kCard);
+    ASSERT_NE(pipe, nullptr);
+    svctest::Reply r = svctest::Transact(*pipe, 68, svctest::kIoctlDevOpen, std::vector<std::uint8_t>(72, 0));
+    ASSERT_EQ(r.status, IpcStatus::kOk);
+    ASSERT_EQ(r.data.size(), 68u);
+    EXPECT_EQ(svctest::U32(r.data, 0x40), 0x80000009u);
+    EXPECT_EQ(svctest::U32(r.data, 0x30), 0u);
+    EXPECT_NE(svctest::DevOpen(*pipe, kCard).status, IpcStatus::kOk);  // the open was not counted
+  }
+  EXPECT_TRUE(Alive(*steady));
+}
+
+// Random frames, bounded in count and time, from several connections while
+// a well-behaved client keeps working. Every reply that comes has exactly
+// the announced size; the service never stops serving.
+TEST_F(PipeServer, FuzzWithRandomFrames) {
+  auto steady = OpenClient();
+  ASSERT_NE(steady, nullptr);
+  std::atomic<bool> done{false};
+  std::atomic<int> steady_failures{0};
+  std::thread watcher([&] {
+    while (!done) {
+      if (!Alive(*steady)) ++steady_failures;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+
+  std::mt19937 rng(20261215u);
+  const std::uint32_t codes[] = {svctest::kIoctlDevOpen, svctest::kIoctlDevClose, svctest::kIoctlUnknown,
+                                 0x9C412404u + 4u, 0x9C412800u, 0u, 0xFFFFFFFFu};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  int frames = 0, size_mismatches = 0, connections = 0;
+  std::unique_ptr<platform::MessagePipe> pipe;
+  while (frames < 600 && std::chrono::steady_clock::now() < deadline) {
+    if (!pipe) {
+      pipe = svctest::Connect(kCard);
+      ASSERT_NE(pipe, nullptr);
+      ++connections;
+    }
+    std::size_t len = rng() % 4 == 0 ? rng() % 8 : 8 + rng() % 600;
+    std::vector<std::uint8_t> frame(len);
+    for (auto& b : frame) b = static_cast<std::uint8_t>(rng());
+    std::uint32_t out = 0;
+    if (len >= 8) {
+      std::uint32_t pick = rng() % 10;
+      out = pick < 7 ? rng() % 700 : (pick < 9 ? 72 : rng());
+      std::uint32_t code = rng() % 3 == 0 ? static_cast<std::uint32_t>(rng()) : codes[rng() % std::size(codes)];
+      std::memcpy(frame.data(), &out, 4);
+      std::memcpy(frame.data() + 4, &code, 4);
+    }
+    std::vector<std::uint8_t> reply(4096);
+    std::size_t got = 0;
+    IpcStatus s = pipe->Transact(frame.data(), frame.size(), reply.data(), reply.size(), &got);
+    ++frames;
+    if (s == IpcStatus::kOk && got != out) ++size_mismatches;
+    if (s != IpcStatus::kOk) pipe.reset();  // the service ended this connection
+  }
+  done = true;
+  watcher.join();
+  EXPECT_GT(frames, 100);
+  EXPECT_GT(connections, 1);
+  EXPECT_EQ(size_mismatches, 0);
+  EXPECT_EQ(steady_failures.load(), 0);
+  EXPECT_TRUE(Alive(*steady));
+  platform::ServiceStatus st;
+  ASSERT_EQ(platform::QueryServiceStatus(card_->service(), &st), 0);
+  EXPECT_EQ(st.state, platform::ServiceState::kRunning);
+}
+
+}  // namespace

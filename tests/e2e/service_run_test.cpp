@@ -1,0 +1,140 @@
+// The card service started through the service manager: its status
+// reports, the firmware cycle, stop and shutdown, and the ring simulator of
+// the master-ring models.
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/registry/event_log.h"
+#include "platform/services/service_manager.h"
+#include "tests/e2e/service_support.h"
+
+namespace {
+
+using platform::ServiceState;
+using svctest::RunningCard;
+
+bool HasEventStarting(const std::string& prefix) {
+  for (const auto& e : platform::ReadEventLog()) {
+    if (e.strings.size() >= 2 && e.strings[1].rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(ServiceRun, ReportsItsStatusSequenceRunsTheFirmwareAndStopsWithZero) {
+  mvxtest::TempRoot root;
+  RunningCard card("VRN-9641", 0, 0xA7000000u, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+
+  // The device open watches the firmware's cycle counter for 10 ms; status
+  // 0 says it advanced.
+  auto pipe = svctest::Connect(card.number());
+  ASSERT_NE(pipe, nullptr);
+  svctest::Reply r = svctest::DevOpen(*pipe, card.number());
+  ASSERT_EQ(r.status, platform::IpcStatus::kOk);
+  ASSERT_EQ(r.data.size(), 72u);
+  EXPECT_EQ(svctest::U32(r.data, 0x40), 0u);
+  EXPECT_EQ(svctest::U32(r.data, 0x00), card.number());  // not written: the request's
+  EXPECT_EQ(svctest::U32(r.data, 0x18), 0u);
+  EXPECT_EQ(svctest::U32(r.data, 0x30), 0xA7u);
+  EXPECT_EQ(svctest::U32(r.data, 0x34), 4u);
+  EXPECT_EQ(svctest::U32(r.data, 0x38), 2u);
+  EXPECT_EQ(svctest::U32(r.data, 0x3C), 4u);
+
+  ASSERT_EQ(platform::ControlService(card.service(), platform::ServiceControl::kInterrogate), 0);
+  ASSERT_TRUE(svctest::WaitFor([&] { return platform::ReadServiceHistory(card.service()).size() >= 3; }));
+
+  int status = card.Stop();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  auto h = platform::ReadServiceHistory(card.service());
+  ASSERT_EQ(h.size(), 5u);
+  struct Want {
+    ServiceState state;
+    unsigned check_point;
+    unsigned wait_hint;
+  } want[] = {{ServiceState::kStartPending, 1, 500},
+              {ServiceState::kRunning, 0, 0},
+              {ServiceState::kRunning, 0, 0},
+              {ServiceState::kStopPending, 2, 500},
+              {ServiceState::kStopped, 0, 0}};
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    EXPECT_EQ(h[i].state, want[i].state) << i;
+    EXPECT_EQ(h[i].check_point, want[i].check_point) << i;
+    EXPECT_EQ(h[i].wait_hint_ms, want[i].wait_hint) << i;
+    EXPECT_EQ(h[i].controls_accepted, platform::kAcceptStop | platform::kAcceptShutdown) << i;
+    EXPECT_EQ(h[i].exit_code, 0u) << i;
+  }
+  EXPECT_EQ(svctest::CountEvents("service runing"), 1);
+  EXPECT_EQ(svctest::CountEvents("sent control code:4"), 1);
+  EXPECT_EQ(svctest::CountEvents("sent control code:1"), 1);
+  EXPECT_TRUE(HasEventStarting("receive stop command failed with "));
+  EXPECT_TRUE(HasEventStarting("Service stop failed with "));
+  // Only the master-ring models start the simulator.
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "log" / "Simbolt.log"));
+  // The service has gone: the client's next request fails.
+  EXPECT_NE(svctest::DevOpen(*pipe, card.number()).status, platform::IpcStatus::kOk);
+  EXPECT_NE(card.Output().find("Pipe Server: Main thread awaiting client connection on \\\\.\\pipe\\KrvTessa\\0xa7000000"),
+            std::string::npos);
+}
+
+TEST(ServiceRun, ShutdownActsLikeStop) {
+  mvxtest::TempRoot root;
+  RunningCard card("VRN-9661", 1, 0xA8001000u, "KrvTessaSvcVRN9661M(1)");
+  ASSERT_TRUE(card.running());
+  int status = card.Stop(platform::ServiceControl::kShutdown);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto h = platform::ReadServiceHistory(card.service());
+  ASSERT_EQ(h.size(), 4u);
+  EXPECT_EQ(h[2].state, ServiceState::kStopPending);
+  EXPECT_EQ(h[2].check_point, 2u);
+  EXPECT_EQ(h[3].state, ServiceState::kStopped);
+  EXPECT_EQ(svctest::CountEvents("sent control code:5"), 1);
+  platform::ServiceStatus s;
+  ASSERT_EQ(platform::QueryServiceStatus(card.service(), &s), 0);
+  EXPECT_EQ(s.state, ServiceState::kStopped);
+}
+
+TEST(ServiceRun, RingModelStartsTheSimulatorAndEndsItAtStop) {
+  mvxtest::TempRoot root;
+  RunningCard card("GEW-794Y", 1, 0xB4001000u, "KrvTessaSvcGEW794YM(1)");
+  ASSERT_TRUE(card.running());
+  std::filesystem::path log = root.path() / "log" / "Simbolt.log";
+  std::string started_suffix = " " + std::to_string(card.pid()) + "\n";
+  ASSERT_TRUE(svctest::WaitFor([&] {
+    std::string text = svctest::ReadAll(log);
+    return text.rfind("started ", 0) == 0 && text.find(started_suffix) != std::string::npos;
+  }));
+  int status = card.Stop();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string text = svctest::ReadAll(log);
+  long sim_pid = 0, parent = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "started %ld %ld", &sim_pid, &parent), 2);
+  EXPECT_EQ(parent, static_cast<long>(card.pid()));
+  EXPECT_NE(text.find("stopped " + std::to_string(sim_pid)), std::string::npos);
+  EXPECT_FALSE(platform::IsProcessAlive(static_cast<pid_t>(sim_pid)));
+}
+
+TEST(ServiceRun, StopWhileClientsHoldTheDeviceOpen) {
+  mvxtest::TempRoot root;
+  RunningCard card("VRN-9681", 2, 0xAA002000u, "KrvTessaSvcVRN9681M(2)");
+  ASSERT_TRUE(card.running());
+  std::vector<std::unique_ptr<platform::MessagePipe>> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.push_back(svctest::Connect(card.number()));
+    ASSERT_NE(clients.back(), nullptr);
+    ASSERT_EQ(svctest::U32(svctest::DevOpen(*clients.back(), card.number()).data, 0x40), 0u);
+  }
+  int status = card.Stop();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (auto& c : clients) EXPECT_NE(svctest::DevOpen(*c, card.number()).status, platform::IpcStatus::kOk);
+  EXPECT_EQ(svctest::CountEvents("io thread end"), 4);
+}
+
+}  // namespace
