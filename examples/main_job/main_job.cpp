@@ -1,13 +1,15 @@
 // The main job: what an application does with a simulated card. It grows
 // as the road from the motion API to the simulated firmware is built.
 //
-// Now: list the device keys that installers wrote in the registry and open
-// and close each device through the driver library that its key names.
+// Now: list the installed devices with their display names, show the message
+// of a refused call, then open and close each device key's device through
+// the driver library that its key names.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "mvx/devices.h"
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "platform/core/root.h"
@@ -21,10 +23,24 @@ std::string Message(MvxErrorCode code) {
   return text;
 }
 
+// The installed devices as the motion API lists them, with their display
+// names, and what a refused call answers.
+void PrintDeviceList() {
+  std::vector<DeviceListEntry> list(100);
+  uint32_t count = 0;
+  const MvxErrorCode rc = Mvx_GetAvailableDevs(list.data(), static_cast<uint32_t>(list.size()), &count);
+  std::printf("device list: 0x%08x, %u device(s)\n", rc, count);
+  for (uint32_t i = 0; i < count; ++i) std::printf("  0x%08x  %s\n", list[i].device_number, list[i].name);
+  uint32_t number = 0;
+  const MvxErrorCode bad = Mvx_GetDevNum(256, 0, &number);
+  std::printf("Mvx_GetDevNum(256, 0): 0x%08x %s\n", bad, Message(bad).c_str());
+}
+
 }  // namespace
 
 int main() {
   std::printf("platform root: %s\n", platform::Root().c_str());
+  PrintDeviceList();
   platform::RegistryKey devices;
   if (platform::RegistryKey::Open(MVX_MOTION_DEVICE_KEY, &devices) != platform::RegStatus::kOk) {
     std::printf("no motion devices installed\n");
