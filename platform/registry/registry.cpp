@@ -215,6 +215,18 @@ RegStatus KeyAlive(sqlite3* db, std::int64_t id) {
   return rc == SQLITE_DONE ? RegStatus::kNotFound : RegStatus::kFailed;
 }
 
+// One row of (name, type, data) into *out.
+RegStatus StepValueRow(Stmt& st, RegValueInfo* out) {
+  int rc = st.Step();
+  if (rc == SQLITE_DONE) return RegStatus::kNotFound;
+  if (rc != SQLITE_ROW) return RegStatus::kFailed;
+  out->name = st.Text(0);
+  out->type = static_cast<RegType>(st.Int(1));
+  auto p = static_cast<const std::uint8_t*>(st.Blob(2));
+  out->data.assign(p, p + st.Bytes(2));
+  return RegStatus::kOk;
+}
+
 }  // namespace
 
 struct RegistryKey::Impl {
@@ -378,14 +390,7 @@ RegStatus RegistryKey::ReadValue(std::string_view name, RegValueInfo* out) const
   std::lock_guard<std::mutex> lock(impl_->db->mu);
   Stmt st(impl_->db->handle, "SELECT name, type, data FROM vals WHERE key = ? AND name = ?");
   st.Bind(1, impl_->id).Bind(2, name);
-  int rc = st.Step();
-  if (rc == SQLITE_DONE) return RegStatus::kNotFound;
-  if (rc != SQLITE_ROW) return RegStatus::kFailed;
-  out->name = st.Text(0);
-  out->type = static_cast<RegType>(st.Int(1));
-  auto p = static_cast<const std::uint8_t*>(st.Blob(2));
-  out->data.assign(p, p + st.Bytes(2));
-  return RegStatus::kOk;
+  return StepValueRow(st, out);
 }
 
 RegStatus RegistryKey::ReadDword(std::string_view name, std::uint32_t* out) const {
@@ -474,14 +479,7 @@ RegStatus RegistryKey::EnumValue(std::uint32_t index, RegValueInfo* out) const {
   Stmt st(impl_->db->handle,
           "SELECT name, type, data FROM vals WHERE key = ? ORDER BY name COLLATE NOCASE LIMIT 1 OFFSET ?");
   st.Bind(1, impl_->id).Bind(2, static_cast<std::int64_t>(index));
-  int rc = st.Step();
-  if (rc == SQLITE_DONE) return RegStatus::kNotFound;
-  if (rc != SQLITE_ROW) return RegStatus::kFailed;
-  out->name = st.Text(0);
-  out->type = static_cast<RegType>(st.Int(1));
-  auto p = static_cast<const std::uint8_t*>(st.Blob(2));
-  out->data.assign(p, p + st.Bytes(2));
-  return RegStatus::kOk;
+  return StepValueRow(st, out);
 }
 
 }  // namespace platform
