@@ -5,4 +5,4 @@ mvx_test(e2e_service_tests
           ${CMAKE_CURRENT_LIST_DIR}/service_run_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/service_pipe_test.cpp
   DEPS mvx_platform)
-add_dependencies(e2e_service_tests KrvSimtrakSvc Simbolt)
+add_dependencies(e2e_service_tests KrvSimtrakSvc Simbolt mvxsc)

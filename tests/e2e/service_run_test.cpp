@@ -138,3 +138,32 @@ TEST(ServiceRun, StopWhileClientsHoldTheDeviceOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServiceRun, TheCommandLineToolStartsQueriesAndStopsACard) {
+  mvxtest::TempRoot root;
+  const std::string tool = (mvxtest::BinDir() / "mvxsc").string();
+  const std::string name = "KrvTessaSvcVRN9641TM(5)";
+  ASSERT_EQ(svctest::RunService({"-Install", "-N", "VRN-9641T", "-B", "5"}).exit_code, 0);
+  auto q = svctest::Run(tool, {"query", name});
+  EXPECT_EQ(q.exit_code, 0);
+  EXPECT_NE(q.out.find("STATE              : 1  STOPPED"), std::string::npos) << q.out;
+  ASSERT_EQ(svctest::Run(tool, {"start", name}).exit_code, 0);
+  ASSERT_TRUE(platform::WaitForServiceState(name, platform::ServiceState::kRunning, 30000));
+  q = svctest::Run(tool, {"query", name});
+  EXPECT_NE(q.out.find("STATE              : 4  RUNNING"), std::string::npos) << q.out;
+  EXPECT_NE(svctest::Run(tool, {"start", name}).exit_code, 0);  // already running
+  ASSERT_EQ(svctest::Run(tool, {"stop", name}).exit_code, 0);
+  // The tool has ended, so the service is no child of this test: its end
+  // shows in its status.
+  EXPECT_TRUE(platform::WaitForServiceState(name, platform::ServiceState::kStopped, 30000));
+  auto h = platform::ReadServiceHistory(name);
+  ASSERT_FALSE(h.empty());
+  EXPECT_EQ(h.back().state, platform::ServiceState::kStopped);
+  EXPECT_NE(svctest::Run(tool, {"stop", name}).exit_code, 0);   // not active
+  EXPECT_NE(svctest::Run(tool, {"query", "NoSuchCard"}).exit_code, 0);
+  EXPECT_NE(svctest::Run(tool, {"bogus"}).exit_code, 0);
+}
+
+}  // namespace
