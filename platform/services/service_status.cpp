@@ -133,16 +133,43 @@ std::vector<ServiceStatus> ReadServiceHistory(const std::string& name) {
   return out;
 }
 
+namespace {
+
+// The start time of a process (clock ticks after boot), which tells a
+// process from a later one that got the same pid; 0 when it is gone.
+unsigned long long ProcessStartTime(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(static_cast<long>(pid)) + "/stat");
+  std::string text;
+  if (!std::getline(in, text)) return 0;
+  std::size_t close_paren = text.rfind(')');
+  if (close_paren == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close_paren + 2));
+  std::string field;
+  // Fields after the name start with the state (field 3); the start time is
+  // field 22.
+  for (int i = 3; i < 22 && (fields >> field); ++i) {
+  }
+  unsigned long long start = 0;
+  fields >> start;
+  return start;
+}
+
+}  // namespace
+
 int WriteServicePidFile(const std::string& name, pid_t pid) {
   if (!IsValidServiceName(name)) return EINVAL;
-  return ReplaceFile(ServicePidPath(name), std::to_string(static_cast<long>(pid)) + "\n");
+  return ReplaceFile(ServicePidPath(name),
+                     std::to_string(static_cast<long>(pid)) + " " + std::to_string(ProcessStartTime(pid)) + "\n");
 }
 
 pid_t ReadServicePidFile(const std::string& name) {
   if (!IsValidServiceName(name)) return 0;
   std::ifstream in(ServicePidPath(name));
   long pid = 0;
-  if (!(in >> pid) || pid <= 0) return 0;
+  unsigned long long start = 0;
+  if (!(in >> pid >> start) || pid <= 0) return 0;
+  // A pid that now belongs to another process is no service of ours.
+  if (start != 0 && ProcessStartTime(static_cast<pid_t>(pid)) != start) return 0;
   return static_cast<pid_t>(pid);
 }
 

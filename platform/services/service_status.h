@@ -72,7 +72,8 @@ bool ReadServiceStatusFile(const std::string& name, ServiceStatus* status);
 std::vector<ServiceStatus> ReadServiceHistory(const std::string& name);
 
 int WriteServicePidFile(const std::string& name, pid_t pid);
-pid_t ReadServicePidFile(const std::string& name);  // 0 when none
+// 0 when none, or when the pid now names another process.
+pid_t ReadServicePidFile(const std::string& name);
 void RemoveServicePidFile(const std::string& name);
 
 // True while the process exists and is not a zombie.

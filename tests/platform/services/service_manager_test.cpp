@@ -198,3 +198,28 @@ TEST(ServiceRun, StartOfAMissingProgramFailsAndLeavesItStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServiceRun, AReusedPidIsNeverSignalled) {
+  mvxtest::TempRoot root;
+  ASSERT_EQ(platform::CreateService(Config("SvcStale")), 0);
+  platform::ServiceStatus running;
+  running.state = ServiceState::kRunning;
+  running.controls_accepted = platform::kAcceptStop;
+  ASSERT_EQ(platform::WriteServiceStatusFile("SvcStale", running, false), 0);
+  // This test's own pid, but with a start time that is not this process's.
+  std::ofstream(platform::ServicePidPath("SvcStale")) << ::getpid() << " 1\n";
+  platform::ServiceStatus s;
+  ASSERT_EQ(platform::QueryServiceStatus("SvcStale", &s), 0);
+  EXPECT_EQ(s.state, ServiceState::kStopped);
+  EXPECT_EQ(platform::ControlService("SvcStale", platform::ServiceControl::kStop),
+            platform::kErrorServiceNotActive);
+  // With its true start time the same pid reads as the running service.
+  ASSERT_EQ(platform::WriteServicePidFile("SvcStale", ::getpid()), 0);
+  ASSERT_EQ(platform::QueryServiceStatus("SvcStale", &s), 0);
+  EXPECT_EQ(s.state, ServiceState::kRunning);
+  EXPECT_EQ(s.pid, ::getpid());
+}
+
+}  // namespace
