@@ -1,0 +1,166 @@
+#pragma once
+// Message pipes: a pipe name "\\.\pipe\A\B" is the AF_UNIX SOCK_SEQPACKET
+// socket <root>/pipes/A/B. One socket record is one message, so message
+// boundaries are kept as in a message-mode pipe.
+//
+// Server: one listening socket; each accepted connection is one pipe
+// instance. The socket directory is mode 0770 and the socket 0660, owned by
+// the server's user and group, and every connecting peer is checked by its
+// credentials: same user, root, or a member of the socket's group.
+//
+// Client: connecting fails at once when no server listens. A transaction
+// (one message out, one message in) runs under a per-handle mutex, so the
+// threads of a process can share one handle and each gets its own reply.
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "platform/ipc/ipc_status.h"
+
+namespace platform {
+
+// The largest message a pipe carries, in either direction.
+inline constexpr std::size_t kPipeMaxMessage = 1223376;
+
+// The most connections one server holds at once.
+inline constexpr std::size_t kPipeMaxInstances = 255;
+
+// The socket path of a pipe name under the current root. The name is
+// "\\.\pipe\" (any case) followed by one or more components separated by
+// backslashes; a bare "A\B" is taken as relative to the pipe namespace.
+// Empty components, "." and "..", '/' and NUL are refused (kBadName), so
+// that a name can never reach outside <root>/pipes.
+std::optional<std::filesystem::path> PipeSocketPath(std::string_view pipe_name,
+                                                    IpcError* err = nullptr);
+
+struct PeerCredentials {
+  pid_t pid = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// A piece of a message to send; a message may be gathered from several.
+struct ConstBuffer {
+  const void* data;
+  std::size_t size;
+};
+
+// Client half: one connection to a server, shared by the threads of a
+// process.
+class MessagePipe {
+ public:
+  // Connects to the server of pipe_name. kNoServer when nothing listens
+  // (also when the socket file is missing), kAccessDenied when the file
+  // mode refuses the caller.
+  static std::unique_ptr<MessagePipe> Connect(std::string_view pipe_name, IpcError* err = nullptr);
+
+  ~MessagePipe();
+  MessagePipe(const MessagePipe&) = delete;
+  MessagePipe& operator=(const MessagePipe&) = delete;
+
+  // Sends one message and receives one reply, under the handle's mutex.
+  // *reply_size gets the reply's length. A reply longer than reply_capacity
+  // is consumed whole and reported as kTooLarge (never silently cut). An
+  // empty reply is a reply (kOk, size 0); a server that has gone gives
+  // kClosed at once.
+  IpcStatus Transact(const void* request, std::size_t request_size, void* reply,
+                     std::size_t reply_capacity, std::size_t* reply_size, IpcError* err = nullptr);
+  // The same with the request gathered from several buffers.
+  IpcStatus Transact(const ConstBuffer* parts, std::size_t part_count, void* reply,
+                     std::size_t reply_capacity, std::size_t* reply_size, IpcError* err = nullptr);
+
+  // Ends the connection. A transaction blocked in another thread returns
+  // kClosed; every later one fails at once. Safe to call more than once.
+  void Close();
+
+ private:
+  explicit MessagePipe(int fd) : fd_(fd) {}
+
+  std::mutex close_mutex_;  // one Close at a time
+  std::mutex mutex_;        // one transaction at a time on this handle
+  int fd_;                  // written only under both mutexes
+};
+
+// Server side of one accepted connection. Receive and Send are meant for
+// the one thread that serves the connection; Shutdown may come from any.
+class PipeConnection {
+ public:
+  ~PipeConnection();
+  PipeConnection(const PipeConnection&) = delete;
+  PipeConnection& operator=(const PipeConnection&) = delete;
+
+  // Reads one message into buffer. A message longer than capacity is
+  // consumed and reported as kTooLarge; an empty message is kOk with size 0;
+  // kClosed when the client has gone.
+  IpcStatus Receive(void* buffer, std::size_t capacity, std::size_t* size, IpcError* err = nullptr);
+  // Writes one message of exactly size bytes (0 is allowed).
+  IpcStatus Send(const void* data, std::size_t size, IpcError* err = nullptr);
+
+  // Makes a blocked Receive return kClosed and the client see the end.
+  void Shutdown();
+
+  const PeerCredentials& peer() const { return peer_; }
+
+ private:
+  friend class PipeListener;
+  PipeConnection(int fd, PeerCredentials peer, std::shared_ptr<std::atomic<std::size_t>> live)
+      : fd_(fd), peer_(peer), live_(std::move(live)) {}
+
+  int fd_;
+  PeerCredentials peer_;
+  std::shared_ptr<std::atomic<std::size_t>> live_;
+};
+
+// Server half: the listening socket of one pipe name.
+class PipeListener {
+ public:
+  // Creates <root>/pipes/... (directories 0770) and the socket (0660). A
+  // socket file left behind by a server that has died is replaced; one that
+  // a live server still serves gives kExists.
+  static std::unique_ptr<PipeListener> Create(std::string_view pipe_name, IpcError* err = nullptr);
+
+  ~PipeListener();  // closes the socket and removes its file
+  PipeListener(const PipeListener&) = delete;
+  PipeListener& operator=(const PipeListener&) = delete;
+
+  // Waits for the next client that passes the peer check. Peers that fail
+  // it, and clients beyond kPipeMaxInstances live connections, are closed
+  // at once and counted; the wait goes on. Returns null after Shutdown
+  // (kClosed) or on a failure of the listening socket.
+  std::unique_ptr<PipeConnection> Accept(IpcError* err = nullptr);
+
+  // Makes a blocked Accept return null; later ones return null at once.
+  void Shutdown();
+
+  // Called (on the accepting thread) for every peer that the check refuses.
+  void set_on_refused(std::function<void(const PeerCredentials&)> callback) {
+    on_refused_ = std::move(callback);
+  }
+
+  std::size_t refused_peers() const { return refused_.load(); }
+  std::size_t live_connections() const { return live_->load(); }
+  const std::filesystem::path& socket_path() const { return path_; }
+
+ private:
+  PipeListener(int fd, std::filesystem::path path, ino_t inode, gid_t group)
+      : fd_(fd), path_(std::move(path)), inode_(inode), group_(group) {}
+  bool PeerAllowed(int fd, const PeerCredentials& peer) const;
+
+  int fd_;
+  std::filesystem::path path_;
+  ino_t inode_;
+  gid_t group_;
+  std::atomic<bool> shut_down_{false};
+  std::atomic<std::size_t> refused_{0};
+  std::shared_ptr<std::atomic<std::size_t>> live_ = std::make_shared<std::atomic<std::size_t>>(0);
+  std::function<void(const PeerCredentials&)> on_refused_;
+};
+
+}  // namespace platform

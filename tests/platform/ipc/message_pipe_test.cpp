@@ -1,0 +1,420 @@
+// Message pipes over real sockets: names, boundaries, sizes, sharing one
+// handle between threads, servers that go away, and peers without access.
+#include "platform/ipc/message_pipe.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/root.h"
+#include "tests/platform/ipc/child_process.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using platform::IpcError;
+using platform::IpcStatus;
+using platform::MessagePipe;
+using platform::PipeConnection;
+using platform::PipeListener;
+
+constexpr const char* kName = "\\\\.\\pipe\\Test\\pipe";
+
+// A server thread that answers every message with what a reply function
+// makes of it, one connection after another, until stopped.
+class EchoServer {
+ public:
+  using ReplyFn = std::function<std::vector<char>(const std::vector<char>&)>;
+  explicit EchoServer(ReplyFn reply = nullptr, std::size_t buffer = platform::kPipeMaxMessage)
+      : reply_(std::move(reply)), buffer_(buffer) {
+    listener_ = PipeListener::Create(kName);
+    if (listener_) thread_ = std::thread([this] { Run(); });
+  }
+  ~EchoServer() {
+    if (!listener_) return;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      stopping_ = true;
+      if (current_) current_->Shutdown();
+    }
+    listener_->Shutdown();
+    thread_.join();
+  }
+  bool ok() const { return listener_ != nullptr; }
+  PipeListener& listener() { return *listener_; }
+  std::vector<std::size_t> received_sizes() {
+    std::lock_guard<std::mutex> l(mutex_);
+    return sizes_;
+  }
+  std::vector<IpcStatus> receive_failures() {
+    std::lock_guard<std::mutex> l(mutex_);
+    return failures_;
+  }
+
+ private:
+  void Run() {
+    std::vector<char> buffer(buffer_);
+    while (auto conn = listener_->Accept()) {
+      {
+        std::lock_guard<std::mutex> l(mutex_);
+        if (stopping_) break;
+        current_ = conn.get();
+      }
+      for (;;) {
+        std::size_t size = 0;
+        IpcStatus st = conn->Receive(buffer.data(), buffer.size(), &size);
+        if (st == IpcStatus::kTooLarge) {
+          std::lock_guard<std::mutex> l(mutex_);
+          failures_.push_back(st);
+          continue;  // the message was consumed; the connection goes on
+        }
+        if (st != IpcStatus::kOk) break;
+        std::vector<char> message(buffer.begin(), buffer.begin() + static_cast<long>(size));
+        {
+          std::lock_guard<std::mutex> l(mutex_);
+          sizes_.push_back(size);
+        }
+        std::vector<char> reply = reply_ ? reply_(message) : message;
+        if (conn->Send(reply.data(), reply.size()) != IpcStatus::kOk) break;
+      }
+      std::lock_guard<std::mutex> l(mutex_);
+      current_ = nullptr;
+    }
+  }
+
+  ReplyFn reply_;
+  std::size_t buffer_;
+  std::unique_ptr<PipeListener> listener_;
+  std::thread thread_;
+  std::mutex mutex_;
+  PipeConnection* current_ = nullptr;
+  bool stopping_ = false;
+  std::vector<std::size_t> sizes_;
+  std::vector<IpcStatus> failures_;
+};
+
+std::vector<char> Pattern(std::size_t size, unsigned seed) {
+  std::vector<char> v(size);
+  for (std::size_t i = 0; i < size; ++i) v[i] = static_cast<char>((i * 131 + seed) & 0xFF);
+  return v;
+}
+
+TEST(PipeName, MapsToSocketUnderRootAndRefusesEscapes) {
+  mvxtest::TempRoot root;
+  auto pipes = platform::Root() / "pipes";
+  struct Case {
+    const char* name;
+    const char* path;  // nullptr: refused
+  } cases[] = {
+      {"\\\\.\\pipe\\KrvTessa\\0xa7000000", "KrvTessa/0xa7000000"},
+      {"\\\\.\\PIPE\\one", "one"},
+      {"A\\B", "A/B"},
+      {"\\\\.\\pipe\\", nullptr},
+      {"\\\\.\\pipe\\..\\etc", nullptr},
+      {"\\\\.\\pipe\\a\\.\\b", nullptr},
+      {"\\\\.\\pipe\\a\\\\b", nullptr},
+      {"\\\\.\\pipe\\a/b", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    IpcError err;
+    auto path = platform::PipeSocketPath(c.name, &err);
+    if (c.path == nullptr) {
+      EXPECT_FALSE(path) << c.name;
+      EXPECT_EQ(err.status, IpcStatus::kBadName) << c.name;
+    } else {
+      ASSERT_TRUE(path) << c.name;
+      EXPECT_EQ(*path, pipes / c.path) << c.name;
+    }
+  }
+}
+
+TEST(MessagePipe, ConnectWithoutServerFailsAtOnce) {
+  mvxtest::TempRoot root;
+  IpcError err;
+  EXPECT_FALSE(MessagePipe::Connect(kName, &err));
+  EXPECT_EQ(err.status, IpcStatus::kNoServer);
+}
+
+TEST(MessagePipe, SocketAndDirectoriesAreGroupOnly) {
+  mvxtest::TempRoot root;
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  struct stat st{};
+  ASSERT_EQ(stat(listener->socket_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  ASSERT_EQ(stat(listener->socket_path().parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0770u);
+  ASSERT_EQ(stat((platform::Root() / "pipes").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0770u);
+}
+
+TEST(MessagePipe, MessageBoundariesAreKeptBothWays) {
+  mvxtest::TempRoot root;
+  // The reply to a message of n bytes has n + 1 bytes.
+  EchoServer server([](const std::vector<char>& m) {
+    std::vector<char> r(m);
+    r.push_back('!');
+    return r;
+  });
+  ASSERT_TRUE(server.ok());
+  const std::vector<std::size_t> sizes = {1, 7, 8, 0, 4096, 65536, 3};
+  pid_t client = ipctest::Fork([&] {
+    auto pipe = MessagePipe::Connect(kName);
+    if (!pipe) return 2;
+    std::vector<char> reply(70000);
+    for (std::size_t size : sizes) {
+      std::vector<char> request = Pattern(size, static_cast<unsigned>(size));
+      std::size_t got = 0;
+      if (pipe->Transact(request.data(), request.size(), reply.data(), reply.size(), &got) !=
+          IpcStatus::kOk)
+        return 3;
+      if (got != size + 1 || std::memcmp(reply.data(), request.data(), size) != 0) return 4;
+    }
+    return 0;
+  });
+  EXPECT_EQ(ipctest::WaitExit(client), 0);
+  EXPECT_EQ(server.received_sizes(), sizes);
+}
+
+TEST(MessagePipe, EmptyReplyIsAReplyAndServerEndIsNot) {
+  mvxtest::TempRoot root;
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  std::thread serve([&] {
+    auto conn = listener->Accept();
+    char buf[64];
+    std::size_t n;
+    if (conn && conn->Receive(buf, sizeof buf, &n) == IpcStatus::kOk) conn->Send(buf, 0);
+  });
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  char request[8] = {0};
+  char reply[8];
+  std::size_t got = 99;
+  EXPECT_EQ(pipe->Transact(request, sizeof request, reply, 0, &got), IpcStatus::kOk);
+  EXPECT_EQ(got, 0u);
+  serve.join();  // the server has closed its end
+  IpcError err;
+  EXPECT_EQ(pipe->Transact(request, sizeof request, reply, sizeof reply, &got, &err),
+            IpcStatus::kClosed);
+}
+
+TEST(MessagePipe, LargestMessageArrivesWholeBothWays) {
+  mvxtest::TempRoot root;
+  // The reply carries the same bytes back, reversed.
+  EchoServer server([](const std::vector<char>& m) { return std::vector<char>(m.rbegin(), m.rend()); });
+  ASSERT_TRUE(server.ok());
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  std::vector<char> request = Pattern(platform::kPipeMaxMessage, 5);
+  std::vector<char> reply(platform::kPipeMaxMessage);
+  std::size_t got = 0;
+  IpcError err;
+  IpcStatus st = pipe->Transact(request.data(), request.size(), reply.data(), reply.size(), &got, &err);
+  if (st == IpcStatus::kTooLarge && err.sys_errno == EMSGSIZE)
+    GTEST_SKIP() << "this system's socket buffer limit is too low: " << err.message();
+  ASSERT_EQ(st, IpcStatus::kOk) << err.message();
+  ASSERT_EQ(got, request.size());
+  EXPECT_TRUE(std::equal(request.begin(), request.end(), reply.rbegin()));
+}
+
+TEST(MessagePipe, OversizeMessagesFailClearlyAndLeaveThePipeUsable) {
+  mvxtest::TempRoot root;
+  // The server's buffer holds 100 bytes; it answers "big" messages with 200.
+  EchoServer server(
+      [](const std::vector<char>& m) {
+        return m.size() == 3 && std::memcmp(m.data(), "big", 3) == 0 ? std::vector<char>(200, 'x') : m;
+      },
+      100);
+  ASSERT_TRUE(server.ok());
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  std::vector<char> reply(150);
+  std::size_t got = 0;
+  IpcError err;
+
+  // Above the pipe maximum: refused before anything is sent.
+  std::vector<char> huge(platform::kPipeMaxMessage + 1, 'h');
+  EXPECT_EQ(pipe->Transact(huge.data(), huge.size(), reply.data(), reply.size(), &got, &err),
+            IpcStatus::kTooLarge);
+  EXPECT_NE(err.detail.find("1223376"), std::string::npos) << err.detail;
+
+  // A reply longer than the client's buffer is a failure, never cut short...
+  EXPECT_EQ(pipe->Transact("big", 3, reply.data(), reply.size(), &got, &err), IpcStatus::kTooLarge);
+  EXPECT_NE(err.detail.find("200 bytes"), std::string::npos) << err.detail;
+  // ...and the next transaction gets its own reply.
+  EXPECT_EQ(pipe->Transact("next", 4, reply.data(), reply.size(), &got), IpcStatus::kOk);
+  EXPECT_EQ(std::string(reply.data(), got), "next");
+
+  // A message longer than the server's buffer fails the server's read only.
+  std::vector<char> over(101, 'o');
+  std::thread sender([&] {
+    // No reply comes for the refused message; the one after it is answered.
+    pipe->Transact(over.data(), over.size(), reply.data(), reply.size(), &got);
+  });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (server.receive_failures().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server.receive_failures().size(), 1u);
+  pipe->Close();
+  sender.join();
+}
+
+TEST(MessagePipe, EightThreadsOnOneHandleEachGetTheirOwnReplies) {
+  mvxtest::TempRoot root;
+  EchoServer server;
+  ASSERT_TRUE(server.ok());
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<char> reply(4096);
+      for (unsigned i = 0; i < 400; ++i) {
+        std::vector<char> request = Pattern(16 + (i * 37 + t * 11) % 3000, t * 1000 + i);
+        std::memcpy(request.data(), &t, sizeof t);
+        std::memcpy(request.data() + 4, &i, sizeof i);
+        std::size_t got = 0;
+        if (pipe->Transact(request.data(), request.size(), reply.data(), reply.size(), &got) !=
+                IpcStatus::kOk ||
+            got != request.size() || std::memcmp(reply.data(), request.data(), got) != 0)
+          ++mismatches;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(MessagePipe, ServerThatGoesAwayFailsTheNextTransactionAtOnce) {
+  mvxtest::TempRoot root;
+  ipctest::ReadyLine ready;
+  pid_t server = ipctest::Fork([&] {
+    auto listener = PipeListener::Create(kName);
+    if (!listener) return 2;
+    ready.Signal();
+    auto conn = listener->Accept();
+    char buf[256];
+    std::size_t n;
+    while (conn && conn->Receive(buf, sizeof buf, &n) == IpcStatus::kOk) conn->Send(buf, n);
+    return 0;
+  });
+  ASSERT_TRUE(ready.WaitFor());
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  char reply[16];
+  std::size_t got = 0;
+  ASSERT_EQ(pipe->Transact("ping", 4, reply, sizeof reply, &got), IpcStatus::kOk);
+  ipctest::KillAndReap(server);
+  IpcError err;
+  EXPECT_EQ(pipe->Transact("ping", 4, reply, sizeof reply, &got, &err), IpcStatus::kClosed);
+  EXPECT_EQ(pipe->Transact("ping", 4, reply, sizeof reply, &got), IpcStatus::kClosed);
+  // Its socket file is left behind; connecting still fails at once, and a
+  // new server replaces the stale file.
+  EXPECT_FALSE(MessagePipe::Connect(kName, &err));
+  EXPECT_EQ(err.status, IpcStatus::kNoServer);
+  EchoServer replacement;
+  EXPECT_TRUE(replacement.ok());
+  EXPECT_TRUE(MessagePipe::Connect(kName));
+}
+
+TEST(MessagePipe, SecondServerOnTheSameNameIsRefused) {
+  mvxtest::TempRoot root;
+  EchoServer first;
+  ASSERT_TRUE(first.ok());
+  IpcError err;
+  EXPECT_FALSE(PipeListener::Create(kName, &err));
+  EXPECT_EQ(err.status, IpcStatus::kExists);
+}
+
+TEST(MessagePipe, CloseWakesABlockedTransaction) {
+  mvxtest::TempRoot root;
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  std::unique_ptr<PipeConnection> held;
+  std::thread accept([&] { held = listener->Accept(); });  // accepts, never answers
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  accept.join();
+  std::atomic<int> result{-1};
+  std::thread blocked([&] {
+    char reply[8];
+    std::size_t got;
+    result = static_cast<int>(pipe->Transact("x", 1, reply, sizeof reply, &got));
+  });
+  // Wait until the request has reached the server, so the thread is in its receive.
+  char buf[8];
+  std::size_t n = 0;
+  ASSERT_EQ(held->Receive(buf, sizeof buf, &n), IpcStatus::kOk);
+  pipe->Close();
+  blocked.join();
+  EXPECT_EQ(result.load(), static_cast<int>(IpcStatus::kClosed));
+}
+
+TEST(PipeListener, ShutdownWakesABlockedAccept) {
+  mvxtest::TempRoot root;
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  IpcError err;
+  std::thread waiter([&] { EXPECT_FALSE(listener->Accept(&err)); });
+  listener->Shutdown();
+  waiter.join();
+  EXPECT_EQ(err.status, IpcStatus::kClosed);
+}
+
+// Runs body as user and group 65534 (nobody) in a child process.
+std::optional<int> AsNobody(const std::function<int()>& body) {
+  pid_t kid = ipctest::Fork([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 80;
+    return body();
+  });
+  return ipctest::WaitExit(kid);
+}
+
+TEST(PipeAccess, PeerWithoutAccessIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+  mvxtest::TempRoot root;
+  chmod(root.path().c_str(), 0755);  // the temporary root itself is 0700
+  EchoServer server;
+  ASSERT_TRUE(server.ok());
+  // The modes refuse another user at connect.
+  EXPECT_EQ(AsNobody([] {
+              IpcError err;
+              return !MessagePipe::Connect(kName, &err) && err.status == IpcStatus::kAccessDenied
+                         ? 0
+                         : 1;
+            }),
+            0);
+  // With the modes opened up, the server's own credential check still refuses.
+  chmod((platform::Root() / "pipes").c_str(), 0777);
+  chmod((platform::Root() / "pipes" / "Test").c_str(), 0777);
+  chmod(server.listener().socket_path().c_str(), 0666);
+  EXPECT_EQ(AsNobody([] {
+              auto pipe = MessagePipe::Connect(kName);
+              if (!pipe) return 1;
+              char reply[8];
+              std::size_t got;
+              return pipe->Transact("hello", 5, reply, sizeof reply, &got) == IpcStatus::kClosed ? 0
+                                                                                              : 2;
+            }),
+            0);
+  EXPECT_EQ(server.listener().refused_peers(), 1u);
+  // The owner (root) is still served.
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  char reply[8];
+  std::size_t got;
+  EXPECT_EQ(pipe->Transact("hello", 5, reply, sizeof reply, &got), IpcStatus::kOk);
+}
+
+}  // namespace
