@@ -1,5 +1,6 @@
 #include "platform/services/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,10 +24,10 @@ std::filesystem::path OwnProgramDir() { return OwnProgramPath().parent_path(); }
 
 ChildProcess::~ChildProcess() { Terminate(); }
 
-int ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
-  if (pid_ > 0) return EBUSY;
-  std::vector<std::string> argv_text = args;
-  if (argv_text.empty()) argv_text.push_back(program.string());
+int SpawnProgram(const std::string& program, const std::vector<std::string>& argv_in, const SpawnOptions& options,
+                 pid_t* pid_out) {
+  std::vector<std::string> argv_text = argv_in;
+  if (argv_text.empty()) argv_text.push_back(program);
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -38,18 +39,34 @@ int ChildProcess::Start(const std::filesystem::path& program, const std::vector<
     posix_spawn_file_actions_destroy(&actions);
     return ENOMEM;
   }
+  if (!options.stdin_path.empty()) posix_spawn_file_actions_addopen(&actions, 0, options.stdin_path.c_str(), O_RDONLY, 0);
+  if (!options.stdout_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
+  if (options.stderr_to_stdout) posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.new_session) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attr, flags);
 
   pid_t pid = 0;
-  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(),
+                        options.envp != nullptr ? options.envp : environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  if (err == 0 && pid_out != nullptr) *pid_out = pid;
+  return err;
+}
+
+int ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  if (pid_ > 0) return EBUSY;
+  pid_t pid = 0;
+  int err = SpawnProgram(program.string(), args, SpawnOptions{}, &pid);
   if (err != 0) return err;
   pid_ = pid;
   return 0;

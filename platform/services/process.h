@@ -16,6 +16,22 @@ std::filesystem::path OwnProgramDir();
 // The running program's full path; empty when it cannot be read.
 std::filesystem::path OwnProgramPath();
 
+struct SpawnOptions {
+  // Files for the standard streams; empty keeps the caller's stream.
+  std::string stdin_path;
+  std::string stdout_path;  // appended to, created when missing
+  bool stderr_to_stdout = false;
+  bool new_session = false;
+  // The environment; nullptr for the caller's.
+  char* const* envp = nullptr;
+};
+
+// posix_spawn of program with argv (argv[0] first, no terminating null
+// needed), every descriptor above the standard streams closed, default
+// signal dispositions and an empty signal mask. 0 or an errno value.
+int SpawnProgram(const std::string& program, const std::vector<std::string>& argv, const SpawnOptions& options,
+                 pid_t* pid);
+
 class ChildProcess {
  public:
   ChildProcess() = default;

@@ -1,9 +1,6 @@
 #include "platform/services/service_manager.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +10,7 @@
 
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
+#include "platform/services/process.h"
 #include "platform/services/service_dispatcher.h"
 
 extern char** environ;
@@ -142,29 +140,12 @@ int StartService(const std::string& name, pid_t* pid_out) {
   envp.push_back(marker.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> args = config.command;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::string out_path = (RootSubdir("log") / (name + ".out")).string();
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  if (posix_spawn_file_actions_init(&actions) != 0) return ENOMEM;
-  if (posix_spawnattr_init(&attr) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return ENOMEM;
-  }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  SpawnOptions options;
+  options.stdin_path = "/dev/null";
+  options.stdout_path = (RootSubdir("log") / (name + ".out")).string();
+  options.stderr_to_stdout = true;
+  options.new_session = true;
+  options.envp = envp.data();
 
   // The manager's own start-pending record until the service reports.
   RemoveServicePidFile(name);
@@ -173,9 +154,7 @@ int StartService(const std::string& name, pid_t* pid_out) {
   WriteServiceStatusFile(name, initial, false);
 
   pid_t pid = 0;
-  err = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  err = SpawnProgram(config.command[0], config.command, options, &pid);
   if (err != 0) {
     WriteServiceStatusFile(name, ServiceStatus{}, false);
     return err;

@@ -180,19 +180,37 @@ TEST_F(EventRouting, SixAxisModelCarriesNoCylinderBitsOnAxesFourAndFive) {
 
 // The end of a connection gives back what it held; the firmware acknowledges
 // the commands on its 1 ms cycle.
-TEST(UndoConnectionOpens, ClosesOnlyWhatNoOtherConnectionHolds) {
-  mvxtest::TempRoot root;
-  ContextPtr ctx = MakeContext(0xA7000000u);
-  ASSERT_NE(ctx, nullptr);
-  fw::MotionThread motion(*ctx->firmware);
-  ASSERT_TRUE(motion.Start());
-  ASSERT_TRUE(WaitFor([&] { return ctx->firmware->State() == fw::kFwStateRunning; }));
-  fw::SharedBlock& sb = *ctx->shared_block;
+class UndoConnectionOpens : public ::testing::Test {
+ protected:
+  void Start(std::uint32_t number) {
+    ctx_ = MakeContext(number);
+    ASSERT_NE(ctx_, nullptr);
+    motion_ = std::make_unique<fw::MotionThread>(*ctx_->firmware);
+    ASSERT_TRUE(motion_->Start());
+    ASSERT_TRUE(WaitFor([&] { return ctx_->firmware->State() == fw::kFwStateRunning; }));
+  }
+  // A connection record; `tag` only tells it from others.
+  ApContext* Connect(int* tag) {
+    auto* pipe = reinterpret_cast<platform::PipeConnection*>(tag);
+    if (CreateApContext(pipe, ctx_.get()) != 0) return nullptr;
+    return FindApContext(ctx_.get(), pipe);
+  }
+  void TearDown() override {
+    if (motion_) motion_->Stop();
+  }
 
+  mvxtest::TempRoot root_;
+  ContextPtr ctx_;
+  std::unique_ptr<fw::MotionThread> motion_;
+};
+
+TEST_F(UndoConnectionOpens, ClosesOnlyWhatNoOtherConnectionHolds) {
+  Start(0xA7000000u);
+  DeviceContext* ctx = ctx_.get();
+  fw::SharedBlock& sb = *ctx->shared_block;
   std::lock_guard<std::recursive_mutex> lock(ctx->list_lock);
   int tag = 0;
-  ASSERT_EQ(CreateApContext(reinterpret_cast<platform::PipeConnection*>(&tag), ctx.get()), 0u);
-  ApContext* ap = ctx->connections;
+  ApContext* ap = Connect(&tag);
   ASSERT_NE(ap, nullptr);
   // Axis 2 opened twice by this connection only; axis 1 also held by another.
   ap->open_counts[2] = 2;
@@ -215,7 +233,7 @@ TEST(UndoConnectionOpens, ClosesOnlyWhatNoOtherConnectionHolds) {
   g1.members[0].axis = 1;
   g1.members[1].axis = 2;
 
-  ReleaseApContext(ap, ctx.get());
+  ReleaseApContext(ap, ctx);
   EXPECT_EQ(ctx->connections, nullptr);
   EXPECT_EQ(ctx->axes[2].open_count, 0u);
   EXPECT_EQ(sb.axis_command[2].type, 13);  // AXCMD_CLOSE was posted
@@ -230,23 +248,18 @@ TEST(UndoConnectionOpens, ClosesOnlyWhatNoOtherConnectionHolds) {
   // The closed axis left the other connection's group too.
   ASSERT_EQ(g1.member_count, 1u);
   EXPECT_EQ(g1.members[0].axis, 1u);
-  motion.Stop();
 }
 
-TEST(UndoConnectionOpens, RobotGroupClosesWithItsLastOpen) {
-  mvxtest::TempRoot root;
-  ContextPtr ctx = MakeContext(0xAE000000u);
-  ASSERT_NE(ctx, nullptr);
-  fw::MotionThread motion(*ctx->firmware);
-  ASSERT_TRUE(motion.Start());
-  ASSERT_TRUE(WaitFor([&] { return ctx->firmware->State() == fw::kFwStateRunning; }));
+TEST_F(UndoConnectionOpens, RobotGroupClosesWithItsLastOpen) {
+  Start(0xAE000000u);
+  DeviceContext* ctx = ctx_.get();
   fw::SharedBlock& sb = *ctx->shared_block;
   std::lock_guard<std::recursive_mutex> lock(ctx->list_lock);
   int tag_a = 0, tag_b = 0;
-  ASSERT_EQ(CreateApContext(reinterpret_cast<platform::PipeConnection*>(&tag_a), ctx.get()), 0u);
-  ASSERT_EQ(CreateApContext(reinterpret_cast<platform::PipeConnection*>(&tag_b), ctx.get()), 0u);
-  ApContext* a = FindApContext(ctx.get(), reinterpret_cast<platform::PipeConnection*>(&tag_a));
-  ApContext* b = FindApContext(ctx.get(), reinterpret_cast<platform::PipeConnection*>(&tag_b));
+  ApContext* a = Connect(&tag_a);
+  ApContext* b = Connect(&tag_b);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
   GroupContext& robot = ctx->groups[0];
   robot.kind = kGroupRobot;
   robot.free = 0;
@@ -255,17 +268,16 @@ TEST(UndoConnectionOpens, RobotGroupClosesWithItsLastOpen) {
   robot.open_count = 2;
   a->open_counts[8] = 1;
   b->open_counts[8] = 1;
-  ReleaseApContext(a, ctx.get());
+  ReleaseApContext(a, ctx);
   EXPECT_EQ(robot.open_count, 1u);
   EXPECT_EQ(robot.kind, kGroupRobot);
   EXPECT_EQ(sb.group_command[0].code, 0);
-  ReleaseApContext(b, ctx.get());
+  ReleaseApContext(b, ctx);
   EXPECT_EQ(robot.open_count, 0u);
   EXPECT_EQ(robot.member_count, 0u);
   EXPECT_EQ(robot.kind, kGroupNone);
   EXPECT_EQ(robot.free, 1);
   EXPECT_EQ(sb.group_command[0].code, 129);  // GPCMD_RB_CLOSE
-  motion.Stop();
 }
 
 }  // namespace
