@@ -187,7 +187,8 @@ class UndoConnectionOpens : public ::testing::Test {
     ASSERT_NE(ctx_, nullptr);
     motion_ = std::make_unique<fw::MotionThread>(*ctx_->firmware);
     ASSERT_TRUE(motion_->Start());
-    ASSERT_TRUE(WaitFor([&] { return ctx_->firmware->State() == fw::kFwStateRunning; }));
+    const fw::SharedBlock& sb = *ctx_->shared_block;
+    ASSERT_TRUE(WaitFor([&] { return fw::SharedField(sb.fw_state) == fw::kFwStateRunning; }));
   }
   // A connection record; `tag` only tells it from others.
   ApContext* Connect(int* tag) {
@@ -236,15 +237,15 @@ TEST_F(UndoConnectionOpens, ClosesOnlyWhatNoOtherConnectionHolds) {
   ReleaseApContext(ap, ctx);
   EXPECT_EQ(ctx->connections, nullptr);
   EXPECT_EQ(ctx->axes[2].open_count, 0u);
-  EXPECT_EQ(sb.axis_command[2].type, 13);  // AXCMD_CLOSE was posted
+  EXPECT_EQ(fw::SharedField(sb.axis_command[2].type), 13);  // AXCMD_CLOSE was posted
   EXPECT_EQ(ctx->axes[1].open_count, 1u);
-  EXPECT_EQ(sb.axis_command[1].type, 0);  // still held elsewhere: nothing sent
+  EXPECT_EQ(fw::SharedField(sb.axis_command[1].type), 0);  // still held elsewhere: nothing sent
   EXPECT_EQ(g0.member_count, 0u);
   EXPECT_EQ(g0.free, 1);
   EXPECT_EQ(g0.kind, kGroupNone);
   EXPECT_EQ(g0.index, 0u);
-  EXPECT_EQ(sb.group_command[0].code, 109);  // GPCMD_REMOVE_AXIS, the last for axis 3
-  EXPECT_EQ(sb.group_command[0].axis_index, 3);
+  EXPECT_EQ(fw::SharedField(sb.group_command[0].code), 109);  // GPCMD_REMOVE_AXIS, the last for axis 3
+  EXPECT_EQ(fw::SharedField(sb.group_command[0].axis_index), 3);
   // The closed axis left the other connection's group too.
   ASSERT_EQ(g1.member_count, 1u);
   EXPECT_EQ(g1.members[0].axis, 1u);
@@ -271,13 +272,13 @@ TEST_F(UndoConnectionOpens, RobotGroupClosesWithItsLastOpen) {
   ReleaseApContext(a, ctx);
   EXPECT_EQ(robot.open_count, 1u);
   EXPECT_EQ(robot.kind, kGroupRobot);
-  EXPECT_EQ(sb.group_command[0].code, 0);
+  EXPECT_EQ(fw::SharedField(sb.group_command[0].code), 0);
   ReleaseApContext(b, ctx);
   EXPECT_EQ(robot.open_count, 0u);
   EXPECT_EQ(robot.member_count, 0u);
   EXPECT_EQ(robot.kind, kGroupNone);
   EXPECT_EQ(robot.free, 1);
-  EXPECT_EQ(sb.group_command[0].code, 129);  // GPCMD_RB_CLOSE
+  EXPECT_EQ(fw::SharedField(sb.group_command[0].code), 129);  // GPCMD_RB_CLOSE
 }
 
 }  // namespace
