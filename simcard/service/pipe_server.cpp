@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "simcard/service/device_context.h"
-#include "simcard/service/dispatch.h"
+#include "simcard/service/dispatcher.h"
 #include "simcard/service/event_report.h"
 #include "simcard/service/service_names.h"
 
@@ -89,7 +89,7 @@ void InstanceThread(DeviceContext* ctx, std::unique_ptr<platform::PipeConnection
       ap->running = false;
       break;
     }
-    DispatchIoControl(ctx, code, payload, in_size, payload, out_size, ap);
+    DispatchIoControl(*ctx, code, payload, in_size, out_size, ap);
     if (pipe->Send(payload, out_size) != platform::IpcStatus::kOk) {
       Info("nOutBufferSize != nWritten");
       ap->running = false;
