@@ -1,0 +1,95 @@
+#pragma once
+// User units against pulses, and the velocity profile that every
+// point-to-point move carries to the card. Plain arithmetic on doubles and
+// 32-bit integers; nothing here keeps state between calls.
+//
+// The numbers must match the card's expectations bit for bit, so the order
+// of every floating-point operation below is deliberate: do not "simplify"
+// a product or a quotient.
+#include <cstdint>
+
+namespace tessa {
+
+// The seven profile words of every move request, in wire order.
+struct MoveProfile {
+  std::int32_t start_vel;     // pulses/s, the velocity a move starts and ends at
+  std::int32_t drive_vel;     // pulses/s, top velocity (possibly lowered by fitting)
+  std::int32_t acc;           // pulses/s^2, re-timed to whole even milliseconds
+  std::int32_t dec;           // pulses/s^2, re-timed likewise
+  std::int32_t acc_jerk;      // pulses/s^3, 0 for a T-curve
+  std::int32_t dec_jerk;      // pulses/s^3, 0 for a T-curve
+  std::int32_t dec_distance;  // pulses, ramp from driving down to start velocity
+};
+static_assert(sizeof(MoveProfile) == 28);
+
+// The six values a profile is planned from, in pulses.
+struct ProfileSet {
+  std::uint32_t vel_low = 0;
+  std::uint32_t vel_high = 0;
+  std::uint32_t acc = 0;
+  std::uint32_t dec = 0;
+  std::uint32_t jerk_mode = 0;   // 0 T-curve, anything else S-curve
+  float scurve_percent = 0.0f;   // share of each ramp spent in jerk, 1..50
+};
+
+// ---- Integer conversions the card's arithmetic is defined by.
+
+// Truncation toward zero to a signed 32-bit value; a double that does not
+// fit (or is not a number) gives -2,147,483,648, as the card's arithmetic
+// has always seen it.
+std::int32_t TessaTrunc(double v);
+
+// ---- Unit conversion.
+
+// Pulses per user unit: numerator over denominator, both unsigned. A zero
+// denominator gives 0.0, which callers take as "no usable factor".
+double TessaUnitFactorOf(std::uint32_t pls_per_unit, std::uint32_t ppu_denominator);
+
+// Position or distance: the scaled value, before any range test.
+inline double TessaScale(double value, double factor) { return value * factor; }
+// Whether a scaled position lies inside the signed 32-bit pulse range.
+bool TessaFitsPulseRange(double pulses);
+// A scaled position or distance rounded half away from zero and truncated.
+std::int32_t TessaRoundPulses(double pulses);
+// A scaled velocity, acceleration or deceleration: truncated, no rounding.
+inline std::int32_t TessaTruncPulses(double pulses) { return TessaTrunc(pulses); }
+// Values coming back from the card, divided by the factor (a factor of 0
+// gives 0: nothing is ever divided by it).
+double TessaPulsesToUnits(std::int32_t pulses, double factor);
+double TessaVelPulsesToUnits(std::uint32_t pulses_per_s, double factor);
+// Actual (feedback) positions: command pulses per feedback count is the
+// feedback ratio. To counts the result is still to be range-tested and
+// rounded as a position.
+double TessaUnitsToCounts(double value, double factor, double feedback_ratio);
+double TessaCountsToUnits(std::int32_t counts, double feedback_ratio, double factor);
+
+// ---- Profile arithmetic.
+
+// Ramp time from lo to hi at acc, in seconds, on the firmware's time grid:
+// whole milliseconds rounded up, at least 2, made even downwards.
+double TessaRampTime(std::int32_t hi, std::int32_t lo, std::int32_t acc);
+// Jerk of a ramp between a and b at acc with the given S-curve share.
+double TessaRampJerk(std::int32_t a, std::int32_t b, std::int32_t acc, float percent);
+// Distance of the ramp between a and b; acc is replaced by the rate that
+// fits the re-timed ramp.
+std::int32_t TessaRampDistance(std::int32_t a, std::int32_t b, std::int32_t& acc);
+// 90 % of the peak velocity a move from v reaches over d with the smaller rate.
+std::int32_t TessaVelAfterAccel(std::int32_t acc1, std::int32_t acc2, std::int32_t v, std::int32_t d);
+std::int32_t TessaVelAfterDecel(std::int32_t acc1, std::int32_t acc2, std::int32_t v, std::int32_t d);
+// Distance of a ramp of t milliseconds between a and b, rounded up from .1.
+std::int32_t TessaRampDistanceMs(std::int32_t a, std::int32_t b, std::int32_t t);
+// Driving velocity a path segment of the given length can reach.
+std::int32_t TessaSegmentPeakVel(std::int32_t v, std::int32_t ve, std::int32_t acc, std::int32_t dec,
+                                 std::int32_t dA, std::int32_t dD, std::int32_t length);
+// Jerk words for an S-curve; caps a jerk beyond the 32-bit range by
+// lowering the rate. Always answers 0.
+std::uint32_t TessaApplySCurve(MoveProfile& profile, float percent);
+// Fits the first four words to a distance and computes the deceleration
+// distance: 0, 0x80000012 (driving velocity too high) or 0x8000002D
+// (deceleration distance out of range). The jerk words are not touched.
+std::uint32_t TessaFitProfile(MoveProfile& profile, std::int32_t distance);
+// The whole planning of a single-axis move over one profile set and a
+// distance of 0 or more: 0 or the fitting's code.
+std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t distance);
+
+}  // namespace tessa
