@@ -41,6 +41,7 @@
 #include <mutex>
 
 #include "simcard/firmware/model_profiles.h"
+#include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/register_model.h"
 #include "simcard/firmware/shared_block.h"
 
@@ -106,6 +107,9 @@ class Firmware {
   const AsicRegisterMap& Registers() const { return regs_; }
   // Combined chip inputs of the last read-back.
   std::uint16_t ChipInputs() const { return chip_inputs_; }
+  // Parameter memory: what the parameter ids set (param_tables.h).
+  ParamArea& Params() { return params_; }
+  const ParamArea& Params() const { return params_; }
 
  private:
   // ---- The cycle ----
@@ -127,6 +131,18 @@ class Firmware {
   void SetAxisDefaults(int axis);   // initialisation, internal flag
   void SetGroupDefaults(int group); // initialisation, internal flag
   AxisReadBackSettings ReadBackSettings(int axis) const;  // module range, enables, special output
+  // What the parameter tables ask of the other areas.
+  void BacklashChanged(int axis, bool reapply);  // axis records: counters from the parameter block
+  void CheckAxisInputs(int axis);                // supervision: reaction to a changed simulated input
+  FwResult LoadCompareTable(int axis, std::uint32_t offset, std::uint32_t count, const std::uint32_t* values);
+  FwResult SetCompareAuto(int axis, std::int32_t start, std::int32_t end, std::int32_t interval);
+  FwResult RearmCompareTable(int axis);
+  FwResult StartTangentFollow(int axis, const std::uint32_t words[6]);  // group, plane, direction, vector
+  FwResult PathSlotStatus(int group, std::uint32_t slot, std::uint32_t out[12]);
+  // Sampler and cylinder ids (FWP_MDAQ_*, FWP_CYL_*, FWP_DEV_812 to 814):
+  // the command in the shadow block, the answer in its data area.
+  FwResult SamplerCommand(SystemCommandBlock& c, bool set, std::uint32_t& answer_words);
+  FwResult CylinderCommand(SystemCommandBlock& c, bool set, std::uint32_t& answer_words);
   // Axis records and the per-axis step.
   void ResetAxisRecords();          // firmware reset: records of the existing axes
   void ClearSimultaneousStart();    // firmware reset
@@ -164,6 +180,8 @@ class Firmware {
   void* device_event_context_ = nullptr;
 
   // ---- Area state ----
+  friend class ParamTables;
+  ParamArea params_;
 };
 
 }  // namespace simcard::fw

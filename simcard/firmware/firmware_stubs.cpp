@@ -7,23 +7,27 @@
 
 namespace simcard::fw {
 
-// ---- Parameters and system commands ----
+// ---- What the parameter tables ask of the other areas ----
 
-void Firmware::RunSystemCommand() {
-  SystemHandshake& hs = shared_.system_handshake;
-  const std::uint32_t host = AtomicLoad(hs.host);
-  const std::uint32_t ack = AtomicLoad(hs.ack, std::memory_order_relaxed);
-  if (host == ack) return;
-  shadow_.system_command.result = MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-  SetSharedField(shared_.system_command.result, shadow_.system_command.result);
-  AtomicStore(hs.ack, ack == 0 ? 1u : 0u, std::memory_order_release);
+void Firmware::BacklashChanged(int, bool) {}
+void Firmware::CheckAxisInputs(int) {}
+FwResult Firmware::LoadCompareTable(int, std::uint32_t, std::uint32_t, const std::uint32_t*) {
+  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
-
-void Firmware::ClearParamArea() {}
-void Firmware::ResetEepromRecords() {}
-void Firmware::SetAxisDefaults(int) {}
-void Firmware::SetGroupDefaults(int) {}
-AxisReadBackSettings Firmware::ReadBackSettings(int) const { return {}; }
+FwResult Firmware::SetCompareAuto(int, std::int32_t, std::int32_t, std::int32_t) {
+  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+}
+FwResult Firmware::RearmCompareTable(int) { return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED; }
+FwResult Firmware::StartTangentFollow(int, const std::uint32_t*) { return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED; }
+FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
+  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+}
+FwResult Firmware::SamplerCommand(SystemCommandBlock&, bool, std::uint32_t&) {
+  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+}
+FwResult Firmware::CylinderCommand(SystemCommandBlock&, bool, std::uint32_t&) {
+  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+}
 
 // ---- Axis records and the per-axis step ----
 

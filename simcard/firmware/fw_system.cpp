@@ -1,0 +1,197 @@
+// The system-command processor and the device table.
+#include <cstring>
+
+#include "mvx/error_codes.h"
+#include "simcard/firmware/firmware.h"
+#include "simcard/firmware/param_tables.h"
+#include "simcard/protocol/fw_params.h"
+
+namespace simcard::fw {
+
+namespace {
+constexpr std::uint32_t kMaxDataWords = 32;
+constexpr std::uint32_t kFwVersionNumber = 4101;     // FWP_DEV_FW_VERSION
+constexpr std::uint32_t kFwVersionWord = 0x10050000;  // FWP_DEV_10
+}  // namespace
+
+// ---- Firmware area hooks ----
+
+void Firmware::RunSystemCommand() { ParamTables(*this).ProcessSystemCommand(); }
+
+void Firmware::ClearParamArea() { params_.Clear(); }
+
+void Firmware::ResetEepromRecords() { params_.eeprom.Reset(); }
+
+void Firmware::SetAxisDefaults(int axis) { ParamTables(*this).SetAxisDefaults(axis); }
+
+void Firmware::SetGroupDefaults(int group) { ParamTables(*this).SetGroupDefaults(group); }
+
+AxisReadBackSettings Firmware::ReadBackSettings(int axis) const {
+  return params_.axis[axis].ReadBackSettings();
+}
+
+void ParamArea::Clear() {
+  for (auto& a : axis) a = AxisParamBlock{};
+  for (auto& g : group) g = GroupParamBlock{};
+  robot = RobotParams{};
+  eeprom.Reset();
+  cam.Reset();
+  for (auto& l : latch) l.Clear();
+  emg_word = 0;
+}
+
+// ---- The processor ----
+
+void ParamTables::ProcessSystemCommand() {
+  SharedBlock& shared = fw_.Shared();
+  SystemHandshake& hs = shared.system_handshake;
+  const std::uint32_t host = AtomicLoad(hs.host);
+  const std::uint32_t ack = AtomicLoad(hs.ack, std::memory_order_relaxed);
+  if (host == ack) return;
+
+  // Id, index, set flag, sub-index and word count, then no more data words
+  // than the block holds.
+  SystemCommandBlock& c = fw_.Shadow().system_command;
+  SharedLoad(&c, &shared.system_command, 12);
+  if (c.word_count > kMaxDataWords) c.word_count = kMaxDataWords;
+  SharedLoad(c.data, shared.system_command.data, 4 * c.word_count);
+
+  const std::uint32_t cls = FwParamClass(c.id);
+  const bool set = c.set_flag == 1;
+  std::uint32_t answer = set ? 0 : 1;
+  FwResult result;
+  if (IsDeviceParam(c.id)) {
+    result = Device(c, set, answer);
+  } else if (IsAxisParam(c.id)) {
+    result = c.index >= fw_.AxisCount() ? MVX_ERR_AX_INVALID_PHYSICAL_AXIS
+                                        : Axis(c.index, c, set, false, answer);
+  } else if (IsGroupParam(c.id)) {
+    result = c.index >= fw_.GroupCount() ? MVX_ERR_GP_NOT_FOUND_IN_DEVICE
+                                         : Group(c.index, c, set, false, answer);
+  } else {
+    // Classes 0xC00 to 0xF00 have no table; answering "not served" keeps
+    // the previous command's result from reading as this one's.
+    (void)cls;
+    result = MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+  }
+  // A refused command answers no data.
+  if (result != MVX_SUCCESS) answer = 0;
+  if (answer > kMaxDataWords) answer = kMaxDataWords;
+
+  c.result = result;
+  if (answer != 0) SharedStore(shared.system_command.data, c.data, 4 * answer);
+  SetSharedField(shared.system_command.result, result);
+  AtomicStore(hs.ack, ack == 0 ? 1u : 0u, std::memory_order_release);
+}
+
+// ---- Device table ----
+
+FwResult ParamTables::Device(SystemCommandBlock& c, bool set, std::uint32_t& answer) {
+  const ModelProfile* m = fw_.Model();
+  ParamArea& p = fw_.Params();
+  AsicRegisterMap& regs = fw_.Registers();
+  const std::uint32_t value = c.data[0];
+  const auto info = [&](std::size_t w) -> std::uint32_t { return m ? m->device_info[w] : 0; };
+  const std::uint32_t emg_features = info(kDevInfoEmgFeatures);
+
+  switch (c.id) {
+    case FWP_DEV_MOTION_FEATURE_FLAGS: case FWP_DEV_AXIS_COUNT: case FWP_DEV_IO_FEATURE_FLAGS:
+    case FWP_DEV_4: case FWP_DEV_5: case FWP_DEV_6: case FWP_DEV_9: case FWP_DEV_EMG_FEATURE_FLAGS: {
+      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
+      std::size_t w = 0;
+      switch (c.id) {
+        case FWP_DEV_MOTION_FEATURE_FLAGS: w = kDevInfoMotionFeatures; break;
+        case FWP_DEV_AXIS_COUNT: w = kDevInfoAxisCount; break;
+        case FWP_DEV_IO_FEATURE_FLAGS: w = kDevInfoIoFeatures; break;
+        case FWP_DEV_4: w = kDevInfo4; break;
+        case FWP_DEV_5: w = kDevInfo5; break;
+        case FWP_DEV_6: w = kDevInfo6; break;
+        case FWP_DEV_9: w = kDevInfoLatchBufCapacity; break;
+        default: w = kDevInfoEmgFeatures; break;
+      }
+      c.data[0] = info(w);
+      return MVX_SUCCESS;
+    }
+    case FWP_DEV_7: case FWP_DEV_8: case FWP_DEV_10:
+      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
+      c.data[0] = c.id == FWP_DEV_7 ? 4u : c.id == FWP_DEV_8 ? 2000u : kFwVersionWord;
+      return MVX_SUCCESS;
+    case FWP_DEV_50: case FWP_DEV_51:
+      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
+      c.data[0] = m ? m->extra : 0;
+      return MVX_SUCCESS;
+    case FWP_DEV_52: case FWP_DEV_54: case FWP_DEV_55: case FWP_DEV_56:
+      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
+      c.data[0] = 0;
+      return MVX_SUCCESS;
+    case FWP_DEV_FW_VERSION:
+      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
+      c.data[0] = kFwVersionNumber;
+      return MVX_SUCCESS;
+    case FWP_DEV_530:
+      if (set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+      c.data[0] = regs.DeviceStatus();
+      return MVX_SUCCESS;
+    case FWP_DEV_EMG_LOGIC:
+      if ((emg_features & 0x1) == 0) return MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
+      if (!set) {
+        c.data[0] = (p.emg_word & kEmgLogicBit) ? 1 : 0;
+        return MVX_SUCCESS;
+      }
+      if (value > 1) return MVX_ERR_AX_INVALID_PROPERTY_VALUE;
+      p.emg_word = value ? (p.emg_word | kEmgLogicBit) : (p.emg_word & ~kEmgLogicBit);
+      regs.SetEmergencyLogic(value == 1);
+      return MVX_SUCCESS;
+    case FWP_DEV_EMG_FILTER_TIME:
+      if ((emg_features & 0x2) == 0) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+      if (!set) {
+        c.data[0] = regs.FilterTime(0, 0);
+        return MVX_SUCCESS;
+      }
+      return regs.SetFilterTime(0, 0, value) ? MVX_SUCCESS : MVX_ERR_AX_INVALID_PROPERTY_VALUE;
+    case FWP_DEV_563: case FWP_DEV_564: case FWP_DEV_565:
+      if (set) return MVX_SUCCESS;
+      if (c.id == FWP_DEV_565) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+      c.data[0] = c.id == FWP_DEV_563 ? 17u : 1u;
+      return MVX_SUCCESS;
+    case FWP_CAM_POINT: case FWP_CAM_CONFIG: case FWP_CAM_TABLE_INIT:
+      if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+      if ((fw_.MotionFeatures() & kMotionFeatCam) == 0) return MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
+      if (c.id == FWP_CAM_POINT) return p.cam.SetPoint(c.index, c.sub_index, c.data);
+      if (c.id == FWP_CAM_CONFIG) return p.cam.SetConfig(c.index, c.data[1], c.data[2]);
+      return p.cam.Init(c.index, c.data[0], c.data[1]);
+    case FWP_EVENT_ENABLE:
+      if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+      fw_.Shadow().event_enable = static_cast<std::uint8_t>(value & 0xFF);
+      return MVX_SUCCESS;
+    case FWP_EEPROM_WRITE:
+      if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+      return p.eeprom.Write(c.index, c.data);
+    case FWP_EEPROM_READ: {
+      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
+      std::uint32_t out[2];
+      const FwResult r = p.eeprom.Read(c.index, c.data[0], c.data[1], out);
+      if (r != MVX_SUCCESS) return r;
+      c.data[0] = out[0];
+      c.data[1] = out[1];
+      answer = 2;
+      return MVX_SUCCESS;
+    }
+    case FWP_MDAQ_CONFIG: case FWP_MDAQ_START: case FWP_MDAQ_STOP: case FWP_MDAQ_RESET:
+    case FWP_MDAQ_STATUS: case FWP_MDAQ_DATA:
+      return fw_.SamplerCommand(c, set, answer);
+    case FWP_DEV_785:
+      // An EEPROM write is always over at once: 0, with the data word as it
+      // came.
+      if (set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+      return MVX_SUCCESS;
+    case FWP_CYL_CREATE: case FWP_CYL_FWD_INP_CFG: case FWP_CYL_BWD_INP_CFG: case FWP_CYL_FWD_INP_EXTRA:
+    case FWP_CYL_BWD_INP_EXTRA: case FWP_CYL_MOVE: case FWP_CYL_STOP: case FWP_CYL_STATUS:
+    case FWP_DEV_812: case FWP_DEV_813: case FWP_DEV_814:
+      return fw_.CylinderCommand(c, set, answer);
+    default:
+      return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+  }
+}
+
+}  // namespace simcard::fw

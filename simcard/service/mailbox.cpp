@@ -1,0 +1,406 @@
+#include "simcard/service/mailbox.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "simcard/protocol/fw_params.h"
+
+namespace simcard::service {
+
+namespace {
+
+// Spins (never sleeps) until `us` microseconds have passed on the monotonic
+// clock, so that an acknowledgement is seen within a poll step.
+void SpinMicroseconds(unsigned us) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto step = std::chrono::microseconds(us);
+  while (std::chrono::steady_clock::now() - start < step) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    std::this_thread::yield();
+  }
+}
+
+void PutI32(std::uint8_t* rec, std::size_t off, std::int32_t v) { std::memcpy(rec + off, &v, 4); }
+
+std::uint8_t* Bytes(fw::AxisCommandRecord& r) { return reinterpret_cast<std::uint8_t*>(&r); }
+std::uint8_t* Bytes(fw::GroupCommandRecord& r) { return reinterpret_cast<std::uint8_t*>(&r); }
+
+void CopyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t from, std::size_t to) {
+  std::memcpy(dst + from, src + from, to - from + 1);
+}
+
+// The speed block of an axis command: start and driving velocity, the
+// S-curve pair when either of its values is set (profile type 1), the
+// trapezoid pair otherwise, and the direction byte.
+void WriteAxisSpeedBlock(std::uint8_t* rec, const AxisCommandParams& p) {
+  PutI32(rec, 8, p.start_vel);
+  PutI32(rec, 12, p.drive_vel);
+  const bool s_curve = p.s_acc != 0 || p.s_dec != 0;
+  PutI32(rec, 16, s_curve ? p.s_acc : p.trap_acc);
+  PutI32(rec, 20, s_curve ? p.s_dec : p.trap_dec);
+  rec[28] = p.direction;
+  rec[29] = s_curve ? 1 : 0;
+}
+
+enum class AxisFields {
+  kMove,        // distance, deceleration distance, speed block
+  kHome,        // as kMove, and the home mode's low byte
+  kFollow,      // deceleration distance, speed block
+  kSpeed,       // speed block
+  kChangePos,   // distance, direction byte
+  kValue,       // distance (the value)
+  kChangeVel,   // driving velocity; profile type; bytes 16..27 cleared
+  kChangeVelEx, // driving velocity, trapezoid pair; profile type; 24..27 cleared
+  kStopDecEx,   // trapezoid deceleration
+  kBit,         // bit value
+  kNothing,
+  kInvalid,
+};
+
+AxisFields AxisFieldsOf(std::uint8_t type) {
+  switch (type) {
+    case 1: case 2: case 10: case 20: case 21: case 28: case 37:
+      return AxisFields::kMove;
+    case 9:
+      return AxisFields::kHome;
+    case 33: case 36: case 38:
+      return AxisFields::kFollow;
+    case 3: case 14: case 22: case 81: case 82: case 85:
+      return AxisFields::kSpeed;
+    case 17:
+      return AxisFields::kChangePos;
+    case 25: case 26: case 50:
+      return AxisFields::kValue;
+    case 18:
+      return AxisFields::kChangeVel;
+    case 27:
+      return AxisFields::kChangeVelEx;
+    case 15:
+      return AxisFields::kStopDecEx;
+    case 19: case 29:
+      return AxisFields::kBit;
+    case 4: case 5: case 11: case 12: case 13: case 23: case 24: case 84:
+      return AxisFields::kNothing;
+    default:
+      return AxisFields::kInvalid;
+  }
+}
+
+enum class GroupFields {
+  k3dArc,       // byte 101, then as kArc
+  kArc,         // byte 16, bytes 0..3, 8..15, 52..63, then as kLine
+  kLine,        // byte 18, bytes 64..99, 20..51
+  kChangeVel,   // none; the master's acceleration words cleared
+  kAddPath,     // path segment, then bytes 100 and 19
+  kMember,      // byte 101
+  kDrive,       // bytes 101 and 100
+  kSelPath,     // bytes 20..27, byte 100
+  kNone,
+  kInvalid,
+};
+
+GroupFields GroupFieldsOf(std::uint8_t code) {
+  switch (code) {
+    case 101: case 120:
+      return GroupFields::k3dArc;
+    case 99: case 100: case 112: case 119: case 121: case 136: case 137: case 142:
+      return GroupFields::kArc;
+    case 97: case 98: case 106: case 107: case 130: case 131: case 132: case 133: case 134: case 135:
+      return GroupFields::kLine;
+    case 105:
+      return GroupFields::kChangeVel;
+    case 115:
+      return GroupFields::kAddPath;
+    case 108: case 109:
+      return GroupFields::kMember;
+    case 85: case 140: case 141:
+      return GroupFields::kDrive;
+    case 116:
+      return GroupFields::kSelPath;
+    case 103: case 104: case 110: case 113: case 114: case 117: case 118: case 128: case 129:
+      return GroupFields::kNone;
+    default:
+      return GroupFields::kInvalid;
+  }
+}
+
+bool PostsMasterSpeedBlock(GroupFields f) {
+  switch (f) {
+    case GroupFields::k3dArc: case GroupFields::kArc: case GroupFields::kLine:
+    case GroupFields::kChangeVel: case GroupFields::kAddPath: case GroupFields::kDrive:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CopyLineFields(std::uint8_t* rec, const std::uint8_t* t) {
+  CopyBytes(rec, t, 64, 99);
+  CopyBytes(rec, t, 20, 51);
+}
+
+void CopyArcFields(std::uint8_t* rec, const std::uint8_t* t) {
+  rec[16] = t[16];
+  CopyBytes(rec, t, 0, 3);
+  CopyBytes(rec, t, 8, 15);
+  CopyBytes(rec, t, 52, 63);
+}
+
+// The group record of one queued path segment; false for a segment kind
+// that no path segment has.
+bool BuildPathSegmentCommand(std::uint8_t* rec, const std::uint8_t* t) {
+  rec[18] = t[18];
+  std::memset(rec + 52, 0, 12);
+  switch (t[100]) {
+    case 96: case 111:
+      return true;
+    case 97: case 98: case 106: case 107: case 128: case 132: case 133: case 134: case 135:
+      CopyLineFields(rec, t);
+      return true;
+    case 101: case 120:
+      rec[101] = t[101];
+      [[fallthrough]];
+    case 99: case 100: case 112: case 119: case 121: case 136: case 137: case 142:
+      CopyArcFields(rec, t);
+      CopyLineFields(rec, t);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+FirmwareMailbox::FirmwareMailbox(fw::SharedBlock& shared, SystemProcessor processor)
+    : shared_(shared), processor_(std::move(processor)) {}
+
+void FirmwareMailbox::SetSystemProcessor(SystemProcessor processor) {
+  std::lock_guard<std::recursive_mutex> lock(system_lock_);
+  processor_ = std::move(processor);
+}
+
+std::uint32_t FirmwareMailbox::WaitHandshakeAck(const fw::HandshakePair& pair) const {
+  std::uint32_t state = 0;
+  for (unsigned poll = 0; poll < kAckPolls; ++poll) {
+    SpinMicroseconds(kAckPollMicroseconds);
+    state = fw::HandshakeState(pair);
+    if (state == 0) return 0;
+  }
+  return state;
+}
+
+MailboxResult FirmwareMailbox::SendAxisCommand(unsigned axis, const AxisCommandParams& p,
+                                               std::uint8_t type) {
+  if (axis >= 8) return kMailboxBadSize;
+  std::lock_guard<std::recursive_mutex> lock(command_locks_[axis]);
+  fw::HandshakePair& pair = shared_.axis_handshake[axis];
+  if (WaitHandshakeAck(pair) != 0) return kMailboxNoAck;
+
+  const AxisFields fields = AxisFieldsOf(type);
+  if (fields == AxisFields::kInvalid) return kMailboxBadAxisCommand;
+
+  std::uint8_t* rec = Bytes(staging_.axis_command[axis]);
+  switch (fields) {
+    case AxisFields::kHome:
+      rec[1] = static_cast<std::uint8_t>(p.home_mode & 0xFF);
+      [[fallthrough]];
+    case AxisFields::kMove:
+      PutI32(rec, 4, p.distance);
+      PutI32(rec, 24, p.decel_distance);
+      WriteAxisSpeedBlock(rec, p);
+      break;
+    case AxisFields::kFollow:
+      PutI32(rec, 24, p.decel_distance);
+      WriteAxisSpeedBlock(rec, p);
+      break;
+    case AxisFields::kSpeed:
+      WriteAxisSpeedBlock(rec, p);
+      break;
+    case AxisFields::kChangePos:
+      PutI32(rec, 4, p.distance);
+      rec[28] = p.direction;
+      break;
+    case AxisFields::kValue:
+      PutI32(rec, 4, p.distance);
+      break;
+    case AxisFields::kChangeVel:
+      PutI32(rec, 12, p.drive_vel);
+      rec[29] = p.s_dec != 0 ? 1 : 0;
+      std::memset(rec + 16, 0, 12);
+      break;
+    case AxisFields::kChangeVelEx:
+      PutI32(rec, 12, p.drive_vel);
+      PutI32(rec, 16, p.trap_acc);
+      PutI32(rec, 20, p.trap_dec);
+      rec[29] = p.s_dec != 0 ? 1 : 0;
+      std::memset(rec + 24, 0, 4);
+      break;
+    case AxisFields::kStopDecEx:
+      PutI32(rec, 20, p.trap_dec);
+      break;
+    case AxisFields::kBit:
+      rec[1] = p.bit_value;
+      break;
+    case AxisFields::kNothing:
+    case AxisFields::kInvalid:
+      break;
+  }
+  rec[0] = type;
+
+  fw::SharedStore(&shared_.axis_command[axis], &staging_.axis_command[axis], sizeof(fw::AxisCommandRecord));
+  fw::HostPost(pair, fw::kHandshakePosted);
+  if (WaitHandshakeAck(pair) != 0) return kMailboxNoAck;
+  // Setting a position takes two cycles: the command runs twice.
+  if (type == 25 || type == 26) {
+    fw::HostPost(pair, fw::kHandshakePosted);
+    if (WaitHandshakeAck(pair) != 0) return kMailboxNoAck;
+  }
+  return kMailboxOk;
+}
+
+MailboxResult FirmwareMailbox::SendGroupCommand(const std::uint8_t* tmpl, unsigned group,
+                                                unsigned master_axis, const GroupSpeedParams& s) {
+  if (tmpl == nullptr) return kMailboxBadGroupCommand;
+  if (group >= 4 || master_axis >= 8) return kMailboxBadSize;
+  std::lock_guard<std::recursive_mutex> lock(command_locks_[8 + group]);
+  fw::HandshakePair& pair = shared_.group_handshake[group];
+  if (WaitHandshakeAck(pair) != 0) return kMailboxNoAck;
+
+  // The group's speed block travels in the master axis's command record.
+  // Holding that axis's lock until the group command is acknowledged keeps
+  // an axis command to the master from overwriting it before the firmware
+  // has taken it, and the reverse.
+  std::lock_guard<std::recursive_mutex> master_lock(command_locks_[master_axis]);
+
+  const std::uint8_t code = tmpl[17];
+  std::uint8_t* m = Bytes(staging_.axis_command[master_axis]);
+  PutI32(m, 8, s.start_vel);
+  PutI32(m, 12, s.drive_vel);
+  const bool s_curve = s.s_acc > 0 || s.s_dec > 0;
+  PutI32(m, 16, s_curve ? s.s_acc : s.trap_acc);
+  PutI32(m, 20, s_curve ? s.s_dec : s.trap_dec);
+  m[29] = s_curve ? 1 : 0;
+  PutI32(m, 24, s.decel_distance);
+  if (code != 85) m[28] = 1;
+
+  const GroupFields fields = GroupFieldsOf(code);
+  if (fields == GroupFields::kInvalid) return kMailboxBadGroupCommand;
+  if (fields == GroupFields::kChangeVel) {
+    m[29] = s.s_dec > 0 ? 1 : 0;
+    std::memset(m + 16, 0, 8);
+  }
+
+  const auto post_master = [&]() -> bool {
+    // The master's own handshake must be idle: its record is not being
+    // taken for an axis command while the group's speed block goes in.
+    if (WaitHandshakeAck(shared_.axis_handshake[master_axis]) != 0) return false;
+    fw::SharedStore(&shared_.axis_command[master_axis].speed, &staging_.axis_command[master_axis].speed,
+                    fw::kGroupSpeedBytes);
+    return true;
+  };
+
+  std::uint8_t* rec = Bytes(staging_.group_command[group]);
+  if (PostsMasterSpeedBlock(fields) && fields != GroupFields::kAddPath) {
+    if (!post_master()) return kMailboxNoAck;
+  }
+  switch (fields) {
+    case GroupFields::k3dArc:
+      rec[101] = tmpl[101];
+      [[fallthrough]];
+    case GroupFields::kArc:
+      CopyArcFields(rec, tmpl);
+      [[fallthrough]];
+    case GroupFields::kLine:
+      rec[18] = tmpl[18];
+      CopyLineFields(rec, tmpl);
+      break;
+    case GroupFields::kAddPath:
+      if (!post_master()) return kMailboxNoAck;
+      if (!BuildPathSegmentCommand(rec, tmpl)) return kMailboxBadPathSegment;
+      rec[100] = tmpl[100];
+      rec[19] = tmpl[19];
+      break;
+    case GroupFields::kMember:
+      rec[101] = tmpl[101];
+      break;
+    case GroupFields::kDrive:
+      rec[101] = tmpl[101];
+      rec[100] = tmpl[100];
+      break;
+    case GroupFields::kSelPath:
+      CopyBytes(rec, tmpl, 20, 27);
+      rec[100] = tmpl[100];
+      break;
+    case GroupFields::kChangeVel:
+    case GroupFields::kNone:
+    case GroupFields::kInvalid:
+      break;
+  }
+  rec[17] = code;
+
+  fw::SharedStore(&shared_.group_command[group], &staging_.group_command[group], sizeof(fw::GroupCommandRecord));
+  fw::HostPost(pair, fw::kHandshakePosted);
+  if (WaitHandshakeAck(pair) != 0) return kMailboxNoAck;
+  return kMailboxOk;
+}
+
+bool FirmwareMailbox::RunSystemCommand() {
+  fw::SharedStore(&shared_.system_command, &staging_.system_command, sizeof(fw::SystemCommandBlock));
+  fw::HostPost(shared_.system_handshake, fw::kSystemPosted);
+  if (processor_) processor_();
+  return WaitHandshakeAck(shared_.system_handshake) == 0;
+}
+
+MailboxResult FirmwareMailbox::SendSystemCommand(std::uint16_t id, std::uint8_t index,
+                                                 std::uint32_t sub_index, const void* data,
+                                                 std::uint32_t byte_count) {
+  // The data area holds 32 words; a longer block is refused before anything
+  // is written.
+  if (data != nullptr && byte_count > sizeof(fw::SystemCommandBlock::data)) return kMailboxBadSize;
+  std::lock_guard<std::recursive_mutex> lock(system_lock_);
+  fw::SystemCommandBlock& b = staging_.system_command;
+  b.id = id;
+  b.index = index;
+  b.set_flag = 1;
+  b.sub_index = sub_index;
+  std::memset(b.data, 0, sizeof(b.data));
+  if (data != nullptr && byte_count != 0) std::memcpy(b.data, data, byte_count);
+  const std::uint32_t bytes = byte_count & 0xFFFF;
+  b.word_count = (id == FWP_DEV_774) ? bytes / 2 : (bytes + 3) / 4;
+
+  if (WaitHandshakeAck(shared_.system_handshake) != 0) return kMailboxNoAck;
+  if (!RunSystemCommand()) return kMailboxNoAck;
+  return fw::SharedField(shared_.system_command.result);
+}
+
+MailboxResult FirmwareMailbox::ReadSystemParameter(std::uint16_t id, std::uint8_t index,
+                                                   std::uint32_t sub_index, std::uint32_t word_count,
+                                                   std::uint32_t* buffer) {
+  // No more words than the data area holds are ever asked for or copied out.
+  if (word_count > kSystemDataWords) return kMailboxBadSize;
+  if (buffer == nullptr && (word_count != 0 || id == FWP_EEPROM_READ)) return kMailboxBadSize;
+  std::lock_guard<std::recursive_mutex> lock(system_lock_);
+  if (WaitHandshakeAck(shared_.system_handshake) != 0) return kMailboxNoAck;
+
+  fw::SystemCommandBlock& b = staging_.system_command;
+  b.sub_index = sub_index;
+  b.word_count = word_count;
+  b.index = index;
+  b.id = id;
+  b.set_flag = 0;
+  // The data words keep what the previous system command left, except for
+  // the EEPROM read, which sends the record's two key words.
+  if (id == FWP_EEPROM_READ) {
+    b.data[0] = buffer[0];
+    b.data[1] = buffer[1];
+  }
+  if (!RunSystemCommand()) return kMailboxNoAck;
+  fw::SharedLoad(buffer, shared_.system_command.data, 4 * word_count);
+  return fw::SharedField(shared_.system_command.result);
+}
+
+}  // namespace simcard::service
