@@ -56,7 +56,6 @@ void ParamTables::ProcessSystemCommand() {
   if (c.word_count > kMaxDataWords) c.word_count = kMaxDataWords;
   SharedLoad(c.data, shared.system_command.data, 4 * c.word_count);
 
-  const std::uint32_t cls = FwParamClass(c.id);
   const bool set = c.set_flag == 1;
   std::uint32_t answer = set ? 0 : 1;
   FwResult result;
@@ -71,7 +70,6 @@ void ParamTables::ProcessSystemCommand() {
   } else {
     // Classes 0xC00 to 0xF00 have no table; answering "not served" keeps
     // the previous command's result from reading as this one's.
-    (void)cls;
     result = MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
   }
   // A refused command answers no data.

@@ -132,6 +132,69 @@ bool SimStartSourceAllowed(std::uint32_t v, int axis_count) {
   }
 }
 
+// A 32-bit value stored as it comes, optionally bounded (unsigned) by one of
+// the axis's maxima or by the model.
+enum class Bound { kNone, kMaxVel, kMaxAcc, kMaxDec, kModelVel, kModelAcc, kModelDec, kModelJerk };
+
+struct ValueSpec {
+  std::uint16_t id;
+  std::int32_t AxisParamBlock::*field;
+  Bound bound;
+  FwResult code;  // above the bound
+};
+
+constexpr ValueSpec kValues[] = {
+    {FWP_AX_VEL_LOW, &AxisParamBlock::vel_low, Bound::kMaxVel, MVX_ERR_AX_INVALID_LOW_VEL_PARAM},
+    {FWP_AX_VEL_HIGH, &AxisParamBlock::vel_high, Bound::kMaxVel, MVX_ERR_AX_INVALID_HIGH_VEL_PARAM},
+    {FWP_AX_ACC, &AxisParamBlock::acc, Bound::kMaxAcc, MVX_ERR_AX_INVALID_ACC_PARAM},
+    {FWP_AX_DEC, &AxisParamBlock::dec, Bound::kMaxDec, MVX_ERR_AX_INVALID_DEC_PARAM},
+    {FWP_AX_HOME_VEL_LOW, &AxisParamBlock::home_vel_low, Bound::kMaxVel, MVX_ERR_AX_INVALID_HOME_LOW_VEL},
+    {FWP_AX_HOME_VEL_HIGH, &AxisParamBlock::home_vel_high, Bound::kMaxVel, MVX_ERR_AX_INVALID_HOME_HIGH_VEL},
+    {FWP_AX_HOME_ACC, &AxisParamBlock::home_acc, Bound::kMaxAcc, MVX_ERR_AX_INVALID_HOME_ACC},
+    {FWP_AX_HOME_DEC, &AxisParamBlock::home_dec, Bound::kMaxDec, MVX_ERR_AX_INVALID_HOME_DEC},
+    {FWP_AX_JOG_VEL_LOW, &AxisParamBlock::jog_vel_low, Bound::kMaxVel, MVX_ERR_AX_INVALID_JOG_LOW_VEL},
+    {FWP_AX_JOG_VEL_HIGH, &AxisParamBlock::jog_vel_high, Bound::kMaxVel, MVX_ERR_AX_INVALID_JOG_HIGH_VEL},
+    {FWP_AX_JOG_ACC, &AxisParamBlock::jog_acc, Bound::kMaxAcc, MVX_ERR_AX_INVALID_ACC},
+    {FWP_AX_JOG_DEC, &AxisParamBlock::jog_dec, Bound::kMaxDec, MVX_ERR_AX_INVALID_DEC},
+    {FWP_AX_KILL_DEC, &AxisParamBlock::kill_dec, Bound::kMaxDec, MVX_ERR_AX_INVALID_KILL_DEC},
+    {FWP_AX_MAX_VEL, &AxisParamBlock::max_vel, Bound::kModelVel, MVX_ERR_AX_INVALID_VEL_CONFIG},
+    {FWP_AX_MAX_ACC, &AxisParamBlock::max_acc, Bound::kModelAcc, MVX_ERR_AX_INVALID_ACC_CONFIG},
+    {FWP_AX_MAX_DEC, &AxisParamBlock::max_dec, Bound::kModelDec, MVX_ERR_AX_INVALID_DEC_CONFIG},
+    {FWP_AX_MAX_JERK, &AxisParamBlock::max_jerk, Bound::kModelJerk, MVX_ERR_AX_INVALID_JERK_CONFIG},
+    {FWP_AX_HOME_CROSS_DIS, &AxisParamBlock::home_cross_dis, Bound::kNone, 0},
+    {FWP_AX_HOME_OFFSET_DISTANCE, &AxisParamBlock::home_offset_distance, Bound::kNone, 0},
+    {FWP_AX_HOME_OFFSET_VEL, &AxisParamBlock::home_offset_vel, Bound::kNone, 0},
+    {FWP_AX_EXT_PULSE_NUM, &AxisParamBlock::ext_pulse_num, Bound::kNone, 0},
+    {FWP_AX_EXT_PRESET_NUM, &AxisParamBlock::ext_preset_num, Bound::kNone, 0},
+    {FWP_AX_MODULE_RANGE, &AxisParamBlock::module_range, Bound::kNone, 0},
+    {FWP_AX_SW_PEL_VALUE, &AxisParamBlock::sw_pel_value, Bound::kNone, 0},
+    {FWP_AX_SW_MEL_VALUE, &AxisParamBlock::sw_mel_value, Bound::kNone, 0},
+    {FWP_AX_PLS_PER_UNIT, &AxisParamBlock::pls_per_unit, Bound::kNone, 0},
+    {FWP_AX_PPU_DENOMINATOR, &AxisParamBlock::ppu_denominator, Bound::kNone, 0},
+};
+
+const ValueSpec* FindValue(std::uint16_t id) {
+  for (const auto& v : kValues) {
+    if (v.id == id) return &v;
+  }
+  return nullptr;
+}
+
+std::uint32_t BoundOf(Bound bound, const AxisParamBlock& b, const ModelProfile* m) {
+  const auto model_word = [&](std::size_t w) -> std::uint32_t { return m ? m->axis_features[w] : 0; };
+  switch (bound) {
+    case Bound::kMaxVel: return static_cast<std::uint32_t>(b.max_vel);
+    case Bound::kMaxAcc: return static_cast<std::uint32_t>(b.max_acc);
+    case Bound::kMaxDec: return static_cast<std::uint32_t>(b.max_dec);
+    case Bound::kModelVel: return model_word(kAxFeatMaxVel);
+    case Bound::kModelAcc: return model_word(kAxFeatMaxAcc);
+    case Bound::kModelDec: return model_word(kAxFeatMaxDec);
+    case Bound::kModelJerk: return model_word(kAxFeat1029);
+    case Bound::kNone: break;
+  }
+  return 0xFFFFFFFFu;
+}
+
 std::uint32_t* WordOf(AxisParamBlock& b, Word w) {
   switch (w) {
     case Word::kLogic: return &b.logic;
@@ -153,12 +216,7 @@ FwResult ParamTables::Axis(int axis, SystemCommandBlock& c, bool set, bool inter
 }
 
 FwResult ParamTables::SetAxisInternal(int axis, std::uint16_t id, std::uint32_t value) {
-  SystemCommandBlock c{};
-  c.id = id;
-  c.index = static_cast<std::uint8_t>(axis);
-  c.set_flag = 1;
-  c.word_count = 1;
-  c.data[0] = value;
+  SystemCommandBlock c = OneWordSet(id, axis, value);
   return AxisSet(axis, c, true);
 }
 
@@ -293,6 +351,12 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
     return kOk;
   }
 
+  // The bounded speed sets and maxima, and the values stored as they come.
+  if (const ValueSpec* vs = FindValue(c.id); vs != nullptr && vs->bound != Bound::kNone) {
+    if (v > BoundOf(vs->bound, b, m)) return vs->code;
+    b.*vs->field = sv;
+    return kOk;
+  }
   switch (c.id) {
     // Read-only: the model's feature words and the values nothing sets.
     case FWP_AX_FEATURE_FLAGS: case FWP_AX_FEATURE_MAX_VEL: case FWP_AX_FEATURE_MAX_ACC:
@@ -307,66 +371,13 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
     case FWP_AX_1056: case FWP_AX_1057: case FWP_AX_1058: case FWP_AX_1059: case FWP_AX_1588:
       return kReadOnly;
 
-    // Speed sets, bounded by the axis's maxima.
-    case FWP_AX_VEL_LOW:
-      if (v > static_cast<std::uint32_t>(b.max_vel)) return MVX_ERR_AX_INVALID_LOW_VEL_PARAM;
-      b.vel_low = sv;
-      return kOk;
-    case FWP_AX_VEL_HIGH:
-      if (v > static_cast<std::uint32_t>(b.max_vel)) return MVX_ERR_AX_INVALID_HIGH_VEL_PARAM;
-      b.vel_high = sv;
-      return kOk;
-    case FWP_AX_ACC:
-      if (v > static_cast<std::uint32_t>(b.max_acc)) return MVX_ERR_AX_INVALID_ACC_PARAM;
-      b.acc = sv;
-      return kOk;
-    case FWP_AX_DEC:
-      if (v > static_cast<std::uint32_t>(b.max_dec)) return MVX_ERR_AX_INVALID_DEC_PARAM;
-      b.dec = sv;
-      return kOk;
+    // Profile types, bounded by the maximum jerk.
     case FWP_AX_JERK:
-      if (v > static_cast<std::uint32_t>(b.max_jerk)) return MVX_ERR_AX_INVALID_JERK_PARAM;
-      b.profile_type = static_cast<std::uint8_t>(v);
-      return kOk;
-    case FWP_AX_HOME_VEL_LOW:
-      if (v > static_cast<std::uint32_t>(b.max_vel)) return MVX_ERR_AX_INVALID_HOME_LOW_VEL;
-      b.home_vel_low = sv;
-      return kOk;
-    case FWP_AX_HOME_VEL_HIGH:
-      if (v > static_cast<std::uint32_t>(b.max_vel)) return MVX_ERR_AX_INVALID_HOME_HIGH_VEL;
-      b.home_vel_high = sv;
-      return kOk;
-    case FWP_AX_HOME_ACC:
-      if (v > static_cast<std::uint32_t>(b.max_acc)) return MVX_ERR_AX_INVALID_HOME_ACC;
-      b.home_acc = sv;
-      return kOk;
-    case FWP_AX_HOME_DEC:
-      if (v > static_cast<std::uint32_t>(b.max_dec)) return MVX_ERR_AX_INVALID_HOME_DEC;
-      b.home_dec = sv;
-      return kOk;
     case FWP_AX_HOME_JERK:
-      if (v > static_cast<std::uint32_t>(b.max_jerk)) return MVX_ERR_AX_INVALID_HOME_JERK;
-      b.home_profile_type = static_cast<std::uint8_t>(v);
-      return kOk;
-    case FWP_AX_JOG_VEL_LOW:
-      if (v > static_cast<std::uint32_t>(b.max_vel)) return MVX_ERR_AX_INVALID_JOG_LOW_VEL;
-      b.jog_vel_low = sv;
-      return kOk;
-    case FWP_AX_JOG_VEL_HIGH:
-      if (v > static_cast<std::uint32_t>(b.max_vel)) return MVX_ERR_AX_INVALID_JOG_HIGH_VEL;
-      b.jog_vel_high = sv;
-      return kOk;
-    case FWP_AX_JOG_ACC:
-      if (v > static_cast<std::uint32_t>(b.max_acc)) return MVX_ERR_AX_INVALID_ACC;
-      b.jog_acc = sv;
-      return kOk;
-    case FWP_AX_JOG_DEC:
-      if (v > static_cast<std::uint32_t>(b.max_dec)) return MVX_ERR_AX_INVALID_DEC;
-      b.jog_dec = sv;
-      return kOk;
-    case FWP_AX_KILL_DEC:
-      if (v > static_cast<std::uint32_t>(b.max_dec)) return MVX_ERR_AX_INVALID_KILL_DEC;
-      b.kill_dec = sv;
+      if (v > static_cast<std::uint32_t>(b.max_jerk)) {
+        return c.id == FWP_AX_JERK ? MVX_ERR_AX_INVALID_JERK_PARAM : MVX_ERR_AX_INVALID_HOME_JERK;
+      }
+      (c.id == FWP_AX_JERK ? b.profile_type : b.home_profile_type) = static_cast<std::uint8_t>(v);
       return kOk;
     case FWP_AX_JERK_PERCENT:
       if (v > 50) return MVX_ERR_AX_INVALID_JERK_PARAM;
@@ -377,28 +388,10 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
       b.home_jerk_percent = static_cast<float>(v);
       return kOk;
 
-    // Maxima, bounded by the model.
-    case FWP_AX_MAX_VEL:
-      if (v > model_word(kAxFeatMaxVel)) return MVX_ERR_AX_INVALID_VEL_CONFIG;
-      b.max_vel = sv;
-      return kOk;
-    case FWP_AX_MAX_ACC:
-      if (v > model_word(kAxFeatMaxAcc)) return MVX_ERR_AX_INVALID_ACC_CONFIG;
-      b.max_acc = sv;
-      return kOk;
-    case FWP_AX_MAX_DEC:
-      if (v > model_word(kAxFeatMaxDec)) return MVX_ERR_AX_INVALID_DEC_CONFIG;
-      b.max_dec = sv;
-      return kOk;
-    case FWP_AX_MAX_JERK:
-      if (v > model_word(kAxFeat1029)) return MVX_ERR_AX_INVALID_JERK_CONFIG;
-      b.max_jerk = sv;
-      return kOk;
-
     case FWP_AX_PLS_PER_UNIT:
     case FWP_AX_PPU_DENOMINATOR:
       if (v == 0) return kBadValue;
-      (c.id == FWP_AX_PLS_PER_UNIT ? b.pls_per_unit : b.ppu_denominator) = sv;
+      b.*FindValue(c.id)->field = sv;
       UpdatePulseFactor(axis);
       UpdateRobotLimits(axis);
       return kOk;
@@ -409,14 +402,8 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
       return kOk;
     case FWP_AX_HOME_EX_SWITCH_MODE:
       return kOk;
-    case FWP_AX_HOME_CROSS_DIS:
-      b.home_cross_dis = sv;
-      return kOk;
-    case FWP_AX_HOME_OFFSET_DISTANCE:
-      b.home_offset_distance = sv;
-      return kOk;
-    case FWP_AX_HOME_OFFSET_VEL:
-      b.home_offset_vel = sv;
+    case FWP_AX_HOME_CROSS_DIS: case FWP_AX_HOME_OFFSET_DISTANCE: case FWP_AX_HOME_OFFSET_VEL:
+      b.*FindValue(c.id)->field = sv;
       return kOk;
     case FWP_AX_HOME_PARAMS:
       std::memcpy(&b.home_params, c.data, sizeof(b.home_params));
@@ -468,13 +455,13 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
       return kOk;
 
     case FWP_AX_SW_PEL_VALUE:
-      b.sw_pel_value = sv;
-      regs.SetSwPosLimit(axis, sv);
-      UpdateRobotLimits(axis);
-      return kOk;
     case FWP_AX_SW_MEL_VALUE:
-      b.sw_mel_value = sv;
-      regs.SetSwNegLimit(axis, sv);
+      b.*FindValue(c.id)->field = sv;
+      if (c.id == FWP_AX_SW_PEL_VALUE) {
+        regs.SetSwPosLimit(axis, sv);
+      } else {
+        regs.SetSwNegLimit(axis, sv);
+      }
       UpdateRobotLimits(axis);
       return kOk;
 
@@ -527,7 +514,7 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
       return v == 0 ? kOk : kBadValue;
     case FWP_AX_EXT_PULSE_NUM: case FWP_AX_EXT_PRESET_NUM:
       if (v < 1 || v > 1000) return kBadValue;
-      (c.id == FWP_AX_EXT_PULSE_NUM ? b.ext_pulse_num : b.ext_preset_num) = sv;
+      b.*FindValue(c.id)->field = sv;
       return kOk;
     case FWP_AX_EXT_PULSE_IN_MODE:
       if (v > 3) return kBadValue;
@@ -536,7 +523,7 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
       return kOk;
     case FWP_AX_MODULE_RANGE:
       if (v > 8000000 || v % 4 != 0) return kBadValue;
-      b.module_range = sv;
+      b.*FindValue(c.id)->field = sv;
       return kOk;
 
     case FWP_AX_CAM_DO_LO_LIMIT:
@@ -714,6 +701,11 @@ FwResult ParamTables::AxisGet(int axis, SystemCommandBlock& c, std::uint32_t& an
     return kOk;
   }
 
+  if (const ValueSpec* vs = FindValue(c.id)) {
+    out = u(b.*vs->field);
+    return kOk;
+  }
+
   const int feature_word = AxisFeatureWordOf(c.id);
   if (feature_word >= 0) {
     out = model_word(static_cast<std::size_t>(feature_word));
@@ -727,34 +719,12 @@ FwResult ParamTables::AxisGet(int axis, SystemCommandBlock& c, std::uint32_t& an
     case FWP_AX_1588: out = static_cast<std::uint32_t>(axis); return kOk;
     case FWP_AX_1743: case FWP_AX_1744: case FWP_AX_1745: case FWP_AX_JOG_JERK_PERCENT: out = 0; return kOk;
 
-    case FWP_AX_VEL_LOW: out = u(b.vel_low); return kOk;
-    case FWP_AX_VEL_HIGH: out = u(b.vel_high); return kOk;
-    case FWP_AX_ACC: out = u(b.acc); return kOk;
-    case FWP_AX_DEC: out = u(b.dec); return kOk;
     case FWP_AX_JERK: out = b.profile_type; return kOk;
-    case FWP_AX_HOME_VEL_LOW: out = u(b.home_vel_low); return kOk;
-    case FWP_AX_HOME_VEL_HIGH: out = u(b.home_vel_high); return kOk;
-    case FWP_AX_HOME_ACC: out = u(b.home_acc); return kOk;
-    case FWP_AX_HOME_DEC: out = u(b.home_dec); return kOk;
     case FWP_AX_HOME_JERK: out = b.home_profile_type; return kOk;
-    case FWP_AX_JOG_VEL_LOW: out = u(b.jog_vel_low); return kOk;
-    case FWP_AX_JOG_VEL_HIGH: out = u(b.jog_vel_high); return kOk;
-    case FWP_AX_JOG_ACC: out = u(b.jog_acc); return kOk;
-    case FWP_AX_JOG_DEC: out = u(b.jog_dec); return kOk;
-    case FWP_AX_KILL_DEC: out = u(b.kill_dec); return kOk;
     case FWP_AX_JERK_PERCENT: out = PercentWord(b.jerk_percent); return kOk;
     case FWP_AX_HOME_JERK_PERCENT: out = PercentWord(b.home_jerk_percent); return kOk;
-    case FWP_AX_MAX_VEL: out = u(b.max_vel); return kOk;
-    case FWP_AX_MAX_ACC: out = u(b.max_acc); return kOk;
-    case FWP_AX_MAX_DEC: out = u(b.max_dec); return kOk;
-    case FWP_AX_MAX_JERK: out = u(b.max_jerk); return kOk;
-    case FWP_AX_PLS_PER_UNIT: out = u(b.pls_per_unit); return kOk;
-    case FWP_AX_PPU_DENOMINATOR: out = u(b.ppu_denominator); return kOk;
     case FWP_AX_HOME_MODE_EX: out = b.home_mode_ex; return kOk;
     case FWP_AX_HOME_EX_SWITCH_MODE: out = 2; return kOk;
-    case FWP_AX_HOME_CROSS_DIS: out = u(b.home_cross_dis); return kOk;
-    case FWP_AX_HOME_OFFSET_DISTANCE: out = u(b.home_offset_distance); return kOk;
-    case FWP_AX_HOME_OFFSET_VEL: out = u(b.home_offset_vel); return kOk;
     case FWP_AX_HOME_PARAMS:
       std::memcpy(c.data, &b.home_params, sizeof(b.home_params));
       answer = sizeof(b.home_params) / 4;
@@ -777,8 +747,6 @@ FwResult ParamTables::AxisGet(int axis, SystemCommandBlock& c, std::uint32_t& an
       out = b.Enabled(axenable::kCamDo) ? 1 : 0;
       return kOk;
     case FWP_AX_GEN_DO_ENABLE: out = b.Enabled(axenable::kGeneralOutputs) ? 1 : 0; return kOk;
-    case FWP_AX_SW_PEL_VALUE: out = u(b.sw_pel_value); return kOk;
-    case FWP_AX_SW_MEL_VALUE: out = u(b.sw_mel_value); return kOk;
     case FWP_AX_BACKLASH_ENABLE: case FWP_AX_BACKLASH_PULSES: case FWP_AX_BACKLASH_VEL:
       if ((features & kAxisFeatParams100) == 0) return kNotServed;
       out = c.id == FWP_AX_BACKLASH_ENABLE   ? (b.Enabled(axenable::kBacklash) ? 1u : 0u)
@@ -795,10 +763,7 @@ FwResult ParamTables::AxisGet(int axis, SystemCommandBlock& c, std::uint32_t& an
                                              : regs.CmpPulseWidthEx(axis);
       return kOk;
     case FWP_AX_CMP_DATA: out = u(regs.CompareValue(axis)); return kOk;
-    case FWP_AX_EXT_PULSE_NUM: out = u(b.ext_pulse_num); return kOk;
-    case FWP_AX_EXT_PRESET_NUM: out = u(b.ext_preset_num); return kOk;
     case FWP_AX_EXT_PULSE_IN_MODE: out = b.ext_pulse_in_mode; return kOk;
-    case FWP_AX_MODULE_RANGE: out = u(b.module_range); return kOk;
     case FWP_AX_CAM_DO_LO_LIMIT: case FWP_AX_CAM_DO_HI_LIMIT: case FWP_AX_1663: case FWP_AX_CAM_DO_CMP_SRC:
       if ((features & kAxisFeatParams4000) == 0) return kNotServed;
       out = c.id == FWP_AX_CAM_DO_LO_LIMIT   ? u(b.cam_do_lo_limit)

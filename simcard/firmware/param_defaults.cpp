@@ -178,10 +178,7 @@ void ParamTables::SetAxisDefaults(int axis) {
   set_all(kAxisDefaultsC);
 
   // The emergency logic is a device parameter, set here with each axis.
-  SystemCommandBlock emg{};
-  emg.id = FWP_DEV_EMG_LOGIC;
-  emg.set_flag = 1;
-  emg.word_count = 1;
+  SystemCommandBlock emg = OneWordSet(FWP_DEV_EMG_LOGIC, 0, 0);
   std::uint32_t unused = 0;
   Device(emg, true, unused);
 

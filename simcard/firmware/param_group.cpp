@@ -37,12 +37,7 @@ FwResult ParamTables::Group(int group, SystemCommandBlock& c, bool set, bool int
 }
 
 FwResult ParamTables::SetGroupInternal(int group, std::uint16_t id, std::uint32_t value) {
-  SystemCommandBlock c{};
-  c.id = id;
-  c.index = static_cast<std::uint8_t>(group);
-  c.set_flag = 1;
-  c.word_count = 1;
-  c.data[0] = value;
+  SystemCommandBlock c = OneWordSet(id, group, value);
   return GroupSet(group, c, true);
 }
 

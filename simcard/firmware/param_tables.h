@@ -68,6 +68,17 @@ struct ParamArea {
 
 inline constexpr std::uint32_t kEmgLogicBit = 1u << 5;
 
+// A SET of one word, as the tables' own callers (the defaults) make it.
+inline SystemCommandBlock OneWordSet(std::uint16_t id, int index, std::uint32_t value) {
+  SystemCommandBlock c{};
+  c.id = id;
+  c.index = static_cast<std::uint8_t>(index);
+  c.set_flag = 1;
+  c.word_count = 1;
+  c.data[0] = value;
+  return c;
+}
+
 // Percentages are kept as floats and read back as the whole number set.
 inline std::uint32_t PercentWord(float f) { return platform::TruncToU32(f); }
 

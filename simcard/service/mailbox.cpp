@@ -33,17 +33,22 @@ void CopyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t from, std
   std::memcpy(dst + from, src + from, to - from + 1);
 }
 
-// The speed block of an axis command: start and driving velocity, the
-// S-curve pair when either of its values is set (profile type 1), the
-// trapezoid pair otherwise, and the direction byte.
-void WriteAxisSpeedBlock(std::uint8_t* rec, const AxisCommandParams& p) {
+// Start and driving velocity, the S-curve or the trapezoid pair, and the
+// profile type (1 for S-curve) of a speed block.
+template <typename Speed>
+void WriteSpeedBlock(std::uint8_t* rec, const Speed& p, bool s_curve) {
   PutI32(rec, 8, p.start_vel);
   PutI32(rec, 12, p.drive_vel);
-  const bool s_curve = p.s_acc != 0 || p.s_dec != 0;
   PutI32(rec, 16, s_curve ? p.s_acc : p.trap_acc);
   PutI32(rec, 20, s_curve ? p.s_dec : p.trap_dec);
-  rec[28] = p.direction;
   rec[29] = s_curve ? 1 : 0;
+}
+
+// An axis command's speed block takes the S-curve pair when either of its
+// values is set, and the direction byte.
+void WriteAxisSpeedBlock(std::uint8_t* rec, const AxisCommandParams& p) {
+  WriteSpeedBlock(rec, p, p.s_acc != 0 || p.s_dec != 0);
+  rec[28] = p.direction;
 }
 
 enum class AxisFields {
@@ -251,9 +256,10 @@ MailboxResult FirmwareMailbox::SendAxisCommand(unsigned axis, const AxisCommandP
   }
   rec[0] = type;
 
-  fw::SharedStore(&shared_.axis_command[axis], &staging_.axis_command[axis], sizeof(fw::AxisCommandRecord));
-  fw::HostPost(pair, fw::kHandshakePosted);
-  if (WaitHandshakeAck(pair) != 0) return kMailboxNoAck;
+  if (!PostAndWait(pair, &shared_.axis_command[axis], &staging_.axis_command[axis],
+                   sizeof(fw::AxisCommandRecord))) {
+    return kMailboxNoAck;
+  }
   // Setting a position takes two cycles: the command runs twice.
   if (type == 25 || type == 26) {
     fw::HostPost(pair, fw::kHandshakePosted);
@@ -278,12 +284,7 @@ MailboxResult FirmwareMailbox::SendGroupCommand(const std::uint8_t* tmpl, unsign
 
   const std::uint8_t code = tmpl[17];
   std::uint8_t* m = Bytes(staging_.axis_command[master_axis]);
-  PutI32(m, 8, s.start_vel);
-  PutI32(m, 12, s.drive_vel);
-  const bool s_curve = s.s_acc > 0 || s.s_dec > 0;
-  PutI32(m, 16, s_curve ? s.s_acc : s.trap_acc);
-  PutI32(m, 20, s_curve ? s.s_dec : s.trap_dec);
-  m[29] = s_curve ? 1 : 0;
+  WriteSpeedBlock(m, s, s.s_acc > 0 || s.s_dec > 0);  // signed test
   PutI32(m, 24, s.decel_distance);
   if (code != 85) m[28] = 1;
 
@@ -342,10 +343,18 @@ MailboxResult FirmwareMailbox::SendGroupCommand(const std::uint8_t* tmpl, unsign
   }
   rec[17] = code;
 
-  fw::SharedStore(&shared_.group_command[group], &staging_.group_command[group], sizeof(fw::GroupCommandRecord));
-  fw::HostPost(pair, fw::kHandshakePosted);
-  if (WaitHandshakeAck(pair) != 0) return kMailboxNoAck;
+  if (!PostAndWait(pair, &shared_.group_command[group], &staging_.group_command[group],
+                   sizeof(fw::GroupCommandRecord))) {
+    return kMailboxNoAck;
+  }
   return kMailboxOk;
+}
+
+bool FirmwareMailbox::PostAndWait(fw::HandshakePair& pair, void* shared_record, const void* staged,
+                                  std::size_t bytes) {
+  fw::SharedStore(shared_record, staged, bytes);
+  fw::HostPost(pair, fw::kHandshakePosted);
+  return WaitHandshakeAck(pair) == 0;
 }
 
 bool FirmwareMailbox::RunSystemCommand() {

@@ -111,6 +111,9 @@ class FirmwareMailbox {
   std::recursive_mutex& SystemLock() { return system_lock_; }
 
  private:
+  // Copies a staged record into the shared memory, posts it on its pair and
+  // waits; false when the pair did not become idle again.
+  bool PostAndWait(fw::HandshakePair& pair, void* shared_record, const void* staged, std::size_t bytes);
   // Posts the staged system block and runs the processor; false when the
   // handshake did not become idle again.
   bool RunSystemCommand();

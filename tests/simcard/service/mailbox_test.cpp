@@ -44,31 +44,26 @@ class AckingFirmware {
   }
 
  private:
+  // Takes a posted record (posted -> taken), then completes the pair.
+  template <typename Record>
+  void Serve(fw::HandshakePair& p, const Record& shared_record, Record& taken, std::atomic<int>& takes) {
+    if ((fw::HandshakeState(p) & 1) == 0) return;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      taken = fw::SharedSnapshot(shared_record);
+    }
+    fw::AtomicStore(p.ack, fw::AtomicLoad(p.ack) ^ 1);
+    ++takes;
+    fw::AtomicStore(p.ack, fw::AtomicLoad(p.host));
+  }
+
   void Run() {
     while (!stop_) {
       for (unsigned a = 0; a < 8; ++a) {
-        fw::HandshakePair& p = shared_.axis_handshake[a];
-        if (fw::HandshakeState(p) & 1) {
-          {
-            std::lock_guard<std::mutex> l(mutex_);
-            taken_axis_[a] = fw::SharedSnapshot(shared_.axis_command[a]);
-          }
-          fw::AtomicStore(p.ack, fw::AtomicLoad(p.ack) ^ 1);
-          ++axis_takes_[a];
-          fw::AtomicStore(p.ack, fw::AtomicLoad(p.host));
-        }
+        Serve(shared_.axis_handshake[a], shared_.axis_command[a], taken_axis_[a], axis_takes_[a]);
       }
       for (unsigned g = 0; g < 4; ++g) {
-        fw::HandshakePair& p = shared_.group_handshake[g];
-        if (fw::HandshakeState(p) & 1) {
-          {
-            std::lock_guard<std::mutex> l(mutex_);
-            taken_group_[g] = fw::SharedSnapshot(shared_.group_command[g]);
-          }
-          fw::AtomicStore(p.ack, fw::AtomicLoad(p.ack) ^ 1);
-          ++group_takes_[g];
-          fw::AtomicStore(p.ack, fw::AtomicLoad(p.host));
-        }
+        Serve(shared_.group_handshake[g], shared_.group_command[g], taken_group_[g], group_takes_[g]);
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
