@@ -31,7 +31,7 @@ std::string SharedObjectFileName(std::string_view library_name) {
   return "lib" + std::string(base) + ".so";
 }
 
-std::string ModuleDirectoryOf(const void* address) {
+std::string ModuleFileOf(const void* address) {
   Dl_info info{};
   struct link_map* map = nullptr;
   if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return {};
@@ -45,7 +45,12 @@ std::string ModuleDirectoryOf(const void* address) {
     file = std::filesystem::weakly_canonical(map->l_name, ec);
     if (ec) file = map->l_name;
   }
-  return file.parent_path().string();
+  return file.string();
+}
+
+std::string ModuleDirectoryOf(const void* address) {
+  std::string file = ModuleFileOf(address);
+  return file.empty() ? file : std::filesystem::path(file).parent_path().string();
 }
 
 std::string OwnModuleDirectory() { return ModuleDirectoryOf(reinterpret_cast<const void*>(&OwnModuleDirectory)); }

@@ -15,6 +15,10 @@ namespace platform {
 // or holding a path separator or a zero byte).
 std::string SharedObjectFileName(std::string_view library_name);
 
+// The file of the module (shared library or program) that contains the
+// given address; empty when unknown.
+std::string ModuleFileOf(const void* address);
+
 // The directory of the module (shared library or program) that contains the
 // given address; by default the module that holds this loader.
 std::string ModuleDirectoryOf(const void* address);
