@@ -207,21 +207,24 @@ std::optional<std::filesystem::path> PipeSocketPath(std::string_view pipe_name, 
 
 // ---- client ----
 
-std::unique_ptr<MessagePipe> MessagePipe::Connect(std::string_view pipe_name, IpcError* err) {
+namespace {
+
+// A connected client socket for pipe_name, or -1.
+int ConnectSocket(std::string_view pipe_name, IpcError* err) {
   auto path = PipeSocketPath(pipe_name, err);
-  if (!path) return nullptr;
+  if (!path) return -1;
   sockaddr_un addr;
   socklen_t addr_len;
-  if (!MakeAddress(*path, &addr, &addr_len, err)) return nullptr;
+  if (!MakeAddress(*path, &addr, &addr_len, err)) return -1;
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     Fail(err, IpcStatus::kFailed, errno, "cannot make a socket");
-    return nullptr;
+    return -1;
   }
   RaiseBuffers(fd);
   PassCredentials(fd);
   for (;;) {
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), addr_len) == 0) break;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), addr_len) == 0) return fd;
     int e = errno;
     if (e == EINTR) continue;
     close(fd);
@@ -231,9 +234,34 @@ std::unique_ptr<MessagePipe> MessagePipe::Connect(std::string_view pipe_name, Ip
       Fail(err, IpcStatus::kAccessDenied, e, "no access to " + path->string());
     else
       Fail(err, IpcStatus::kFailed, e, "cannot connect to " + path->string());
-    return nullptr;
+    return -1;
   }
-  return std::unique_ptr<MessagePipe>(new MessagePipe(fd));
+}
+
+}  // namespace
+
+std::unique_ptr<MessagePipe> MessagePipe::Connect(std::string_view pipe_name, IpcError* err) {
+  auto pipe = std::make_unique<MessagePipe>();
+  if (pipe->Open(pipe_name, err) != IpcStatus::kOk) return nullptr;
+  return pipe;
+}
+
+IpcStatus MessagePipe::Open(std::string_view pipe_name, IpcError* err) {
+  Close();
+  IpcError local;
+  IpcError* e = err != nullptr ? err : &local;
+  int fd = ConnectSocket(pipe_name, e);
+  if (fd < 0) return e->status;
+  std::lock_guard<std::mutex> closing(close_mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ >= 0) close(fd_);  // another thread opened it meanwhile: the newer wins
+  fd_ = fd;
+  return IpcStatus::kOk;
+}
+
+bool MessagePipe::is_open() {
+  std::lock_guard<std::mutex> closing(close_mutex_);
+  return fd_ >= 0;
 }
 
 MessagePipe::~MessagePipe() { Close(); }

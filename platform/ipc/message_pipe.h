@@ -53,13 +53,21 @@ struct ConstBuffer {
 };
 
 // Client half: one connection to a server, shared by the threads of a
-// process.
+// process. The object can be closed and opened again; while it is closed
+// every transaction fails at once.
 class MessagePipe {
  public:
+  // A closed pipe.
+  MessagePipe() = default;
+
   // Connects to the server of pipe_name. kNoServer when nothing listens
   // (also when the socket file is missing), kAccessDenied when the file
   // mode refuses the caller.
   static std::unique_ptr<MessagePipe> Connect(std::string_view pipe_name, IpcError* err = nullptr);
+
+  // Connects this object, closing a connection it still has first.
+  IpcStatus Open(std::string_view pipe_name, IpcError* err = nullptr);
+  bool is_open();
 
   ~MessagePipe();
   MessagePipe(const MessagePipe&) = delete;
@@ -81,11 +89,9 @@ class MessagePipe {
   void Close();
 
  private:
-  explicit MessagePipe(int fd) : fd_(fd) {}
-
-  std::mutex close_mutex_;  // one Close at a time
+  std::mutex close_mutex_;  // one Open or Close at a time
   std::mutex mutex_;        // one transaction at a time on this handle
-  int fd_;                  // written only under both mutexes
+  int fd_ = -1;             // written only under both mutexes
 };
 
 // Server side of one accepted connection. Receive and Send are meant for

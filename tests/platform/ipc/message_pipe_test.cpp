@@ -418,3 +418,26 @@ TEST(PipeAccess, PeerWithoutAccessIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessagePipe, ClosedObjectFailsAtOnceAndOpensAgain) {
+  mvxtest::TempRoot root;
+  EchoServer server;
+  ASSERT_TRUE(server.ok());
+  MessagePipe pipe;
+  EXPECT_FALSE(pipe.is_open());
+  char reply[8];
+  std::size_t got = 0;
+  EXPECT_EQ(pipe.Transact("a", 1, reply, sizeof reply, &got), IpcStatus::kClosed);
+  ASSERT_EQ(pipe.Open(kName), IpcStatus::kOk);
+  EXPECT_EQ(pipe.Transact("b", 1, reply, sizeof reply, &got), IpcStatus::kOk);
+  pipe.Close();
+  EXPECT_EQ(pipe.Transact("c", 1, reply, sizeof reply, &got), IpcStatus::kClosed);
+  ASSERT_EQ(pipe.Open(kName), IpcStatus::kOk);
+  EXPECT_EQ(pipe.Transact("d", 1, reply, sizeof reply, &got), IpcStatus::kOk);
+  EXPECT_EQ(reply[0], 'd');
+  EXPECT_EQ(MessagePipe().Open("\\\\.\\pipe\\Test\\none"), IpcStatus::kNoServer);
+}
+
+}  // namespace
