@@ -12,6 +12,7 @@
 
 #include "mvx/error_codes.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/service/dev_handlers.h"
 #include "tests/support/temp_root.h"
@@ -117,6 +118,25 @@ TEST(Dispatcher, EveryCodeIsKnownOnceWithItsStatusInsideTheReply) {
   EXPECT_EQ(FindIoCode(Code(0x906)), nullptr);
   EXPECT_EQ(FindIoCode(Code(0x9C6)), nullptr);
   EXPECT_EQ(FindIoCode(Code(0xB0C)), nullptr);
+}
+
+// The service's minimum of every code equals the request the driver library
+// sends, its minimum reply fits the reply the driver announces, and both put
+// the status word at the same offset.
+TEST(Dispatcher, ServiceMinimumsEqualWhatTheDriverSends) {
+  EXPECT_EQ(std::size(kControlCodes), IoCodeTable().size());
+  for (const ControlCodeInfo& c : kControlCodes) {
+    const IoCodeEntry* e = FindIoCode(c.code);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_STREQ(e->name, c.name);
+    EXPECT_EQ(e->min_in, c.request_size) << c.name;
+    EXPECT_LE(e->min_out, c.reply_size) << c.name;
+    if (c.status_offset == kNoStatus) {
+      EXPECT_EQ(e->status_offset, kNoStatusWord) << c.name;
+    } else {
+      EXPECT_EQ(e->status_offset, static_cast<std::uint32_t>(c.status_offset)) << c.name;
+    }
+  }
 }
 
 TEST(Dispatcher, UnknownCodeIsPrintedAndEchoed) {
