@@ -49,4 +49,20 @@ inline double SafeDiv(double num, double den, double fallback = 0.0) {
 // Guarded square root: 0 for negative or NaN arguments.
 inline double SafeSqrt(double v) { return (v > 0.0) ? std::sqrt(v) : 0.0; }
 
+// Quotient that never divides by zero, for planning arithmetic whose
+// results are clipped to the 32-bit range: x / 0 gives +-2,147,483,647 by
+// the sign of x, 0 / 0 and NaN operands give 0.
+inline double ClipDiv(double num, double den) {
+  if (num != num || den != den) return 0.0;
+  if (den == 0.0) return num > 0.0 ? 2147483647.0 : (num < 0.0 ? -2147483647.0 : 0.0);
+  return num / den;
+}
+
+// The same in single precision (x / 0 gives the float nearest the bound).
+inline float ClipDivF(float num, float den) {
+  if (num != num || den != den) return 0.0f;
+  if (den == 0.0f) return num > 0.0f ? 2147483647.0f : (num < 0.0f ? -2147483647.0f : 0.0f);
+  return num / den;
+}
+
 }  // namespace platform

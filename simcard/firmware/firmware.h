@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/register_model.h"
@@ -110,6 +111,11 @@ class Firmware {
   // Parameter memory: what the parameter ids set (param_tables.h).
   ParamArea& Params() { return params_; }
   const ParamArea& Params() const { return params_; }
+  // Axis records (axis_record.h), index 0 to kMaxAxes - 1; those of the
+  // model's axes are live.
+  AxisRecord& Axis(int a) { return axes_[a]; }
+  const AxisRecord& Axis(int a) const { return axes_[a]; }
+  AxisSet Axes() { return {axes_, AxisCount(), shadow_.group_status, GroupCount()}; }
 
  private:
   // ---- The cycle ----
@@ -182,6 +188,7 @@ class Firmware {
   // ---- Area state ----
   friend class ParamTables;
   ParamArea params_;
+  AxisRecord axes_[kMaxAxes];
 };
 
 }  // namespace simcard::fw

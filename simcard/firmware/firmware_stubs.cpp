@@ -9,7 +9,6 @@ namespace simcard::fw {
 
 // ---- What the parameter tables ask of the other areas ----
 
-void Firmware::BacklashChanged(int, bool) {}
 void Firmware::CheckAxisInputs(int) {}
 FwResult Firmware::LoadCompareTable(int, std::uint32_t, std::uint32_t, const std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
@@ -31,9 +30,7 @@ FwResult Firmware::CylinderCommand(SystemCommandBlock&, bool, std::uint32_t&) {
 
 // ---- Axis records and the per-axis step ----
 
-void Firmware::ResetAxisRecords() {}
 void Firmware::ClearSimultaneousStart() {}
-void Firmware::AxisSteps() {}
 
 // ---- Axis commands and the motion update ----
 

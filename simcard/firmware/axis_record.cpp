@@ -1,0 +1,256 @@
+#include "simcard/firmware/axis_record.h"
+
+#include <algorithm>
+
+#include "platform/core/numeric.h"
+
+namespace simcard::fw {
+namespace {
+
+using platform::TruncToI32;
+
+// What every arming operation resets first.
+void ResetForArming(AxisRecord& a) {
+  a.motion_flags &= ~kArmClearedFlags;
+  a.carry = 0;
+  a.phase_time = 0.0;
+  a.phase_cycles = 0;
+  a.finished_cycles = 0;
+  a.total_cycles = 0;
+  a.cycle_pulses = 0;
+  a.impose_total = 0;
+  a.change_request = CHG_NONE;
+  a.end_delay = 2;
+  a.position_base = a.status ? a.status->command_position : 0;
+  a.position = 0;
+  a.prev_position = 0;
+  a.exact_position = 0.0;
+}
+
+bool IsSCurve(const AxisRecord& a) { return a.speed().profile_type != 0; }
+
+void SetStartPhase(AxisRecord& a) {
+  const SpeedBlock& sb = a.speed();
+  const bool flat = sb.start_velocity == sb.driving_velocity;
+  if (IsSCurve(a)) {
+    a.phase = flat ? PH_S_CONST : PH_S_JERK_UP;
+  } else {
+    a.phase = flat ? PH_T_CONST : PH_T_ACC;
+  }
+}
+
+// The S-curve velocity marks of a ramp from the start to the driving
+// velocity, the same for the acceleration and the deceleration sections.
+void SetSCurveMarks(AxisRecord& a) {
+  const SpeedBlock& sb = a.speed();
+  const double pct = FwJerkPercent(a);
+  const double vs = sb.start_velocity;
+  const double dv = static_cast<double>(sb.driving_velocity) - vs;
+  const std::int32_t low = TruncToI32(vs + platform::ClipDiv(dv * 0.5 * pct, 100.0 - pct));
+  const std::int32_t high = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(sb.driving_velocity) + sb.start_velocity - low, INT32_MIN,
+                               INT32_MAX));
+  a.v_jerk_up_end = low;
+  a.v_jerk_down_start = high;
+  a.v_final_jerk_down = low;
+  a.v_decel_jerk_up_end = high;
+}
+
+void ClearSCurveMarks(AxisRecord& a) {
+  a.v_jerk_up_end = a.v_jerk_down_start = a.v_final_jerk_down = a.v_decel_jerk_up_end = 0;
+}
+
+void StartFromStartVelocity(AxisRecord& a) {
+  a.vbeg = a.speed().start_velocity;
+  a.prev_velocity = static_cast<float>(a.speed().start_velocity);
+}
+
+// A follower that is already engaged keeps up with its master's start.
+void PrimeFollower(AxisRecord& a) {
+  AxisRecord* f = a.follower;
+  if (!f) return;
+  const float vs = static_cast<float>(a.speed().start_velocity);
+  if (f->phase == PH_GEAR_SYNC) {
+    f->prev_velocity = vs * f->image.follow.ratio;
+  } else if (f->phase == PH_GANTRY) {
+    f->prev_velocity = vs;
+  }
+}
+
+void ReleaseCamTable(AxisRecord& a) {
+  if (!(a.motion_flags & AXF_CAM_TABLE_HELD)) return;
+  a.motion_flags &= ~AXF_CAM_TABLE_HELD;
+  if (a.cam_table_uses && *a.cam_table_uses > 0) --*a.cam_table_uses;
+}
+
+// Ends a group or tangent following: the master's followers are unlinked.
+void UnlinkFollowing(AxisRecord& a, const AxisSet& set, bool clear_group_flag) {
+  if (a.state != AXS_FOLLOWING) return;
+  const std::uint8_t master = a.image.follow.master;
+  if (a.motion_flags & AXF_MASTER_IS_GROUP) {
+    if (clear_group_flag) a.motion_flags &= ~AXF_MASTER_IS_GROUP;
+    if (!set.groups || master >= set.group_count) return;
+    for (std::uint8_t m : set.groups[master].members) {
+      if (m < set.count) set.axes[m].follower = nullptr;
+    }
+    return;
+  }
+  if (a.follow_mode == kAxisModeGear || a.follow_mode == kAxisModeGantry || a.follow_mode == kAxisModeCam) return;
+  if (master < set.count) set.axes[master].follower = nullptr;
+}
+
+}  // namespace
+
+void FwResetAxisRecord(AxisRecord& a, std::uint8_t index, AxisStatusBlock* status, const AxisParamBlock* params) {
+  a = AxisRecord{};
+  a.index = index;
+  a.status = status;
+  a.params = params;
+  a.state = AXS_CLOSED;
+  a.mode_flags = kModePelIsError | kModeMelIsError;
+}
+
+std::uint32_t FwPreparePtpProfile(AxisRecord& a) {
+  ResetForArming(a);
+  SetStartPhase(a);
+  a.remaining = a.image.value;
+  a.target_distance = a.image.value;
+  SetSCurveMarks(a);
+  StartFromStartVelocity(a);
+  a.decel_distance = FwAdjustDecelDistance(a.speed().decel_distance, a.speed().profile_type,
+                                           a.speed().driving_velocity);
+  PrimeFollower(a);
+  return 0;
+}
+
+std::uint32_t FwPrepareVelocityProfile(AxisRecord& a) {
+  ResetForArming(a);
+  SetStartPhase(a);
+  a.remaining = 0;
+  a.target_distance = 0;
+  SetSCurveMarks(a);
+  StartFromStartVelocity(a);
+  PrimeFollower(a);
+  return 0;
+}
+
+std::uint32_t FwPrepareConstVelocity(AxisRecord& a) {
+  ResetForArming(a);
+  a.phase = PH_T_CONST;
+  a.remaining = 0;
+  a.target_distance = 0;
+  ClearSCurveMarks(a);
+  StartFromStartVelocity(a);
+  PrimeFollower(a);
+  return 0;
+}
+
+std::uint32_t FwPrepareConstPtp(AxisRecord& a) {
+  ResetForArming(a);
+  a.phase = PH_T_CONST;
+  a.speed().driving_velocity = a.speed().start_velocity;
+  a.remaining = a.image.value;
+  a.target_distance = a.image.value;
+  ClearSCurveMarks(a);
+  a.decel_distance = 0;
+  StartFromStartVelocity(a);
+  PrimeFollower(a);
+  return 0;
+}
+
+std::uint32_t FwStopDec(AxisRecord& a) {
+  a.motion_flags &= ~(AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY | AXF_NEW_DEC_PENDING);
+  a.correction.phase = 2;  // a superimposed move or phase shift decelerates too
+  ReleaseCamTable(a);
+  a.motion_flags |= AXF_NO_FOLLOW_CHECK;
+  const bool ramp = a.cycle_pulses != 0 && static_cast<float>(a.speed().start_velocity) < a.velocity;
+  a.change_request = ramp ? CHG_STOP : CHG_ABORT;
+  return 0;
+}
+
+std::uint32_t FwStopImmediate(AxisRecord& a) {
+  a.motion_flags &= ~(AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY);
+  ReleaseCamTable(a);
+  a.motion_flags |= AXF_NO_FOLLOW_CHECK;
+  a.change_request = CHG_ABORT;
+  return 0;
+}
+
+std::uint32_t FwStopDecFollow(AxisRecord& a, const AxisSet& set) {
+  FwStopDec(a);
+  UnlinkFollowing(a, set, true);
+  return 0;
+}
+
+std::uint32_t FwStopImmediateFollow(AxisRecord& a, const AxisSet& set) {
+  FwStopImmediate(a);
+  UnlinkFollowing(a, set, false);
+  return 0;
+}
+
+std::int32_t FwAdjustDecelDistance(std::int32_t distance, std::uint8_t profile_type, std::int32_t driving_velocity) {
+  if (profile_type == 0 || distance == 0) return distance;
+  const std::int32_t half = TruncToI32(static_cast<double>(driving_velocity) * 0.001) >> 1;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(distance) - half, INT32_MIN, INT32_MAX));
+}
+
+std::uint16_t FwPublishedAxisState(const AxisRecord& a) {
+  std::uint16_t n = AX_STATE_UNKNOWN;
+  switch (a.state) {
+    case AXS_CLOSED:
+      n = AX_STATE_DISABLED;
+      break;
+    case AXS_READY:
+      n = (a.mode_flags & kModeHoming) ? AX_STATE_HOMING : AX_STATE_READY;
+      break;
+    case AXS_PTP:
+      n = AX_STATE_PTP;
+      break;
+    case AXS_VELOCITY:
+      n = AX_STATE_CONTI;
+      break;
+    case AXS_HOME_SEARCH:
+    case AXS_HOME_MOVE:
+      n = AX_STATE_HOMING;
+      break;
+    case AXS_GROUP_MOTION:
+    case AXS_FOLLOWING:
+    case 0x100:
+    case 0x400:
+      n = AX_STATE_SYNC;
+      break;
+    case AXS_ERROR_STOP:
+      n = AX_STATE_ERROR_STOP;
+      break;
+    default:
+      break;
+  }
+  if ((a.motion_flags & AXF_NO_FOLLOW_CHECK) &&
+      (a.state == AXS_PTP || a.state == AXS_VELOCITY || a.state == AXS_FOLLOWING || a.state == 0x100)) {
+    n = AX_STATE_STOPPING;
+  }
+  if (a.state != AXS_ERROR_STOP) {
+    if (a.follow_mode == kAxisModeExtJog) n = AX_STATE_EXT_JOG;
+    if (a.follow_mode == kAxisModeExtMpg) n = AX_STATE_EXT_MPG;
+  }
+  return n;
+}
+
+void FwPublishAxisStates(const AxisSet& set) {
+  for (int i = 0; i < set.count; ++i) {
+    AxisRecord& a = set.axes[i];
+    if (!a.status) continue;
+    a.status->motion_status = a.motion_word;
+    a.status->state = FwPublishedAxisState(a);
+  }
+}
+
+void FwClearFollowAccumulators(ProfileRecord& r) {
+  r.position = 0;
+  r.prev_position = 0;
+  r.exact_position = 0.0;
+  r.prev_velocity = 0.0f;
+}
+
+}  // namespace simcard::fw

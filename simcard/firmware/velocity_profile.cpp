@@ -1,0 +1,887 @@
+#include "simcard/firmware/velocity_profile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/numeric.h"
+#include "simcard/firmware/axis_record.h"
+
+namespace simcard::fw {
+namespace {
+
+using platform::ClipDiv;
+using platform::SafeSqrt;
+using platform::TruncToI32;
+
+constexpr double kI32Max = 2147483647.0;
+
+std::int32_t ClipI32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// |trunc(x)| with x clipped to the i32 range first, so that no magnitude
+// overflows.
+std::int32_t AbsTrunc(double x) { return TruncToI32(std::min(std::fabs(x), kI32Max)); }
+
+std::int32_t Abs32(std::int32_t v) { return v == INT32_MIN ? INT32_MAX : (v < 0 ? -v : v); }
+
+// Any direction byte other than 1 counts as backward, as in the position
+// integration; the take-backs use the same sign so that the pulses of a move
+// always sum to its distance.
+int DirSign(std::uint8_t direction) { return direction == 1 ? 1 : -1; }
+int DirSign(const ProfileRecord& r) { return DirSign(r.speed().direction); }
+
+std::int32_t Trunc(float v) { return TruncToI32(static_cast<double>(v)); }
+
+// States whose motion has a target: a cycle past it is taken back.
+bool HasTarget(const ProfileRecord& r) {
+  const std::uint16_t st = r.state;
+  return st == 0 || st == 0x2 || st == 0x20 || st == 0x22;
+}
+
+// Velocity-move (4) and homing-search (8) states never end by distance.
+bool RunsUntilStopped(const ProfileRecord& r) { return (r.state & ~0x0C) == 0; }
+
+double WholeMs(double t) { return static_cast<double>(TruncToI32(t * 1000.0)) / 1000.0; }
+
+void Advance(ProfileRecord& r) {
+  ++r.phase_cycles;
+  r.phase_time += 0.001;
+}
+
+void TakeBackCycle(ProfileRecord& r) {
+  --r.phase_cycles;
+  r.phase_time -= 0.001;
+}
+
+// The exact end of a move: whatever remains (or went past the target) is
+// settled in this cycle's pulses.
+bool ExactEnd(ProfileRecord& r, bool clear_cruise) {
+  r.phase = PH_IDLE;
+  r.cycle_pulses = ClipI32(static_cast<std::int64_t>(r.cycle_pulses) +
+                           static_cast<std::int64_t>(DirSign(r)) * r.remaining);
+  r.remaining = 0;
+  r.position = ClipI32(static_cast<std::int64_t>(r.prev_position) + r.cycle_pulses);
+  if (clear_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
+  r.vbeg = Trunc(r.velocity);
+  return true;
+}
+
+bool ExactEndDue(const ProfileRecord& r) { return !RunsUntilStopped(r) && r.remaining <= 0; }
+
+// End of a decelerating stop: the last cycle runs at the start velocity
+// (called right after the cycle's integration), but never past the target
+// of a motion that has one.
+bool StopEnd(ProfileRecord& r) {
+  const std::int32_t vs = r.speed().start_velocity;
+  const std::int64_t left = static_cast<std::int64_t>(r.remaining) + Abs32(r.cycle_pulses);
+  std::int32_t last = TruncToI32(static_cast<double>(vs) * 0.001 * DirSign(r));
+  if (HasTarget(r) && Abs32(last) > left) last = ClipI32(DirSign(r) * std::max<std::int64_t>(left, 0));
+  r.phase = PH_IDLE;
+  r.vbeg = vs;
+  r.velocity = static_cast<float>(vs);
+  r.cycle_pulses = last;
+  r.position = ClipI32(static_cast<std::int64_t>(r.prev_position) + r.cycle_pulses);
+  r.remaining = 0;
+  return true;
+}
+
+void CapAt(ProfileRecord& r, std::int32_t cap) {
+  if (r.velocity > static_cast<float>(cap)) r.velocity = static_cast<float>(cap);
+}
+
+void FloorAt(ProfileRecord& r, std::int32_t floor) {
+  if (r.velocity < static_cast<float>(floor)) r.velocity = static_cast<float>(floor);
+}
+
+void EnterPhase(ProfileRecord& r, std::uint16_t phase, std::int32_t v) {
+  r.phase = phase;
+  r.vbeg = v;
+  r.velocity = static_cast<float>(v);
+}
+
+// ---- T-curve ----
+
+bool StepTAccel(ProfileRecord& r) {
+  Advance(r);
+  SpeedBlock& sb = r.speed();
+  r.velocity = static_cast<float>(static_cast<double>(sb.acceleration) * r.phase_time + r.vbeg + 0.5);
+  if (Trunc(r.velocity) >= sb.driving_velocity) r.velocity = static_cast<float>(sb.driving_velocity);
+  FwIntegrateCycle(r, sb.direction);
+  if (ExactEndDue(r)) return ExactEnd(r, true);
+  if (Trunc(r.velocity) >= sb.driving_velocity) {
+    r.phase = PH_T_CONST;
+    r.vbeg = sb.driving_velocity;
+    return true;
+  }
+  return false;
+}
+
+// The first half of both constant phases: cruise planning, a pending
+// deceleration, the cruise velocity and the exact end. Returns true when the
+// phase has ended by the exact end; sets `decelerate` when the remaining
+// distance has reached the deceleration distance.
+bool StepConstCommon(ProfileRecord& r, bool& decelerate) {
+  decelerate = false;
+  Advance(r);
+  if (!(r.motion_flags & AXF_CRUISE_PLANNED)) {
+    FwPlanCruise(r);
+    r.motion_flags |= AXF_CRUISE_PLANNED;
+  }
+  if (r.motion_flags & AXF_NEW_DEC_PENDING) {
+    r.speed().deceleration = r.change.deceleration;
+    r.motion_flags &= ~AXF_NEW_DEC_PENDING;
+  }
+  r.velocity = r.cruise_velocity;
+  FwIntegrateCycle(r, r.speed().direction);
+  if (ExactEndDue(r)) return ExactEnd(r, true);
+  if (RunsUntilStopped(r)) return false;
+  decelerate = r.remaining <= r.decel_distance;
+  return false;
+}
+
+bool StepTConst(ProfileRecord& r) {
+  bool decelerate = false;
+  if (StepConstCommon(r, decelerate)) return true;
+  if (!decelerate) return false;
+  SpeedBlock& sb = r.speed();
+  const double vd = sb.driving_velocity;
+  const double vs = sb.start_velocity;
+  // The deceleration that ends the ramp exactly on the target.
+  sb.deceleration = AbsTrunc(std::min(ClipDiv(vd * vd - vs * vs, 2.0 * r.remaining), kI32Max));
+  r.phase = PH_T_DEC;
+  r.motion_flags &= ~AXF_CRUISE_PLANNED;
+  r.vbeg = sb.driving_velocity;
+  FwMarkDecelPoint(r);
+  return true;
+}
+
+bool StepTDecel(ProfileRecord& r) {
+  Advance(r);
+  const SpeedBlock& sb = r.speed();
+  const std::int32_t floor = r.phase == PH_T_LOWER ? sb.driving_velocity : sb.start_velocity;
+  r.velocity = static_cast<float>(static_cast<double>(r.vbeg) - static_cast<double>(sb.deceleration) * r.phase_time -
+                                  0.5);
+  if (Trunc(r.velocity) <= floor) r.velocity = static_cast<float>(floor);
+  FwIntegrateCycle(r, sb.direction);
+  FwMarkDecelPoint(r);
+  switch (r.phase) {
+    case PH_T_DEC:
+      if (r.remaining > 0 && Trunc(r.velocity) > sb.start_velocity) return false;
+      return ExactEnd(r, false);
+    case PH_T_LOWER:
+      if (Trunc(r.velocity) > sb.driving_velocity) return false;
+      EnterPhase(r, PH_T_CONST, sb.driving_velocity);
+      return true;
+    default:  // PH_T_STOP
+      if (Trunc(r.velocity) > sb.start_velocity) return false;
+      return StopEnd(r);
+  }
+}
+
+// ---- S-curve ----
+
+bool IsRaiseVariant(std::uint16_t phase) { return (phase & 0xF000) == 0x3000; }
+
+bool StepSJerkUp(ProfileRecord& r) {
+  Advance(r);
+  const SpeedBlock& sb = r.speed();
+  const double j = sb.acceleration;
+  const double t = r.phase_time;
+  r.s_accel = r.s_decel_slope = j * t;
+  const std::int64_t gain = TruncToI32(j * t * t + 0.5) >> 1;
+  r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
+  CapAt(r, r.v_jerk_up_end);
+  FwIntegrateCycle(r, sb.direction);
+  if (ExactEndDue(r)) return ExactEnd(r, true);
+  const bool raise = IsRaiseVariant(r.phase);
+  if (Trunc(r.velocity) >= r.v_jerk_down_start) {
+    EnterPhase(r, raise ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN, r.v_jerk_down_start);
+    return true;
+  }
+  if (Trunc(r.velocity) >= r.v_jerk_up_end) {
+    EnterPhase(r, raise ? PH_S_RAISE_ACC : PH_S_ACC, r.v_jerk_up_end);
+    return true;
+  }
+  return false;
+}
+
+bool StepSAccel(ProfileRecord& r) {
+  Advance(r);
+  const std::int64_t gain = TruncToI32(r.phase_time * r.s_accel + 0.5);
+  r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
+  CapAt(r, r.v_jerk_down_start);
+  FwIntegrateCycle(r, r.speed().direction);
+  if (ExactEndDue(r)) return ExactEnd(r, true);
+  if (Trunc(r.velocity) >= r.v_jerk_down_start) {
+    EnterPhase(r, IsRaiseVariant(r.phase) ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN, r.v_jerk_down_start);
+    return true;
+  }
+  return false;
+}
+
+bool StepSJerkDown(ProfileRecord& r) {
+  Advance(r);
+  const SpeedBlock& sb = r.speed();
+  const double t = r.phase_time;
+  const std::int64_t gain = TruncToI32((2.0 * r.s_accel - static_cast<double>(sb.acceleration) * t) * t + 0.5) >> 1;
+  r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
+  CapAt(r, sb.driving_velocity);
+  FwIntegrateCycle(r, sb.direction);
+  if (ExactEndDue(r)) return ExactEnd(r, true);
+  if (Trunc(r.velocity) >= sb.driving_velocity) {
+    r.phase = PH_S_CONST;
+    r.vbeg = sb.driving_velocity;
+    return true;
+  }
+  return false;
+}
+
+// Plans the S-curve deceleration at the end of a move: from the current
+// velocity down to the start velocity over the remaining distance.
+void PlanSCurveDecel(ProfileRecord& r) {
+  SpeedBlock& sb = r.speed();
+  const float pct = FwJerkPercent(r);
+  const double p = static_cast<double>(pct) / 100.0;
+  const std::int32_t vd = Trunc(r.velocity);
+  const double rem = r.remaining;
+  sb.driving_velocity = vd;
+  const double sum = static_cast<double>(vd) + sb.start_velocity;
+  double jerk = ClipDiv(ClipDiv(1.0, (1.0 - p) * p) * 0.25 * (sum * sum) *
+                            (static_cast<double>(vd) - sb.start_velocity),
+                        rem * rem);
+  if (jerk > kI32Max) {
+    const double vdd = vd;
+    sb.start_velocity = TruncToI32(SafeSqrt(vdd * vdd - rem * 4294967294.0));
+    jerk = kI32Max;
+  }
+  sb.deceleration = AbsTrunc(jerk);
+  r.phase = PH_S_DEC_JERK_UP;
+  r.vbeg = sb.driving_velocity;
+  const double vs = sb.start_velocity;
+  const double dv = static_cast<double>(sb.driving_velocity) - vs;
+  const double t1 = WholeMs(SafeSqrt(ClipDiv(ClipDiv(pct, 100.0 - pct) * dv, sb.deceleration)));
+  r.v_final_jerk_down = TruncToI32(static_cast<double>(sb.deceleration) * 0.5 * (t1 * t1) + vs);
+  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(sb.driving_velocity) - r.v_final_jerk_down +
+                                  sb.start_velocity);
+  const double d = rem - (static_cast<double>(sb.driving_velocity) + vs) * t1;
+  const double ab = static_cast<double>(r.v_decel_jerk_up_end) + r.v_final_jerk_down;
+  const double t2 = WholeMs(ClipDiv(d * 2.0, ab));
+  if (t2 <= 0.0) r.v_final_jerk_down = r.v_decel_jerk_up_end;
+  r.hold_distance = TruncToI32(d - (static_cast<double>(r.v_decel_jerk_up_end) + r.v_final_jerk_down) * 0.5 * t2);
+  if (t2 != 0.0) {
+    r.s_decel_slope = (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) / t2;
+  }
+  r.motion_flags &= ~AXF_CRUISE_PLANNED;
+}
+
+bool StepSConst(ProfileRecord& r) {
+  bool decelerate = false;
+  if (StepConstCommon(r, decelerate)) return true;
+  if (!decelerate) return false;
+  PlanSCurveDecel(r);
+  return true;
+}
+
+enum class DecelKind { kEnd, kLower, kStop };
+
+DecelKind KindOf(std::uint16_t phase) {
+  switch (phase) {
+    case PH_S_LOWER_JERK_UP:
+    case PH_S_LOWER_DEC:
+    case PH_S_LOWER_JERK_DOWN:
+      return DecelKind::kLower;
+    case PH_S_STOP_JERK_UP:
+    case PH_S_STOP_DEC:
+    case PH_S_STOP_JERK_DOWN:
+      return DecelKind::kStop;
+    default:
+      return DecelKind::kEnd;
+  }
+}
+
+// Entering the final jerk-down of an S-curve deceleration: the jerk that
+// brings the velocity from vA down to the end velocity over the remaining
+// distance in a whole number of cycles.
+void PlanJerkDown(ProfileRecord& r, DecelKind kind) {
+  SpeedBlock& sb = r.speed();
+  const std::int32_t c = kind == DecelKind::kLower ? sb.driving_velocity : sb.start_velocity;
+  EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_JERK_DOWN
+                : kind == DecelKind::kStop ? PH_S_STOP_JERK_DOWN
+                                           : PH_S_DEC_JERK_DOWN,
+             r.v_final_jerk_down);
+  const double rem = r.remaining;
+  const double cd = c;
+  double t = WholeMs(ClipDiv(rem * 3.0, 2.0 * cd + r.v_final_jerk_down));
+  if (t < 0.001) t = 0.001;
+  const double n = t * 1000.0;
+  const double v = r.velocity;
+  double jerk = ClipDiv(v * 6.0 * 0.001 * (n - 1.0) / n + cd * 6 * 0.001 * (n + 1.0) / n - rem * 12.0 / (n + 1.0),
+                        (n * n - n - 3.0) * 1e-9);
+  if (jerk > kI32Max) jerk = kI32Max;
+  sb.deceleration = AbsTrunc(jerk);
+  r.s_decel_slope = (v - cd) / t + static_cast<double>(sb.deceleration) * t * 0.5;
+}
+
+bool StepSDecelJerkUp(ProfileRecord& r) {
+  Advance(r);
+  const SpeedBlock& sb = r.speed();
+  const double t = r.phase_time;
+  const std::int64_t drop = TruncToI32(static_cast<double>(sb.deceleration) * t * t + 0.5) >> 1;
+  r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
+  FloorAt(r, r.v_decel_jerk_up_end);
+  FwIntegrateCycle(r, sb.direction);
+  const DecelKind kind = KindOf(r.phase);
+  if (Trunc(r.velocity) > r.v_final_jerk_down) {
+    if (Trunc(r.velocity) > r.v_decel_jerk_up_end) return false;
+    EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_DEC
+                  : kind == DecelKind::kStop ? PH_S_STOP_DEC
+                                             : PH_S_DEC,
+               r.v_decel_jerk_up_end);
+    return true;
+  }
+  PlanJerkDown(r, kind);
+  return true;
+}
+
+bool StepSDecel(ProfileRecord& r) {
+  Advance(r);
+  if (static_cast<double>(r.velocity) > static_cast<double>(r.hold_distance) * 1000.0) {
+    const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
+    r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
+    FloorAt(r, r.v_final_jerk_down);
+    FwIntegrateCycle(r, r.speed().direction);
+  } else {
+    // The hold distance (what the whole-millisecond timing left over) is
+    // covered at the unchanged velocity first.
+    TakeBackCycle(r);
+    const std::int32_t pulses = FwIntegrateCycle(r, r.speed().direction);
+    r.hold_distance = ClipI32(static_cast<std::int64_t>(r.hold_distance) - pulses);
+  }
+  if (Trunc(r.velocity) > r.v_final_jerk_down) return false;
+  PlanJerkDown(r, KindOf(r.phase));
+  return true;
+}
+
+bool StepSDecelJerkDown(ProfileRecord& r) {
+  Advance(r);
+  const SpeedBlock& sb = r.speed();
+  const double t = r.phase_time;
+  const std::int64_t drop =
+      TruncToI32((2.0 * r.s_decel_slope - static_cast<double>(sb.deceleration) * t) * t + 0.5) >> 1;
+  r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
+  if (r.velocity < 0.0f) r.velocity = 0.0f;
+  FwIntegrateCycle(r, sb.direction);
+  switch (KindOf(r.phase)) {
+    case DecelKind::kEnd:
+      if (r.remaining <= 0) return ExactEnd(r, true);
+      if (Trunc(r.velocity) > sb.start_velocity) return false;
+      // The end velocity came early: creep on at the previous velocity until
+      // the target. A creep that would not move the axis ends the move the
+      // way the T-curve deceleration does, with the rest in this cycle.
+      if (!(r.prev_velocity > 0.0f)) return ExactEnd(r, true);
+      r.velocity = r.prev_velocity;
+      r.phase_time -= 0.001;
+      return false;
+    case DecelKind::kLower:
+      if (Trunc(r.velocity) > sb.driving_velocity) return false;
+      EnterPhase(r, PH_S_CONST, sb.driving_velocity);
+      r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
+      return true;
+    default:
+      if (Trunc(r.velocity) > sb.start_velocity) return false;
+      return StopEnd(r);
+  }
+}
+
+// ---- Change requests ----
+
+enum class Row { kTAccel, kTConst, kTDecel, kSJerk, kSConst, kSDecelJerk, kSAccel, kSDecel, kIgnored };
+
+Row RowOf(std::uint16_t phase) {
+  switch (phase) {
+    case PH_T_ACC:
+    case PH_T_RAISE:
+      return Row::kTAccel;
+    case PH_T_CONST:
+      return Row::kTConst;
+    case PH_T_DEC:
+    case PH_T_LOWER:
+    case PH_T_STOP:
+      return Row::kTDecel;
+    case PH_S_JERK_UP:
+    case PH_S_JERK_DOWN:
+    case PH_S_RAISE_JERK_UP:
+    case PH_S_RAISE_JERK_DOWN:
+      return Row::kSJerk;
+    case PH_S_CONST:
+      return Row::kSConst;
+    case PH_S_DEC_JERK_UP:
+    case PH_S_DEC_JERK_DOWN:
+    case PH_S_LOWER_JERK_UP:
+    case PH_S_LOWER_JERK_DOWN:
+    case PH_S_STOP_JERK_UP:
+    case PH_S_STOP_JERK_DOWN:
+      return Row::kSDecelJerk;
+    case PH_S_ACC:
+    case PH_S_RAISE_ACC:
+      return Row::kSAccel;
+    case PH_S_DEC:
+    case PH_S_LOWER_DEC:
+    case PH_S_STOP_DEC:
+      return Row::kSDecel;
+    default:
+      // Idle, dwell and the following phases (whose changes belong to the
+      // following kernel).
+      return Row::kIgnored;
+  }
+}
+
+void AbortProfile(ProfileRecord& r) {
+  r.motion_flags &= ~(AXF_IMPOSE | AXF_CORRECTION);
+  r.phase = PH_IDLE;
+  r.vbeg = 0;
+  r.velocity = 0.0f;
+  r.cycle_pulses = 0;
+  r.remaining = 0;
+  r.correction.distance = 0;
+  r.correction.phase = 0;
+}
+
+bool IsTCurve(Row row) { return row == Row::kTAccel || row == Row::kTConst || row == Row::kTDecel; }
+
+void NewDrivingVelocity(ProfileRecord& r) {
+  r.speed().driving_velocity = r.change.driving_velocity;
+  r.decel_distance = r.change.decel_distance;
+  r.motion_flags |= AXF_NEW_DEC_PENDING;
+}
+
+void NewDeceleration(ProfileRecord& r, std::uint16_t phase) {
+  r.phase = phase;
+  r.speed().deceleration = r.change.deceleration;
+  r.decel_distance = r.change.decel_distance;
+}
+
+// Applies code to the current phase; false when the table ignores it.
+bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
+  const Row row = RowOf(r.phase);
+  if (row == Row::kIgnored) return false;
+  const bool clears_cruise = row == Row::kTConst || row == Row::kSConst;
+  switch (code) {
+    case CHG_STOP:
+      if (r.speed().deceleration <= 0) {
+        // Nothing to decelerate with: the stop ends the profile at once.
+        AbortProfile(r);
+        return true;
+      }
+      if (IsTCurve(row)) {
+        r.phase = PH_T_STOP;
+        if (row != Row::kTAccel) r.motion_flags &= ~AXF_CRUISE_PLANNED;
+      } else {
+        FwPlanSCurveStop(r);
+        if (row == Row::kSConst || row == Row::kSDecelJerk || row == Row::kSDecel) {
+          r.motion_flags &= ~AXF_CRUISE_PLANNED;
+        }
+      }
+      return true;
+    case CHG_RAISE:
+    case CHG_LOWER:
+      if (IsTCurve(row)) {
+        r.phase = code == CHG_RAISE ? PH_T_RAISE : PH_T_LOWER;
+        NewDrivingVelocity(r);
+      } else if (code == CHG_RAISE) {
+        FwPlanSCurveRaise(r);
+      } else {
+        FwPlanSCurveLower(r);
+      }
+      if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
+      return true;
+    case CHG_STOP_DEC:
+      NewDeceleration(r, row == Row::kSAccel || row == Row::kSDecel ? PH_T_DEC : PH_T_STOP);
+      if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
+      return true;
+    case CHG_NEW_ACC:
+      if (row != Row::kTAccel) return false;
+      r.phase = PH_T_ACC;
+      r.speed().acceleration = r.change.acceleration;
+      r.decel_distance = r.change.decel_distance;
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct PlanValues {
+  float pct;
+  double p;  // pct / 100
+  double q;  // pct / (100 - pct)
+};
+
+PlanValues PlanValuesOf(const ProfileRecord& r) {
+  const float pct = FwJerkPercent(r);
+  return {pct, static_cast<double>(pct) / 100.0, ClipDiv(pct, 100.0 - pct)};
+}
+
+}  // namespace
+
+float FwJerkPercent(const ProfileRecord& r) { return r.params ? r.params->jerk_percent : 50.0f; }
+
+std::int32_t FwPulsesFromVelocity(std::uint16_t& carry, std::int32_t v) {
+  if (v <= 0) return 0;
+  const std::int32_t rest = v % 1000;
+  carry = static_cast<std::uint16_t>(carry + rest);
+  if (carry >= 1000) {
+    carry = static_cast<std::uint16_t>(carry - 1000);
+    return (v - rest) / 1000 + 1;
+  }
+  return (v - rest) / 1000;
+}
+
+std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction) {
+  const unsigned kind = r.phase & 0xFF;
+  const float v = r.velocity;
+  const float vp = r.prev_velocity;
+  double increment = 0.0;
+  if (kind & kPhaseAccelerating) {
+    increment = static_cast<double>(v - vp) * 0.0005 + static_cast<double>(vp) * 0.001;
+  } else if (kind & kPhaseDecelerating) {
+    increment = static_cast<double>(vp - v) * 0.0005 + static_cast<double>(v) * 0.001;
+  } else if (kind & kPhaseConstant) {
+    increment = static_cast<double>(v) * 0.001;
+  }
+  if (direction == 1) {
+    r.exact_position += increment;
+  } else {
+    r.exact_position -= increment;
+  }
+  r.position = TruncToI32(r.exact_position);
+  // Near the target the constant phase rounds, so that the last pulses land
+  // on it. The rounding goes in the direction of motion: rounding a backward
+  // position up would emit a pulse the wrong way and count it as progress.
+  if ((kind & kPhaseConstant) && static_cast<double>(v) * 1.1 * 0.001 > r.remaining) {
+    r.position = TruncToI32(direction == 1 ? r.exact_position + 0.5 : r.exact_position - 0.5);
+  }
+  r.cycle_pulses = ClipI32(static_cast<std::int64_t>(r.position) - r.prev_position);
+  const std::int32_t magnitude = Abs32(r.cycle_pulses);
+  r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) - magnitude);
+  return magnitude;
+}
+
+void FwPlanCruise(ProfileRecord& r) {
+  r.cruise_velocity = static_cast<float>(r.vbeg);
+  const std::int32_t vd = r.speed().driving_velocity;
+  if ((r.state & (AXS_VELOCITY | AXS_HOME_SEARCH)) || vd == 0) return;
+  const float span = static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance);
+  const std::int32_t n = TruncToI32(static_cast<double>(span / static_cast<float>(vd) * 1000.0f) + 0.5);
+  if (n <= 0) return;
+  if (r.decel_distance != 0) {
+    // The constant phase covers a whole number of cycles at about the
+    // driving velocity; the deceleration starts after them.
+    const float cruise_distance = static_cast<float>(n) * static_cast<float>(vd) / 1000.0f;
+    const std::int64_t rest = static_cast<std::int64_t>(r.remaining) - TruncToI32(std::ceil(static_cast<double>(cruise_distance)));
+    r.decel_distance = ClipI32(std::max<std::int64_t>(0, rest));
+  }
+  r.cruise_velocity =
+      static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance) / static_cast<float>(n) * 1000.0f;
+}
+
+void FwMarkDecelPoint(ProfileRecord& r) {
+  if (r.motion_flags & AXF_DECEL_POINT_SET) return;
+  if (r.remaining <= r.decel_distance &&
+      (r.decel_point_threshold == 0 || Trunc(r.velocity) <= r.decel_point_threshold)) {
+    r.motion_flags |= AXF_DECEL_POINT | AXF_DECEL_POINT_SET;
+  }
+}
+
+void FwPlanSCurveStop(ProfileRecord& r) {
+  const PlanValues pv = PlanValuesOf(r);
+  SpeedBlock& sb = r.speed();
+  const double v = r.velocity;
+  const double vs = sb.start_velocity;
+  const std::int32_t tv = Trunc(r.velocity);
+  r.v_jerk_up_end = TruncToI32(vs + pv.q * (v - vs) * 0.5);
+  r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(tv) - r.v_jerk_up_end + sb.start_velocity);
+  r.v_final_jerk_down = r.v_jerk_up_end;
+  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(tv) - r.v_final_jerk_down + sb.start_velocity);
+  // At least one cycle of jerk: a jerk phase rounded down to nothing would
+  // leave the constant deceleration without a slope, and the stop would
+  // never end.
+  const double t1 = std::max(0.001, WholeMs(SafeSqrt(ClipDiv(pv.q * (v - vs), sb.deceleration))));
+  r.s_decel_slope = static_cast<double>(sb.deceleration) * t1;
+  r.hold_distance = 0;
+  r.vbeg = tv;
+  const std::int32_t stop_distance = TruncToI32(ClipDiv(t1, pv.p) * (vs + v) * 0.5);
+  // A motion with a target never stops beyond it.
+  r.remaining = HasTarget(r) ? std::min(stop_distance, r.remaining) : stop_distance;
+  r.phase = PH_S_STOP_JERK_UP;
+}
+
+void FwPlanSCurveRaise(ProfileRecord& r) {
+  const PlanValues pv = PlanValuesOf(r);
+  SpeedBlock& sb = r.speed();
+  const double v = r.velocity;
+  const double vn = r.change.driving_velocity;
+  const double vs = sb.start_velocity;
+  r.v_jerk_up_end = TruncToI32(pv.q * (vn - v) * 0.5 + v);
+  r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(Trunc(r.velocity)) - r.v_jerk_up_end +
+                                r.change.driving_velocity);
+  r.v_final_jerk_down = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
+  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(sb.start_velocity) - r.v_final_jerk_down +
+                                  r.change.driving_velocity);
+  NewDrivingVelocity(r);
+  r.phase = PH_S_RAISE_JERK_UP;
+  r.vbeg = Trunc(r.velocity);
+}
+
+void FwPlanSCurveLower(ProfileRecord& r) {
+  const PlanValues pv = PlanValuesOf(r);
+  SpeedBlock& sb = r.speed();
+  const double v = r.velocity;
+  const std::int32_t vn = r.change.driving_velocity;
+  const double vs = sb.start_velocity;
+  // Acceleration marks of a later raise.
+  r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
+  r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(vn) - r.v_jerk_up_end + sb.start_velocity);
+  const double t1 = WholeMs(SafeSqrt(ClipDiv(pv.q * (v - vn), sb.deceleration)));
+  r.v_final_jerk_down = TruncToI32(static_cast<double>(sb.deceleration) * 0.5 * (t1 * t1) + vn);
+  r.v_decel_jerk_up_end =
+      TruncToI32(static_cast<double>(r.velocity + static_cast<float>(vn) - static_cast<float>(r.v_final_jerk_down)));
+  r.s_decel_slope = static_cast<double>(sb.deceleration) * t1;
+  r.change.kept_aside = r.remaining;
+  const std::int32_t d = TruncToI32(ClipDiv(t1, pv.p) * (vn + v) * 0.5);
+  r.change.kept_aside = ClipI32(static_cast<std::int64_t>(r.change.kept_aside) - d);
+  r.remaining = d;
+  if (d == 0) {
+    sb.driving_velocity = vn;
+    EnterPhase(r, PH_S_CONST, vn);
+    r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
+    return;
+  }
+  const double dd = d - (v + vn) * t1;
+  const double ab = static_cast<double>(r.v_final_jerk_down) + r.v_decel_jerk_up_end;
+  const double t2 = WholeMs(ClipDiv(dd * 2.0, ab));
+  if (t2 <= 0.0) r.v_final_jerk_down = r.v_decel_jerk_up_end;
+  r.hold_distance = TruncToI32(dd - (static_cast<double>(r.v_final_jerk_down) + r.v_decel_jerk_up_end) * 0.5 * t2);
+  if (t2 != 0.0) r.s_decel_slope = (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) / t2;
+  NewDrivingVelocity(r);
+  r.phase = PH_S_LOWER_JERK_UP;
+  r.vbeg = Trunc(r.velocity);
+}
+
+void FwApplyProfileChange(ProfileRecord& r) {
+  const std::uint8_t code = r.change_request;
+  bool applied = false;
+  if (code == CHG_ABORT) {
+    AbortProfile(r);
+    applied = true;
+  } else if (ApplyChange(r, code)) {
+    r.vbeg = Trunc(r.velocity);
+    applied = true;
+  }
+  r.change_request = CHG_NONE;
+  if (applied) {
+    r.finished_cycles += r.phase_cycles;
+    r.phase_time = 0.0;
+    r.carry = 0;
+    r.phase_cycles = 0;
+  }
+}
+
+void FwResetProfile(ProfileRecord& r) {
+  r.motion_flags &= ~(AXF_IMPOSE | AXF_CORRECTION | AXF_CRUISE_PLANNED);
+  r.carry = 0;
+  r.phase_time = 0.0;
+  r.phase_cycles = 0;
+  r.finished_cycles = 0;
+  r.change_request = CHG_NONE;
+  r.total_cycles = 0;
+  r.cycle_pulses = 0;
+  r.impose_total = 0;
+}
+
+std::uint16_t FwImposeStep(ProfileRecord& r) {
+  CorrectionProfile& c = r.correction;
+  switch (c.phase) {
+    case 0:
+      c.velocity = static_cast<float>(static_cast<double>(c.velocity) + c.acceleration * 0.001);
+      if (Abs32(Trunc(c.velocity)) >= Abs32(c.driving_velocity)) {
+        c.phase = 1;
+        c.velocity = static_cast<float>(c.driving_velocity);
+      }
+      if (Abs32(c.distance) <= c.decel_distance) c.phase = 2;
+      break;
+    case 1:
+      c.velocity = static_cast<float>(c.driving_velocity);
+      if (Abs32(c.distance) < c.decel_distance) c.phase = 2;
+      break;
+    default:
+      c.velocity = static_cast<float>(static_cast<double>(c.velocity) - c.deceleration * 0.001);
+      break;
+  }
+  std::int32_t pulses = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
+  bool finished = false;
+  if (c.velocity <= 0.0f) {
+    pulses = 0;
+    c.velocity = 0.0f;
+    finished = true;
+  } else if (Abs32(c.distance) < Abs32(pulses)) {
+    pulses = c.distance;
+    c.velocity = static_cast<float>(static_cast<double>(c.distance) * 1000.0);
+    finished = true;
+  }
+  c.distance = ClipI32(static_cast<std::int64_t>(c.distance) - Abs32(pulses));
+  const std::int32_t p = ClipI32(static_cast<std::int64_t>(DirSign(static_cast<std::uint8_t>(c.direction))) * pulses);
+  r.cycle_pulses = ClipI32(static_cast<std::int64_t>(r.cycle_pulses) + p);
+  r.impose_pulses = p;
+  r.impose_total = ClipI32(static_cast<std::int64_t>(r.impose_total) + p);
+  const int motion_dir = r.status ? DirSign(static_cast<std::uint8_t>(r.status->direction)) : 1;
+  const double combined = static_cast<double>(DirSign(static_cast<std::uint8_t>(c.direction))) *
+                              static_cast<double>(c.velocity) * motion_dir +
+                          static_cast<double>(r.velocity);
+  r.velocity = static_cast<float>(Abs32(TruncToI32(combined)));
+  return finished ? 1 : 0;
+}
+
+std::uint16_t FwDwellStep(ProfileRecord& r) {
+  Advance(r);
+  r.velocity = 0.0f;
+  r.cycle_pulses = 0;
+  r.position = 0;
+  r.remaining = 0;
+  if (static_cast<std::uint32_t>(r.phase_cycles) >= r.dwell_cycles) {
+    r.phase = PH_IDLE;
+    return 1;
+  }
+  return 0;
+}
+
+std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master) {
+  (void)master;  // read by the following phases
+  if (r.change_request != CHG_NONE) FwApplyProfileChange(r);
+
+  bool ended = false;
+  switch (r.phase) {
+    case PH_IDLE:
+      r.change_request = CHG_NONE;
+      r.cycle_pulses = 0;
+      r.velocity = 0.0f;
+      r.remaining = 0;
+      if (r.end_delay == 0) r.vbeg = 0;
+      break;
+    case PH_T_ACC:
+    case PH_T_RAISE:
+      r.motion_word = MW_ACCEL;
+      ended = StepTAccel(r);
+      break;
+    case PH_T_CONST:
+      r.motion_word = MW_CONST;
+      ended = StepTConst(r);
+      break;
+    case PH_T_DEC:
+    case PH_T_LOWER:
+    case PH_T_STOP:
+      r.motion_word = MW_DECEL;
+      ended = StepTDecel(r);
+      break;
+    case PH_S_JERK_UP:
+    case PH_S_RAISE_JERK_UP:
+      r.motion_word = MW_ACCEL;
+      ended = StepSJerkUp(r);
+      break;
+    case PH_S_ACC:
+    case PH_S_RAISE_ACC:
+      r.motion_word = MW_ACCEL;
+      ended = StepSAccel(r);
+      break;
+    case PH_S_JERK_DOWN:
+    case PH_S_RAISE_JERK_DOWN:
+      r.motion_word = MW_ACCEL;
+      ended = StepSJerkDown(r);
+      break;
+    case PH_S_CONST:
+      r.motion_word = MW_CONST;
+      ended = StepSConst(r);
+      break;
+    case PH_S_DEC_JERK_UP:
+    case PH_S_LOWER_JERK_UP:
+    case PH_S_STOP_JERK_UP:
+      r.motion_word = MW_DECEL;
+      ended = StepSDecelJerkUp(r);
+      break;
+    case PH_S_DEC:
+    case PH_S_LOWER_DEC:
+    case PH_S_STOP_DEC:
+      r.motion_word = MW_DECEL;
+      ended = StepSDecel(r);
+      break;
+    case PH_S_DEC_JERK_DOWN:
+    case PH_S_LOWER_JERK_DOWN:
+    case PH_S_STOP_JERK_DOWN:
+      r.motion_word = MW_DECEL;
+      ended = StepSDecelJerkDown(r);
+      break;
+    case PH_DWELL:
+      r.motion_word = MW_DONE;
+      ended = FwDwellStep(r) != 0;
+      break;
+    default:
+      // A phase outside the table (the following phases until their kernel
+      // runs them) stops the profile at once.
+      r.change_request = CHG_NONE;
+      r.vbeg = 0;
+      r.velocity = 0.0f;
+      r.cycle_pulses = 0;
+      r.remaining = 0;
+      r.phase = PH_IDLE;
+      ended = true;
+      break;
+  }
+
+  // A cycle that went past the target of a point-to-point motion is taken
+  // back, so the move ends exactly on the target.
+  const std::uint16_t st = r.state;
+  if (HasTarget(r) && r.remaining < 0) {
+    r.phase = PH_IDLE;
+    r.vbeg = 0;
+    const std::int64_t back = static_cast<std::int64_t>(DirSign(r)) * r.remaining;
+    r.position = ClipI32(r.position + back);
+    r.cycle_pulses = ClipI32(r.cycle_pulses + back);
+    r.remaining = 0;
+    ended = true;
+  }
+
+  if (ended) {
+    r.finished_cycles += r.phase_cycles;
+    r.phase_cycles = 0;
+    r.phase_time = 0.0;
+    r.carry = 0;
+  }
+  r.total_cycles = r.finished_cycles + r.phase_cycles;
+
+  if (st == AXS_FOLLOWING && r.velocity != 0.0f) {
+    r.accel_seen = std::fabs(r.velocity - r.prev_velocity) * 1000.0f;
+  }
+
+  r.prev_position = r.position;
+  r.prev_velocity = r.velocity;
+  r.prev_phase = r.phase;
+
+  if (r.phase != PH_IDLE && (r.motion_flags & AXF_IMPOSE)) {
+    if (FwImposeStep(r)) r.motion_flags &= ~AXF_IMPOSE;
+    r.position = ClipI32(static_cast<std::int64_t>(r.position) + r.impose_pulses);
+    r.prev_position = r.position;
+    r.exact_position += r.impose_pulses;
+  }
+
+  if (r.phase != PH_IDLE) return 0;
+  if (r.end_delay != 0) {
+    --r.end_delay;
+    return 0;
+  }
+  const bool wait_inp = r.params && r.params->Enabled(axenable::kInPosition) && r.status &&
+                        !(r.status->motion_io & kMotionIoInPosition);
+  r.motion_word = wait_inp ? MW_WAIT_INP : MW_DONE;
+  return 1;
+}
+
+}  // namespace simcard::fw

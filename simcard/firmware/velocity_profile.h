@@ -1,0 +1,235 @@
+#pragma once
+// The velocity profile generator: one step per 1 ms cycle of every moving
+// axis and of every group path channel. A step advances the current phase of
+// a trapezoidal (T-curve) or S-curve profile by one millisecond: the new
+// velocity (f32, pulses per second), the signed pulses of the cycle, the
+// position, and whether the phase and then the profile ended.
+//
+// Commands start a profile by filling the speed block of the command image
+// and the fields below and setting a start phase; they change a running
+// profile only through the one-byte change request, which the next step
+// applies before it advances the phase.
+//
+// Arithmetic: velocity f32, phase time f64 (+0.001 per cycle), positions an
+// f64 accumulator with an i32 integer part, conversions truncate toward zero
+// (saturating), x >> 1 is an arithmetic shift. No step divides by zero or
+// converts NaN to an integer.
+#include <cstdint>
+
+#include "simcard/firmware/axis_params.h"
+#include "simcard/firmware/shared_block.h"
+
+namespace simcard::fw {
+
+// Phase codes (PH_*). The low byte tells the kind of section: 0x01
+// accelerating, 0x02 constant velocity, 0x04 decelerating.
+inline constexpr std::uint16_t PH_IDLE = 0;
+inline constexpr std::uint16_t PH_T_ACC = 0x0101;
+inline constexpr std::uint16_t PH_T_RAISE = 0x1301;
+inline constexpr std::uint16_t PH_T_CONST = 0x0202;
+inline constexpr std::uint16_t PH_T_DEC = 0x0304;
+inline constexpr std::uint16_t PH_T_LOWER = 0x1104;
+inline constexpr std::uint16_t PH_T_STOP = 0x1204;
+inline constexpr std::uint16_t PH_S_JERK_UP = 0x2101;
+inline constexpr std::uint16_t PH_S_ACC = 0x2601;
+inline constexpr std::uint16_t PH_S_JERK_DOWN = 0x2201;
+inline constexpr std::uint16_t PH_S_CONST = 0x2302;
+inline constexpr std::uint16_t PH_S_DEC_JERK_UP = 0x2404;
+inline constexpr std::uint16_t PH_S_DEC = 0x2704;
+inline constexpr std::uint16_t PH_S_DEC_JERK_DOWN = 0x2504;
+inline constexpr std::uint16_t PH_S_RAISE_JERK_UP = 0x3101;
+inline constexpr std::uint16_t PH_S_RAISE_ACC = 0x3701;
+inline constexpr std::uint16_t PH_S_RAISE_JERK_DOWN = 0x3201;
+inline constexpr std::uint16_t PH_S_LOWER_JERK_UP = 0x3304;
+inline constexpr std::uint16_t PH_S_LOWER_DEC = 0x3804;
+inline constexpr std::uint16_t PH_S_LOWER_JERK_DOWN = 0x3404;
+inline constexpr std::uint16_t PH_S_STOP_JERK_UP = 0x3504;
+inline constexpr std::uint16_t PH_S_STOP_DEC = 0x3904;
+inline constexpr std::uint16_t PH_S_STOP_JERK_DOWN = 0x3604;
+inline constexpr std::uint16_t PH_DWELL = 0x6000;
+// Following phases (gear, cam, tangent, gantry).
+inline constexpr std::uint16_t PH_GEAR_ACC = 0x4101;
+inline constexpr std::uint16_t PH_GEAR_DEC = 0x4204;
+inline constexpr std::uint16_t PH_GEAR_SYNC = 0x4300;
+inline constexpr std::uint16_t PH_GEAR_OUT = 0x4504;
+inline constexpr std::uint16_t PH_GEAR_CORRECT = 0x4600;
+inline constexpr std::uint16_t PH_CAM_ENGAGE = 0x5000;
+inline constexpr std::uint16_t PH_CAM_CATCH_UP = 0x5101;
+inline constexpr std::uint16_t PH_CAM_CORRECT = 0x5200;
+inline constexpr std::uint16_t PH_CAM_SYNC = 0x5400;
+inline constexpr std::uint16_t PH_CAM_OUT = 0x5604;
+inline constexpr std::uint16_t PH_TANGENT = 0x6100;
+inline constexpr std::uint16_t PH_GANTRY = 0x6200;
+
+inline constexpr std::uint16_t kPhaseAccelerating = 0x01;
+inline constexpr std::uint16_t kPhaseConstant = 0x02;
+inline constexpr std::uint16_t kPhaseDecelerating = 0x04;
+
+// Change requests (CHG_*), the first byte of the record.
+inline constexpr std::uint8_t CHG_NONE = 0;
+inline constexpr std::uint8_t CHG_STOP = 1;        // decelerating stop
+inline constexpr std::uint8_t CHG_RAISE = 2;       // higher driving velocity
+inline constexpr std::uint8_t CHG_LOWER = 3;       // lower driving velocity
+inline constexpr std::uint8_t CHG_RATIO_UP = 4;    // gear
+inline constexpr std::uint8_t CHG_RATIO_DOWN = 5;  // gear
+inline constexpr std::uint8_t CHG_ABORT = 6;       // end at once
+inline constexpr std::uint8_t CHG_PHASE = 7;       // gear or cam position correction
+inline constexpr std::uint8_t CHG_STOP_DEC = 9;    // decelerating stop with a new deceleration
+inline constexpr std::uint8_t CHG_NEW_ACC = 10;    // new acceleration while accelerating
+
+// Motion words (MW_*), copied into the status block each cycle.
+inline constexpr std::uint16_t MW_DONE = 0x0001;
+inline constexpr std::uint16_t MW_ACCEL = 0x0100;
+inline constexpr std::uint16_t MW_CONST = 0x0200;
+inline constexpr std::uint16_t MW_DECEL = 0x0400;
+inline constexpr std::uint16_t MW_WAIT_INP = 0x8000;
+
+// Motion flags (AXF_*) that the generator uses; the axis record names the
+// others.
+inline constexpr std::uint32_t AXF_DECEL_POINT = 0x0080;
+inline constexpr std::uint32_t AXF_DECEL_POINT_SET = 0x0100;
+inline constexpr std::uint32_t AXF_IMPOSE = 0x2000;
+inline constexpr std::uint32_t AXF_CORRECTION = 0x4000;
+inline constexpr std::uint32_t AXF_CRUISE_PLANNED = 0x8000;
+inline constexpr std::uint32_t AXF_NEW_DEC_PENDING = 0x100000;
+
+// In-position bit of the status block's motion I/O bits.
+inline constexpr std::uint32_t kMotionIoInPosition = 0x2000;
+
+// Parameters of a running motion's change request.
+struct ChangeParams {
+  std::int32_t ratio_bits = 0;        // new gear ratio, the bits of an f32
+  std::int32_t driving_velocity = 0;
+  std::int32_t decel_distance = 0;
+  std::int32_t deceleration = 0;
+  std::int32_t acceleration = 0;
+  std::int32_t kept_aside = 0;        // distance kept aside while an S-curve slows down
+};
+
+// The sub-profile of a superimposed move or a phase shift.
+struct CorrectionProfile {
+  std::int32_t distance = 0;          // remaining distance
+  std::int32_t decel_distance = 0;    // switch distance to the deceleration
+  std::int8_t direction = 0;          // 1 or -1
+  std::uint8_t phase = 0;             // 0 accelerating, 1 constant, 2 decelerating
+  std::uint16_t carry = 0;            // own per-mille carry
+  float velocity = 0.0f;
+  std::int32_t driving_velocity = 0;
+  std::int32_t acceleration = 0;
+  std::int32_t deceleration = 0;
+};
+static_assert(sizeof(CorrectionProfile) == 28);
+
+// The fields of a record that the generator runs: an axis record or a group
+// path channel.
+struct ProfileRecord {
+  std::uint8_t change_request = CHG_NONE;
+  ChangeParams change;
+  // Copy of the command that started or armed the motion; its speed block
+  // (bytes 8 to 31) is what the generator runs with and rewrites.
+  AxisCommandRecord image{};
+  std::int32_t target_distance = 0;   // 0 for a continuous motion
+
+  // S-curve values.
+  double s_accel = 0.0;               // acceleration at the end of the jerk-up; slope of the constant acceleration
+  double s_decel_slope = 0.0;         // slope of the deceleration phases
+  std::int32_t v_jerk_up_end = 0;
+  std::int32_t v_jerk_down_start = 0;
+  std::int32_t v_final_jerk_down = 0;  // vA: the final jerk-down deceleration starts here
+  std::int32_t v_decel_jerk_up_end = 0;  // vB: the jerk-up deceleration ends here
+  std::int32_t hold_distance = 0;     // of the constant-deceleration phase
+
+  std::int32_t vbeg = 0;              // velocity the current phase's formula starts from
+  std::int32_t decel_distance = 0;    // remaining distance at which the deceleration starts
+  std::uint32_t dwell_cycles = 0;     // length of PH_DWELL
+  std::int32_t decel_point_threshold = 0;  // 0 = none
+
+  // Driving velocity and deceleration distance of the command that started
+  // the motion (velocity changes by rate).
+  std::int32_t commanded_velocity = 0;
+  std::int32_t commanded_decel_distance = 0;
+
+  // Timing.
+  std::int32_t total_cycles = 0;      // finished-phase cycles + phase cycles
+  std::int32_t cycle_pulses = 0;      // signed pulses of this cycle
+  double phase_time = 0.0;            // seconds
+  std::int32_t phase_cycles = 0;
+  std::int32_t finished_cycles = 0;
+
+  std::uint16_t phase = PH_IDLE;
+  std::uint16_t prev_phase = PH_IDLE;
+
+  // Positions, relative to position_base (the command position at start).
+  std::int32_t prev_position = 0;
+  std::int32_t position_base = 0;
+  std::int32_t position = 0;
+  double exact_position = 0.0;
+
+  float velocity = 0.0f;
+  float cruise_velocity = 0.0f;
+  float prev_velocity = 0.0f;
+  float accel_seen = 0.0f;            // |velocity change| x 1000 of the cycle
+
+  std::uint16_t state = 0;            // AXS_* of an axis, or a channel's state
+  std::uint16_t carry = 0;            // per-mille carry
+  std::int32_t remaining = 0;         // pulses still to go
+
+  std::uint8_t ext_drive_kind = 0;
+  std::uint8_t follow_mode = 0;       // the axis mode
+  std::uint8_t end_delay = 0;         // cycles the end of a profile is held back
+  std::uint16_t motion_word = 0;
+  std::uint16_t prev_motion_word = 0;
+  std::uint8_t step_result = 0;       // 1 when the last step ended the profile
+  std::uint8_t prev_step_result = 0;
+
+  CorrectionProfile correction;
+  std::int32_t impose_total = 0;
+  std::int32_t impose_pulses = 0;     // superimposed pulses of this cycle
+
+  std::uint32_t motion_flags = 0;
+
+  // The status block the record publishes into (in-position input, the
+  // direction of motion) and the parameter block it reads (jerk percent,
+  // in-position enable); either may be null for a record not bound yet.
+  AxisStatusBlock* status = nullptr;
+  const AxisParamBlock* params = nullptr;
+
+  SpeedBlock& speed() { return image.speed; }
+  const SpeedBlock& speed() const { return image.speed; }
+};
+
+// Pulses of one millisecond at velocity v through the per-mille carry: on
+// average exactly v / 1000 per cycle (1,500 gives 1, 2, 1, 2, ...). v <= 0
+// gives 0 and leaves the carry alone.
+std::int32_t FwPulsesFromVelocity(std::uint16_t& carry, std::int32_t v);
+
+// Advances the exact and integer position by one cycle of the current
+// velocity; returns the magnitude of the pulses of the cycle.
+std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction);
+
+// One cycle of the profile; 1 in the cycle in which the profile ends, else
+// 0. master is the status block a following phase follows (or null).
+std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master);
+
+// Applies the change request; run by FwProfileStep when it is not 0.
+void FwApplyProfileChange(ProfileRecord& r);
+
+// Helpers of the step.
+void FwPlanCruise(ProfileRecord& r);
+void FwMarkDecelPoint(ProfileRecord& r);
+void FwPlanSCurveStop(ProfileRecord& r);
+void FwPlanSCurveRaise(ProfileRecord& r);
+void FwPlanSCurveLower(ProfileRecord& r);
+
+// Clears the generator's working state before a command sets a start phase.
+void FwResetProfile(ProfileRecord& r);
+
+// One cycle of the superimposed move; 1 when it has finished.
+std::uint16_t FwImposeStep(ProfileRecord& r);
+// The PH_DWELL handler; 1 when the dwell has ended.
+std::uint16_t FwDwellStep(ProfileRecord& r);
+
+// The jerk percentage the record's S-curve runs with (50 when unbound).
+float FwJerkPercent(const ProfileRecord& r);
+
+}  // namespace simcard::fw

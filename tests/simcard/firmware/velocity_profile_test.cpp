@@ -1,0 +1,584 @@
+// The velocity profile generator, tick by tick, on one axis record.
+#include "simcard/firmware/velocity_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/profile_math.h"
+
+namespace simcard::fw {
+namespace {
+
+struct Move {
+  std::int32_t distance = 0;
+  std::int32_t vs = 0, vd = 0, acc = 0, dec = 0;
+  bool s_curve = false;
+  float pct = 50.0f;
+  int dir = 1;
+  bool plan = true;  // lower the peak of a short move as the driver does
+};
+
+struct Trace {
+  bool ended = false;
+  int cycles = 0;          // steps until the one that reported the end
+  long long sum = 0;       // pulses emitted
+  std::vector<std::uint16_t> phases;      // after each step
+  std::vector<std::uint16_t> ran_phases;  // the phase each step started in
+  std::vector<float> velocity;
+  std::vector<std::int32_t> pulses;
+  int IndexOfFirst(std::uint16_t phase) const {
+    auto it = std::find(phases.begin(), phases.end(), phase);
+    return it == phases.end() ? -1 : static_cast<int>(it - phases.begin());
+  }
+};
+
+class Axis {
+ public:
+  Axis() {
+    params.jerk_percent = 50.0f;
+    FwResetAxisRecord(a, 0, &status, &params);
+    a.state = AXS_READY;
+  }
+
+  // Fills the command image as the driver plans a move and arms it the way
+  // the move command does.
+  void Arm(const Move& m, bool velocity_motion = false) {
+    params.jerk_percent = m.pct;
+    SpeedBlock& sb = a.image.speed;
+    a.image.value = m.distance;
+    sb.start_velocity = m.vs;
+    sb.direction = m.dir == 1 ? 1 : 0xFF;
+    sb.profile_type = m.s_curve ? 1 : 0;
+    std::int32_t peak = m.vd;
+    if (m.plan && !velocity_motion) {
+      SpeedBlock t = sb;
+      t.profile_type = 0;
+      std::int32_t up = 0, acc = 0;
+      FwPlanAccelSide(t, m.vs, m.acc, m.dec, m.vd, peak, m.distance, up, acc, m.pct);
+      peak = std::max(peak, m.vs);
+    }
+    sb.driving_velocity = peak;
+    if (m.s_curve) {
+      const double ta = FwRampTime(m.vs, peak, m.acc);
+      const double td = FwRampTime(m.vs, peak, m.dec);
+      sb.acceleration = std::max(1, FwJerkFromRamp(m.acc, ta, m.pct));
+      sb.deceleration = std::max(1, FwJerkFromRamp(m.dec, td, m.pct));
+      sb.decel_distance = static_cast<std::int32_t>((peak + m.vs) * 0.5 * td);
+    } else {
+      sb.acceleration = m.acc;
+      sb.deceleration = m.dec;
+      sb.decel_distance = FwRampDistance(peak, m.vs, m.dec);
+    }
+    if (velocity_motion) {
+      FwPrepareVelocityProfile(a);
+      a.state = AXS_VELOCITY;
+    } else {
+      FwPreparePtpProfile(a);
+      a.state = AXS_PTP;
+    }
+  }
+
+  // Steps until the profile reports its end (at most `bound` steps);
+  // `before` runs ahead of every step with the step's index.
+  Trace Run(int bound, const std::function<void(int)>& before = {}) {
+    Trace t;
+    for (int c = 0; c < bound; ++c) {
+      if (before) before(c);
+      t.ran_phases.push_back(a.phase);
+      const std::uint16_t res = FwProfileStep(a, nullptr);
+      t.sum += a.cycle_pulses;
+      t.phases.push_back(a.phase);
+      t.velocity.push_back(a.velocity);
+      t.pulses.push_back(a.cycle_pulses);
+      if (res) {
+        t.ended = true;
+        t.cycles = c + 1;
+        return t;
+      }
+    }
+    t.cycles = bound;
+    return t;
+  }
+
+  // A velocity change as the change-velocity command posts it.
+  void RequestVelocity(std::int32_t v, std::int32_t acc_for_plan) {
+    const SpeedBlock& sb = a.image.speed;
+    const bool s = sb.profile_type != 0;
+    a.change.driving_velocity = v;
+    const double t = FwRampTime(sb.start_velocity, v, acc_for_plan);
+    const std::int32_t d = s ? static_cast<std::int32_t>((v + sb.start_velocity) * 0.5 * t)
+                             : FwRampDistance(v, sb.start_velocity, acc_for_plan);
+    a.change.decel_distance = FwAdjustDecelDistance(d, sb.profile_type, v);
+    a.change.deceleration = s ? std::max(1, FwJerkFromRamp(acc_for_plan, t, params.jerk_percent)) : acc_for_plan;
+    const std::int32_t c = static_cast<std::int32_t>(a.velocity);
+    a.change_request = c < v ? CHG_RAISE : (v < c ? CHG_LOWER : CHG_NONE);
+  }
+
+  AxisParamBlock params{};
+  AxisStatusBlock status{};
+  AxisRecord a;
+};
+
+const std::set<std::uint16_t> kTPhases = {PH_T_ACC, PH_T_CONST, PH_T_DEC, PH_IDLE};
+const std::set<std::uint16_t> kSPhases = {PH_S_JERK_UP,     PH_S_ACC, PH_S_JERK_DOWN,     PH_S_CONST,
+                                          PH_S_DEC_JERK_UP, PH_S_DEC, PH_S_DEC_JERK_DOWN, PH_IDLE};
+
+// Velocity bound: never above the driving velocity, except that a constant
+// phase of n cycles cruises at the velocity that fits a whole number of
+// cycles, at most (1000 + vd / 2) / n above it (one pulse more over the
+// phase, or the rounding of n); an S-curve deceleration starts from that
+// cruise velocity.
+void ExpectVelocityBounded(const Trace& t, std::int32_t vd, const std::string& name) {
+  int n_const = 0;
+  for (std::uint16_t p : t.phases) n_const += (p & 0xFF) == kPhaseConstant;
+  const double cruise_slack = n_const ? (1000.0 + vd / 2.0) / n_const + 1.0 : 0.0;
+  bool cruised = false;
+  for (std::size_t i = 0; i < t.velocity.size(); ++i) {
+    const float v = t.velocity[i];
+    ASSERT_TRUE(std::isfinite(v)) << name << " cycle " << i;
+    ASSERT_GE(v, 0.0f) << name << " cycle " << i;
+    cruised = cruised || (t.ran_phases[i] & 0xFF) == kPhaseConstant || (t.phases[i] & 0xFF) == kPhaseConstant;
+    ASSERT_LE(v, vd + (cruised ? cruise_slack : 0.0)) << name << " cycle " << i << " phase " << t.phases[i];
+  }
+}
+
+TEST(VelocityProfile, PulsesFromVelocityCarryPerMille) {
+  struct Case {
+    std::int32_t v;
+    std::vector<std::int32_t> pulses;
+    std::vector<std::uint16_t> carry;
+  } cases[] = {
+      {1500, {1, 2, 1, 2}, {500, 0, 500, 0}},
+      {999, {0, 1, 1, 1}, {999, 998, 997, 996}},
+      {1000, {1, 1}, {0, 0}},
+      {2000001, {2000, 2000}, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    std::uint16_t carry = 0;
+    for (std::size_t i = 0; i < c.pulses.size(); ++i) {
+      EXPECT_EQ(FwPulsesFromVelocity(carry, c.v), c.pulses[i]) << c.v << " cycle " << i;
+      EXPECT_EQ(carry, c.carry[i]) << c.v << " cycle " << i;
+    }
+  }
+  std::uint16_t carry = 123;
+  EXPECT_EQ(FwPulsesFromVelocity(carry, 0), 0);
+  EXPECT_EQ(FwPulsesFromVelocity(carry, -5000), 0);
+  EXPECT_EQ(carry, 123);
+}
+
+TEST(VelocityProfile, TrapezoidWorkedExample) {
+  // 10,000 pulses, start 2,000, driving 8,000, acceleration and
+  // deceleration 10,000: a deceleration distance of 3,000.
+  Axis ax;
+  ax.Arm({10000, 2000, 8000, 10000, 10000});
+  ASSERT_EQ(ax.a.decel_distance, 3000);
+  const Trace t = ax.Run(100000);
+  ASSERT_TRUE(t.ended);
+  const int dec_index = t.IndexOfFirst(PH_T_DEC);
+  ASSERT_GT(dec_index, 0);
+  EXPECT_EQ(t.phases[0], PH_T_ACC);
+  EXPECT_EQ(t.phases[dec_index - 1], PH_T_CONST);
+  // Run the same move again up to the switch and read its values there.
+  Axis again;
+  again.Arm({10000, 2000, 8000, 10000, 10000});
+  for (int c = 0; c <= dec_index; ++c) FwProfileStep(again.a, nullptr);
+  ASSERT_EQ(again.a.phase, PH_T_DEC);
+  const std::int32_t rem = again.a.remaining;
+  EXPECT_LE(rem, again.a.decel_distance);
+  EXPECT_EQ(again.a.image.speed.deceleration,
+            static_cast<std::int32_t>((8000.0 * 8000.0 - 2000.0 * 2000.0) / (2.0 * rem)));
+  EXPECT_EQ(again.a.motion_flags & AXF_DECEL_POINT, AXF_DECEL_POINT);
+
+  EXPECT_EQ(t.sum, 10000);
+  EXPECT_EQ(ax.a.position, 10000);
+  EXPECT_EQ(ax.a.remaining, 0);
+  EXPECT_EQ(ax.a.phase, PH_IDLE);
+  EXPECT_EQ(ax.a.motion_word, MW_DONE);
+  ExpectVelocityBounded(t, 8000, "worked example");
+  // Accelerates at 10 pulses/s per cycle from 2,000: 2,010.5 in the first.
+  EXPECT_FLOAT_EQ(t.velocity[0], 2010.5f);
+}
+
+TEST(VelocityProfile, MovesOfEveryShapeEndExactlyOnTarget) {
+  struct Row {
+    const char* name;
+    Move m;
+  } rows[] = {
+      {"T long", {10000, 2000, 8000, 10000, 10000}},
+      {"T from rest", {100000, 0, 50000, 200000, 100000}},
+      {"T short, lower peak", {1000, 0, 8000, 10000, 10000}},
+      {"T short, full velocity", {300, 0, 8000, 10000, 10000, false, 50, 1, false}},
+      {"T one pulse", {1, 0, 8000, 10000, 10000}},
+      {"T one pulse at start velocity", {1, 1000, 1000, 10000, 10000}},
+      {"T two pulses backward", {2, 100, 150000, 10000, 10000, false, 50, -1}},
+      {"T backward", {54321, 1000, 20000, 30000, 60000, false, 50, -1}},
+      {"T flat", {5000, 3000, 3000, 10000, 10000}},
+      {"T fast", {1000000, 0, 5000000, 50000000, 50000000}},
+      {"T slow", {50, 0, 100, 1000, 1000}},
+      {"S 50 %", {10000, 2000, 8000, 10000, 10000, true, 50}},
+      {"S 20 %", {10000, 2000, 8000, 10000, 10000, true, 20}},
+      {"S 1 %", {200000, 0, 80000, 100000, 100000, true, 1}},
+      {"S short", {1000, 0, 8000, 10000, 10000, true, 50}},
+      {"S short, full velocity", {300, 0, 8000, 10000, 10000, true, 50, 1, false}},
+      {"S one pulse", {1, 0, 8000, 10000, 10000, true, 50}},
+      {"S backward", {77777, 500, 30000, 40000, 20000, true, 30, -1}},
+      {"S flat", {5000, 3000, 3000, 10000, 10000, true, 50}},
+      {"S fast", {1000000, 0, 5000000, 50000000, 50000000, true, 50}},
+      {"S jerks clipped (0 %)", {20000, 0, 8000, 10000, 10000, true, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Axis ax;
+    ax.Arm(row.m);
+    const std::int32_t vd = ax.a.image.speed.driving_velocity;
+    const Trace t = ax.Run(2000000);
+    ASSERT_TRUE(t.ended);
+    EXPECT_EQ(t.sum, static_cast<long long>(row.m.dir) * row.m.distance);
+    EXPECT_EQ(ax.a.position, row.m.dir * row.m.distance);
+    EXPECT_EQ(ax.a.remaining, 0);
+    EXPECT_EQ(ax.a.phase, PH_IDLE);
+    EXPECT_EQ(ax.a.motion_word, MW_DONE);
+    // The end is reported two cycles after the profile became idle.
+    EXPECT_EQ(t.IndexOfFirst(PH_IDLE), static_cast<int>(t.phases.size()) - 3);
+    const auto& allowed = row.m.s_curve ? kSPhases : kTPhases;
+    for (std::uint16_t p : t.phases) ASSERT_TRUE(allowed.count(p)) << "phase " << std::hex << p;
+    for (std::int32_t p : t.pulses) ASSERT_GE(p * row.m.dir, 0) << "a pulse against the direction";
+    if (row.m.plan) ExpectVelocityBounded(t, vd, row.name);
+  }
+}
+
+TEST(VelocityProfile, LastCycleThatWouldPassTheTargetIsCut) {
+  // From rest to 100,000 pulses/s in one cycle: the first cycle's 50
+  // pulses are cut to the 10 that remain.
+  Axis ax;
+  ax.Arm({10, 0, 100000, 1000000000, 1000000000, false, 50, 1, false});
+  const Trace t = ax.Run(100);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(t.pulses[0], 10);
+  EXPECT_EQ(t.phases[0], PH_IDLE);
+  EXPECT_EQ(t.sum, 10);
+}
+
+TEST(VelocityProfile, EndDelayAndDwell) {
+  Axis ax;
+  ax.Arm({1, 1000, 1000, 10000, 10000});
+  // Cycle 1 ends the move exactly; cycles 2 and 3 hold the end back.
+  EXPECT_EQ(FwProfileStep(ax.a, nullptr), 0);
+  EXPECT_EQ(ax.a.phase, PH_IDLE);
+  EXPECT_EQ(FwProfileStep(ax.a, nullptr), 0);
+  EXPECT_EQ(FwProfileStep(ax.a, nullptr), 1);
+  EXPECT_EQ(FwProfileStep(ax.a, nullptr), 1);  // stays ended
+
+  // A dwell of n cycles reports its end in cycle n.
+  for (std::uint32_t n : {1u, 5u}) {
+    FwResetProfile(ax.a);
+    ax.a.phase = PH_DWELL;
+    ax.a.dwell_cycles = n;
+    ax.a.end_delay = 0;
+    for (std::uint32_t c = 1; c < n; ++c) {
+      EXPECT_EQ(FwProfileStep(ax.a, nullptr), 0) << c;
+      EXPECT_EQ(ax.a.motion_word, MW_DONE);
+      EXPECT_EQ(ax.a.cycle_pulses, 0);
+    }
+    EXPECT_EQ(FwProfileStep(ax.a, nullptr), 1) << n;
+    EXPECT_EQ(ax.a.phase, PH_IDLE);
+  }
+}
+
+TEST(VelocityProfile, InPositionIsAwaitedWhenEnabled) {
+  Axis ax;
+  ax.params.enable |= axenable::kInPosition;
+  ax.Arm({100, 1000, 1000, 10000, 10000});
+  const Trace t = ax.Run(1000);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(ax.a.motion_word, MW_WAIT_INP);
+  ax.status.motion_io |= kMotionIoInPosition;
+  EXPECT_EQ(FwProfileStep(ax.a, nullptr), 1);
+  EXPECT_EQ(ax.a.motion_word, MW_DONE);
+}
+
+TEST(VelocityProfile, UnknownPhaseStopsAtOnce) {
+  Axis ax;
+  ax.Arm({10000, 2000, 8000, 10000, 10000});
+  FwProfileStep(ax.a, nullptr);
+  ax.a.phase = 0x7777;
+  FwProfileStep(ax.a, nullptr);
+  EXPECT_EQ(ax.a.phase, PH_IDLE);
+  EXPECT_EQ(ax.a.velocity, 0.0f);
+  EXPECT_EQ(ax.a.cycle_pulses, 0);
+  EXPECT_EQ(ax.a.remaining, 0);
+}
+
+TEST(VelocityProfile, DecelStopDuringAccelerationEndsAtStartVelocity) {
+  for (bool s : {false, true}) {
+    SCOPED_TRACE(s ? "S-curve" : "T-curve");
+    Axis ax;
+    ax.Arm({100000, 2000, 8000, 10000, 10000, s, 50});
+    float v_at_stop = 0.0f;
+    const Trace t = ax.Run(100000, [&](int c) {
+      if (c == 100) {
+        v_at_stop = ax.a.velocity;
+        FwStopDec(ax.a);
+        EXPECT_EQ(ax.a.change_request, CHG_STOP);
+      }
+    });
+    ASSERT_TRUE(t.ended);
+    EXPECT_EQ(t.phases[100], s ? PH_S_STOP_JERK_UP : PH_T_STOP);
+    // From the stop on the velocity only falls, to the start velocity.
+    for (std::size_t i = 101; i < t.velocity.size(); ++i) ASSERT_LE(t.velocity[i], t.velocity[i - 1]) << i;
+    EXPECT_LE(t.velocity[100], v_at_stop);
+    const std::size_t last = t.IndexOfFirst(PH_IDLE);
+    EXPECT_EQ(t.velocity[last], 2000.0f);
+    EXPECT_EQ(t.pulses[last], 2);  // trunc(start velocity * 0.001)
+    EXPECT_LT(t.sum, 100000);
+    EXPECT_EQ(ax.a.remaining, 0);
+  }
+}
+
+TEST(VelocityProfile, ImmediateStopEndsInTheNextStep) {
+  Axis ax;
+  ax.Arm({100000, 2000, 8000, 10000, 10000, true});
+  ax.Run(200);
+  FwStopImmediate(ax.a);
+  EXPECT_EQ(ax.a.change_request, CHG_ABORT);
+  FwProfileStep(ax.a, nullptr);
+  EXPECT_EQ(ax.a.phase, PH_IDLE);
+  EXPECT_EQ(ax.a.cycle_pulses, 0);
+  EXPECT_EQ(ax.a.velocity, 0.0f);
+  EXPECT_EQ(ax.a.change_request, CHG_NONE);
+}
+
+TEST(VelocityProfile, StopsNeverPassTheTarget) {
+  // A stop requested at any point of a move ends at or before its target.
+  const Move moves[] = {
+      {1000000, 0, 875000, 1000000, 1000000, true, 50},
+      {1000000, 0, 5000000, 50000000, 50000000, true, 20},
+      {7, 999, 1001, 1000, 1000, true, 50},
+      {7, 2000, 8000, 50000000, 50000000, true, 50},
+      {10000, 2000, 8000, 10000, 10000, false, 50},
+      {3, 5000, 5000, 10000, 10000, false, 50, -1},
+  };
+  for (const Move& m : moves) {
+    for (int stop_at : {0, 1, 3, 20, 200, 2000}) {
+      SCOPED_TRACE(::testing::Message() << "distance " << m.distance << " vd " << m.vd << " stop at " << stop_at);
+      Axis ax;
+      ax.Arm(m);
+      const Trace t = ax.Run(3000000, [&](int c) {
+        if (c == stop_at) FwStopDec(ax.a);
+      });
+      ASSERT_TRUE(t.ended);
+      EXPECT_LE(std::llabs(t.sum), m.distance);
+      EXPECT_GE(t.sum * m.dir, 0);
+    }
+  }
+}
+
+TEST(VelocityProfile, VelocityMotionRunsUntilStoppedAndStops) {
+  const Move moves[] = {
+      {0, 0, 8000, 10000, 10000, false},
+      {0, 2000, 8000, 10000, 10000, true, 50},
+      // Ramps shorter than a millisecond: the stop's jerk phases round down
+      // to nothing, and the stop must still end.
+      {0, 0, 8000, 50000000, 50000000, true, 20},
+      {0, 2000, 8000, 1000000, 1000000, true, 50},
+      {0, 0, 1000, 1000000, 1000000, true, 20},
+  };
+  for (const Move& m : moves) {
+    for (int stop_at : {1, 5, 3000}) {
+      SCOPED_TRACE(::testing::Message() << "vd " << m.vd << " acc " << m.acc << " s " << m.s_curve << " stop at "
+                                        << stop_at);
+      Axis ax;
+      ax.Arm(m, true);
+      std::uint8_t code = CHG_NONE;
+      const Trace t = ax.Run(2000000, [&](int c) {
+        if (c == stop_at) {
+          FwStopDec(ax.a);
+          code = ax.a.change_request;
+        }
+      });
+      ASSERT_TRUE(t.ended);
+      EXPECT_LT(t.cycles, stop_at + 200000);
+      ExpectVelocityBounded(t, m.vd, "velocity motion");
+      if (stop_at == 3000) {
+        // Cruising at exactly the driving velocity before the stop.
+        EXPECT_EQ(t.velocity[2999], static_cast<float>(m.vd));
+      }
+      // A decelerating stop ends at the start velocity; an axis not above it
+      // yet is stopped at once.
+      EXPECT_EQ(t.velocity[t.IndexOfFirst(PH_IDLE)], code == CHG_STOP ? static_cast<float>(m.vs) : 0.0f);
+    }
+  }
+}
+
+TEST(VelocityProfile, VelocityChangesMidMoveLandOnTarget) {
+  struct Row {
+    Move m;
+    int at;
+    double factor;
+  } rows[] = {
+      {{200000, 2000, 20000, 40000, 40000}, 100, 0.5},     // T, lower during acceleration
+      {{200000, 2000, 20000, 40000, 40000}, 2000, 0.5},    // T, lower while cruising
+      {{200000, 2000, 20000, 40000, 40000}, 2000, 1.5},    // T, raise while cruising
+      {{200000, 2000, 20000, 40000, 40000}, 100, 1.5},     // T, raise during acceleration
+      {{200000, 2000, 20000, 40000, 40000, true}, 100, 0.5},
+      {{200000, 2000, 20000, 40000, 40000, true}, 2000, 0.5},
+      {{200000, 2000, 20000, 40000, 40000, true}, 2000, 1.5},
+      {{200000, 2000, 20000, 40000, 40000, true, 20}, 300, 1.5},
+      {{200000, 2000, 20000, 40000, 40000, true, 20, -1}, 2000, 0.4},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "s " << row.m.s_curve << " at " << row.at << " x" << row.factor);
+    Axis ax;
+    ax.Arm(row.m);
+    const std::int32_t nv = static_cast<std::int32_t>(row.m.vd * row.factor);
+    const Trace t = ax.Run(2000000, [&](int c) {
+      if (c == row.at) ax.RequestVelocity(nv, row.m.acc);
+    });
+    ASSERT_TRUE(t.ended);
+    EXPECT_EQ(t.sum, static_cast<long long>(row.m.dir) * row.m.distance);
+    EXPECT_EQ(ax.a.image.speed.driving_velocity, nv);
+    // After the change the axis comes to cruise at about the new velocity,
+    // and from then on never runs faster.
+    bool cruised = false;
+    for (std::size_t i = row.at + 1; i < t.velocity.size(); ++i) {
+      if ((t.phases[i] & 0xFF) == kPhaseConstant && std::fabs(t.velocity[i] - nv) <= 2.0f) cruised = true;
+      if (cruised) {
+        ASSERT_LE(t.velocity[i], nv + 2.0f) << i;
+      }
+    }
+    EXPECT_TRUE(cruised);
+    if (row.factor > 1.0) {
+      EXPECT_NE(std::find(t.phases.begin(), t.phases.end(), row.m.s_curve ? PH_S_RAISE_JERK_UP : PH_T_RAISE),
+                t.phases.end());
+    }
+  }
+}
+
+TEST(VelocityProfile, BackwardMoveRoundsTowardItsTarget) {
+  // A two-pulse backward move slowed down near its end: the constant
+  // phase's rounding must not emit a pulse forward.
+  Axis ax;
+  ax.Arm({2, 100, 150000, 10000, 10000, false, 50, -1});
+  ASSERT_EQ(ax.a.image.speed.driving_velocity, 152);
+  const Trace t = ax.Run(1000, [&](int c) {
+    if (c == 10) ax.RequestVelocity(101, 10000);
+  });
+  ASSERT_TRUE(t.ended);
+  for (std::int32_t p : t.pulses) ASSERT_LE(p, 0);
+  EXPECT_EQ(t.sum, -2);
+}
+
+TEST(VelocityProfile, DecelStopWithNewDecelerationAndNewAcceleration) {
+  // CHG_STOP_DEC: the new deceleration is the one the stop runs with.
+  Axis ax;
+  ax.Arm({100000, 2000, 8000, 10000, 10000});
+  ax.Run(2000);
+  ASSERT_EQ(ax.a.phase, PH_T_CONST);
+  ax.a.change.deceleration = 60000;
+  ax.a.change.decel_distance = 0;
+  ax.a.change_request = CHG_STOP_DEC;
+  Trace t = ax.Run(10000);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(t.phases[0], PH_T_STOP);
+  EXPECT_EQ(ax.a.image.speed.deceleration, 60000);
+  EXPECT_NEAR(t.velocity[0], 8000.0f - 60.0f, 1.0f);
+  // 6,000 pulses/s at 60 per cycle, then the last cycle.
+  EXPECT_NEAR(t.cycles, 100 + 2, 2);
+
+  // CHG_NEW_ACC while accelerating: the ramp goes on with the new slope.
+  Axis b;
+  b.Arm({100000, 2000, 8000, 10000, 10000});
+  b.Run(10);
+  const float v = b.a.velocity;
+  b.a.change.acceleration = 100000;
+  b.a.change.decel_distance = 3000;
+  b.a.change_request = CHG_NEW_ACC;
+  FwProfileStep(b.a, nullptr);
+  EXPECT_EQ(b.a.phase, PH_T_ACC);
+  EXPECT_NEAR(b.a.velocity - v, 100.0f, 1.0f);
+  // Ignored outside the acceleration.
+  b.Run(5000, [&](int c) {
+    if (c == 1000) {
+      ASSERT_EQ(b.a.phase, PH_T_CONST);
+      b.a.change_request = CHG_NEW_ACC;
+    }
+  });
+  EXPECT_EQ(b.a.image.speed.acceleration, 100000);
+}
+
+TEST(VelocityProfile, ExtremeParametersStayDefined) {
+  // A huge velocity stopped over a short distance: the S-curve deceleration
+  // jerk clips, the start velocity is lowered, and the square root of a
+  // negative number is never taken.
+  Axis ax;
+  ax.Arm({20000, 0, 5000000, 50000000, 50000000, true, 50, 1, false});
+  ax.a.phase = PH_S_CONST;
+  ax.a.vbeg = ax.a.image.speed.driving_velocity;
+  ax.a.prev_velocity = static_cast<float>(ax.a.vbeg);
+  ax.a.decel_distance = 10000;
+  const Trace t = ax.Run(100000);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(t.sum, 20000);
+  EXPECT_EQ(ax.a.image.speed.start_velocity, 0);
+  for (float v : t.velocity) ASSERT_TRUE(std::isfinite(v));
+
+  // A decelerating stop with no deceleration ends at once.
+  Axis z;
+  z.Arm({0, 1000, 8000, 10000, 0}, true);
+  z.Run(1000);
+  FwStopDec(z.a);
+  ASSERT_EQ(z.a.change_request, CHG_STOP);
+  FwProfileStep(z.a, nullptr);
+  EXPECT_EQ(z.a.phase, PH_IDLE);
+
+  // Jerk percentage 0 in every S-curve plan: stop, raise and lower.
+  for (std::uint8_t code : {CHG_STOP, CHG_RAISE, CHG_LOWER}) {
+    Axis p;
+    p.Arm({0, 0, 8000, 10000, 10000, true, 0.0f}, true);
+    p.Run(3000);
+    if (code == CHG_STOP) {
+      FwStopDec(p.a);
+    } else {
+      p.RequestVelocity(code == CHG_RAISE ? 12000 : 4000, 10000);
+    }
+    const Trace pt = p.Run(200000, [&](int c) {
+      if (c == 5000 && code != CHG_STOP) FwStopDec(p.a);
+    });
+    EXPECT_TRUE(pt.ended) << int(code);
+    for (float v : pt.velocity) ASSERT_TRUE(std::isfinite(v));
+  }
+}
+
+TEST(VelocityProfile, SuperimposedMoveAddsItsDistance) {
+  Axis ax;
+  ax.status.direction = 1;
+  ax.Arm({100000, 2000, 8000, 10000, 10000});
+  ax.Run(1500);
+  ASSERT_EQ(ax.a.phase, PH_T_CONST);
+  CorrectionProfile& c = ax.a.correction;
+  c = CorrectionProfile{};
+  c.distance = 500;
+  c.decel_distance = 50;
+  c.direction = 1;
+  c.driving_velocity = 5000;
+  c.acceleration = 100000;
+  c.deceleration = 100000;
+  ax.a.motion_flags |= AXF_IMPOSE;
+  const std::int32_t before = ax.a.position;
+  const Trace t = ax.Run(100000);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(ax.a.motion_flags & AXF_IMPOSE, 0u);
+  EXPECT_EQ(ax.a.impose_total, 500);
+  EXPECT_EQ(c.distance, 0);
+  EXPECT_EQ(t.sum + before, 100000 + 500);
+}
+
+}  // namespace
+}  // namespace simcard::fw
