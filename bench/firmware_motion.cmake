@@ -1,0 +1,1 @@
+target_link_libraries(bench_firmware_motion PRIVATE mvx_simcard_firmware)

@@ -1,0 +1,105 @@
+// Cost of the firmware cycle with all eight axes in S-curve motion, as a
+// fraction of the 1 ms period ("fraction_of_1ms" counter). Every axis runs a
+// continuous S-curve motion whose velocity is raised and lowered in turn, so
+// that the profiles keep ramping through their jerk phases.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/firmware.h"
+#include "simcard/firmware/profile_math.h"
+#include "simcard/firmware/shared_block.h"
+
+namespace {
+
+using namespace simcard::fw;
+
+constexpr int kAxes = 8;
+constexpr int kChangeEvery = 400;  // cycles between velocity changes
+constexpr float kPercent = 50.0f;
+
+// Start 1,000, driving 20,000 + 1,000 per axis, mean acceleration 100,000.
+void ArmSCurve(AxisRecord& a, int axis) {
+  SpeedBlock& sb = a.image.speed;
+  sb.start_velocity = 1000;
+  sb.driving_velocity = 20000 + 1000 * axis;
+  const double t = FwRampTime(sb.start_velocity, sb.driving_velocity, 100000);
+  sb.acceleration = FwJerkFromRamp(100000, t, kPercent);
+  sb.deceleration = sb.acceleration;
+  sb.decel_distance = 0;
+  sb.direction = axis % 2 ? 0xFF : 1;
+  sb.profile_type = 1;
+  a.image.value = 0;
+  FwPrepareVelocityProfile(a);
+  a.state = AXS_VELOCITY;
+}
+
+// A velocity change on the fly, as the change-velocity command posts it.
+void RequestVelocity(AxisRecord& a, std::int32_t v) {
+  const SpeedBlock& sb = a.image.speed;
+  const double t = FwRampTime(sb.start_velocity, v, 100000);
+  a.change.driving_velocity = v;
+  a.change.decel_distance = 0;
+  a.change.deceleration = FwJerkFromRamp(100000, t, kPercent);
+  a.change_request = static_cast<std::int32_t>(a.velocity) < v ? CHG_RAISE : CHG_LOWER;
+}
+
+void ChangeVelocities(AxisRecord* axes, long cycle) {
+  if (cycle % kChangeEvery != 0) return;
+  const bool up = (cycle / kChangeEvery) % 2 == 0;
+  for (int i = 0; i < kAxes; ++i) RequestVelocity(axes[i], (up ? 40000 : 10000) + 1000 * i);
+}
+
+void Report(benchmark::State& state, std::chrono::steady_clock::time_point begin) {
+  const std::chrono::duration<double> total = std::chrono::steady_clock::now() - begin;
+  const double per_tick = state.iterations() ? total.count() / static_cast<double>(state.iterations()) : 0.0;
+  state.counters["fraction_of_1ms"] = per_tick / 1e-3;
+}
+
+// The whole firmware tick of the 8-axis model.
+void BM_FirmwareTick_8Axes_SCurve(benchmark::State& state) {
+  auto shared = std::make_unique<SharedBlock>();
+  auto fw = std::make_unique<Firmware>(*shared, std::uint32_t{0xAA} << 24);
+  fw->Start();
+  for (int i = 0; i < 4; ++i) fw->Tick();
+  for (int a = 0; a < kAxes; ++a) ArmSCurve(fw->Axis(a), a);
+  AxisRecord* axes = &fw->Axis(0);
+  long cycle = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    ChangeVelocities(axes, ++cycle);
+    fw->Tick();
+  }
+  Report(state, begin);
+  // How many axes the cycle actually moved.
+  int moving = 0;
+  for (int a = 0; a < kAxes; ++a) moving += fw->Axis(a).velocity != 0.0f;
+  state.counters["moving_axes"] = moving;
+}
+BENCHMARK(BM_FirmwareTick_8Axes_SCurve);
+
+// The profile steps alone: one FwProfileStep of each of the eight axes.
+void BM_ProfileSteps_8Axes_SCurve(benchmark::State& state) {
+  AxisParamBlock params[kAxes]{};
+  AxisStatusBlock status[kAxes]{};
+  AxisRecord axes[kAxes];
+  for (int a = 0; a < kAxes; ++a) {
+    params[a].jerk_percent = kPercent;
+    FwResetAxisRecord(axes[a], static_cast<std::uint8_t>(a), &status[a], &params[a]);
+    ArmSCurve(axes[a], a);
+  }
+  long cycle = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    ChangeVelocities(axes, ++cycle);
+    for (auto& a : axes) benchmark::DoNotOptimize(FwProfileStep(a, nullptr));
+  }
+  Report(state, begin);
+}
+BENCHMARK(BM_ProfileSteps_8Axes_SCurve);
+
+}  // namespace
+
+BENCHMARK_MAIN();
