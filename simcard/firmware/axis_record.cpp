@@ -11,15 +11,8 @@ using platform::TruncToI32;
 
 // What every arming operation resets first.
 void ResetForArming(AxisRecord& a) {
+  FwResetProfile(a);
   a.motion_flags &= ~kArmClearedFlags;
-  a.carry = 0;
-  a.phase_time = 0.0;
-  a.phase_cycles = 0;
-  a.finished_cycles = 0;
-  a.total_cycles = 0;
-  a.cycle_pulses = 0;
-  a.impose_total = 0;
-  a.change_request = CHG_NONE;
   a.end_delay = 2;
   a.position_base = a.status ? a.status->command_position : 0;
   a.position = 0;

@@ -207,6 +207,29 @@ std::uint8_t FwPlanPeakFixedRamp(const SpeedBlock& speed, std::int32_t vend, std
   return peak >= entry ? 1 : 0;
 }
 
+namespace {
+
+// One side of a move: the ramp `near` of this side runs between the start
+// velocity and the peak, the ramp `far` between the peak and `v_other`; a
+// distance too short for both lowers the peak. `as_given` is the
+// trapezoidal answer (the side's own acceleration or deceleration).
+std::uint8_t PlanSide(std::int32_t vs, bool s_curve, std::int32_t near, std::int32_t far, std::int32_t v_other,
+                      std::int32_t& peak, std::int32_t d, std::int32_t& distance, std::int32_t& answer,
+                      std::int32_t as_given, float pct) {
+  const std::int32_t entry = peak;
+  std::int32_t u = FwRampDistance(peak, vs, near);
+  if (peak > v_other &&
+      static_cast<std::int64_t>(d) < static_cast<std::int64_t>(u) + FwRampDistance(peak, v_other, far)) {
+    peak = std::min(peak, TrianglePeak(std::min(near, far), d, v_other, vs));
+    u = FwRampDistance(peak, vs, near);
+  }
+  distance = u;
+  answer = s_curve ? JerkFromPeak(near, static_cast<std::int64_t>(peak) - vs, pct) : as_given;
+  return peak >= entry ? 1 : 0;
+}
+
+}  // namespace
+
 std::uint8_t FwPlanAccelSide(const SpeedBlock& speed, std::int32_t vend, std::int32_t acc, std::int32_t dec,
                              std::int32_t vto, std::int32_t& peak, std::int32_t d, std::int32_t& distance,
                              std::int32_t& acc_or_jerk, float pct) {
@@ -215,15 +238,7 @@ std::uint8_t FwPlanAccelSide(const SpeedBlock& speed, std::int32_t vend, std::in
   const std::int64_t dv = static_cast<std::int64_t>(vto) - vs;
   const std::int32_t up = s_curve ? PeakAccel(acc, dv, pct) : acc;
   const std::int32_t down = s_curve ? PeakAccel(dec, dv, pct) : dec;
-  const std::int32_t entry = peak;
-  std::int32_t u = FwRampDistance(peak, vs, up);
-  if (peak > vend && static_cast<std::int64_t>(d) < static_cast<std::int64_t>(u) + FwRampDistance(peak, vend, down)) {
-    peak = std::min(peak, TrianglePeak(std::min(up, down), d, vend, vs));
-    u = FwRampDistance(peak, vs, up);
-  }
-  distance = u;
-  acc_or_jerk = s_curve ? JerkFromPeak(up, static_cast<std::int64_t>(peak) - vs, pct) : acc;
-  return peak >= entry ? 1 : 0;
+  return PlanSide(vs, s_curve, up, down, vend, peak, d, distance, acc_or_jerk, acc, pct);
 }
 
 std::uint8_t FwPlanDecelSide(const SpeedBlock& speed, std::int32_t vfrom, std::int32_t vto, std::int32_t& peak,
@@ -233,15 +248,7 @@ std::uint8_t FwPlanDecelSide(const SpeedBlock& speed, std::int32_t vfrom, std::i
   const std::int64_t dv = static_cast<std::int64_t>(vto) - vs;
   const std::int32_t up = s_curve ? PeakAccel(speed.acceleration, dv, pct) : speed.acceleration;
   const std::int32_t down = s_curve ? PeakAccel(speed.deceleration, dv, pct) : speed.deceleration;
-  const std::int32_t entry = peak;
-  std::int32_t u = FwRampDistance(peak, vs, down);
-  if (peak > vfrom && static_cast<std::int64_t>(d) < static_cast<std::int64_t>(u) + FwRampDistance(peak, vfrom, up)) {
-    peak = std::min(peak, TrianglePeak(std::min(down, up), d, vfrom, vs));
-    u = FwRampDistance(peak, vs, down);
-  }
-  distance = u;
-  dec_or_jerk = s_curve ? JerkFromPeak(down, static_cast<std::int64_t>(peak) - vs, pct) : speed.deceleration;
-  return peak >= entry ? 1 : 0;
+  return PlanSide(vs, s_curve, down, up, vfrom, peak, d, distance, dec_or_jerk, speed.deceleration, pct);
 }
 
 void FwLineByMaxComponent(FwPathVector& out, const std::int32_t* components, int n) {
