@@ -461,6 +461,62 @@ TEST(VelocityProfile, VelocityChangesMidMoveLandOnTarget) {
   }
 }
 
+// A new target distance as the change-position command posts it: beyond
+// the distance travelled the remaining distance grows, and a move already in
+// its final deceleration is raised again; otherwise the motion ends at once.
+void ChangeTarget(AxisRecord& a, std::int32_t n) {
+  const std::int32_t travelled = a.position < 0 ? -a.position : a.position;
+  if (n <= travelled) {
+    a.change_request = CHG_ABORT;
+    return;
+  }
+  a.target_distance = n;
+  a.remaining = n - travelled;
+  if (a.phase == PH_T_DEC || a.phase == PH_S_DEC_JERK_UP || a.phase == PH_S_DEC_JERK_DOWN) {
+    a.change.driving_velocity = a.image.speed.driving_velocity;
+    a.change.deceleration = a.image.speed.deceleration;
+    a.change.decel_distance = a.image.speed.decel_distance;
+    a.change_request = CHG_RAISE;
+  }
+}
+
+TEST(VelocityProfile, TargetChangesMidMove) {
+  for (bool s : {false, true}) {
+    for (int dir : {1, -1}) {
+      const Move m{50000, 2000, 20000, 40000, 40000, s, 50, dir};
+      // While cruising, and in the final deceleration.
+      for (bool in_decel : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "s " << s << " dir " << dir << " in decel " << in_decel);
+        Axis ax;
+        ax.Arm(m);
+        bool changed = false;
+        const Trace t = ax.Run(1000000, [&](int) {
+          if (changed) return;
+          const bool decelerating = (ax.a.phase & 0xFF) == kPhaseDecelerating;
+          if ((in_decel && decelerating && ax.a.remaining < 2000) ||
+              (!in_decel && (ax.a.phase & 0xFF) == kPhaseConstant && ax.a.remaining < 20000)) {
+            ChangeTarget(ax.a, 80000);
+            changed = true;
+          }
+        });
+        ASSERT_TRUE(changed);
+        ASSERT_TRUE(t.ended);
+        EXPECT_EQ(t.sum, 80000LL * dir);
+        EXPECT_EQ(ax.a.remaining, 0);
+      }
+      // A target not beyond the distance travelled ends the motion at once.
+      Axis ax;
+      ax.Arm(m);
+      ax.Run(500);
+      const std::int32_t at = ax.a.position;
+      ChangeTarget(ax.a, 10);
+      FwProfileStep(ax.a, nullptr);
+      EXPECT_EQ(ax.a.phase, PH_IDLE);
+      EXPECT_EQ(ax.a.position, at);
+    }
+  }
+}
+
 TEST(VelocityProfile, BackwardMoveRoundsTowardItsTarget) {
   // A two-pulse backward move slowed down near its end: the constant
   // phase's rounding must not emit a pulse forward.
