@@ -8,19 +8,12 @@
 // a product or a quotient.
 #include <cstdint>
 
+#include "simcard/protocol/requests.h"
+
 namespace tessa {
 
 // The seven profile words of every move request, in wire order.
-struct MoveProfile {
-  std::int32_t start_vel;     // pulses/s, the velocity a move starts and ends at
-  std::int32_t drive_vel;     // pulses/s, top velocity (possibly lowered by fitting)
-  std::int32_t acc;           // pulses/s^2, re-timed to whole even milliseconds
-  std::int32_t dec;           // pulses/s^2, re-timed likewise
-  std::int32_t acc_jerk;      // pulses/s^3, 0 for a T-curve
-  std::int32_t dec_jerk;      // pulses/s^3, 0 for a T-curve
-  std::int32_t dec_distance;  // pulses, ramp from driving down to start velocity
-};
-static_assert(sizeof(MoveProfile) == 28);
+using MoveProfile = simcard::MoveProfile;
 
 // The six values a profile is planned from, in pulses.
 struct ProfileSet {
