@@ -159,6 +159,13 @@ class Firmware {
   // Groups and robot.
   void ResetGroupRecords();         // firmware reset: records of the existing groups
   void DispatchGroupCommands();     // FwDispatchGroupCommands
+  // The group passes of the motion update, in their places among the axis
+  // passes: housekeeping, moving groups, stopping and externally driven
+  // groups, and the group half of the state publication.
+  void GroupHousekeeping();
+  void StepMovingGroups();
+  void StepStoppingGroups();
+  void PublishGroupStates();
   void InstallRobotKinematics();    // initialisation, robot models
   // Compare feeder and motion-data sampler.
   void ClearSamplerArea();          // work area: compare tables, sampler buffers
@@ -187,6 +194,7 @@ class Firmware {
 
   // ---- Area state ----
   friend class ParamTables;
+  friend class AxisKernel;
   ParamArea params_;
   AxisRecord axes_[kMaxAxes];
 };

@@ -32,21 +32,6 @@ FwResult Firmware::CylinderCommand(SystemCommandBlock&, bool, std::uint32_t&) {
 
 void Firmware::ClearSimultaneousStart() {}
 
-// ---- Axis commands and the motion update ----
-
-void Firmware::DispatchAxisCommands() {
-  for (int a = 0; a < AxisCount(); ++a) {
-    AxisCommandRecord& c = shadow_.axis_command[a];
-    if (c.type == 0) continue;
-    shadow_.last_error.axis[a] = MVX_ERR_AX_INVALID_COMMAND;
-    c.type = 0;
-  }
-}
-
-void Firmware::UpdateMotion() {
-  if (EventsPending()) SignalEvents();
-}
-
 // ---- Groups and robot ----
 
 void Firmware::ResetGroupRecords() {}
@@ -61,6 +46,10 @@ void Firmware::DispatchGroupCommands() {
 }
 
 void Firmware::InstallRobotKinematics() {}
+void Firmware::GroupHousekeeping() {}
+void Firmware::StepMovingGroups() {}
+void Firmware::StepStoppingGroups() {}
+void Firmware::PublishGroupStates() {}
 
 // ---- Compare feeder and motion-data sampler ----
 

@@ -1,0 +1,702 @@
+// The dispatcher of the posted axis commands and the body of every command
+// type. Each body tests in the order of its rule and changes nothing before
+// all its tests have passed, except where the rule says otherwise (the error
+// stop of a failed start check, the superimposed profile left stored by a
+// refused direction test).
+//
+// Command types whose motion belongs to a kernel that the firmware does not
+// run yet (homing, following, external drive and jog) make every test of
+// their rule and then answer 0x80005006, changing nothing.
+#include <cstring>
+
+#include "mvx/error_codes.h"
+#include "platform/core/numeric.h"
+#include "simcard/firmware/axis_kernel.h"
+#include "simcard/firmware/firmware.h"
+#include "simcard/firmware/model_profiles.h"
+#include "simcard/firmware/profile_math.h"
+#include "simcard/firmware/register_model.h"
+
+namespace simcard::fw {
+namespace {
+
+using platform::TruncToI32;
+
+constexpr FwResult kOk = MVX_SUCCESS;
+constexpr FwResult kInvalidState = MVX_ERR_AX_INVALID_STATE;
+constexpr FwResult kNotBuilt = MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
+// An index in the command record that names nothing of this card.
+constexpr FwResult kBadIndex = MVX_ERR_INVALID_INPUT_PARAM;
+// Compare enable in the two enable registers of an axis.
+constexpr std::uint16_t kCompareEnableRegBit = 0x400;
+
+bool Blocked(const AxisRecord& a) { return (a.mode_flags & kModeExtDriveActive) != 0; }
+bool Homing(const AxisRecord& a) { return (a.mode_flags & kModeHoming) != 0; }
+bool FollowingMode(const AxisRecord& a) {
+  return a.follow_mode == kAxisModeGear || a.follow_mode == kAxisModeGantry || a.follow_mode == kAxisModeCam;
+}
+bool Decelerating(const AxisRecord& a) { return (a.phase & kPhaseDecelerating) != 0; }
+bool IsSCurve(const SpeedBlock& s) { return s.profile_type != 0; }
+// The stop commands act only on an axis at rest or in one of these states.
+bool StopTestPasses(const AxisRecord& a) { return (a.state & 0xFF31) == 0; }
+
+// The jerk of an S-curve ramp lasting t with mean acceleration `rate`; 1
+// where it comes out 0.
+std::int32_t JerkOr1(std::int32_t rate, double t, float pct) {
+  const std::int32_t j = FwJerkFromRamp(static_cast<std::uint32_t>(rate), t, pct);
+  return j == 0 ? 1 : j;
+}
+
+}  // namespace
+
+AxisCommandGateBit AxisCommandGateOf(std::uint8_t type) {
+  switch (type) {
+    case AXCMD_MOVE_IMPOSE:
+      return {AxisCommandGate::kAxisFeature, kAxisFeatImpose};
+    case AXCMD_SIM_START_SUSPEND:
+    case AXCMD_SIM_START_SUSPEND_VEL:
+    case AXCMD_SIM_START:
+    case AXCMD_SIM_STOP:
+      return {AxisCommandGate::kAxisFeature, kAxisFeatSimStart};
+    case AXCMD_SET_CMP_DATA:
+      return {AxisCommandGate::kAxisFeature, kAxisFeatCompare};
+    case AXCMD_EXT_DRIVE_MODE1:
+    case AXCMD_EXT_DRIVE_MODE2:
+    case AXCMD_EXT_DRIVE_OFF:
+    case AXCMD_JOG:
+      return {AxisCommandGate::kAxisFeature, kAxisFeatExtDriveJog};
+    case AXCMD_CMD34:
+    case AXCMD_PHASE:
+      return {AxisCommandGate::kMotionFeature, kMotionFeatCmd34Phase};
+    case AXCMD_CAM_IN:
+      return {AxisCommandGate::kMotionFeature, kMotionFeatCam};
+    case AXCMD_GANTRY_IN:
+      return {AxisCommandGate::kMotionFeature, kMotionFeatGantry};
+    default:
+      return {};
+  }
+}
+
+bool IsAxisCommandType(std::uint8_t type) {
+  switch (type) {
+    case AXCMD_MOVE:
+    case AXCMD_MOVE_VEL:
+    case AXCMD_STOP_DEC:
+    case AXCMD_STOP_EMG:
+    case AXCMD_HOME:
+    case AXCMD_MOVE_IMPOSE:
+    case AXCMD_RESET_ERROR:
+    case AXCMD_OPEN:
+    case AXCMD_CLOSE:
+    case AXCMD_HOME_EX:
+    case AXCMD_STOP_DEC_EX:
+    case AXCMD_CHANGE_POS:
+    case AXCMD_CHANGE_VEL:
+    case AXCMD_DO_SET_BIT:
+    case AXCMD_SIM_START_SUSPEND:
+    case AXCMD_SIM_START_SUSPEND_VEL:
+    case AXCMD_SIM_START:
+    case AXCMD_SIM_STOP:
+    case AXCMD_SET_CMD_POSITION:
+    case AXCMD_SET_ACTUAL_POSITION:
+    case AXCMD_CHANGE_VEL_EX:
+    case AXCMD_DI_SET_BIT:
+    case AXCMD_GEAR_IN:
+    case AXCMD_CMD34:
+    case AXCMD_CAM_IN:
+    case AXCMD_PHASE:
+    case AXCMD_GANTRY_IN:
+    case AXCMD_SET_CMP_DATA:
+    case AXCMD_EXT_DRIVE_MODE1:
+    case AXCMD_EXT_DRIVE_MODE2:
+    case AXCMD_EXT_DRIVE_OFF:
+    case AXCMD_JOG:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Dispatcher ----
+
+void AxisKernel::DispatchCommands() {
+  for (int a = 0; a < Count(); ++a) {
+    AxisCommandRecord& c = fw_.shadow_.axis_command[a];
+    if (c.type == AXCMD_NONE) continue;
+    const AxisCommandGateBit gate = AxisCommandGateOf(c.type);
+    const std::uint32_t features = gate.word == AxisCommandGate::kMotionFeature ? fw_.MotionFeatures()
+                                   : gate.word == AxisCommandGate::kAxisFeature  ? fw_.AxisFeatureFlags()
+                                                                                 : 0;
+    if (gate.word != AxisCommandGate::kNone && (features & gate.bit) == 0) {
+      ResultWord(a) = MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
+    } else {
+      ResultWord(a) = RunCommand(a, c);
+    }
+    c.type = AXCMD_NONE;
+  }
+}
+
+FwResult AxisKernel::RunCommand(int a, AxisCommandRecord& c) {
+  switch (c.type) {
+    case AXCMD_MOVE:
+      return Move(a, c);
+    case AXCMD_MOVE_VEL:
+      return MoveVel(a, c);
+    case AXCMD_STOP_DEC:
+      return StopDec(a);
+    case AXCMD_STOP_EMG:
+      return StopEmg(a);
+    case AXCMD_HOME:
+      return Home(a, c);
+    case AXCMD_MOVE_IMPOSE:
+      return MoveImpose(a, c);
+    case AXCMD_RESET_ERROR:
+      return ResetError(a);
+    case AXCMD_OPEN:
+      return Open(a);
+    case AXCMD_CLOSE:
+      return Close(a);
+    case AXCMD_HOME_EX:
+      return HomeEx(a, c);
+    case AXCMD_STOP_DEC_EX:
+      return StopDecEx(a, c);
+    case AXCMD_CHANGE_POS:
+      return ChangePos(a, c);
+    case AXCMD_CHANGE_VEL:
+      return ChangeVel(a, c, false);
+    case AXCMD_CHANGE_VEL_EX:
+      return ChangeVel(a, c, true);
+    case AXCMD_DO_SET_BIT:
+      return DoSetBit(a, c);
+    case AXCMD_DI_SET_BIT:
+      return DiSetBit(a, c);
+    case AXCMD_SIM_START_SUSPEND:
+      return SimStartArm(a, c, false);
+    case AXCMD_SIM_START_SUSPEND_VEL:
+      return SimStartArm(a, c, true);
+    case AXCMD_SIM_START:
+      return SimStartStop(true);
+    case AXCMD_SIM_STOP:
+      return SimStartStop(false);
+    case AXCMD_SET_CMD_POSITION:
+      return SetPosition(a, c, false);
+    case AXCMD_SET_ACTUAL_POSITION:
+      return SetPosition(a, c, true);
+    case AXCMD_GEAR_IN:
+      return GearIn(a, c);
+    case AXCMD_CMD34:
+      return GroupFollow(a, c);
+    case AXCMD_CAM_IN:
+      return CamIn(a, c);
+    case AXCMD_PHASE:
+      return Phase(a, c);
+    case AXCMD_GANTRY_IN:
+      return GantryIn(a, c);
+    case AXCMD_SET_CMP_DATA:
+      return SetCompareData(a, c);
+    case AXCMD_EXT_DRIVE_MODE1:
+      return ExtDriveMode(a, c, kAxisModeExtJog);
+    case AXCMD_EXT_DRIVE_MODE2:
+      return ExtDriveMode(a, c, kAxisModeExtMpg);
+    case AXCMD_EXT_DRIVE_OFF:
+      return ExtDriveOff(a);
+    case AXCMD_JOG:
+      return Jog(a, c);
+    default:
+      return MVX_ERR_AX_INVALID_COMMAND;
+  }
+}
+
+bool AxisKernel::StartRefused(int a, std::uint8_t direction, FwResult& code, bool rerun_end_rule) {
+  if (!FwCheckMotionStart(a, direction, code)) return false;
+  // The failed check has put the axis into error stop; the end-of-motion
+  // rule raises its events.
+  if (rerun_end_rule) FwAxisMotionEnd(a);
+  return true;
+}
+
+// ---- Moves ----
+
+FwResult AxisKernel::Move(int a, const AxisCommandRecord& c) {
+  AxisRecord& ax = Axis(a);
+  if (ax.state == AXS_ERROR_STOP) FwAxisMotionEnd(a);
+  if (ax.state != AXS_READY || Blocked(ax)) return kInvalidState;
+  FwResult code = kOk;
+  if (c.value != 0 && StartRefused(a, c.speed.direction, code, true)) return code;
+  ax.image = c;
+  ax.commanded_velocity = c.speed.driving_velocity;
+  ax.commanded_decel_distance = c.speed.decel_distance;
+  FwPreparePtpProfile(ax);
+  ax.motion_flags &= ~AXF_NO_FOLLOW_CHECK;
+  ax.state = AXS_PTP;
+  return kOk;
+}
+
+FwResult AxisKernel::MoveVel(int a, const AxisCommandRecord& c) {
+  AxisRecord& ax = Axis(a);
+  if (ax.state == AXS_ERROR_STOP) FwAxisMotionEnd(a);
+  if (ax.state != AXS_READY || Blocked(ax)) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, true)) return code;
+  ax.image = c;
+  ax.commanded_velocity = c.speed.driving_velocity;
+  ax.commanded_decel_distance = 0;
+  FwPrepareVelocityProfile(ax);
+  ax.motion_flags &= ~AXF_NO_FOLLOW_CHECK;
+  ax.state = AXS_VELOCITY;
+  return kOk;
+}
+
+// Superimposed move on a running motion, only in its constant section.
+FwResult AxisKernel::MoveImpose(int a, const AxisCommandRecord& c) {
+  AxisRecord& ax = Axis(a);
+  if (ax.state != AXS_CLOSED && ax.state != AXS_PTP && ax.state != AXS_VELOCITY) return kInvalidState;
+  if ((ax.motion_flags & AXF_IMPOSE) != 0 || Blocked(ax)) return kInvalidState;
+  if (ax.phase != PH_T_CONST && ax.phase != PH_S_CONST) return MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION;
+  CorrectionProfile& sub = ax.correction;
+  sub.distance = c.value;
+  sub.decel_distance = c.speed.decel_distance;
+  sub.direction = static_cast<std::int8_t>(c.speed.direction);
+  sub.driving_velocity = c.speed.driving_velocity;
+  sub.acceleration = c.speed.acceleration;
+  sub.deceleration = c.speed.deceleration;
+  const int product = static_cast<int>(sub.direction) * static_cast<int>(static_cast<std::int8_t>(ax.speed().direction));
+  if (product == -1) {
+    if (sub.driving_velocity >= TruncToI32(ax.velocity)) return MVX_ERR_AX_INVALID_HIGH_VEL_PARAM;
+    if (ax.state == AXS_PTP && ax.remaining < sub.distance) return MVX_ERR_AX_INVALID_DISTANCE;
+  }
+  sub.phase = 0;
+  sub.carry = 0;
+  sub.velocity = 0.0f;
+  ax.motion_flags |= AXF_IMPOSE;
+  return kOk;
+}
+
+// A new total distance for a running point-to-point motion.
+FwResult AxisKernel::ChangePos(int a, const AxisCommandRecord& c) {
+  AxisRecord& ax = Axis(a);
+  if (ax.state != AXS_PTP || Blocked(ax)) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, false)) return code;
+  const std::int64_t travelled = ax.position < 0 ? -static_cast<std::int64_t>(ax.position) : ax.position;
+  const std::int64_t n = c.value;
+  if (c.speed.direction == ax.speed().direction && n > travelled) {
+    ax.target_distance = c.value;
+    ax.remaining = static_cast<std::int32_t>(n - travelled);
+    if (ax.phase == PH_T_DEC || ax.phase == PH_S_DEC_JERK_UP || ax.phase == PH_S_DEC_JERK_DOWN) {
+      // Already in the final deceleration: accelerate again.
+      ax.change_request = CHG_RAISE;
+      ax.change.driving_velocity = ax.speed().driving_velocity;
+      ax.change.deceleration = ax.speed().deceleration;
+      ax.change.decel_distance = ax.speed().decel_distance;
+    }
+  } else {
+    ax.change_request = CHG_ABORT;
+  }
+  return kOk;
+}
+
+FwResult AxisKernel::ChangeVel(int a, const AxisCommandRecord& c, bool ex) {
+  AxisRecord& ax = Axis(a);
+  if ((ax.state != AXS_PTP && ax.state != AXS_VELOCITY && ax.state != AXS_CLOSED) || Blocked(ax)) {
+    return kInvalidState;
+  }
+  FwResult code = kOk;
+  if (StartRefused(a, ax.speed().direction, code, false)) return code;
+  std::int32_t v = c.speed.driving_velocity;
+  if (c.speed.profile_type != 0) {
+    // By rate: per cent of the commanded driving velocity.
+    const float rate = static_cast<float>(static_cast<double>(c.speed.driving_velocity) * 0.01);
+    v = TruncToI32(static_cast<double>(rate * static_cast<float>(ax.commanded_velocity)));
+  }
+  if (v <= ax.speed().start_velocity) return MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL;
+  if (!ex) return FwChangeVelocity(a, ax.speed(), v, false);
+
+  SpeedBlock block = ax.speed();
+  block.acceleration = c.speed.acceleration;
+  block.deceleration = c.speed.deceleration;
+  if (IsSCurve(block)) {
+    const float pct = FwJerkPercent(ax);
+    const std::int32_t cur = TruncToI32(ax.velocity);
+    if (cur < v) {
+      block.acceleration = JerkOr1(c.speed.acceleration, FwRampTime(cur, v, c.speed.acceleration), pct);
+      block.deceleration =
+          JerkOr1(c.speed.deceleration, FwRampTime(block.start_velocity, v, c.speed.deceleration), pct);
+    } else if (v < cur) {
+      block.deceleration = JerkOr1(c.speed.deceleration, FwRampTime(v, cur, c.speed.deceleration), pct);
+    }
+  }
+  return FwChangeVelocity(a, block, v, true);
+}
+
+FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& block, std::int32_t v, bool ex) {
+  AxisRecord& ax = Axis(a);
+  if (v > Params(a).max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
+  const std::int32_t cur = TruncToI32(ax.velocity);
+  std::int32_t d = v;
+  std::int32_t g = 0;
+  std::int32_t e = block.deceleration;
+  if (ax.state == AXS_PTP && v != 0 && cur != 0) {
+    // The rest of the move runs from the current velocity up to d and down
+    // to the start velocity within the remaining distance. The extended
+    // change plans that with the block's own ramps: the accelerating-side
+    // planner, with the deceleration as its first ramp and the current
+    // velocity as the far end, gives the same two ramps.
+    const float pct = FwJerkPercent(ax);
+    if (ex) {
+      FwPlanAccelSide(block, cur, block.deceleration, block.acceleration, v, d, ax.remaining, g, e, pct);
+    } else {
+      FwPlanDecelSide(block, cur, v, d, ax.remaining, g, e, pct);
+    }
+    if (Decelerating(ax)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+    if (cur >= d && cur < v) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+  }
+  ax.change_request = cur < d ? CHG_RAISE : (d < cur ? CHG_LOWER : CHG_NONE);
+  ax.change.driving_velocity = d;
+  ax.change.deceleration = e;
+  ax.change.decel_distance = FwAdjustDecelDistance(g, block.profile_type, d);
+  ax.speed().decel_distance = ax.change.decel_distance;
+  ax.speed().acceleration = block.acceleration;
+  ax.speed().deceleration = block.deceleration;
+  return kOk;
+}
+
+// ---- Stops ----
+
+void AxisKernel::StopAndUnlink(int a, bool immediate) {
+  AxisRecord& ax = Axis(a);
+  if (Homing(ax)) ax.motion_flags |= AXF_HOME_ABORT;
+  if (immediate) {
+    FwStopImmediate(ax);
+  } else {
+    FwStopDec(ax);
+  }
+  if (ax.state != AXS_FOLLOWING) return;
+  const std::uint8_t master = ax.image.follow.master;
+  if (ax.motion_flags & AXF_MASTER_IS_GROUP) {
+    if (master < fw_.GroupCount()) {
+      for (std::uint8_t m : fw_.shadow_.group_status[master].members) {
+        if (m < Count()) Axis(m).follower = nullptr;
+      }
+    }
+  } else if (master < Count()) {
+    Axis(master).follower = nullptr;
+  }
+  if (FollowingMode(ax)) {
+    ax.follow_mode = kAxisModeNormal;
+    ax.ext_drive_kind = 0;
+  }
+}
+
+FwResult AxisKernel::StopDec(int a) {
+  AxisRecord& ax = Axis(a);
+  if (ax.follow_mode == kAxisModeExtJog) {
+    ax.jog_request = 1;
+    return kOk;
+  }
+  if (Decelerating(ax)) return kOk;
+  if (Blocked(ax)) return kInvalidState;
+  StopAndUnlink(a, false);
+  return kOk;
+}
+
+FwResult AxisKernel::StopEmg(int a) {
+  AxisRecord& ax = Axis(a);
+  if (!StopTestPasses(ax)) return kOk;
+  if (ax.follow_mode == kAxisModeExtJog) {
+    ax.jog_request = 1;
+    return kOk;
+  }
+  if (Blocked(ax)) return kInvalidState;
+  StopAndUnlink(a, true);
+  return kOk;
+}
+
+FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
+  AxisRecord& ax = Axis(a);
+  if (!StopTestPasses(ax)) return kOk;
+  const std::int32_t dec = c.speed.deceleration;
+  ax.speed().deceleration = dec;
+  if (IsSCurve(ax.speed())) {
+    const double t = platform::ClipDiv(static_cast<double>(ax.velocity) - ax.speed().start_velocity, dec);
+    ax.speed().deceleration = JerkOr1(dec, t, FwJerkPercent(ax));
+  }
+  return StopDec(a);
+}
+
+// ---- Open and close ----
+
+FwResult AxisKernel::Open(int a) {
+  AxisRecord& ax = Axis(a);
+  if (ax.state == AXS_CLOSED) {
+    ax.motion_flags &= ~(AXF_ERROR_STOP | AXF_NO_FOLLOW_CHECK);
+    ax.mode_flags &= ~(kModeExtDriveActive | kModeExtDrive1 | kModeJogInputs | kModeCompareTable);
+    ax.state = AXS_READY;
+    ax.motion_word = MW_DONE;
+    ax.ext_drive_kind = 0;
+    ax.follow_mode = kAxisModeNormal;
+    ax.step_result = 1;
+    ax.prev_step_result = 1;
+    ax.sim_start_source = 0;
+  }
+  ++ax.open_count;
+  return kOk;
+}
+
+void AxisKernel::ReleaseCamUse(AxisRecord& ax) {
+  if ((ax.motion_flags & AXF_CAM_TABLE_HELD) == 0) return;
+  ax.motion_flags &= ~AXF_CAM_TABLE_HELD;
+  if (ax.cam_table_uses != nullptr && *ax.cam_table_uses > 0) --*ax.cam_table_uses;
+}
+
+FwResult AxisKernel::Close(int a) {
+  AxisRecord& ax = Axis(a);
+  // A close of an axis nobody opened closes it (the count does not wrap).
+  if (ax.open_count > 0) --ax.open_count;
+  if (ax.open_count > 0) return kOk;
+  ax.motion_flags &= ~(AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY);
+  ax.mode_flags &= ~(kModeExtDriveActive | kModeExtDrive1 | kModeJogInputs | kModeCompareTable);
+  // The external drive user count is released with the external drive
+  // kernel; until it runs no axis holds it.
+  ax.ext_drive_kind = 0;
+  ax.follow_mode = kAxisModeNormal;
+  ax.sim_start_source = 0;
+  ReleaseCamUse(ax);
+  ax.motion_flags |= AXF_NO_FOLLOW_CHECK;
+  ax.change_request = CHG_ABORT;
+  if (ax.state == AXS_FOLLOWING) FwStopImmediateFollow(ax, Set());
+  ax.state = AXS_CLOSED;
+  // Group membership is undone by the group kernel; until it runs no axis
+  // is a member of a group.
+  return kOk;
+}
+
+// ---- Positions ----
+
+FwResult AxisKernel::SetPosition(int a, const AxisCommandRecord& c, bool actual) {
+  AxisRecord& ax = Axis(a);
+  if (ax.state == AXS_FOLLOWING) return kInvalidState;
+  if (ax.follower != nullptr && (ax.motion_flags & AXF_GANTRY_MASTER) == 0) return MVX_ERR_AX_MASTER_POS_CANNOT_RESET;
+  if (FollowingMode(ax)) return kInvalidState;
+  if (actual) {
+    FwSetActualPosition(a, c.value);
+  } else {
+    FwSetCommandPosition(a, c.value);
+  }
+  return kOk;
+}
+
+// ---- Outputs, inputs and compare ----
+
+FwResult AxisKernel::DoSetBit(int a, const AxisCommandRecord& c) {
+  const bool on = (c.sub_argument & 1) != 0;
+  AsicRegisterMap& r = Regs();
+  switch (c.channel) {
+    case 0:
+      r.SetCamDoOutput(a, on);
+      break;
+    case 1:
+      r.SetCompareOutput(a, on);
+      break;
+    case 2:
+      r.SetReg278(a, on);
+      break;
+    case 3:
+      r.SetGeneralOutput(a, on);
+      break;
+    default:
+      break;
+  }
+  return kOk;
+}
+
+FwResult AxisKernel::DiSetBit(int a, const AxisCommandRecord& c) {
+  if (c.channel > 7) return kBadIndex;
+  const bool on = (c.sub_argument & 1) != 0;
+  const auto mask = static_cast<std::uint8_t>(1u << c.channel);
+  AxisStatusBlock& st = Status(a);
+  st.input_bits = on ? static_cast<std::uint8_t>(st.input_bits | mask) : static_cast<std::uint8_t>(st.input_bits & ~mask);
+  if (c.channel == 0) {
+    AsicRegisterMap& r = Regs();
+    if (on) {
+      ParamTables(fw_).LatchPulse(a);
+      r.SetAxisStatusBits(a, axst::kLatch, true);
+    } else {
+      // Releasing the latch input drops the latch signal it raised.
+      r.WriteAxis(a, reg::kAxisStatus, static_cast<std::uint16_t>(r.AxisStatus(a) & ~axst::kLatch & 0x0FFF));
+    }
+  }
+  return kOk;
+}
+
+FwResult AxisKernel::SetCompareData(int a, const AxisCommandRecord& c) {
+  AxisRecord& ax = Axis(a);
+  AsicRegisterMap& r = Regs();
+  ax.mode_flags &= ~kModeCompareTable;
+  r.ResetCompare(a);
+  r.SetCompareValue(a, c.value);
+  r.SetEnableBits(a, kCompareEnableRegBit, true);
+  return kOk;
+}
+
+// ---- Simultaneous start ----
+
+FwResult AxisKernel::SimStartArm(int a, const AxisCommandRecord& c, bool velocity) {
+  AxisRecord& ax = Axis(a);
+  if (ax.state == AXS_ERROR_STOP) FwAxisMotionEnd(a);
+  if (ax.state != AXS_READY || Blocked(ax)) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, true)) return code;
+  ax.image = c;
+  if (velocity) {
+    FwPrepareVelocityProfile(ax);
+  } else {
+    FwPreparePtpProfile(ax);
+  }
+  ax.motion_flags &= ~AXF_NO_FOLLOW_CHECK;
+  ax.sim_start_source = Params(a).sim_start_source;
+  return kOk;
+}
+
+FwResult AxisKernel::SimStartStop(bool start) {
+  AsicRegisterMap& r = Regs();
+  r.SetDeviceSwitch(0, false);
+  r.SetDeviceSwitch(1, true);
+  r.SetSimStartStop(start ? 2 : 1);
+  if (start) {
+    FwFireSimStart(0, kSimStartSoftware);
+  } else {
+    for (int a = 0; a < Count(); ++a) {
+      AxisRecord& ax = Axis(a);
+      if (ax.sim_start_source == 0) continue;
+      if (ax.follow_mode == kAxisModeExtJog) {
+        ax.jog_request = 1;
+        continue;
+      }
+      if (Decelerating(ax) || Blocked(ax)) continue;
+      StopAndUnlink(a, false);
+    }
+  }
+  r.SetSimStartStop(0);
+  r.SetDeviceSwitch(1, false);
+  r.SetDeviceSwitch(0, true);
+  return kOk;
+}
+
+void AxisKernel::FwFireSimStart(int n, std::uint32_t value) {
+  if (n < 0 || n >= kMaxAxes) return;
+  const std::uint32_t source = value << n;
+  for (int a = 0; a < Count(); ++a) {
+    AxisRecord& ax = Axis(a);
+    if (ax.state != AXS_READY || ax.sim_start_source != source) continue;
+    if (ax.image.type == AXCMD_SIM_START_SUSPEND) {
+      ax.state = AXS_PTP;
+    } else if (ax.image.type == AXCMD_SIM_START_SUSPEND_VEL) {
+      ax.state = AXS_VELOCITY;
+    }
+  }
+}
+
+// ---- Homing: the start tests; the homing kernel runs the search ----
+
+FwResult AxisKernel::Home(int a, const AxisCommandRecord& c) {
+  const std::uint8_t mode = c.sub_argument;
+  FwResult code = kOk;
+  if ((mode == 0 || mode == 2 || mode == 3 || mode == 4) && StartRefused(a, c.speed.direction, code, false)) {
+    return code;
+  }
+  if (Axis(a).state != AXS_READY) return kInvalidState;
+  if (mode > 15) return MVX_ERR_AX_INVALID_HOME_MODE;
+  return kNotBuilt;
+}
+
+FwResult AxisKernel::HomeEx(int a, const AxisCommandRecord& c) {
+  const std::uint8_t selector = c.speed.direction;
+  FwResult code = kOk;
+  if (StartRefused(a, selector == 1 ? 0xFF : 1, code, false)) return code;
+  if (Axis(a).state != AXS_READY) return kInvalidState;
+  if (static_cast<std::int8_t>(selector) > 2) return MVX_ERR_AX_INVALID_HOME_DIR_MODE;
+  return kNotBuilt;
+}
+
+// ---- Following: the coupling tests; the following kernel runs the coupling ----
+
+FwResult AxisKernel::GearIn(int a, const AxisCommandRecord& c) {
+  const AxisRecord& ax = Axis(a);
+  if (ax.follow_mode != kAxisModeNormal || Blocked(ax)) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, false)) return code;
+  const std::uint8_t master = c.follow.master;
+  if (master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
+  // The gear may follow another axis or the external pulse input.
+  if (master >= Count() && master != kMasterExternalInput) return kBadIndex;
+  return kNotBuilt;
+}
+
+FwResult AxisKernel::GroupFollow(int a, const AxisCommandRecord& c) {
+  if (Blocked(Axis(a))) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, false)) return code;
+  const std::uint8_t group = c.follow.master;
+  if (group >= fw_.GroupCount()) return kBadIndex;
+  if (GroupOfAxis(a) == group) return MVX_ERR_GP_AXIS_ALREADY_IN_GROUP;
+  return kNotBuilt;
+}
+
+FwResult AxisKernel::CamIn(int a, const AxisCommandRecord& c) {
+  if (Blocked(Axis(a))) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, false)) return code;
+  const std::uint8_t master = c.follow.master;
+  if (master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
+  if (master >= Count() || c.follow.cam_table >= CamStore::kTables) return kBadIndex;
+  return kNotBuilt;
+}
+
+FwResult AxisKernel::Phase(int a, const AxisCommandRecord& c) {
+  const AxisRecord& ax = Axis(a);
+  if (ax.state != AXS_FOLLOWING || (ax.motion_flags & AXF_CORRECTION) != 0) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, false)) return code;
+  if (c.follow.master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
+  if (c.speed.driving_velocity <= 0) return MVX_ERR_AX_INVALID_HIGH_VEL_PARAM;
+  if ((ax.image.follow.options & 0x2) != 0) return MVX_ERR_AX_INVALID_EGEAR_MODE;
+  return kNotBuilt;
+}
+
+FwResult AxisKernel::GantryIn(int a, const AxisCommandRecord& c) {
+  if (Blocked(Axis(a))) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, false)) return code;
+  const std::uint8_t master = c.follow.master;
+  if (master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
+  if (master >= Count()) return kBadIndex;
+  return kNotBuilt;
+}
+
+// ---- External drive and jog: the entry tests; the jog kernel runs them ----
+
+FwResult AxisKernel::ExtDriveMode(int a, const AxisCommandRecord&, std::uint8_t mode) {
+  const AxisRecord& ax = Axis(a);
+  if (ax.follow_mode == mode) return kOk;
+  if (ax.state != AXS_READY) return kInvalidState;
+  if (ax.follow_mode != kAxisModeNormal) return MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER;
+  FwResult code = kOk;
+  if (StartRefused(a, ax.speed().direction, code, false)) return code;
+  return kNotBuilt;
+}
+
+FwResult AxisKernel::ExtDriveOff(int a) {
+  if (Axis(a).follow_mode == kAxisModeNormal) return kOk;
+  return kNotBuilt;
+}
+
+FwResult AxisKernel::Jog(int a, const AxisCommandRecord& c) {
+  const AxisRecord& ax = Axis(a);
+  if (ax.state == AXS_ERROR_STOP) return kInvalidState;
+  FwResult code = kOk;
+  if (StartRefused(a, c.speed.direction, code, false)) return code;
+  return kNotBuilt;
+}
+
+}  // namespace simcard::fw
