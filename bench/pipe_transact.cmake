@@ -1,0 +1,1 @@
+target_link_libraries(bench_pipe_transact PRIVATE mvx_platform_ipc mvx_simcard_driver)
