@@ -1,17 +1,18 @@
 // Cost of one firmware cycle on the 8-axis model, as a fraction of the 1 ms
-// period ("fraction_of_1ms" counter).
+// period ("fraction_of_1ms" counter): idle, and with posted moves.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "simcard/firmware/axis_commands.h"
+#include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/shared_block.h"
 
 namespace {
 
-using simcard::fw::Firmware;
-using simcard::fw::SharedBlock;
+using namespace simcard::fw;
 
 struct RunningCard {
   explicit RunningCard(std::uint8_t board_type)
@@ -24,13 +25,18 @@ struct RunningCard {
   std::unique_ptr<Firmware> fw;
 };
 
-// Runs the ticks and reports their mean cost against the 1 ms period.
-void TickAndReport(benchmark::State& state, Firmware& fw) {
-  const auto begin = std::chrono::steady_clock::now();
-  for (auto _ : state) fw.Tick();
+// The mean cost of the ticks since `begin` against the 1 ms period.
+void Report(benchmark::State& state, std::chrono::steady_clock::time_point begin) {
   const std::chrono::duration<double> total = std::chrono::steady_clock::now() - begin;
   const double per_tick = state.iterations() ? total.count() / static_cast<double>(state.iterations()) : 0.0;
   state.counters["fraction_of_1ms"] = per_tick / 1e-3;
+}
+
+// Runs the ticks and reports their mean cost.
+void TickAndReport(benchmark::State& state, Firmware& fw) {
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) fw.Tick();
+  Report(state, begin);
 }
 
 // All eight axes idle.
@@ -39,6 +45,42 @@ void BM_FirmwareTick_8Axes_Idle(benchmark::State& state) {
   TickAndReport(state, *card.fw);
 }
 BENCHMARK(BM_FirmwareTick_8Axes_Idle);
+
+// All eight axes moving back and forth, each new move posted as the card
+// service posts it once the axis is ready again: the cycle dispatches the
+// commands, steps the profiles and publishes the states.
+void BM_FirmwareTick_8Axes_PostedMoves(benchmark::State& state) {
+  RunningCard card(0xAA);
+  auto post = [&](int a, const AxisCommandRecord& r) {
+    SharedStore(&card.shared->axis_command[a], &r, sizeof r);
+    HostPost(card.shared->axis_handshake[a], kHandshakePosted);
+  };
+  AxisCommandRecord open{};
+  open.type = AXCMD_OPEN;
+  for (int a = 0; a < 8; ++a) post(a, open);
+  card.fw->Tick();
+  AxisCommandRecord move{};
+  move.type = AXCMD_MOVE;
+  move.value = 20000;
+  move.speed = {1000, 40000, 400000, 400000, 1998, 1, 0, {}};
+  std::uint8_t dir[8] = {1, 0xFF, 1, 0xFF, 1, 0xFF, 1, 0xFF};
+  long posted = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (int a = 0; a < 8; ++a) {
+      if (SharedField(card.shared->axis_status[a].state) != AX_STATE_READY) continue;
+      if (HandshakeState(card.shared->axis_handshake[a]) != kHandshakeIdle) continue;
+      move.speed.direction = dir[a];
+      dir[a] = dir[a] == 1 ? 0xFF : 1;
+      post(a, move);
+      ++posted;
+    }
+    card.fw->Tick();
+  }
+  Report(state, begin);
+  state.counters["moves_posted"] = static_cast<double>(posted);
+}
+BENCHMARK(BM_FirmwareTick_8Axes_PostedMoves);
 
 }  // namespace
 

@@ -236,6 +236,27 @@ TEST_F(AxisCommands, DecelStopWithItsOwnDecelerationStopsShorter) {
   EXPECT_NEAR(card.Position(0) - at, 31, 10);
 }
 
+TEST_F(AxisCommands, SCurveStopWithItsOwnDecelerationStopsShorter) {
+  std::int32_t distance[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    AxisCard c(kA7);
+    c.Open(0);
+    AxisCommandRecord vel = SCurveMoveCmd(0);
+    vel.type = AXCMD_MOVE_VEL;
+    ASSERT_EQ(c.Command(0, vel), kOk);
+    c.Tick(300);
+    ASSERT_EQ(c.Status(0).command_velocity, 8000);
+    AxisCommandRecord stop = Cmd(run == 0 ? AXCMD_STOP_DEC : AXCMD_STOP_DEC_EX);
+    stop.speed.deceleration = 400000;
+    ASSERT_EQ(c.Command(0, stop), kOk);
+    const std::int32_t at = c.Position(0);
+    ASSERT_TRUE(c.RunToReady(0));
+    distance[run] = c.Position(0) - at;
+  }
+  EXPECT_GT(distance[0], 0);
+  EXPECT_LT(distance[1], distance[0] / 2);
+}
+
 // ---- Changes of a running motion ----
 
 TEST_F(AxisCommands, ChangeVelocityRaisesAndLowersAVelocityMotion) {
@@ -308,6 +329,35 @@ TEST_F(AxisCommands, ChangeVelocityOfAMoveStillLandsOnTarget) {
     EXPECT_EQ(top, 16000) << int(type);
     EXPECT_EQ(c.Position(0), 40000) << int(type);
   }
+}
+
+TEST_F(AxisCommands, ExtendedVelocityChangeOfAnSCurveMotion) {
+  card.Open(0);
+  AxisCommandRecord vel = SCurveMoveCmd(0);
+  vel.type = AXCMD_MOVE_VEL;
+  ASSERT_EQ(card.Command(0, vel), kOk);
+  card.Tick(300);
+  for (std::int32_t v : {20000, 4000}) {
+    AxisCommandRecord ch = Cmd(AXCMD_CHANGE_VEL_EX);
+    ch.speed.driving_velocity = v;
+    ch.speed.acceleration = 200000;
+    ch.speed.deceleration = 200000;
+    ASSERT_EQ(card.Command(0, ch), kOk) << v;
+    card.Tick(400);
+    EXPECT_EQ(card.Status(0).command_velocity, v);
+    EXPECT_EQ(card.State(0), AX_STATE_CONTI);
+  }
+}
+
+TEST_F(AxisCommands, SCurveMoveLandsOnTargetAfterAChange) {
+  card.Open(0);
+  ASSERT_EQ(card.Command(0, SCurveMoveCmd(30000, 0xFF)), kOk);
+  card.Tick(400);
+  AxisCommandRecord ch = Cmd(AXCMD_CHANGE_VEL);
+  ch.speed.driving_velocity = 5000;
+  ASSERT_EQ(card.Command(0, ch), kOk);
+  ASSERT_TRUE(card.RunToReady(0));
+  EXPECT_EQ(card.Position(0), -30000);
 }
 
 TEST_F(AxisCommands, ChangePositionExtendsOrEndsTheMove) {
