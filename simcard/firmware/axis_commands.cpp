@@ -49,72 +49,64 @@ std::int32_t JerkOr1(std::int32_t rate, double t, float pct) {
 
 }  // namespace
 
-AxisCommandGateBit AxisCommandGateOf(std::uint8_t type) {
-  switch (type) {
-    case AXCMD_MOVE_IMPOSE:
-      return {AxisCommandGate::kAxisFeature, kAxisFeatImpose};
-    case AXCMD_SIM_START_SUSPEND:
-    case AXCMD_SIM_START_SUSPEND_VEL:
-    case AXCMD_SIM_START:
-    case AXCMD_SIM_STOP:
-      return {AxisCommandGate::kAxisFeature, kAxisFeatSimStart};
-    case AXCMD_SET_CMP_DATA:
-      return {AxisCommandGate::kAxisFeature, kAxisFeatCompare};
-    case AXCMD_EXT_DRIVE_MODE1:
-    case AXCMD_EXT_DRIVE_MODE2:
-    case AXCMD_EXT_DRIVE_OFF:
-    case AXCMD_JOG:
-      return {AxisCommandGate::kAxisFeature, kAxisFeatExtDriveJog};
-    case AXCMD_CMD34:
-    case AXCMD_PHASE:
-      return {AxisCommandGate::kMotionFeature, kMotionFeatCmd34Phase};
-    case AXCMD_CAM_IN:
-      return {AxisCommandGate::kMotionFeature, kMotionFeatCam};
-    case AXCMD_GANTRY_IN:
-      return {AxisCommandGate::kMotionFeature, kMotionFeatGantry};
-    default:
-      return {};
+namespace {
+
+// The command types of the table with the feature bit that gates each.
+struct TypeRow {
+  std::uint8_t type;
+  AxisCommandGateBit gate;
+};
+constexpr AxisCommandGateBit kUngated{};
+constexpr AxisCommandGateBit Motion(std::uint32_t bit) { return {AxisCommandGate::kMotionFeature, bit}; }
+constexpr AxisCommandGateBit AxisFeature(std::uint32_t bit) { return {AxisCommandGate::kAxisFeature, bit}; }
+
+constexpr TypeRow kTypes[] = {
+    {AXCMD_MOVE, kUngated},
+    {AXCMD_MOVE_VEL, kUngated},
+    {AXCMD_STOP_DEC, kUngated},
+    {AXCMD_STOP_EMG, kUngated},
+    {AXCMD_HOME, kUngated},
+    {AXCMD_MOVE_IMPOSE, AxisFeature(kAxisFeatImpose)},
+    {AXCMD_RESET_ERROR, kUngated},
+    {AXCMD_OPEN, kUngated},
+    {AXCMD_CLOSE, kUngated},
+    {AXCMD_HOME_EX, kUngated},
+    {AXCMD_STOP_DEC_EX, kUngated},
+    {AXCMD_CHANGE_POS, kUngated},
+    {AXCMD_CHANGE_VEL, kUngated},
+    {AXCMD_DO_SET_BIT, kUngated},
+    {AXCMD_SIM_START_SUSPEND, AxisFeature(kAxisFeatSimStart)},
+    {AXCMD_SIM_START_SUSPEND_VEL, AxisFeature(kAxisFeatSimStart)},
+    {AXCMD_SIM_START, AxisFeature(kAxisFeatSimStart)},
+    {AXCMD_SIM_STOP, AxisFeature(kAxisFeatSimStart)},
+    {AXCMD_SET_CMD_POSITION, kUngated},
+    {AXCMD_SET_ACTUAL_POSITION, kUngated},
+    {AXCMD_CHANGE_VEL_EX, kUngated},
+    {AXCMD_DI_SET_BIT, kUngated},
+    {AXCMD_GEAR_IN, kUngated},
+    {AXCMD_CMD34, Motion(kMotionFeatCmd34Phase)},
+    {AXCMD_CAM_IN, Motion(kMotionFeatCam)},
+    {AXCMD_PHASE, Motion(kMotionFeatCmd34Phase)},
+    {AXCMD_GANTRY_IN, Motion(kMotionFeatGantry)},
+    {AXCMD_SET_CMP_DATA, AxisFeature(kAxisFeatCompare)},
+    {AXCMD_EXT_DRIVE_MODE1, AxisFeature(kAxisFeatExtDriveJog)},
+    {AXCMD_EXT_DRIVE_MODE2, AxisFeature(kAxisFeatExtDriveJog)},
+    {AXCMD_EXT_DRIVE_OFF, AxisFeature(kAxisFeatExtDriveJog)},
+    {AXCMD_JOG, AxisFeature(kAxisFeatExtDriveJog)},
+};
+
+const TypeRow* FindType(std::uint8_t type) {
+  for (const TypeRow& row : kTypes) {
+    if (row.type == type) return &row;
   }
+  return nullptr;
 }
 
-bool IsAxisCommandType(std::uint8_t type) {
-  switch (type) {
-    case AXCMD_MOVE:
-    case AXCMD_MOVE_VEL:
-    case AXCMD_STOP_DEC:
-    case AXCMD_STOP_EMG:
-    case AXCMD_HOME:
-    case AXCMD_MOVE_IMPOSE:
-    case AXCMD_RESET_ERROR:
-    case AXCMD_OPEN:
-    case AXCMD_CLOSE:
-    case AXCMD_HOME_EX:
-    case AXCMD_STOP_DEC_EX:
-    case AXCMD_CHANGE_POS:
-    case AXCMD_CHANGE_VEL:
-    case AXCMD_DO_SET_BIT:
-    case AXCMD_SIM_START_SUSPEND:
-    case AXCMD_SIM_START_SUSPEND_VEL:
-    case AXCMD_SIM_START:
-    case AXCMD_SIM_STOP:
-    case AXCMD_SET_CMD_POSITION:
-    case AXCMD_SET_ACTUAL_POSITION:
-    case AXCMD_CHANGE_VEL_EX:
-    case AXCMD_DI_SET_BIT:
-    case AXCMD_GEAR_IN:
-    case AXCMD_CMD34:
-    case AXCMD_CAM_IN:
-    case AXCMD_PHASE:
-    case AXCMD_GANTRY_IN:
-    case AXCMD_SET_CMP_DATA:
-    case AXCMD_EXT_DRIVE_MODE1:
-    case AXCMD_EXT_DRIVE_MODE2:
-    case AXCMD_EXT_DRIVE_OFF:
-    case AXCMD_JOG:
-      return true;
-    default:
-      return false;
-  }
+}  // namespace
+
+AxisCommandGateBit AxisCommandGateOf(std::uint8_t type) {
+  const TypeRow* row = FindType(type);
+  return row ? row->gate : kUngated;
 }
 
 // ---- Dispatcher ----

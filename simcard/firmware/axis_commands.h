@@ -70,10 +70,7 @@ struct AxisCommandGateBit {
 };
 
 // The feature bit a type needs; a type whose bit the model lacks answers
-// 0x80005006 without running.
+// 0x80005006 without running. A type outside the table answers 0x80005118.
 AxisCommandGateBit AxisCommandGateOf(std::uint8_t type);
-
-// Whether the dispatcher knows the type; an unknown type answers 0x80005118.
-bool IsAxisCommandType(std::uint8_t type);
 
 }  // namespace simcard::fw
