@@ -145,7 +145,8 @@ class PipeListener {
   // Makes a blocked Accept return null; later ones return null at once.
   void Shutdown();
 
-  // Called (on the accepting thread) for every peer that the check refuses.
+  // Called (on the accepting thread) for every peer that the check refuses;
+  // set it before the first Accept.
   void set_on_refused(std::function<void(const PeerCredentials&)> callback) {
     on_refused_ = std::move(callback);
   }
