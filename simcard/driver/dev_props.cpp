@@ -3,11 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mvx/exports.h"
 #include "mvx/types.h"
 #include "platform/registry/dynlib.h"
 #include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
+#include "simcard/driver/dev_open.h"
+#include "simcard/driver/pipe_client.h"
 #include "simcard/protocol/fw_params.h"
+
+// This library's version, which the driver-version property reads back from
+// the library's own file.
+MVX_FILE_VERSION_MARKER();
 
 namespace tessa {
 namespace {
@@ -229,6 +236,45 @@ MvxErrorCode TessaFileVersionText(const std::string& path, void* buffer, std::ui
   return CopyVersionText(FileVersionText(v), buffer, len);
 }
 
+namespace {
+
+// Device parameters through the device's pipe (index 0, sub-index 0).
+class PipeParams : public DevParamAccess {
+ public:
+  explicit PipeParams(DevHandleBlock& dev) : dev_(dev) {}
+  MvxErrorCode Read(std::uint16_t id, std::uint32_t* word) override {
+    return TessaMailbox(&dev_.pipe, simcard::IOCTL_DEV_READ_MAILBOX, 0, id, 0, 1, word, word);
+  }
+  MvxErrorCode Write(std::uint16_t id, std::uint32_t word) override {
+    return TessaMailbox(&dev_.pipe, simcard::IOCTL_DEV_WRITE_MAILBOX, 0, id, 0, 1, &word, nullptr);
+  }
+
+ private:
+  DevHandleBlock& dev_;
+};
+
+}  // namespace
+
+MvxErrorCode TessaDevGetProperty(DevHandleBlock& dev, std::uint32_t id, void* buffer, std::uint32_t* len) {
+  DevPropFacts facts;
+  facts.features = dev.features.get();
+  facts.open_info_a = dev.open_info_a;
+  facts.open_info_b = dev.open_info_b;
+  facts.open_info_c = dev.open_info_c;
+  facts.open_info_d = dev.open_info_d;
+  facts.board_id = dev.board_id;
+  if (id == MVX_PROP_DEV_SERVICE_VERSION) facts.service_program = ServiceProgramPath(dev.device_number);
+  if (id == MVX_PROP_DEV_DRIVER_VERSION) facts.driver_library = DriverLibraryPath();
+  PipeParams params(dev);
+  return DevGetProperty(facts, params, id, buffer, len);
+}
+
+MvxErrorCode TessaDevSetProperty(DevHandleBlock& dev, std::uint32_t id, const void* buffer,
+                                 std::uint32_t len) {
+  PipeParams params(dev);
+  return DevSetProperty(params, id, buffer, len);
+}
+
 std::string ServiceProgramPath(std::uint32_t device_number) {
   char key[160];
   std::snprintf(key, sizeof key, "%sDev#%08x", MVX_MOTION_DEVICE_KEY, device_number);
@@ -245,4 +291,92 @@ std::string DriverLibraryPath() {
   return platform::ModuleFileOf(reinterpret_cast<const void*>(&DriverLibraryPath));
 }
 
+namespace {
+
+// The getter or setter of the handle's kind. Device handles are served
+// here; the axis and the group tables join the same dispatch.
+MvxErrorCode GetByKind(MvxHandle handle, std::uint32_t id, void* buffer, std::uint32_t* len) {
+  if (handle == nullptr) return MVX_ERR_INVALID_HANDLE;
+  switch (TagOfKnownHandle(handle)) {
+    case HANDLE_TAG_DEVICE:
+      if (!IsDevHandle(handle)) return MVX_ERR_INVALID_HANDLE;
+      return TessaDevGetProperty(*static_cast<DevHandleBlock*>(handle), id, buffer, len);
+    case HANDLE_TAG_AXIS:
+    case HANDLE_TAG_GROUPED_AXIS:
+    case HANDLE_TAG_GROUP:
+      return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
+    default:
+      return MVX_ERR_INVALID_HANDLE;
+  }
+}
+
+MvxErrorCode SetByKind(MvxHandle handle, std::uint32_t id, const void* buffer, std::uint32_t len) {
+  if (handle == nullptr) return MVX_ERR_INVALID_HANDLE;
+  switch (TagOfKnownHandle(handle)) {
+    case HANDLE_TAG_DEVICE:
+      if (!IsDevHandle(handle)) return MVX_ERR_INVALID_HANDLE;
+      return TessaDevSetProperty(*static_cast<DevHandleBlock*>(handle), id, buffer, len);
+    case HANDLE_TAG_AXIS:
+    case HANDLE_TAG_GROUPED_AXIS:
+    case HANDLE_TAG_GROUP:
+      return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
+    default:
+      return MVX_ERR_INVALID_HANDLE;
+  }
+}
+
+template <typename F>
+MvxErrorCode Guarded(F f) {
+  try {
+    return f();
+  } catch (...) {
+    return MVX_ERR_OUT_OF_MEMORY;
+  }
+}
+
+MvxErrorCode GetFixed(MvxHandle handle, std::uint32_t id, void* value, std::uint32_t len) {
+  return Guarded([&] { return GetByKind(handle, id, value, &len); });
+}
+
+}  // namespace
+
 }  // namespace tessa
+
+using tessa::Guarded;
+
+MVX_BEGIN_C
+
+MvxErrorCode Mvx_GetProperty(MvxHandle handle, uint32_t id, void* buffer, uint32_t* len) {
+  return Guarded([&] { return tessa::GetByKind(handle, id, buffer, len); });
+}
+// The typed getters keep the length private: their callers see only the result.
+MvxErrorCode Mvx_GetU32Property(MvxHandle handle, uint32_t id, uint32_t* value) {
+  return tessa::GetFixed(handle, id, value, 4);
+}
+MvxErrorCode Mvx_GetI32Property(MvxHandle handle, uint32_t id, int32_t* value) {
+  return tessa::GetFixed(handle, id, value, 4);
+}
+MvxErrorCode Mvx_GetF64Property(MvxHandle handle, uint32_t id, double* value) {
+  return tessa::GetFixed(handle, id, value, 8);
+}
+MvxErrorCode Mvx_GetStringProperty(MvxHandle handle, uint32_t id, char* text) {
+  return tessa::GetFixed(handle, id, text, tessa::kTypedTextLength);
+}
+
+MvxErrorCode Mvx_SetProperty(MvxHandle handle, uint32_t id, const void* buffer, uint32_t len) {
+  return Guarded([&] { return tessa::SetByKind(handle, id, buffer, len); });
+}
+MvxErrorCode Mvx_SetU32Property(MvxHandle handle, uint32_t id, uint32_t value) {
+  return Guarded([&] { return tessa::SetByKind(handle, id, &value, 4); });
+}
+MvxErrorCode Mvx_SetI32Property(MvxHandle handle, uint32_t id, int32_t value) {
+  return Guarded([&] { return tessa::SetByKind(handle, id, &value, 4); });
+}
+MvxErrorCode Mvx_SetF64Property(MvxHandle handle, uint32_t id, double value) {
+  return Guarded([&] { return tessa::SetByKind(handle, id, &value, 8); });
+}
+MvxErrorCode Mvx_SetStringProperty(MvxHandle handle, uint32_t id, const char* text) {
+  return Guarded([&] { return tessa::SetByKind(handle, id, text, tessa::kTypedTextLength); });
+}
+
+MVX_END_C

@@ -90,6 +90,13 @@ MvxErrorCode DevGetProperty(const DevPropFacts& facts, DevParamAccess& params, s
 MvxErrorCode DevSetProperty(DevParamAccess& params, std::uint32_t id, const void* buffer,
                             std::uint32_t len);
 
+struct DevHandleBlock;
+
+// The device getter and setter on a device record, through its pipe.
+MvxErrorCode TessaDevGetProperty(DevHandleBlock& dev, std::uint32_t id, void* buffer, std::uint32_t* len);
+MvxErrorCode TessaDevSetProperty(DevHandleBlock& dev, std::uint32_t id, const void* buffer,
+                                 std::uint32_t len);
+
 // ---- Version texts
 
 // Four decimal numbers, each followed by a dot: major, the low 8 bits of
