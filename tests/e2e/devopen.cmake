@@ -1,0 +1,7 @@
+# A simulated device opened by an application: libKRVMOT.so loads
+# libKrvTessa.so, which talks to a running KrvSimtrakSvc.
+mvx_test(e2e_devopen_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/devopen_test.cpp
+  DEPS KRVMOT mvx_platform
+  LABELS devopen)
+add_dependencies(e2e_devopen_tests KrvTessa KrvSimtrakSvc)

@@ -1,0 +1,203 @@
+// A simulated device opened the way an application opens it: through
+// libKRVMOT.so, which loads libKrvTessa.so, which talks to a KrvSimtrakSvc
+// that the service manager runs in a fresh root.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "mvx/devices.h"
+#include "mvx/exports.h"
+#include "platform/registry/version_marker.h"
+#include "simcard/driver/dev_open.h"
+#include "simcard/driver/dev_props.h"
+#include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/pipe_frame.h"
+#include "tests/e2e/service_support.h"
+
+namespace {
+
+using tessa::DevHandleBlock;
+
+constexpr std::uint32_t kCard = 0xA7000000;
+const char kService[] = "KrvTessaSvcVRN9641M(0)";
+
+// The texts as an application expects them (this test links no driver code:
+// every call goes through libKRVMOT.so).
+std::string VersionText() {
+  platform::FileVersion v = platform::BuildVersion();
+  char text[32];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u.", unsigned{v.major}, v.minor & 0xFFu,
+                unsigned{v.build}, v.revision & 0xFFu);
+  return text;
+}
+std::string NibbleText(std::uint32_t w) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x.%x.%x.%x.", (w >> 12) & 0xFu, (w >> 8) & 0xFu, (w >> 4) & 0xFu,
+                w & 0xFu);
+  return text;
+}
+
+// One firmware parameter read over a connection of the test's own.
+struct Probe {
+  std::unique_ptr<platform::MessagePipe> pipe;
+  explicit Probe(std::uint32_t number) : pipe(svctest::Connect(number)) {
+    if (pipe) svctest::DevOpen(*pipe, number);
+  }
+  ~Probe() {
+    if (pipe) svctest::DevClose(*pipe);
+  }
+  std::uint32_t Read(std::uint32_t index, std::uint32_t id, std::uint32_t* status = nullptr) {
+    simcard::MailboxMessage m{};
+    m.id = id;
+    m.index = index;
+    m.word_count = 1;
+    std::vector<std::uint8_t> payload(sizeof m);
+    std::memcpy(payload.data(), &m, sizeof m);
+    svctest::Reply r = svctest::Transact(*pipe, sizeof m, simcard::IOCTL_DEV_READ_MAILBOX, payload);
+    if (r.data.size() != sizeof m) return 0xDEADBEEF;
+    std::memcpy(&m, r.data.data(), sizeof m);
+    if (status) *status = m.status;
+    return m.data[0];
+  }
+};
+
+class DevOpenE2E : public ::testing::Test {
+ protected:
+  mvxtest::TempRoot root_;
+};
+
+TEST_F(DevOpenE2E, OpensACardWhoseServiceRunsAndCachesTheFirmwareValues) {
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+  ASSERT_TRUE(card.running());
+  MvxHandle h = nullptr;
+  ASSERT_EQ(Mvx_DevOpen(kCard, &h), MVX_SUCCESS);
+  ASSERT_NE(h, nullptr);
+  auto* dev = static_cast<DevHandleBlock*>(h);
+  EXPECT_EQ(dev->board_type, 0xA7u);
+  EXPECT_EQ(dev->axis_count, 4u);
+  EXPECT_EQ(dev->group_count, 2u);
+  EXPECT_EQ(dev->max_axes_per_group, 4u);
+
+  // The caches hold what the firmware answers to the same reads.
+  Probe probe(kCard);
+  ASSERT_TRUE(probe.pipe);
+  const tessa::FeatureBlock& fb = *dev->features;
+  EXPECT_EQ(fb.motion_flags, probe.Read(0, 1));
+  EXPECT_EQ(fb.io_flags, probe.Read(0, 3));
+  EXPECT_EQ(fb.axis_count, probe.Read(0, 2));
+  EXPECT_EQ(fb.axis_count, 4u);
+  EXPECT_EQ(fb.emg_flags, probe.Read(0, 11));
+  EXPECT_EQ(fb.version_11, probe.Read(0, 10) & 0xFFFFu);
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(fb.axes[n].flags, probe.Read(0, 1025)) << n;
+    EXPECT_EQ(fb.axes[n].max_vel, probe.Read(0, 1026)) << n;
+    EXPECT_EQ(fb.axes[n].max_acc, probe.Read(0, 1027)) << n;
+    EXPECT_EQ(fb.axes[n].max_dec, probe.Read(0, 1028)) << n;
+  }
+  for (std::uint32_t n = 0; n < 4; ++n) {
+    const tessa::ConfigImageAxis& ax = dev->config->axes[n];
+    std::uint32_t st = 0;
+    const std::uint32_t ppu = probe.Read(n, 1587, &st);
+    EXPECT_EQ(ax.pls_per_unit, st == 0 ? ppu : 1u) << n;
+    EXPECT_EQ(ax.max_vel, static_cast<double>(probe.Read(n, 1589))) << n;
+    EXPECT_EQ(ax.max_acc, static_cast<double>(probe.Read(n, 1590))) << n;
+    EXPECT_EQ(ax.max_dec, static_cast<double>(probe.Read(n, 1591))) << n;
+    const std::uint32_t vel_high = probe.Read(n, 1282, &st);
+    EXPECT_EQ(ax.vel_high, st == 0 ? static_cast<double>(vel_high) : 0.0) << n;
+    EXPECT_EQ(ax.feedback_ratio, 1.0);
+  }
+  EXPECT_GT(dev->config->axes[0].max_vel, 0.0);
+
+  // Device properties by id, with their length rules.
+  std::uint32_t axes = 0;
+  EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
+  EXPECT_EQ(axes, 4u);
+  char text[tessa::kTypedTextLength];
+  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_SERVICE_VERSION, text), MVX_SUCCESS);
+  EXPECT_EQ(std::string(text), VersionText());
+  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_DRIVER_VERSION, text), MVX_SUCCESS);
+  EXPECT_EQ(std::string(text), VersionText());
+  EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_SERVICE_VERSION, &axes), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_VERSION_219, text), MVX_SUCCESS);
+  EXPECT_STREQ(text, "0.0.0.0.");
+  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_FIRMWARE_VERSION, text), MVX_SUCCESS);
+  EXPECT_EQ(std::string(text), NibbleText(probe.Read(0, 526)));
+  std::uint32_t word = 0, len = 4;
+  EXPECT_EQ(Mvx_GetProperty(h, tessa::MVX_PROP_DEV_PARAM_252, &word, &len), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  len = 8;
+  EXPECT_EQ(Mvx_GetProperty(h, tessa::MVX_PROP_DEV_EMG_LOGIC, &word, &len), MVX_ERR_DATA_SIZE_WRONG);
+  EXPECT_EQ(len, 4u);
+  // The firmware takes the EMG logic only when the card says it can be set.
+  const MvxErrorCode set = Mvx_SetU32Property(h, tessa::MVX_PROP_DEV_EMG_LOGIC, 1);
+  if (fb.emg_flags & 1u) {
+    EXPECT_EQ(set, MVX_SUCCESS);
+    EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_EMG_LOGIC, &word), MVX_SUCCESS);
+    EXPECT_EQ(word, 1u);
+  } else {
+    EXPECT_NE(set, MVX_SUCCESS);
+  }
+  EXPECT_EQ(Mvx_SetU32Property(h, tessa::MVX_PROP_DEV_BOARD_ID, 1), MVX_ERR_PROPERTY_ID_READ_ONLY);
+
+  EXPECT_EQ(Mvx_DevClose(&h), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_FIRMWARE_VERSION, &word), MVX_ERR_INVALID_HANDLE);
+}
+
+TEST_F(DevOpenE2E, ASecondOpenReusesTheRecordAndAReopenConnectsItAgain) {
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+  ASSERT_TRUE(card.running());
+  MvxHandle a = nullptr, b = nullptr;
+  ASSERT_EQ(Mvx_DevOpen(kCard, &a), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_DevOpen(kCard, &b), MVX_SUCCESS);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(Mvx_DevClose(&a), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_DevClose(&b), MVX_SUCCESS);
+  MvxHandle c = nullptr;
+  ASSERT_EQ(Mvx_DevOpen(kCard, &c), MVX_SUCCESS);
+  EXPECT_EQ(c, a);
+  std::uint32_t axes = 0;
+  EXPECT_EQ(Mvx_GetU32Property(c, tessa::MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
+  EXPECT_EQ(axes, 4u);
+  EXPECT_EQ(Mvx_DevClose(&c), MVX_SUCCESS);
+}
+
+TEST_F(DevOpenE2E, ACardWhoseServiceIsStoppedAnswersFailedCreateFile) {
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+  ASSERT_TRUE(card.running());
+  card.Stop();
+  MvxHandle h = nullptr;
+  EXPECT_EQ(Mvx_DevOpen(kCard, &h), MVX_ERR_FAILED_CREATE_FILE);
+  EXPECT_EQ(h, nullptr);
+}
+
+TEST_F(DevOpenE2E, TheServiceStoppingUnderAnOpenDeviceFailsTheNextCallAtOnce) {
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+  ASSERT_TRUE(card.running());
+  MvxHandle h = nullptr;
+  ASSERT_EQ(Mvx_DevOpen(kCard, &h), MVX_SUCCESS);
+  card.Stop();
+  auto call = std::async(std::launch::async, [h] {
+    char text[tessa::kTypedTextLength];
+    return Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_FIRMWARE_VERSION, text);
+  });
+  ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the call hangs";
+  EXPECT_EQ(call.get(), MVX_ERR_INVALID_HANDLE);
+}
+
+TEST_F(DevOpenE2E, AvailableDevicesListTheRunningCard) {
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+  ASSERT_TRUE(card.running());
+  DeviceListEntry list[8];
+  std::memset(list, 0xFF, sizeof list);
+  std::uint32_t count = 0;
+  EXPECT_EQ(Mvx_GetAvailableDevs(list, 8, &count), MVX_SUCCESS);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(list[0].device_number, kCard);
+  EXPECT_STREQ(list[0].name, "Tessa_VRN-9641 (M0)");
+  EXPECT_EQ(list[1].device_number, 0u);  // the end entry
+}
+
+}  // namespace
