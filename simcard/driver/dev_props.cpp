@@ -293,14 +293,16 @@ std::string DriverLibraryPath() {
 
 namespace {
 
-// The getter or setter of the handle's kind. Device handles are served
-// here; the axis and the group tables join the same dispatch.
-MvxErrorCode GetByKind(MvxHandle handle, std::uint32_t id, void* buffer, std::uint32_t* len) {
+// The device record behind a property export's handle, or the answer for a
+// handle that is none. Device handles are served here; the axis and the
+// group tables join the same dispatch.
+MvxErrorCode DeviceOf(MvxHandle handle, DevHandleBlock** dev) {
   if (handle == nullptr) return MVX_ERR_INVALID_HANDLE;
   switch (TagOfKnownHandle(handle)) {
     case HANDLE_TAG_DEVICE:
       if (!IsDevHandle(handle)) return MVX_ERR_INVALID_HANDLE;
-      return TessaDevGetProperty(*static_cast<DevHandleBlock*>(handle), id, buffer, len);
+      *dev = static_cast<DevHandleBlock*>(handle);
+      return MVX_SUCCESS;
     case HANDLE_TAG_AXIS:
     case HANDLE_TAG_GROUPED_AXIS:
     case HANDLE_TAG_GROUP:
@@ -310,19 +312,16 @@ MvxErrorCode GetByKind(MvxHandle handle, std::uint32_t id, void* buffer, std::ui
   }
 }
 
+MvxErrorCode GetByKind(MvxHandle handle, std::uint32_t id, void* buffer, std::uint32_t* len) {
+  DevHandleBlock* dev = nullptr;
+  MvxErrorCode st = DeviceOf(handle, &dev);
+  return st != MVX_SUCCESS ? st : TessaDevGetProperty(*dev, id, buffer, len);
+}
+
 MvxErrorCode SetByKind(MvxHandle handle, std::uint32_t id, const void* buffer, std::uint32_t len) {
-  if (handle == nullptr) return MVX_ERR_INVALID_HANDLE;
-  switch (TagOfKnownHandle(handle)) {
-    case HANDLE_TAG_DEVICE:
-      if (!IsDevHandle(handle)) return MVX_ERR_INVALID_HANDLE;
-      return TessaDevSetProperty(*static_cast<DevHandleBlock*>(handle), id, buffer, len);
-    case HANDLE_TAG_AXIS:
-    case HANDLE_TAG_GROUPED_AXIS:
-    case HANDLE_TAG_GROUP:
-      return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
-    default:
-      return MVX_ERR_INVALID_HANDLE;
-  }
+  DevHandleBlock* dev = nullptr;
+  MvxErrorCode st = DeviceOf(handle, &dev);
+  return st != MVX_SUCCESS ? st : TessaDevSetProperty(*dev, id, buffer, len);
 }
 
 template <typename F>

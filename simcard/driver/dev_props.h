@@ -8,55 +8,11 @@
 #include <string>
 
 #include "mvx/error_codes.h"
+#include "mvx/properties.h"
 #include "platform/registry/version_marker.h"
 #include "simcard/driver/feature_block.h"
 
 namespace tessa {
-
-// ---- Device property ids
-inline constexpr std::uint32_t MVX_PROP_DEV_MOTION_FEATURE_FLAGS = 0;
-inline constexpr std::uint32_t MVX_PROP_DEV_AXIS_COUNT = 1;
-inline constexpr std::uint32_t MVX_PROP_DEV_IO_FEATURE_FLAGS = 2;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_3 = 3;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_6 = 6;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_7 = 7;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_8 = 8;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_9 = 9;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_10 = 10;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_11 = 11;
-inline constexpr std::uint32_t MVX_PROP_DEV_EMG_FEATURE_FLAGS = 12;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_50 = 50;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_51 = 51;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_52 = 52;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_54 = 54;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_55 = 55;
-inline constexpr std::uint32_t MVX_PROP_DEV_FEATURE_56 = 56;
-inline constexpr std::uint32_t MVX_PROP_DEV_BOARD_ID = 201;
-inline constexpr std::uint32_t MVX_PROP_DEV_OPEN_INFO_203 = 203;
-inline constexpr std::uint32_t MVX_PROP_DEV_OPEN_INFO_204 = 204;
-inline constexpr std::uint32_t MVX_PROP_DEV_OPEN_INFO_205 = 205;
-inline constexpr std::uint32_t MVX_PROP_DEV_OPEN_INFO_206 = 206;
-inline constexpr std::uint32_t MVX_PROP_DEV_SERVICE_VERSION = 207;
-inline constexpr std::uint32_t MVX_PROP_DEV_DRIVER_VERSION = 208;
-inline constexpr std::uint32_t MVX_PROP_DEV_FIRMWARE_VERSION = 214;
-inline constexpr std::uint32_t MVX_PROP_DEV_PARAM_216 = 216;
-inline constexpr std::uint32_t MVX_PROP_DEV_PARAM_217 = 217;
-inline constexpr std::uint32_t MVX_PROP_DEV_VERSION_218 = 218;
-inline constexpr std::uint32_t MVX_PROP_DEV_VERSION_219 = 219;
-inline constexpr std::uint32_t MVX_PROP_DEV_EMG_LOGIC = 220;
-inline constexpr std::uint32_t MVX_PROP_DEV_VERSION_221 = 221;
-inline constexpr std::uint32_t MVX_PROP_DEV_EMG_FILTER_TIME = 222;
-inline constexpr std::uint32_t MVX_PROP_DEV_MULTI_CMP_AXIS_ENABLE = 223;
-inline constexpr std::uint32_t MVX_PROP_DEV_MULTI_CMP_OUT_CHANNEL = 224;
-inline constexpr std::uint32_t MVX_PROP_DEV_MULTI_CMP_PULSE_LOGIC = 225;
-inline constexpr std::uint32_t MVX_PROP_DEV_MULTI_CMP_PULSE_WIDTH = 226;
-inline constexpr std::uint32_t MVX_PROP_DEV_PARAM_251 = 251;
-inline constexpr std::uint32_t MVX_PROP_DEV_PARAM_252 = 252;
-inline constexpr std::uint32_t MVX_PROP_DEV_PARAM_258 = 258;
-inline constexpr std::uint32_t MVX_PROP_DEV_MULTI_TRIG_PULSE_MODE = 266;
-inline constexpr std::uint32_t MVX_PROP_DEV_MULTI_CMP_PWM_FREQ = 267;
-inline constexpr std::uint32_t MVX_PROP_DEV_MULTI_CMP_PWM_DUTY = 268;
-inline constexpr std::uint32_t MVX_PROP_DEV_MULTI_TRIG_AUTO_EMPTY_EN = 269;
 
 // The private lengths of the typed exports.
 inline constexpr std::uint32_t kTypedTextLength = 256;

@@ -47,6 +47,29 @@ bool RefusedMailboxId(std::uint32_t id) {
   return id == FWP_DEV_251 || id == FWP_DEV_252 || id == FWP_DEV_258;
 }
 
+// The head of a mailbox message. A word count beyond the firmware's
+// command is refused before anything is read or written.
+struct MailboxHead {
+  std::uint32_t id, index, sub_index, count;
+};
+bool ReadMailboxHead(IoRequest& req, MailboxHead* head) {
+  head->id = req.Get<std::uint32_t>(kMbId) & 0xFFFFu;
+  head->index = req.Get<std::uint32_t>(kMbIndex);
+  head->sub_index = req.Get<std::uint32_t>(kMbSubIndex);
+  head->count = req.Get<std::uint32_t>(kMbWordCount);
+  if (head->count <= kMailboxMaxWords) return true;
+  req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
+  return false;
+}
+
+// The word count of an EEPROM block, refused the same way.
+bool ReadEepromCount(IoRequest& req, std::uint32_t* count) {
+  *count = req.Get<std::uint32_t>(kEeWordCount);
+  if (*count <= kMailboxMaxWords) return true;
+  req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
+  return false;
+}
+
 void PutWords(IoRequest& req, std::size_t offset, const std::uint32_t* words, std::uint32_t n) {
   std::memcpy(req.data + offset, words, std::size_t{n} * 4);
 }
@@ -121,16 +144,9 @@ void HandleGetLastError(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleReadMailbox(DeviceContext& dev, IoRequest& req) {
-  const std::uint32_t id = req.Get<std::uint32_t>(kMbId) & 0xFFFFu;
-  const std::uint32_t index = req.Get<std::uint32_t>(kMbIndex);
-  const std::uint32_t sub_index = req.Get<std::uint32_t>(kMbSubIndex);
-  const std::uint32_t count = req.Get<std::uint32_t>(kMbWordCount);
-  // The firmware's command carries 32 words; a larger count is refused
-  // before anything is read or written.
-  if (count > kMailboxMaxWords) {
-    req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
-    return;
-  }
+  MailboxHead mb;
+  if (!ReadMailboxHead(req, &mb)) return;
+  const std::uint32_t id = mb.id, index = mb.index, count = mb.count;
   std::uint32_t answer[kMailboxMaxWords] = {};
   if (id == FWP_DEV_VERSION_219) {
     // Answered here: status 0 and zero words.
@@ -150,41 +166,32 @@ void HandleReadMailbox(DeviceContext& dev, IoRequest& req) {
   } else {
     req.SetStatus(dev.mailbox->ReadSystemParameter(static_cast<std::uint16_t>(id),
                                                    static_cast<std::uint8_t>(index & 0xFFu),
-                                                   sub_index, count, answer));
+                                                   mb.sub_index, count, answer));
   }
   PutWords(req, kMbData, answer, count);
 }
 
 void HandleWriteMailbox(DeviceContext& dev, IoRequest& req) {
-  const std::uint32_t id = req.Get<std::uint32_t>(kMbId) & 0xFFFFu;
-  const std::uint32_t index = req.Get<std::uint32_t>(kMbIndex);
-  const std::uint32_t sub_index = req.Get<std::uint32_t>(kMbSubIndex);
-  const std::uint32_t count = req.Get<std::uint32_t>(kMbWordCount);
-  if (count > kMailboxMaxWords) {
-    req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
-    return;
-  }
-  if (RefusedMailboxId(id)) {
+  MailboxHead mb;
+  if (!ReadMailboxHead(req, &mb)) return;
+  if (RefusedMailboxId(mb.id)) {
     req.SetStatus(MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
     return;
   }
   std::uint32_t block[kMailboxMaxWords] = {};
-  GetWords(req, kMbData, block, count);
+  GetWords(req, kMbData, block, mb.count);
   if (!dev.mailbox) {
     req.SetStatus(kMailboxNoAck);
     return;
   }
-  req.SetStatus(dev.mailbox->SendSystemCommand(static_cast<std::uint16_t>(id),
-                                               static_cast<std::uint8_t>(index & 0xFFu), sub_index,
-                                               block, count * 4));
+  req.SetStatus(dev.mailbox->SendSystemCommand(static_cast<std::uint16_t>(mb.id),
+                                               static_cast<std::uint8_t>(mb.index & 0xFFu), mb.sub_index,
+                                               block, mb.count * 4));
 }
 
 void HandleWriteEeprom(DeviceContext& dev, IoRequest& req) {
-  const std::uint32_t count = req.Get<std::uint32_t>(kEeWordCount);
-  if (count > kMailboxMaxWords) {
-    req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
-    return;
-  }
+  std::uint32_t count;
+  if (!ReadEepromCount(req, &count)) return;
   std::uint32_t block[kMailboxMaxWords] = {};
   GetWords(req, kEeKeys, block, 2);
   // Behind the two key words there is room for 30 data words; the firmware
@@ -199,11 +206,8 @@ void HandleWriteEeprom(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleReadEeprom(DeviceContext& dev, IoRequest& req) {
-  const std::uint32_t count = req.Get<std::uint32_t>(kEeWordCount);
-  if (count > kMailboxMaxWords) {
-    req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
-    return;
-  }
+  std::uint32_t count;
+  if (!ReadEepromCount(req, &count)) return;
   std::uint32_t block[kMailboxMaxWords] = {};
   GetWords(req, kEeKeys, block, 2);
   if (!dev.mailbox) {

@@ -114,36 +114,36 @@ TEST_F(DevOpenE2E, OpensACardWhoseServiceRunsAndCachesTheFirmwareValues) {
 
   // Device properties by id, with their length rules.
   std::uint32_t axes = 0;
-  EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetU32Property(h, MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
   EXPECT_EQ(axes, 4u);
   char text[tessa::kTypedTextLength];
-  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_SERVICE_VERSION, text), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetStringProperty(h, MVX_PROP_DEV_SERVICE_VERSION, text), MVX_SUCCESS);
   EXPECT_EQ(std::string(text), VersionText());
-  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_DRIVER_VERSION, text), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetStringProperty(h, MVX_PROP_DEV_DRIVER_VERSION, text), MVX_SUCCESS);
   EXPECT_EQ(std::string(text), VersionText());
-  EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_SERVICE_VERSION, &axes), MVX_ERR_INVALID_INPUT_PARAM);
-  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_VERSION_219, text), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetU32Property(h, MVX_PROP_DEV_SERVICE_VERSION, &axes), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GetStringProperty(h, MVX_PROP_DEV_VERSION_219, text), MVX_SUCCESS);
   EXPECT_STREQ(text, "0.0.0.0.");
-  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_FIRMWARE_VERSION, text), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetStringProperty(h, MVX_PROP_DEV_FIRMWARE_VERSION, text), MVX_SUCCESS);
   EXPECT_EQ(std::string(text), NibbleText(probe.Read(0, 526)));
   std::uint32_t word = 0, len = 4;
-  EXPECT_EQ(Mvx_GetProperty(h, tessa::MVX_PROP_DEV_PARAM_252, &word, &len), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  EXPECT_EQ(Mvx_GetProperty(h, MVX_PROP_DEV_PARAM_252, &word, &len), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   len = 8;
-  EXPECT_EQ(Mvx_GetProperty(h, tessa::MVX_PROP_DEV_EMG_LOGIC, &word, &len), MVX_ERR_DATA_SIZE_WRONG);
+  EXPECT_EQ(Mvx_GetProperty(h, MVX_PROP_DEV_EMG_LOGIC, &word, &len), MVX_ERR_DATA_SIZE_WRONG);
   EXPECT_EQ(len, 4u);
   // The firmware takes the EMG logic only when the card says it can be set.
-  const MvxErrorCode set = Mvx_SetU32Property(h, tessa::MVX_PROP_DEV_EMG_LOGIC, 1);
+  const MvxErrorCode set = Mvx_SetU32Property(h, MVX_PROP_DEV_EMG_LOGIC, 1);
   if (fb.emg_flags & 1u) {
     EXPECT_EQ(set, MVX_SUCCESS);
-    EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_EMG_LOGIC, &word), MVX_SUCCESS);
+    EXPECT_EQ(Mvx_GetU32Property(h, MVX_PROP_DEV_EMG_LOGIC, &word), MVX_SUCCESS);
     EXPECT_EQ(word, 1u);
   } else {
     EXPECT_NE(set, MVX_SUCCESS);
   }
-  EXPECT_EQ(Mvx_SetU32Property(h, tessa::MVX_PROP_DEV_BOARD_ID, 1), MVX_ERR_PROPERTY_ID_READ_ONLY);
+  EXPECT_EQ(Mvx_SetU32Property(h, MVX_PROP_DEV_BOARD_ID, 1), MVX_ERR_PROPERTY_ID_READ_ONLY);
 
   EXPECT_EQ(Mvx_DevClose(&h), MVX_SUCCESS);
-  EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_FIRMWARE_VERSION, &word), MVX_ERR_INVALID_HANDLE);
+  EXPECT_EQ(Mvx_GetU32Property(h, MVX_PROP_DEV_FIRMWARE_VERSION, &word), MVX_ERR_INVALID_HANDLE);
 }
 
 TEST_F(DevOpenE2E, ASecondOpenReusesTheRecordAndAReopenConnectsItAgain) {
@@ -159,7 +159,7 @@ TEST_F(DevOpenE2E, ASecondOpenReusesTheRecordAndAReopenConnectsItAgain) {
   ASSERT_EQ(Mvx_DevOpen(kCard, &c), MVX_SUCCESS);
   EXPECT_EQ(c, a);
   std::uint32_t axes = 0;
-  EXPECT_EQ(Mvx_GetU32Property(c, tessa::MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetU32Property(c, MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
   EXPECT_EQ(axes, 4u);
   EXPECT_EQ(Mvx_DevClose(&c), MVX_SUCCESS);
 }
@@ -181,7 +181,7 @@ TEST_F(DevOpenE2E, TheServiceStoppingUnderAnOpenDeviceFailsTheNextCallAtOnce) {
   card.Stop();
   auto call = std::async(std::launch::async, [h] {
     char text[tessa::kTypedTextLength];
-    return Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_FIRMWARE_VERSION, text);
+    return Mvx_GetStringProperty(h, MVX_PROP_DEV_FIRMWARE_VERSION, text);
   });
   ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the call hangs";
   EXPECT_EQ(call.get(), MVX_ERR_INVALID_HANDLE);

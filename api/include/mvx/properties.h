@@ -7,13 +7,61 @@
  * The configuration files, the BASIC runtime's parameter statements and the
  * driver libraries' property tables use the same numbers.
  *
- * Axis ids lie in 301 to 727. A few numbers of that range mean something
+ * Device ids lie in 0 to 269, axis ids in 301 to 727. A few numbers of that range mean something
  * else on a group handle (701 to 705, 709, 710); the group and robot names
  * say which.
  *
  * Plain unsigned literals, as the result codes are, so that C, C++, switch
  * labels and the preprocessor can all use them.
  */
+
+/* ---- Device properties ----
+ * 0 to 56: the model's words (read only); 201 to 206: the device-open
+ * reply; 207 to 221: version texts and words; 220 to 269: firmware
+ * parameters of the device. */
+#define MVX_PROP_DEV_MOTION_FEATURE_FLAGS            0u
+#define MVX_PROP_DEV_AXIS_COUNT                      1u
+#define MVX_PROP_DEV_IO_FEATURE_FLAGS                2u
+#define MVX_PROP_DEV_FEATURE_3                       3u
+#define MVX_PROP_DEV_FEATURE_6                       6u
+#define MVX_PROP_DEV_FEATURE_7                       7u
+#define MVX_PROP_DEV_FEATURE_8                       8u
+#define MVX_PROP_DEV_FEATURE_9                       9u
+#define MVX_PROP_DEV_FEATURE_10                      10u
+#define MVX_PROP_DEV_FEATURE_11                      11u
+#define MVX_PROP_DEV_EMG_FEATURE_FLAGS               12u
+#define MVX_PROP_DEV_FEATURE_50                      50u
+#define MVX_PROP_DEV_FEATURE_51                      51u
+#define MVX_PROP_DEV_FEATURE_52                      52u
+#define MVX_PROP_DEV_FEATURE_54                      54u
+#define MVX_PROP_DEV_FEATURE_55                      55u
+#define MVX_PROP_DEV_FEATURE_56                      56u
+#define MVX_PROP_DEV_BOARD_ID                        201u
+#define MVX_PROP_DEV_OPEN_INFO_203                   203u
+#define MVX_PROP_DEV_OPEN_INFO_204                   204u
+#define MVX_PROP_DEV_OPEN_INFO_205                   205u
+#define MVX_PROP_DEV_OPEN_INFO_206                   206u
+#define MVX_PROP_DEV_SERVICE_VERSION                 207u
+#define MVX_PROP_DEV_DRIVER_VERSION                  208u
+#define MVX_PROP_DEV_FIRMWARE_VERSION                214u
+#define MVX_PROP_DEV_PARAM_216                       216u
+#define MVX_PROP_DEV_PARAM_217                       217u
+#define MVX_PROP_DEV_VERSION_218                     218u
+#define MVX_PROP_DEV_VERSION_219                     219u
+#define MVX_PROP_DEV_EMG_LOGIC                       220u
+#define MVX_PROP_DEV_VERSION_221                     221u
+#define MVX_PROP_DEV_EMG_FILTER_TIME                 222u
+#define MVX_PROP_DEV_MULTI_CMP_AXIS_ENABLE           223u
+#define MVX_PROP_DEV_MULTI_CMP_OUT_CHANNEL           224u
+#define MVX_PROP_DEV_MULTI_CMP_PULSE_LOGIC           225u
+#define MVX_PROP_DEV_MULTI_CMP_PULSE_WIDTH           226u
+#define MVX_PROP_DEV_PARAM_251                       251u
+#define MVX_PROP_DEV_PARAM_252                       252u
+#define MVX_PROP_DEV_PARAM_258                       258u
+#define MVX_PROP_DEV_MULTI_TRIG_PULSE_MODE           266u
+#define MVX_PROP_DEV_MULTI_CMP_PWM_FREQ              267u
+#define MVX_PROP_DEV_MULTI_CMP_PWM_DUTY              268u
+#define MVX_PROP_DEV_MULTI_TRIG_AUTO_EMPTY_EN        269u
 
 /* ---- Axis properties ----
  * 301 to 339: the model's bounds and words of the axis (read only).

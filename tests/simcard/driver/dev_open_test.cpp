@@ -208,7 +208,7 @@ TEST(DevOpen, ServiceGoneMakesTheNextCallFailAtOnce) {
   card.Stop();
   auto call = std::async(std::launch::async, [h] {
     char text[tessa::kTypedTextLength];
-    return Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_FIRMWARE_VERSION, text);
+    return Mvx_GetStringProperty(h, MVX_PROP_DEV_FIRMWARE_VERSION, text);
   });
   ASSERT_EQ(call.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(call.get(), MVX_ERR_INVALID_HANDLE);
@@ -223,27 +223,27 @@ TEST(DevProperties, ThroughTheExports) {
   ASSERT_EQ(Mvx_DevOpen(number, &h), MVX_SUCCESS);
 
   std::uint32_t axes = 0;
-  EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetU32Property(h, MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
   EXPECT_EQ(axes, FakeCard::DefaultValue(0, 2));
   std::int32_t board = -1;
-  EXPECT_EQ(Mvx_GetI32Property(h, tessa::MVX_PROP_DEV_BOARD_ID, &board), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetI32Property(h, MVX_PROP_DEV_BOARD_ID, &board), MVX_SUCCESS);
   EXPECT_EQ(board, 0xD);
   char text[tessa::kTypedTextLength];
-  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_FIRMWARE_VERSION, text), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetStringProperty(h, MVX_PROP_DEV_FIRMWARE_VERSION, text), MVX_SUCCESS);
   EXPECT_STREQ(text, "1.0.0.5.");
-  EXPECT_EQ(Mvx_GetStringProperty(h, tessa::MVX_PROP_DEV_DRIVER_VERSION, text), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetStringProperty(h, MVX_PROP_DEV_DRIVER_VERSION, text), MVX_SUCCESS);
   EXPECT_EQ(std::string(text), tessa::FileVersionText(platform::BuildVersion()));
   std::uint32_t small = 0;
-  EXPECT_EQ(Mvx_GetU32Property(h, tessa::MVX_PROP_DEV_DRIVER_VERSION, &small), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GetU32Property(h, MVX_PROP_DEV_DRIVER_VERSION, &small), MVX_ERR_INVALID_INPUT_PARAM);
   std::uint32_t len = 8;
-  EXPECT_EQ(Mvx_GetProperty(h, tessa::MVX_PROP_DEV_EMG_LOGIC, &small, &len), MVX_ERR_DATA_SIZE_WRONG);
+  EXPECT_EQ(Mvx_GetProperty(h, MVX_PROP_DEV_EMG_LOGIC, &small, &len), MVX_ERR_DATA_SIZE_WRONG);
   EXPECT_EQ(len, 4u);
 
   card.ClearRequests();
-  EXPECT_EQ(Mvx_SetU32Property(h, tessa::MVX_PROP_DEV_EMG_LOGIC, 1), MVX_SUCCESS);
-  EXPECT_EQ(Mvx_SetF64Property(h, tessa::MVX_PROP_DEV_EMG_LOGIC, 1.0), MVX_ERR_DATA_SIZE_WRONG);
-  EXPECT_EQ(Mvx_SetStringProperty(h, tessa::MVX_PROP_DEV_EMG_FILTER_TIME, "5"), MVX_ERR_DATA_SIZE_WRONG);
-  EXPECT_EQ(Mvx_SetI32Property(h, tessa::MVX_PROP_DEV_BOARD_ID, 1), MVX_ERR_PROPERTY_ID_READ_ONLY);
+  EXPECT_EQ(Mvx_SetU32Property(h, MVX_PROP_DEV_EMG_LOGIC, 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_SetF64Property(h, MVX_PROP_DEV_EMG_LOGIC, 1.0), MVX_ERR_DATA_SIZE_WRONG);
+  EXPECT_EQ(Mvx_SetStringProperty(h, MVX_PROP_DEV_EMG_FILTER_TIME, "5"), MVX_ERR_DATA_SIZE_WRONG);
+  EXPECT_EQ(Mvx_SetI32Property(h, MVX_PROP_DEV_BOARD_ID, 1), MVX_ERR_PROPERTY_ID_READ_ONLY);
   EXPECT_EQ(card.Count(simcard::IOCTL_DEV_WRITE_MAILBOX), 1u);
 
   EXPECT_EQ(Mvx_GetU32Property(nullptr, 1, &axes), MVX_ERR_INVALID_HANDLE);
