@@ -5,4 +5,5 @@ mvx_test(simcard_firmware_profile_tests
     ${CMAKE_CURRENT_LIST_DIR}/profile_math_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/velocity_profile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/axis_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/axis_motion_test.cpp
   DEPS mvx_simcard_firmware)
