@@ -1,0 +1,2 @@
+target_link_libraries(bench_devopen PRIVATE KRVMOT mvx_platform)
+add_dependencies(bench_devopen KrvTessa KrvSimtrakSvc)
