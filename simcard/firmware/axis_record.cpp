@@ -103,51 +103,49 @@ void FwResetAxisRecord(AxisRecord& a, std::uint8_t index, AxisStatusBlock* statu
   a.mode_flags = kModePelIsError | kModeMelIsError;
 }
 
-std::uint32_t FwPreparePtpProfile(AxisRecord& a) {
+namespace {
+
+// What every arming does: the generator reset, the start phase (ramped, or
+// constant at the start velocity), the distance, the S-curve marks, the
+// start velocity, and an engaged follower's start.
+void Arm(AxisRecord& a, bool ramped, std::int32_t distance) {
   ResetForArming(a);
-  SetStartPhase(a);
-  a.remaining = a.image.value;
-  a.target_distance = a.image.value;
-  SetSCurveMarks(a);
+  if (ramped) {
+    SetStartPhase(a);
+    SetSCurveMarks(a);
+  } else {
+    a.phase = PH_T_CONST;
+    ClearSCurveMarks(a);
+  }
+  a.remaining = distance;
+  a.target_distance = distance;
   StartFromStartVelocity(a);
+  PrimeFollower(a);
+}
+
+}  // namespace
+
+std::uint32_t FwPreparePtpProfile(AxisRecord& a) {
+  Arm(a, true, a.image.value);
   a.decel_distance = FwAdjustDecelDistance(a.speed().decel_distance, a.speed().profile_type,
                                            a.speed().driving_velocity);
-  PrimeFollower(a);
   return 0;
 }
 
 std::uint32_t FwPrepareVelocityProfile(AxisRecord& a) {
-  ResetForArming(a);
-  SetStartPhase(a);
-  a.remaining = 0;
-  a.target_distance = 0;
-  SetSCurveMarks(a);
-  StartFromStartVelocity(a);
-  PrimeFollower(a);
+  Arm(a, true, 0);
   return 0;
 }
 
 std::uint32_t FwPrepareConstVelocity(AxisRecord& a) {
-  ResetForArming(a);
-  a.phase = PH_T_CONST;
-  a.remaining = 0;
-  a.target_distance = 0;
-  ClearSCurveMarks(a);
-  StartFromStartVelocity(a);
-  PrimeFollower(a);
+  Arm(a, false, 0);
   return 0;
 }
 
 std::uint32_t FwPrepareConstPtp(AxisRecord& a) {
-  ResetForArming(a);
-  a.phase = PH_T_CONST;
   a.speed().driving_velocity = a.speed().start_velocity;
-  a.remaining = a.image.value;
-  a.target_distance = a.image.value;
-  ClearSCurveMarks(a);
+  Arm(a, false, a.image.value);
   a.decel_distance = 0;
-  StartFromStartVelocity(a);
-  PrimeFollower(a);
   return 0;
 }
 
