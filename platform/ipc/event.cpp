@@ -61,6 +61,7 @@ Event::~Event() { domain_->Release(slot_); }
 bool Event::Set() {
   domain_->Lock();
   domain_->Signalled(slot_) = 1;
+  ++domain_->SetCount(slot_);
   domain_->NoteSetLocked();
   domain_->Unlock();
   domain_->WakeWaiters();
@@ -79,6 +80,33 @@ EventReset Event::reset_kind() const {
   EventReset kind = domain_->Kind(slot_);
   domain_->Unlock();
   return kind;
+}
+
+std::uint32_t Event::SetCount() {
+  domain_->Lock();
+  std::uint32_t n = domain_->SetCount(slot_);
+  domain_->Unlock();
+  return n;
+}
+
+WaitResult Event::WaitForSetAfter(std::uint32_t* seen, std::uint32_t timeout_ms) {
+  if (seen == nullptr) return WaitResult::kFailed;
+  const bool infinite = timeout_ms == kWaitInfinite;
+  const std::uint64_t deadline =
+      infinite ? 0 : PerformanceCounter() + std::uint64_t{timeout_ms} * 1000000ull;
+  domain_->Lock();
+  for (;;) {
+    const std::uint32_t now = domain_->SetCount(slot_);
+    if (now != *seen) {
+      domain_->Unlock();
+      *seen = now;
+      return WaitResult::kSignaled;
+    }
+    if (timeout_ms == 0 || (!infinite && PerformanceCounter() >= deadline)) break;
+    domain_->WaitLocked(infinite, deadline);
+  }
+  domain_->Unlock();
+  return WaitResult::kTimeout;
 }
 
 WaitResult Event::Wait(std::uint32_t timeout_ms) {

@@ -69,6 +69,14 @@ class Event {
   bool Reset();
   WaitResult Wait(std::uint32_t timeout_ms);
 
+  // Every set counts, whether or not the event was already set: a waiter
+  // that shares an event with others and must not take their wake-ups (nor
+  // reset them away) waits for the count to move past the one it last saw,
+  // whatever the signalled state. *seen (in: the count last seen) gets the
+  // count at the wake; kTimeout leaves it as it was.
+  std::uint32_t SetCount();
+  WaitResult WaitForSetAfter(std::uint32_t* seen, std::uint32_t timeout_ms);
+
   bool is_named() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
   EventReset reset_kind() const;

@@ -26,6 +26,8 @@ class EventDomain {
   virtual void WakeWaiters() = 0;
   // State of one slot; touched only with the lock held.
   virtual std::uint8_t& Signalled(std::size_t slot) = 0;
+  // Sets of the slot so far (wraps).
+  virtual std::uint32_t& SetCount(std::size_t slot) = 0;
   virtual EventReset Kind(std::size_t slot) = 0;
   // A handle to the slot is closed.
   virtual void Release(std::size_t slot) = 0;

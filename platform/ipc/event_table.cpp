@@ -42,7 +42,9 @@ struct TableSlot {
   std::uint32_t open_count;
   std::uint8_t kind;  // 0 manual, 1 auto
   std::uint8_t signalled;
-  std::uint8_t reserved[10];
+  std::uint8_t reserved[2];
+  std::uint32_t set_count;  // in what were reserved bytes, zero in older tables
+  std::uint8_t reserved2[4];
 };
 static_assert(sizeof(TableSlot) == 272);
 
@@ -95,6 +97,7 @@ class SharedTable final : public EventDomain {
   void WakeWaiters() override { Futex(&header_->sequence, FUTEX_WAKE, INT_MAX, nullptr); }
 
   std::uint8_t& Signalled(std::size_t slot) override { return slots_[slot].signalled; }
+  std::uint32_t& SetCount(std::size_t slot) override { return slots_[slot].set_count; }
   EventReset Kind(std::size_t slot) override {
     return slots_[slot].kind == 1 ? EventReset::kAuto : EventReset::kManual;
   }
@@ -243,6 +246,7 @@ class LocalTable final : public EventDomain {
   void NoteSetLocked() override {}
   void WakeWaiters() override { cond_.notify_all(); }
   std::uint8_t& Signalled(std::size_t slot) override { return slots_[slot].signalled; }
+  std::uint32_t& SetCount(std::size_t slot) override { return slots_[slot].set_count; }
   EventReset Kind(std::size_t slot) override { return slots_[slot].kind; }
   void Release(std::size_t slot) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -268,6 +272,7 @@ class LocalTable final : public EventDomain {
   struct Slot {
     EventReset kind = EventReset::kManual;
     std::uint8_t signalled = 0;
+    std::uint32_t set_count = 0;
   };
   std::mutex mutex_;
   std::condition_variable cond_;

@@ -7,6 +7,7 @@
 #include "mvx/error_codes.h"
 #include "simcard/service/axis_handlers.h"
 #include "simcard/service/dev_handlers.h"
+#include "simcard/service/event_handlers.h"
 
 namespace simcard::service {
 namespace {
@@ -52,8 +53,8 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x91E), "IOCTL_GP_STOP_DEC", 56, 56, 48, nullptr},
     {Code(0x91F), "IOCTL_GP_STOP_EMG", 56, 56, 48, nullptr},
     {Code(0x921), "IOCTL_GP_RESET_ERROR", 24, 24, 16, nullptr},
-    {Code(0x922), "IOCTL_CHECK_MOTION_EVENT", 64, 64, 56, nullptr},
-    {Code(0x923), "IOCTL_ENABLE_MOTION_EVENT", 64, 64, 56, nullptr},
+    {Code(0x922), "IOCTL_CHECK_MOTION_EVENT", 64, 64, 56, HandleCheckMotionEvent},
+    {Code(0x923), "IOCTL_ENABLE_MOTION_EVENT", 64, 64, 56, HandleEnableMotionEvent},
     {Code(0x924), "IOCTL_AX_SET_CMP_TABLE", 24, 24, 20, nullptr},
     {Code(0x925), "IOCTL_AX_GET_CMP_DATA", 16, 16, 8, nullptr},
     {Code(0x926), "IOCTL_GP_MOVE_LINEAR_ABS", 160, 160, 152, nullptr},
@@ -61,7 +62,7 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x928), "IOCTL_AX_CHANGE_VEL", 32, 32, 12, HandleAxChangeVel},
     {Code(0x929), "IOCTL_AX_MOVE_ABS", 48, 48, 44, HandleAxMove},
     {Code(0x933), "IOCTL_GP_MOVE_DIRECT_ALT", 160, 160, 152, nullptr},
-    {Code(0x934), "IOCTL_CANCEL_CHECK_EVENT", 16, 16, 8, nullptr},
+    {Code(0x934), "IOCTL_CANCEL_CHECK_EVENT", 16, 16, 8, HandleCancelCheckEvent},
     {Code(0x936), "IOCTL_GP_ADD_PATH", 81632, 81632, 81624, nullptr},
     {Code(0x937), "IOCTL_GP_RESET_PATH", 24, 24, 16, nullptr},
     {Code(0x938), "IOCTL_GP_GET_PATH_STATUS", 48, 48, 40, nullptr},
