@@ -1,0 +1,378 @@
+#include "simcard/driver/axis_handles.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "mvx/exports.h"
+#include "platform/core/numeric.h"
+#include "simcard/driver/pipe_client.h"
+#include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/fw_params.h"
+
+namespace tessa {
+namespace {
+
+using simcard::AxCmdRequest;
+using simcard::AxOpenRequest;
+using simcard::AxParamSnapshot;
+using simcard::AxPropRequest;
+using simcard::AxValueRequest;
+
+// The property id of the driving velocity (the service keeps it per axis).
+constexpr std::uint32_t kPropAxVelHigh = 402;
+
+// The device module closes a device's axes through this module.
+const bool kCloserInstalled = [] {
+  SetDeviceAxesCloser(&TessaCloseDeviceAxes);
+  return true;
+}();
+
+// The record's closed state: no pipe, no token, no opens.
+void MarkClosed(AxHandleBlock& axis) {
+  axis.open_count = 0;
+  axis.axis_token = 0;
+  axis.pipe = nullptr;
+}
+
+// A position in user units as pulses for a set of the command or actual
+// position: false when it lies outside the 32-bit pulse range.
+bool PositionPulses(double pulses, std::int32_t* out) {
+  if (!TessaFitsPulseRange(pulses)) return false;
+  *out = TessaRoundPulses(pulses);
+  return true;
+}
+
+MvxErrorCode SendPosition(AxHandleBlock& axis, std::uint32_t code, std::int32_t pulses) {
+  AxValueRequest r{};
+  r.value = pulses;
+  return AxRequest(axis, code, r);
+}
+
+// A 16-byte read of the value at +8: the transaction's failure, the reply's
+// status, or 0 with *value.
+MvxErrorCode ReadValue(AxHandleBlock& axis, std::uint32_t code, std::int32_t* value) {
+  AxValueRequest r{};
+  const MvxErrorCode rc = AxRequest(axis, code, r);
+  if (rc == MVX_SUCCESS) *value = r.value;
+  return rc;
+}
+
+// The state and bit reads write 0 on a refusal and leave the output alone
+// only when no reply came at all.
+template <typename Record, typename Out, typename Field>
+MvxErrorCode ReadWord(MvxHandle handle, std::uint32_t code, Out* out, Field field) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (out == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+    Record r{};
+    if (!AxTransact(*axis, code, r)) return MVX_ERR_INVALID_HANDLE;
+    *out = r.status == MVX_SUCCESS ? static_cast<Out>(field(r)) : Out{0};
+    return r.status;
+  });
+}
+
+}  // namespace
+
+AxHandleBlock* FindAxHandle(std::uint16_t index, std::uint32_t device_number) {
+  return AxHandleList().Find<AxHandleBlock>([&](const AxHandleBlock& a) {
+    return a.axis_index == index && a.device_number == device_number;
+  });
+}
+
+AxHandleBlock* AxisOf(MvxHandle handle) {
+  return IsAxHandle(handle) ? static_cast<AxHandleBlock*>(handle) : nullptr;
+}
+
+MvxErrorCode TessaCreateAxis(std::uint16_t index, DevHandleBlock& dev, AxHandleBlock** out) {
+  AxOpenRequest open{};
+  open.device_number = 0;  // a first open; the service reads only the index
+  open.axis = index;
+  const MvxErrorCode rc = TessaRequest(&dev.pipe, simcard::IOCTL_AX_OPEN, &open);
+  if (rc != MVX_SUCCESS) return rc;
+  AxHandleBlock* axis = AllocateRecord<AxHandleBlock>(HANDLE_TAG_AXIS);
+  if (axis == nullptr) {
+    // Give the service's count back, so that the axis is not held open for
+    // a record that does not exist.
+    AxCmdRequest close{};
+    close.axis = index;
+    TessaRequest(&dev.pipe, simcard::IOCTL_AX_CLOSE, &close);
+    return MVX_ERR_OUT_OF_MEMORY;
+  }
+  axis->axis_index = index;
+  axis->open_count = 1;
+  axis->pipe = &dev.pipe;
+  axis->device_number = dev.device_number;
+  axis->feedback_ratio = 1.0;
+  axis->unit_factor = 1.0;
+  axis->feature = dev.features ? &dev.features->axes[index] : nullptr;
+  axis->axis_token = open.axis_token;
+  *out = axis;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode TessaAxRefresh(AxHandleBlock& axis) {
+  AxParamSnapshot s{};
+  const MvxErrorCode rc = AxRequest(axis, simcard::IOCTL_AX_READ_PARAMS, s);
+  if (rc != MVX_SUCCESS) return rc;
+  axis.pls_per_unit = s.pls_per_unit;
+  axis.ppu_denominator = s.ppu_denominator;
+  axis.max_vel = s.max_vel;
+  axis.max_acc = s.max_acc;
+  axis.max_dec = s.max_dec;
+  axis.move = ProfileSet{s.vel_low, s.vel_high, s.acc, s.dec, s.jerk, static_cast<float>(s.jerk_percent)};
+  axis.home = ProfileSet{s.home_vel_low, s.home_vel_high, s.home_acc, s.home_dec, s.home_jerk,
+                         static_cast<float>(s.home_jerk_percent)};
+  axis.home_cross_dis = s.home_cross_dis;
+  axis.jog = ProfileSet{s.jog_vel_low, s.jog_vel_high, s.jog_acc, s.jog_dec, s.jog_jerk,
+                        static_cast<float>(s.jog_jerk_percent)};
+  // A zero part gives no usable factor; the previous one stays.
+  const double factor = TessaUnitFactorOf(s.pls_per_unit, s.ppu_denominator);
+  if (factor > 0.0) axis.unit_factor = factor;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position) {
+  // Backlash compensation enabled (the axis property of that name, a
+  // firmware parameter of the axis).
+  std::uint32_t backlash_enable = 0;
+  MvxErrorCode rc = TessaMailbox(axis.pipe, simcard::IOCTL_DEV_READ_MAILBOX, static_cast<std::uint8_t>(axis.axis_index),
+                                 simcard::FWP_AX_BACKLASH_ENABLE, 0, 1, nullptr, &backlash_enable);
+  if (rc != MVX_SUCCESS) return rc;
+  double c = 0.0;
+  rc = Mvx_AxGetCmdPosition(&axis, &c);
+  if (rc != MVX_SUCCESS) return rc;
+  const bool has_backlash = axis.feature != nullptr && (axis.feature->flags & feature::kAxBacklash) != 0;
+  if (!has_backlash || backlash_enable == 0) {
+    *position = c;
+    return MVX_SUCCESS;
+  }
+  AxValueRequest r{};
+  rc = AxRequest(axis, simcard::IOCTL_AX_GET_MACH_POSITION, r);
+  if (rc != MVX_SUCCESS) return rc;
+  std::int16_t b;
+  std::memcpy(&b, &r.value, sizeof b);  // the compensation: a signed 16-bit word at +8
+  *position = platform::SafeDiv(c * axis.unit_factor - static_cast<double>(b), axis.unit_factor, 0.0);
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode TessaAxSetVelHigh(AxHandleBlock& axis, double velocity) {
+  // As the property setter sends it: scaled, above 0, truncated.
+  const double p = velocity * axis.unit_factor;
+  if (!(p > 0.0)) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
+  AxPropRequest r{};
+  r.property = kPropAxVelHigh;
+  r.value = static_cast<std::int32_t>(platform::TruncToU32(p));
+  return AxRequest(axis, simcard::IOCTL_AX_SET_PROPERTY, r);
+}
+
+MvxErrorCode TessaCloseDeviceAxes(DevHandleBlock& dev) {
+  for (std::uint32_t i = 0; i < dev.axis_count && i < kMaxAxes; ++i) {
+    AxHandleBlock* axis = FindAxHandle(static_cast<std::uint16_t>(i), dev.device_number);
+    if (axis == nullptr || axis->open_count == 0) continue;
+    AxCmdRequest r{};
+    const MvxErrorCode rc = AxRequest(*axis, simcard::IOCTL_AX_CLOSE, r);
+    if (rc != MVX_SUCCESS) return rc;
+    MarkClosed(*axis);
+  }
+  return MVX_SUCCESS;
+}
+
+}  // namespace tessa
+
+using tessa::AxHandleBlock;
+using tessa::AxisOf;
+using tessa::TessaExport;
+
+MVX_BEGIN_C
+
+MvxErrorCode Mvx_AxOpen(MvxHandle device, uint16_t index, MvxHandle* out) {
+  return TessaExport([&]() -> MvxErrorCode {
+    if (!tessa::IsDevHandle(device)) return MVX_ERR_INVALID_HANDLE;
+    auto& dev = *static_cast<tessa::DevHandleBlock*>(device);
+    if (index >= dev.axis_count || index >= tessa::kMaxAxes) return MVX_ERR_INVALID_INPUT_PARAM;
+    if (out == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+    std::lock_guard<std::recursive_mutex> hold(tessa::AxHandleList().lock());
+    AxHandleBlock* axis = tessa::FindAxHandle(index, dev.device_number);
+    if (axis == nullptr) {
+      const MvxErrorCode rc = tessa::TessaCreateAxis(index, dev, &axis);
+      if (rc != MVX_SUCCESS) return rc;
+      tessa::LinkRecord(tessa::AxHandleList(), axis);
+    } else if (axis->axis_token != 0 || axis->pipe != nullptr) {
+      // Open in this process already: only counted.
+      if (axis->open_count == 0xFFFF) return MVX_ERR_OUT_OF_MEMORY;
+      ++axis->open_count;
+    } else {
+      simcard::AxOpenRequest open{};
+      open.device_number = dev.device_number;  // a closed record opened again
+      open.axis = index;
+      const MvxErrorCode rc = tessa::TessaRequest(&dev.pipe, simcard::IOCTL_AX_OPEN, &open);
+      if (rc != MVX_SUCCESS) return rc;
+      ++axis->open_count;
+      axis->pipe = &dev.pipe;
+      axis->axis_token = open.axis_token;
+      axis->feature = dev.features ? &dev.features->axes[index] : nullptr;
+    }
+    tessa::TessaAxRefresh(*axis);  // a failed refresh is not reported
+    *out = axis;
+    return MVX_SUCCESS;
+  });
+}
+
+MvxErrorCode Mvx_AxClose(MvxHandle* handle) {
+  return TessaExport([&]() -> MvxErrorCode {
+    if (handle == nullptr) return MVX_ERR_INVALID_HANDLE;
+    AxHandleBlock* axis = AxisOf(*handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    // A member of a group or robot has to leave it first.
+    if (axis->header.tag == HANDLE_TAG_GROUPED_AXIS) return MVX_ERR_AXIS_ALREADY_IN_ROBOT;
+    if (axis->open_count > 1) {
+      --axis->open_count;
+      return MVX_SUCCESS;
+    }
+    simcard::AxCmdRequest r{};
+    r.device_number = 0;  // the service reads only the index
+    r.axis = axis->axis_index;
+    const MvxErrorCode rc = tessa::TessaRequest(axis->pipe, simcard::IOCTL_AX_CLOSE, &r);
+    if (rc != MVX_SUCCESS) return rc;
+    tessa::MarkClosed(*axis);
+    return MVX_SUCCESS;
+  });
+}
+
+MvxErrorCode Mvx_AxResetError(MvxHandle handle) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    simcard::AxCmdRequest r{};
+    return tessa::AxRequest(*axis, simcard::IOCTL_AX_RESET_ERROR, r);
+  });
+}
+
+MvxErrorCode Mvx_AxStopDec(MvxHandle handle) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    simcard::AxValueRequest r{};
+    return tessa::AxRequest(*axis, simcard::IOCTL_AX_STOP_DEC, r);
+  });
+}
+
+MvxErrorCode Mvx_AxStopDecEx(MvxHandle handle, double deceleration) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    const double p = deceleration * axis->unit_factor;
+    if (!(p > 0.0) || p > static_cast<double>(axis->max_dec)) return MVX_ERR_INVALID_INPUT_PARAM;
+    simcard::AxValueRequest r{};
+    r.value = tessa::TessaTruncPulses(p);
+    return tessa::AxRequest(*axis, simcard::IOCTL_AX_STOP_DEC_EX, r);
+  });
+}
+
+MvxErrorCode Mvx_AxStopEmg(MvxHandle handle) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    simcard::AxCmdRequest r{};
+    return tessa::AxRequest(*axis, simcard::IOCTL_AX_STOP_EMG, r);
+  });
+}
+
+MvxErrorCode Mvx_AxGetState(MvxHandle handle, uint16_t* state) {
+  return tessa::ReadWord<simcard::AxCmdRequest>(handle, simcard::IOCTL_AX_GET_STATE, state,
+                                                [](const simcard::AxCmdRequest& r) { return r.value; });
+}
+
+MvxErrorCode Mvx_AxGetMotionIO(MvxHandle handle, uint32_t* bits) {
+  return tessa::ReadWord<simcard::AxValueRequest>(handle, simcard::IOCTL_AX_GET_MOTION_IO, bits,
+                                                  [](const simcard::AxValueRequest& r) { return r.value; });
+}
+
+MvxErrorCode Mvx_AxGetMotionStatus(MvxHandle handle, uint32_t* bits) {
+  return tessa::ReadWord<simcard::AxValueRequest>(handle, simcard::IOCTL_AX_GET_MOTION_STATUS, bits,
+                                                  [](const simcard::AxValueRequest& r) { return r.value; });
+}
+
+MvxErrorCode Mvx_AxGetCmdPosition(MvxHandle handle, double* position) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (position == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+    tessa::TessaAxRefresh(*axis);
+    std::int32_t pulses = 0;
+    const MvxErrorCode rc = tessa::ReadValue(*axis, simcard::IOCTL_AX_GET_CMD_POSITION, &pulses);
+    if (rc == MVX_SUCCESS) *position = tessa::TessaPulsesToUnits(pulses, axis->unit_factor);
+    return rc;
+  });
+}
+
+MvxErrorCode Mvx_AxSetCmdPosition(MvxHandle handle, double position) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    std::int32_t pulses;
+    if (!tessa::PositionPulses(tessa::TessaScale(position, axis->unit_factor), &pulses))
+      return MVX_ERR_INVALID_INPUT_PARAM;
+    return tessa::SendPosition(*axis, simcard::IOCTL_AX_SET_CMD_POSITION, pulses);
+  });
+}
+
+MvxErrorCode Mvx_AxSetCmdPosi_Pulse(MvxHandle handle, int32_t pulses) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    return tessa::SendPosition(*axis, simcard::IOCTL_AX_SET_CMD_POSITION, pulses);
+  });
+}
+
+MvxErrorCode Mvx_AxGetActualPosition(MvxHandle handle, double* position) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (position == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+    tessa::TessaAxRefresh(*axis);
+    std::int32_t counts = 0;
+    const MvxErrorCode rc = tessa::ReadValue(*axis, simcard::IOCTL_AX_GET_ACTUAL_POSITION, &counts);
+    if (rc == MVX_SUCCESS) *position = tessa::TessaCountsToUnits(counts, axis->feedback_ratio, axis->unit_factor);
+    return rc;
+  });
+}
+
+MvxErrorCode Mvx_AxSetActualPosition(MvxHandle handle, double position) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    std::int32_t counts;
+    if (!tessa::PositionPulses(tessa::TessaUnitsToCounts(position, axis->unit_factor, axis->feedback_ratio), &counts))
+      return MVX_ERR_INVALID_INPUT_PARAM;
+    return tessa::SendPosition(*axis, simcard::IOCTL_AX_SET_ACTUAL_POSITION, counts);
+  });
+}
+
+MvxErrorCode Mvx_AxGetMachPosition(MvxHandle handle, double* position) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (position == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+    return tessa::TessaAxMachPosition(*axis, position);
+  });
+}
+
+MvxErrorCode Mvx_AxGetCmdVelocity(MvxHandle handle, double* velocity) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (velocity == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+    tessa::TessaAxRefresh(*axis);
+    std::int32_t v = 0;
+    const MvxErrorCode rc = tessa::ReadValue(*axis, simcard::IOCTL_AX_GET_CMD_VELOCITY, &v);
+    if (rc == MVX_SUCCESS) *velocity = tessa::TessaVelPulsesToUnits(static_cast<std::uint32_t>(v), axis->unit_factor);
+    return rc;
+  });
+}
+
+MVX_END_C

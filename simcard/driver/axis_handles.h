@@ -1,0 +1,120 @@
+#pragma once
+// Axis handles of the simulated card's driver library: the record behind an
+// axis handle, its open and close, the cache of the axis's parameters that
+// is refreshed from the card service before most operations, and the axis
+// operations that start no move (error reset, stops, state and status bits,
+// positions and velocities in user units).
+//
+// An axis record is made by the first open of its index on its device and
+// kept for the life of the library; a close leaves it closed (open count 0,
+// no pipe, token 0) and the next open of the same index and device opens
+// the same record again, so the application gets the same handle back.
+//
+// Units: positions and velocities cross this interface in user units and
+// travel to the card in pulses, with the unit factor of the record's last
+// refresh. A record starts with a factor of 1.0, and a refresh whose
+// numerator or denominator is 0 keeps the factor it had, so a conversion
+// never multiplies by or divides by 0.
+#include <atomic>
+#include <cstdint>
+
+#include "mvx/error_codes.h"
+#include "mvx/types.h"
+#include "platform/ipc/message_pipe.h"
+#include "simcard/driver/dev_open.h"
+#include "simcard/driver/feature_block.h"
+#include "simcard/driver/handles.h"
+#include "simcard/driver/pipe_client.h"
+#include "simcard/driver/units.h"
+#include "simcard/protocol/requests.h"
+
+namespace tessa {
+
+struct GpHandleBlock;  // the group records
+
+struct AxHandleBlock {
+  HandleHeader header;            // 0xF2, or 0xF4 while a member of a group or robot
+  std::uint16_t axis_index = 0;   // 0 to the device's axis count - 1
+  std::uint16_t open_count = 0;   // opens of this process not yet closed; 0 = closed
+  double unit_factor = 1.0;       // pulses per user unit, of the last refresh
+  std::uint32_t ppu_denominator = 0;
+  std::uint32_t pls_per_unit = 0;
+  std::uint32_t max_vel = 0;      // pulses/s
+  std::uint32_t max_acc = 0;      // pulses/s^2
+  std::uint32_t max_dec = 0;      // pulses/s^2
+  ProfileSet move;                // VelLow, VelHigh, Acc, Dec, Jerk, S-curve percentage
+  std::uint32_t home_cross_dis = 0;
+  ProfileSet home;
+  ProfileSet jog;
+  // Software limits, kept by the axis property setter for the workspace
+  // check of the robot: enables and values in pulses.
+  std::uint32_t soft_limit_neg_enable = 0;
+  std::uint32_t soft_limit_pos_enable = 0;
+  std::int32_t soft_limit_neg = 0;
+  std::int32_t soft_limit_pos = 0;
+  const AxisFeatureEntry* feature = nullptr;  // the axis's entry in the device's feature block
+  platform::MessagePipe* pipe = nullptr;      // the device's pipe; null while closed
+  std::uint32_t device_number = 0;
+  simcard::AxisToken axis_token = 0;          // 0 while closed
+  GpHandleBlock* owning_group = nullptr;      // the group or robot the axis belongs to
+  HandleLink link;
+  double feedback_ratio = 1.0;                // command pulses per feedback count
+};
+
+// The record of (axis index, device number), or null. Walks the list
+// without its lock.
+AxHandleBlock* FindAxHandle(std::uint16_t index, std::uint32_t device_number);
+
+// The first open of an axis index: IOCTL_AX_OPEN on the device's pipe, then
+// the new record (not yet linked).
+MvxErrorCode TessaCreateAxis(std::uint16_t index, DevHandleBlock& dev, AxHandleBlock** out);
+
+// Renews the record's cache from the service's parameter snapshot. Callers
+// go on with whatever the cache holds when it fails.
+MvxErrorCode TessaAxRefresh(AxHandleBlock& axis);
+
+// The command position as the absolute moves see it, in user units, with
+// the backlash compensation taken out.
+MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position);
+
+// The axis's driving velocity in the service's cache, given in user units
+// per second (the move set's VelHigh after a change of velocity).
+MvxErrorCode TessaAxSetVelHigh(AxHandleBlock& axis, double velocity);
+
+// The last close of a device: closes the device's open axes on the service
+// side and leaves their records closed. Installed as the device module's
+// axes closer.
+MvxErrorCode TessaCloseDeviceAxes(DevHandleBlock& dev);
+
+// The record behind an axis handle, or null when the handle fails the axis
+// check (null, not an axis record of this library, wrong tag).
+AxHandleBlock* AxisOf(MvxHandle handle);
+
+// One request on the axis's pipe, its record both ways, with the device
+// number at +0 and the axis index at +4 filled in: false when the
+// transaction failed (no pipe, a broken pipe, a reply of another size).
+template <typename Record>
+bool AxTransact(AxHandleBlock& axis, std::uint32_t code, Record& record) {
+  record.device_number = axis.device_number;
+  record.axis = static_cast<decltype(record.axis)>(axis.axis_index);
+  return TessaPipeTransact(axis.pipe, code, &record, sizeof record, &record, sizeof record);
+}
+
+// The same as a result: MVX_ERR_INVALID_HANDLE when the transaction failed,
+// else the reply's status.
+template <typename Record>
+MvxErrorCode AxRequest(AxHandleBlock& axis, std::uint32_t code, Record& record) {
+  return AxTransact(axis, code, record) ? record.status : MVX_ERR_INVALID_HANDLE;
+}
+
+// Runs an export's body; an exception never leaves the library.
+template <typename Body>
+MvxErrorCode TessaExport(Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return MVX_ERR_OUT_OF_MEMORY;
+  }
+}
+
+}  // namespace tessa

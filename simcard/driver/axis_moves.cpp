@@ -1,0 +1,268 @@
+#include "simcard/driver/axis_moves.h"
+
+#include <cmath>
+
+#include "mvx/exports.h"
+#include "simcard/protocol/control_codes.h"
+
+namespace tessa {
+namespace {
+
+using simcard::AxChangeVelRequest;
+using simcard::AxHomeExRequest;
+using simcard::AxHomeRequest;
+using simcard::AxMoveRequest;
+using simcard::AxValueRequest;
+using simcard::AxVelRequest;
+
+constexpr double kPulseMax = 2147483647.0;
+
+// A distance in pulses (0 or more) inside the 32-bit range; NaN is outside.
+bool DistanceFits(double p) { return p >= 0.0 && p <= kPulseMax; }
+
+// A value against a cached limit (taken as unsigned); NaN never fits.
+bool AtMost(double p, std::uint32_t limit) { return p <= static_cast<double>(limit); }
+
+// The first four words from a profile set and the jerk words of its mode,
+// without fitting: the velocity moves and the extended homing.
+MoveProfile UnfittedProfile(const ProfileSet& set, std::int32_t start_vel) {
+  MoveProfile p{};
+  p.start_vel = start_vel;
+  p.drive_vel = static_cast<std::int32_t>(set.vel_high);
+  p.acc = static_cast<std::int32_t>(set.acc);
+  p.dec = static_cast<std::int32_t>(set.dec);
+  if (set.jerk_mode != 0) TessaApplySCurve(p, set.scurve_percent);
+  return p;
+}
+
+// Steps 2 to 5 of a relative move: a distance in user units (0 or more)
+// and its direction.
+MvxErrorCode SendMove(AxHandleBlock& axis, std::uint32_t code, double distance, std::int16_t direction) {
+  const double p = TessaScale(distance, axis.unit_factor);
+  if (!DistanceFits(p)) return MVX_ERR_INVALID_AXIS_DISTANCE;
+  const std::int32_t n = TessaRoundPulses(p);
+  AxMoveRequest r{};
+  if (const MvxErrorCode rc = TessaPlanAxProfile(r.profile, axis, n); rc != MVX_SUCCESS) return rc;
+  r.direction = direction;
+  r.distance = n;
+  return AxRequest(axis, code, r);
+}
+
+MvxErrorCode SendVelocityMove(MvxHandle handle, std::uint16_t direction, std::uint32_t code, bool jog) {
+  AxHandleBlock* axis = AxisOf(handle);
+  if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (direction > 1) return MVX_ERR_INVALID_INPUT_PARAM;
+  TessaAxRefresh(*axis);
+  const ProfileSet& set = jog ? axis->jog : axis->move;
+  const MoveProfile p = UnfittedProfile(set, static_cast<std::int32_t>(set.vel_low));
+  AxVelRequest r{};
+  r.direction = direction == 0 ? 1 : -1;
+  r.start_vel = p.start_vel;
+  r.drive_vel = p.drive_vel;
+  r.acc = p.acc;
+  r.dec = p.dec;
+  r.acc_jerk = p.acc_jerk;
+  r.dec_jerk = p.dec_jerk;
+  return AxRequest(*axis, code, r);
+}
+
+// Homing in two requests: the profile fitted over the cross distance as
+// the firmware's homing parameters, then the homing command itself.
+MvxErrorCode SendHome(MvxHandle handle, std::uint32_t mode, std::uint32_t direction, bool home_set) {
+  AxHandleBlock* axis = AxisOf(handle);
+  if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (mode > 15 || direction > 1) return MVX_ERR_INVALID_INPUT_PARAM;
+  TessaAxRefresh(*axis);
+  if (axis->home_cross_dis > 2147483647u) return MVX_ERR_INVALID_AXIS_DISTANCE;
+  const std::int32_t cross = static_cast<std::int32_t>(axis->home_cross_dis);
+  const std::int32_t dir = direction == 0 ? 1 : -1;
+
+  AxHomeRequest params{};
+  const MvxErrorCode planned = home_set ? TessaPlanHomeProfile(params.profile, *axis, cross)
+                                        : TessaPlanAxProfile(params.profile, *axis, cross);
+  if (planned != MVX_SUCCESS) return planned;
+  params.direction = dir;
+  if (const MvxErrorCode rc = AxRequest(*axis, simcard::IOCTL_AX_SET_HOME_PARAMS, params); rc != MVX_SUCCESS)
+    return rc;
+
+  const ProfileSet& set = home_set ? axis->home : axis->move;
+  AxHomeRequest home{};
+  home.profile = UnfittedProfile(set, static_cast<std::int32_t>(set.vel_low < set.vel_high ? set.vel_low : set.vel_high));
+  home.profile.dec_distance = 0;
+  home.cross_distance = axis->home_cross_dis;
+  home.direction = dir;
+  home.home_mode = mode;
+  return AxRequest(*axis, simcard::IOCTL_AX_HOME, home);
+}
+
+// The change of velocity: by value (rates from the caller, or 0 to keep
+// the axis's own) or by rate in per cent.
+MvxErrorCode SendChangeVel(AxHandleBlock& axis, std::uint32_t code, std::int32_t velocity_or_rate, bool by_rate,
+                           std::int32_t acc = 0, std::int32_t dec = 0) {
+  AxChangeVelRequest r{};
+  r.velocity = velocity_or_rate;
+  r.acc = acc;
+  r.dec = dec;
+  r.by_rate = by_rate ? 1u : 0u;
+  return AxRequest(axis, code, r);
+}
+
+}  // namespace
+
+MvxErrorCode TessaPlanAxProfile(MoveProfile& profile, const AxHandleBlock& axis, std::int32_t distance) {
+  return TessaPlanProfile(profile, axis.move, distance);
+}
+
+MvxErrorCode TessaPlanHomeProfile(MoveProfile& profile, const AxHandleBlock& axis, std::int32_t distance) {
+  return TessaPlanProfile(profile, axis.home, distance);
+}
+
+}  // namespace tessa
+
+using tessa::AxHandleBlock;
+using tessa::AxisOf;
+using tessa::TessaExport;
+
+MVX_BEGIN_C
+
+MvxErrorCode Mvx_AxMoveRel(MvxHandle handle, double distance) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    const bool backward = distance < 0.0;
+    return tessa::SendMove(*axis, simcard::IOCTL_AX_MOVE_REL, backward ? -distance : distance,
+                           backward ? -1 : 1);
+  });
+}
+
+MvxErrorCode Mvx_AxMoveAbs(MvxHandle handle, double target) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    if (!tessa::TessaFitsPulseRange(tessa::TessaScale(target, axis->unit_factor)))
+      return MVX_ERR_INVALID_AXIS_DISTANCE;
+    double current = 0.0;
+    if (const MvxErrorCode rc = tessa::TessaAxMachPosition(*axis, &current); rc != MVX_SUCCESS) return rc;
+    // The request carries the distance from the current position; equal
+    // positions give a zero move, which is sent.
+    if (current > target) return tessa::SendMove(*axis, simcard::IOCTL_AX_MOVE_ABS, current - target, -1);
+    return tessa::SendMove(*axis, simcard::IOCTL_AX_MOVE_ABS, target - current, 1);
+  });
+}
+
+MvxErrorCode Mvx_AxMoveVel(MvxHandle handle, uint16_t direction) {
+  return TessaExport([&] { return tessa::SendVelocityMove(handle, direction, simcard::IOCTL_AX_MOVE_VEL, false); });
+}
+
+MvxErrorCode Mvx_AxJog(MvxHandle handle, uint16_t direction) {
+  return TessaExport([&] { return tessa::SendVelocityMove(handle, direction, simcard::IOCTL_AX_JOG, true); });
+}
+
+MvxErrorCode Mvx_AxHomeEx(MvxHandle handle, uint32_t mode) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (mode > 3) return MVX_ERR_INVALID_INPUT_PARAM;
+    tessa::TessaAxRefresh(*axis);
+    const tessa::MoveProfile p = tessa::UnfittedProfile(axis->move, static_cast<std::int32_t>(axis->move.vel_low));
+    simcard::AxHomeExRequest r{};
+    r.start_vel = p.start_vel;
+    r.drive_vel = p.drive_vel;
+    r.acc = p.acc;
+    r.dec = p.dec;
+    // The extended mode travels in the word the card takes as the homing
+    // direction selector.
+    r.direction = static_cast<std::int32_t>(mode);
+    r.acc_jerk = p.acc_jerk;
+    r.dec_jerk = p.dec_jerk;
+    return tessa::AxRequest(*axis, simcard::IOCTL_AX_HOME_EX, r);
+  });
+}
+
+MvxErrorCode Mvx_AxHome(MvxHandle handle, uint32_t mode, uint32_t direction) {
+  return TessaExport([&] { return tessa::SendHome(handle, mode, direction, false); });
+}
+
+MvxErrorCode Mvx_AxMoveHome(MvxHandle handle, uint32_t mode, uint32_t direction) {
+  return TessaExport([&] { return tessa::SendHome(handle, mode, direction, true); });
+}
+
+MvxErrorCode Mvx_AxChangePos(MvxHandle handle, double position) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    const bool backward = position < 0.0;
+    const double p = tessa::TessaScale(std::fabs(position), axis->unit_factor);
+    if (!tessa::DistanceFits(p)) return MVX_ERR_INVALID_AXIS_DISTANCE;
+    simcard::AxValueRequest r{};
+    r.word = backward ? -1 : 1;
+    r.value = tessa::TessaRoundPulses(p);
+    return tessa::AxRequest(*axis, simcard::IOCTL_AX_CHANGE_POS, r);
+  });
+}
+
+MvxErrorCode Mvx_AxChangeVel(MvxHandle handle, double velocity) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    const double p = tessa::TessaScale(velocity, axis->unit_factor);
+    if (!tessa::AtMost(p, axis->max_vel) || !(velocity >= 0.0)) return MVX_ERR_INVALID_INPUT_PARAM;
+    const MvxErrorCode rc =
+        tessa::SendChangeVel(*axis, simcard::IOCTL_AX_CHANGE_VEL, tessa::TessaTruncPulses(p), false);
+    if (rc != MVX_SUCCESS) return rc;
+    tessa::TessaAxSetVelHigh(*axis, velocity);  // the new driving velocity of later moves
+    return MVX_SUCCESS;
+  });
+}
+
+MvxErrorCode Mvx_AxChangeVelByRate(MvxHandle handle, uint32_t rate) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (rate == 0) return MVX_ERR_INVALID_INPUT_PARAM;
+    return tessa::SendChangeVel(*axis, simcard::IOCTL_AX_CHANGE_VEL, static_cast<std::int32_t>(rate), true);
+  });
+}
+
+MvxErrorCode Mvx_AxChangeVelEx(MvxHandle handle, double velocity, double acceleration, double deceleration) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    const double pv = tessa::TessaScale(velocity, axis->unit_factor);
+    const double pa = tessa::TessaScale(acceleration, axis->unit_factor);
+    const double pd = tessa::TessaScale(deceleration, axis->unit_factor);
+    if (!tessa::AtMost(pv, axis->max_vel) || !(velocity >= 0.0) || !(pa >= 0.0) ||
+        !tessa::AtMost(pa, axis->max_acc) || !(pd >= 0.0) || !tessa::AtMost(pd, axis->max_dec))
+      return MVX_ERR_INVALID_INPUT_PARAM;
+    const MvxErrorCode rc =
+        tessa::SendChangeVel(*axis, simcard::IOCTL_AX_CHANGE_VEL_EX, tessa::TessaTruncPulses(pv), false,
+                             tessa::TessaTruncPulses(pa), tessa::TessaTruncPulses(pd));
+    if (rc != MVX_SUCCESS) return rc;
+    tessa::TessaAxSetVelHigh(*axis, velocity);
+    return MVX_SUCCESS;
+  });
+}
+
+MvxErrorCode Mvx_AxChangeVelExByRate(MvxHandle handle, uint32_t rate, double acceleration, double deceleration) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    tessa::TessaAxRefresh(*axis);
+    const double pa = tessa::TessaScale(acceleration, axis->unit_factor);
+    const double pd = tessa::TessaScale(deceleration, axis->unit_factor);
+    const std::uint32_t new_vel = static_cast<std::uint32_t>(
+        tessa::TessaTrunc(static_cast<double>(axis->move.vel_high) * static_cast<double>(rate) * 0.01));
+    if (rate == 0 || !(pa >= 0.0) || !tessa::AtMost(pa, axis->max_acc) || !(pd >= 0.0) ||
+        !tessa::AtMost(pd, axis->max_dec) || new_vel > axis->max_vel)
+      return MVX_ERR_INVALID_INPUT_PARAM;
+    return tessa::SendChangeVel(*axis, simcard::IOCTL_AX_CHANGE_VEL_EX, static_cast<std::int32_t>(rate), true,
+                                tessa::TessaTruncPulses(pa), tessa::TessaTruncPulses(pd));
+  });
+}
+
+MVX_END_C

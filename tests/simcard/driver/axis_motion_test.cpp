@@ -1,0 +1,297 @@
+// The driver's axis exports against the real card service and firmware in
+// this process, over the card's real pipe: handle life cycle, positions in
+// user units, and the profile every move carries to the card, read back
+// from the command record the service posted.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "simcard/driver/axis_handles.h"
+#include "simcard/firmware/axis_commands.h"
+#include "simcard/protocol/fw_params.h"
+#include "tests/simcard/driver/service_card.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using motiontest::ServiceCard;
+using motiontest::WaitUntil;
+using simcard::fw::AxisCommandRecord;
+
+constexpr std::uint32_t kCard = 0xA7000000;
+
+// Axis 0: 1000 pulses per unit, maximum velocity 10,000 pulses/s, the move
+// set VelLow 2000, VelHigh 8000, Acc and Dec 10,000, T-curve (the
+// firmware's defaults). Axis 1: the same in S-curve at 50 %.
+std::vector<ServiceCard::Param> Params() {
+  return {{simcard::FWP_AX_PLS_PER_UNIT, 0, 1000}, {simcard::FWP_AX_MAX_VEL, 0, 10000},
+          {simcard::FWP_AX_PLS_PER_UNIT, 1, 1000}, {simcard::FWP_AX_MAX_VEL, 1, 10000},
+          {simcard::FWP_AX_JERK, 1, 1}};
+}
+
+class DriverAxis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(card_.ok());
+    ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
+  }
+  void TearDown() override {
+    if (dev_ != nullptr) Mvx_DevClose(&dev_);
+  }
+  MvxHandle OpenAxis(std::uint16_t index) {
+    MvxHandle ax = nullptr;
+    EXPECT_EQ(Mvx_AxOpen(dev_, index, &ax), MVX_SUCCESS);
+    return ax;
+  }
+  // Stops the axis at once and waits until the firmware publishes it ready.
+  void Settle(MvxHandle ax, unsigned index) {
+    ASSERT_EQ(Mvx_AxStopEmg(ax), MVX_SUCCESS);
+    ASSERT_TRUE(WaitUntil([&] { return card_.State(index) == 1; }));
+  }
+
+  mvxtest::TempRoot root_;
+  ServiceCard card_{kCard, Params()};
+  MvxHandle dev_ = nullptr;
+};
+
+TEST_F(DriverAxis, OpenTwiceIsOneServiceOpenAndAReopenGivesTheSameHandle) {
+  MvxHandle a = OpenAxis(2);
+  MvxHandle b = OpenAxis(2);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(card_.ctx().axes[2].open_count, 1);
+  EXPECT_EQ(Mvx_AxClose(&a), MVX_SUCCESS);
+  EXPECT_EQ(card_.ctx().axes[2].open_count, 1);  // the first close sends nothing
+  EXPECT_EQ(Mvx_AxClose(&b), MVX_SUCCESS);
+  EXPECT_EQ(card_.ctx().axes[2].open_count, 0);
+  auto* rec = static_cast<tessa::AxHandleBlock*>(a);
+  EXPECT_EQ(rec->open_count, 0);
+  EXPECT_EQ(rec->axis_token, 0u);
+  EXPECT_EQ(rec->pipe, nullptr);
+
+  MvxHandle c = OpenAxis(2);
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(card_.ctx().axes[2].open_count, 1);
+  EXPECT_NE(rec->axis_token, 0u);
+
+  MvxHandle bad = nullptr;
+  EXPECT_EQ(Mvx_AxOpen(dev_, 4, &bad), MVX_ERR_INVALID_INPUT_PARAM);  // a four-axis card
+  EXPECT_EQ(bad, nullptr);
+  EXPECT_EQ(Mvx_AxOpen(nullptr, 0, &bad), MVX_ERR_INVALID_HANDLE);
+  EXPECT_EQ(Mvx_AxGetCmdPosition(dev_, nullptr), MVX_ERR_INVALID_HANDLE);  // a device is no axis
+}
+
+TEST_F(DriverAxis, TheLastDeviceCloseClosesTheOpenAxes) {
+  MvxHandle a = OpenAxis(0);
+  OpenAxis(3);
+  EXPECT_EQ(card_.ctx().axes[3].open_count, 1);
+  ASSERT_EQ(Mvx_DevClose(&dev_), MVX_SUCCESS);
+  EXPECT_TRUE(WaitUntil([&] { return card_.ctx().axes[0].open_count == 0 && card_.ctx().axes[3].open_count == 0; }));
+  EXPECT_EQ(static_cast<tessa::AxHandleBlock*>(a)->open_count, 0);
+  // Opened again with the device, the record comes back to life.
+  ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
+  EXPECT_EQ(OpenAxis(0), a);
+  double p = 1.0;
+  EXPECT_EQ(Mvx_AxGetCmdPosition(a, &p), MVX_SUCCESS);
+}
+
+TEST_F(DriverAxis, PositionsTravelInPulsesWithTheUnitFactor) {
+  MvxHandle ax = OpenAxis(0);
+  EXPECT_DOUBLE_EQ(static_cast<tessa::AxHandleBlock*>(ax)->unit_factor, 1000.0);
+  struct Case { double set; std::int32_t pulses; double read; };
+  const Case cases[] = {{1.2345, 1235, 1.235}, {-1.2345, -1235, -1.235}, {2147483.647, 2147483647, 2147483.647}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Mvx_AxSetCmdPosition(ax, c.set), MVX_SUCCESS);
+    EXPECT_TRUE(WaitUntil([&] { return card_.CommandPosition(0) == c.pulses; })) << c.set;
+    double read = 0.0;
+    EXPECT_EQ(Mvx_AxGetCmdPosition(ax, &read), MVX_SUCCESS);
+    EXPECT_DOUBLE_EQ(read, c.read);
+  }
+  // Beyond the 32-bit pulse range: refused, nothing sent.
+  const std::uint32_t host = card_.HostWord(0);
+  EXPECT_EQ(Mvx_AxSetCmdPosition(ax, 2147483.648), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxSetCmdPosition(ax, std::nan("")), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(card_.HostWord(0), host);
+  // The pulse form sends its value unchanged.
+  ASSERT_EQ(Mvx_AxSetCmdPosi_Pulse(ax, -2147483647 - 1), MVX_SUCCESS);
+  EXPECT_TRUE(WaitUntil([&] { return card_.CommandPosition(0) == -2147483647 - 1; }));
+
+  // Actual positions carry the feedback ratio: 2 command pulses per count.
+  static_cast<tessa::AxHandleBlock*>(ax)->feedback_ratio = 2.0;
+  ASSERT_EQ(Mvx_AxSetActualPosition(ax, 1.0), MVX_SUCCESS);
+  EXPECT_TRUE(WaitUntil([&] { return card_.ActualPosition(0) == 500; }));
+  double actual = 0.0;
+  EXPECT_EQ(Mvx_AxGetActualPosition(ax, &actual), MVX_SUCCESS);
+  EXPECT_DOUBLE_EQ(actual, 1.0);
+}
+
+TEST_F(DriverAxis, StateBitsAndVelocityOfAnAxisAtRest) {
+  MvxHandle ax = OpenAxis(0);
+  std::uint16_t state = 99;
+  EXPECT_EQ(Mvx_AxGetState(ax, &state), MVX_SUCCESS);
+  EXPECT_EQ(state, 1);
+  std::uint32_t io = 0xFFFFFFFF, status = 0xFFFFFFFF;
+  EXPECT_EQ(Mvx_AxGetMotionIO(ax, &io), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxGetMotionStatus(ax, &status), MVX_SUCCESS);
+  EXPECT_EQ(io, simcard::fw::SharedField(card_.shared().axis_status[0].motion_io));
+  EXPECT_EQ(status, simcard::fw::SharedField(card_.shared().axis_status[0].motion_status));
+  double v = -1.0, mach = -1.0, cmd = -2.0;
+  EXPECT_EQ(Mvx_AxGetCmdVelocity(ax, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(Mvx_AxGetMachPosition(ax, &mach), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxGetCmdPosition(ax, &cmd), MVX_SUCCESS);
+  EXPECT_EQ(mach, cmd);
+  EXPECT_EQ(Mvx_AxGetState(ax, nullptr), MVX_ERR_INVALID_INPUT_PARAM);
+  // A stop with no deceleration is refused before anything is sent.
+  const std::uint32_t host = card_.HostWord(0);
+  EXPECT_EQ(Mvx_AxStopDecEx(ax, 0.0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxStopDecEx(ax, 50001.0), MVX_ERR_INVALID_INPUT_PARAM);  // above MaxDec in pulses
+  EXPECT_EQ(card_.HostWord(0), host);
+  EXPECT_EQ(Mvx_AxStopDecEx(ax, 20.0), MVX_SUCCESS);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_STOP_DEC_EX);
+  EXPECT_EQ(card_.Posted(0).speed.deceleration, 20000);
+  EXPECT_EQ(Mvx_AxResetError(ax), MVX_SUCCESS);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_RESET_ERROR);
+}
+
+struct MoveCase {
+  double distance;
+  std::uint8_t direction;
+  std::int32_t pulses, drive, acc, dec, decel;
+};
+
+TEST_F(DriverAxis, RelativeMovesCarryTheFittedProfile) {
+  MvxHandle ax = OpenAxis(0);
+  const MoveCase cases[] = {
+      {-50.0, 0xFF, 50000, 8000, 10000, 10000, 3000},
+      {5.0, 1, 5000, 6613, 10000, 9984, 1989},
+      {1.0, 1, 1000, 3366, 10000, 10044, 364},
+      {0.0, 1, 0, 2000, 10000, 10000, 0},
+  };
+  for (const MoveCase& c : cases) {
+    ASSERT_EQ(Mvx_AxMoveRel(ax, c.distance), MVX_SUCCESS) << c.distance;
+    const AxisCommandRecord r = card_.Posted(0);
+    EXPECT_EQ(r.type, simcard::fw::AXCMD_MOVE);
+    EXPECT_EQ(r.speed.direction, c.direction) << c.distance;
+    EXPECT_EQ(r.value, c.pulses) << c.distance;
+    EXPECT_EQ(r.speed.start_velocity, 2000) << c.distance;
+    EXPECT_EQ(r.speed.driving_velocity, c.drive) << c.distance;
+    EXPECT_EQ(r.speed.acceleration, c.acc) << c.distance;
+    EXPECT_EQ(r.speed.deceleration, c.dec) << c.distance;
+    EXPECT_EQ(r.speed.decel_distance, c.decel) << c.distance;
+    EXPECT_EQ(r.speed.profile_type, 0);
+    Settle(ax, 0);
+  }
+  const std::uint32_t host = card_.HostWord(0);
+  EXPECT_EQ(Mvx_AxMoveRel(ax, 2147484.0), MVX_ERR_INVALID_AXIS_DISTANCE);
+  EXPECT_EQ(Mvx_AxMoveRel(ax, std::nan("")), MVX_ERR_INVALID_AXIS_DISTANCE);
+  EXPECT_EQ(card_.HostWord(0), host);
+}
+
+TEST_F(DriverAxis, AbsoluteMovesSendTheDistanceFromTheCurrentPosition) {
+  MvxHandle ax = OpenAxis(0);
+  struct Case { double from, to; std::uint8_t direction; std::int32_t pulses, drive, decel; };
+  const Case cases[] = {{4.0, 10.0, 1, 6000, 7200, 2392}, {10.0, 4.0, 0xFF, 6000, 7200, 2392}, {4.0, 4.0, 1, 0, 2000, 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Mvx_AxSetCmdPosition(ax, c.from), MVX_SUCCESS);
+    ASSERT_TRUE(WaitUntil([&] { return card_.CommandPosition(0) == static_cast<std::int32_t>(c.from * 1000); }));
+    ASSERT_EQ(Mvx_AxMoveAbs(ax, c.to), MVX_SUCCESS);
+    const AxisCommandRecord r = card_.Posted(0);
+    EXPECT_EQ(r.type, simcard::fw::AXCMD_MOVE);
+    EXPECT_EQ(r.speed.direction, c.direction) << c.to;
+    EXPECT_EQ(r.value, c.pulses) << c.to;
+    EXPECT_EQ(r.speed.driving_velocity, c.drive) << c.to;
+    EXPECT_EQ(r.speed.decel_distance, c.decel) << c.to;
+    Settle(ax, 0);
+  }
+  EXPECT_EQ(Mvx_AxMoveAbs(ax, 2147483.648), MVX_ERR_INVALID_AXIS_DISTANCE);
+  // A target inside the range whose distance is not.
+  ASSERT_EQ(Mvx_AxSetCmdPosition(ax, -2000000.0), MVX_SUCCESS);
+  ASSERT_TRUE(WaitUntil([&] { return card_.CommandPosition(0) == -2000000000; }));
+  EXPECT_EQ(Mvx_AxMoveAbs(ax, 2000000.0), MVX_ERR_INVALID_AXIS_DISTANCE);
+}
+
+TEST_F(DriverAxis, VelocityMovesAndJogCarryTheUnfittedSet) {
+  MvxHandle ax = OpenAxis(0);
+  EXPECT_EQ(Mvx_AxMoveVel(ax, 2), MVX_ERR_INVALID_INPUT_PARAM);
+  ASSERT_EQ(Mvx_AxMoveVel(ax, 1), MVX_SUCCESS);
+  AxisCommandRecord r = card_.Posted(0);
+  EXPECT_EQ(r.type, simcard::fw::AXCMD_MOVE_VEL);
+  EXPECT_EQ(r.speed.direction, 0xFF);
+  EXPECT_EQ(r.speed.start_velocity, 2000);
+  EXPECT_EQ(r.speed.driving_velocity, 8000);
+  EXPECT_EQ(r.speed.acceleration, 10000);
+  EXPECT_EQ(r.speed.deceleration, 10000);
+  Settle(ax, 0);
+  ASSERT_EQ(Mvx_AxJog(ax, 0), MVX_SUCCESS);
+  r = card_.Posted(0);
+  EXPECT_EQ(r.type, simcard::fw::AXCMD_JOG);
+  EXPECT_EQ(r.speed.direction, 1);
+  EXPECT_EQ(r.speed.driving_velocity, 8000);  // the jog set's defaults
+
+  // S-curve: the jerk words travel, and the card takes them as the rates.
+  MvxHandle s = OpenAxis(1);
+  ASSERT_EQ(Mvx_AxMoveVel(s, 0), MVX_SUCCESS);
+  r = card_.Posted(1);
+  EXPECT_EQ(r.speed.acceleration, 66666);
+  EXPECT_EQ(r.speed.deceleration, 66666);
+  EXPECT_EQ(r.speed.profile_type, 1);
+}
+
+TEST_F(DriverAxis, HomingSendsTheFittedParametersThenTheCommand) {
+  MvxHandle ax = OpenAxis(0);
+  EXPECT_EQ(Mvx_AxHome(ax, 16, 0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxHome(ax, 0, 2), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxHomeEx(ax, 4), MVX_ERR_INVALID_INPUT_PARAM);
+  ASSERT_EQ(Mvx_AxHome(ax, 3, 1), MVX_SUCCESS);
+  // The parameters: fitted over the cross distance of 10,000 pulses.
+  EXPECT_EQ(card_.SystemId(), simcard::FWP_AX_HOME_PARAMS);
+  EXPECT_EQ(card_.SystemWord(0), 2000u);
+  EXPECT_EQ(card_.SystemWord(1), 8000u);
+  EXPECT_EQ(card_.SystemWord(4), 3000u);
+  EXPECT_EQ(card_.SystemWord(5) & 0xFFu, 0xFFu);  // backward
+  // The command: unfitted, deceleration distance 0.
+  const AxisCommandRecord r = card_.Posted(0);
+  EXPECT_EQ(r.type, simcard::fw::AXCMD_HOME);
+  EXPECT_EQ(r.sub_argument, 3);
+  EXPECT_EQ(r.value, 10000);
+  EXPECT_EQ(r.speed.start_velocity, 2000);
+  EXPECT_EQ(r.speed.driving_velocity, 8000);
+  EXPECT_EQ(r.speed.decel_distance, 0);
+}
+
+TEST_F(DriverAxis, ChangesOfVelocityAreBoundedAndBecomeTheDrivingVelocity) {
+  MvxHandle ax = OpenAxis(0);
+  const std::uint32_t host = card_.HostWord(0);
+  EXPECT_EQ(Mvx_AxChangeVelByRate(ax, 0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxChangeVel(ax, 12.0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxChangeVel(ax, -1.0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxChangeVelExByRate(ax, 200, 10.0, 10.0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxChangeVelEx(ax, 9.0, -1.0, 10.0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxChangePos(ax, 2147484.0), MVX_ERR_INVALID_AXIS_DISTANCE);
+  EXPECT_EQ(card_.HostWord(0), host);
+
+  ASSERT_EQ(Mvx_AxMoveVel(ax, 0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxChangeVel(ax, 9.5), MVX_SUCCESS);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_VEL);
+  EXPECT_EQ(card_.Posted(0).speed.driving_velocity, 9500);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 9500);
+  ASSERT_EQ(Mvx_AxChangeVelByRate(ax, 50), MVX_SUCCESS);
+  EXPECT_EQ(card_.Posted(0).speed.driving_velocity, 50);
+  EXPECT_EQ(card_.Posted(0).speed.profile_type, 1);  // by rate
+  ASSERT_EQ(Mvx_AxChangeVelEx(ax, 6.0, 20.0, 30.0), MVX_SUCCESS);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_VEL_EX);
+  EXPECT_EQ(card_.Posted(0).speed.acceleration, 20000);
+  EXPECT_EQ(card_.Posted(0).speed.deceleration, 30000);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 6000);
+  Settle(ax, 0);
+  ASSERT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxChangePos(ax, -3.5), MVX_SUCCESS);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_POS);
+  EXPECT_EQ(card_.Posted(0).value, 3500);
+  EXPECT_EQ(card_.Posted(0).speed.direction, 0xFF);
+}
+
+}  // namespace
