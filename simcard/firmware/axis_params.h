@@ -147,6 +147,16 @@ struct AxisParamBlock {
   std::int32_t kill_dec = 0;
   float reset_value = 0.0f;  // FWP_AX_1717
 
+  // Values the driver library keeps in the firmware and reads back; the
+  // cycle does not act on them.
+  std::int32_t feedback_ratio = 0;       // FWP_AX_FEEDBACK_RATIO
+  std::int32_t param_1707 = 0, param_1708 = 0, param_1709 = 0;
+  std::int32_t multi_cmp_deviation = 0;  // FWP_AX_MULTI_CMP_DEVIATION
+  std::int32_t max_error_count = 0;      // FWP_AX_1728
+  std::int32_t param_1731 = 0;           // FWP_AX_1731, read only
+  std::int32_t pel_logic = 0, mel_logic = 0;
+  std::uint8_t jog_profile_type = 0;     // FWP_AX_JOG_JERK
+
   bool Enabled(std::uint32_t bit) const { return (enable & bit) != 0; }
 
   // What the register read-back needs of this block.

@@ -171,6 +171,15 @@ constexpr ValueSpec kValues[] = {
     {FWP_AX_SW_MEL_VALUE, &AxisParamBlock::sw_mel_value, Bound::kNone, 0},
     {FWP_AX_PLS_PER_UNIT, &AxisParamBlock::pls_per_unit, Bound::kNone, 0},
     {FWP_AX_PPU_DENOMINATOR, &AxisParamBlock::ppu_denominator, Bound::kNone, 0},
+    {FWP_AX_FEEDBACK_RATIO, &AxisParamBlock::feedback_ratio, Bound::kNone, 0},
+    {FWP_AX_1707, &AxisParamBlock::param_1707, Bound::kNone, 0},
+    {FWP_AX_1708, &AxisParamBlock::param_1708, Bound::kNone, 0},
+    {FWP_AX_1709, &AxisParamBlock::param_1709, Bound::kNone, 0},
+    {FWP_AX_MULTI_CMP_DEVIATION, &AxisParamBlock::multi_cmp_deviation, Bound::kNone, 0},
+    {FWP_AX_1728, &AxisParamBlock::max_error_count, Bound::kNone, 0},
+    {FWP_AX_1731, &AxisParamBlock::param_1731, Bound::kNone, 0},
+    {FWP_AX_PEL_LOGIC, &AxisParamBlock::pel_logic, Bound::kNone, 0},
+    {FWP_AX_MEL_LOGIC, &AxisParamBlock::mel_logic, Bound::kNone, 0},
 };
 
 const ValueSpec* FindValue(std::uint16_t id) {
@@ -366,7 +375,7 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
     case FWP_AX_1045: case FWP_AX_1046: case FWP_AX_1047: case FWP_AX_1048: case FWP_AX_1049:
     case FWP_AX_1050: case FWP_AX_1051: case FWP_AX_1052: case FWP_AX_1053: case FWP_AX_1054:
     case FWP_AX_1055: case FWP_AX_1060: case FWP_AX_1061: case FWP_AX_1743: case FWP_AX_1744:
-    case FWP_AX_1745: case FWP_AX_JOG_JERK_PERCENT: case FWP_AX_CMP_DATA: case FWP_AX_1664:
+    case FWP_AX_1745: case FWP_AX_1731: case FWP_AX_CMP_DATA: case FWP_AX_1664:
       return kReadOnly;
     case FWP_AX_1056: case FWP_AX_1057: case FWP_AX_1058: case FWP_AX_1059: case FWP_AX_1588:
       return kReadOnly;
@@ -386,6 +395,26 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
     case FWP_AX_HOME_JERK_PERCENT:
       if (v > 50) return MVX_ERR_AX_INVALID_HOME_JERK;
       b.home_jerk_percent = static_cast<float>(v);
+      return kOk;
+    // The jog's profile type and S-curve percentage, kept for the driver
+    // library's jog properties.
+    case FWP_AX_JOG_JERK:
+      if (v > static_cast<std::uint32_t>(b.max_jerk)) return MVX_ERR_AX_INVALID_JERK_PARAM;
+      b.jog_profile_type = static_cast<std::uint8_t>(v);
+      return kOk;
+    case FWP_AX_JOG_JERK_PERCENT:
+      if (v < 1 || v > 50) return kBadValue;
+      b.third_percent = static_cast<float>(v);
+      return kOk;
+
+    // Kept for the driver library, which reads them back.
+    case FWP_AX_FEEDBACK_RATIO: case FWP_AX_1707: case FWP_AX_1708: case FWP_AX_1709:
+    case FWP_AX_MULTI_CMP_DEVIATION: case FWP_AX_1728:
+      b.*FindValue(c.id)->field = sv;
+      return kOk;
+    case FWP_AX_PEL_LOGIC: case FWP_AX_MEL_LOGIC:
+      if (v > 1) return kBadValue;
+      b.*FindValue(c.id)->field = sv;
       return kOk;
 
     case FWP_AX_PLS_PER_UNIT:
@@ -717,7 +746,9 @@ FwResult ParamTables::AxisGet(int axis, SystemCommandBlock& c, std::uint32_t& an
     case FWP_AX_1046: case FWP_AX_EXT_MASTER_SRC: case FWP_AX_EXT_SEL_ENABLE: out = 0; return kOk;
     case FWP_AX_1056: case FWP_AX_1057: case FWP_AX_1058: case FWP_AX_1059: out = 7; return kOk;
     case FWP_AX_1588: out = static_cast<std::uint32_t>(axis); return kOk;
-    case FWP_AX_1743: case FWP_AX_1744: case FWP_AX_1745: case FWP_AX_JOG_JERK_PERCENT: out = 0; return kOk;
+    case FWP_AX_1743: case FWP_AX_1744: case FWP_AX_1745: out = 0; return kOk;
+    case FWP_AX_JOG_JERK: out = b.jog_profile_type; return kOk;
+    case FWP_AX_JOG_JERK_PERCENT: out = PercentWord(b.third_percent); return kOk;
 
     case FWP_AX_JERK: out = b.profile_type; return kOk;
     case FWP_AX_HOME_JERK: out = b.home_profile_type; return kOk;

@@ -106,6 +106,7 @@ constexpr Default kAxisDefaultsE[] = {
 
 constexpr Default kAxisDefaultsF[] = {
     {FWP_AX_1698, 0},
+    {FWP_AX_FEEDBACK_RATIO, 1},  // the driver's ratio starts at 1 too
     {FWP_AX_PEL_TOLERANCE_ENABLE, 0},
     {FWP_AX_MEL_TOLERANCE_ENABLE, 0},
     {FWP_AX_SW_PEL_TOLERANCE_ENABLE, 0},

@@ -153,7 +153,7 @@ const AxisRow kAxisRows[] = {
     {FWP_AX_1743, V(0), V(0), kNone, kNone, kNone, kNone, kRO},
     {FWP_AX_1744, V(0), V(0), kNone, kNone, kNone, kNone, kRO},
     {FWP_AX_1745, V(0), V(0), kNone, kNone, kNone, kNone, kRO},
-    {FWP_AX_JOG_JERK_PERCENT, V(0), V(0), kNone, kNone, kNone, kNone, kRO},
+    {FWP_AX_1731, V(0), V(0), kNone, kNone, kNone, kNone, kRO},
     {FWP_AX_CMP_DATA, V(0), V(0), kNone, kNone, kNone, kNone, kRO},
     {FWP_AX_1664, V(0), V(0), kNone, kNone, kNone, kNone, kRO},
 
@@ -325,11 +325,18 @@ const AxisRow kAxisRows[] = {
     // Ids the table does not serve.
     {1038, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
     {1039, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
-    {FWP_AX_JOG_JERK, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
-    {FWP_AX_FEEDBACK_RATIO, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
-    {FWP_AX_1728, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
-    {FWP_AX_PEL_LOGIC, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
-    {FWP_AX_MULTI_CMP_DEVIATION, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
+
+    // Kept for the driver library's axis properties.
+    {FWP_AX_JOG_JERK, V(0), V(0), 1, 1, 2, MVX_ERR_AX_INVALID_JERK_PARAM},
+    {FWP_AX_JOG_JERK_PERCENT, V(50), V(50), 25, 25, 0, kBV},
+    {FWP_AX_FEEDBACK_RATIO, V(1), V(1), 3, 3},
+    {FWP_AX_1707, V(0), V(0), 7, 7},
+    {FWP_AX_1708, V(0), V(0), 8, 8},
+    {FWP_AX_1709, V(0), V(0), 9, 9},
+    {FWP_AX_MULTI_CMP_DEVIATION, V(0), V(0), 12, 12},
+    {FWP_AX_1728, V(0), V(0), static_cast<std::uint32_t>(-40), static_cast<std::uint32_t>(-40)},
+    {FWP_AX_PEL_LOGIC, V(0), V(0), 1, 1, 2, kBV},
+    {FWP_AX_MEL_LOGIC, V(0), V(0), 1, 1, 2, kBV},
     {0x7FF, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
 };
 
