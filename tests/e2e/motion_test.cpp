@@ -1,0 +1,215 @@
+// First motion the way an application moves an axis: every call through
+// libKRVMOT.so, which loads libKrvTessa.so, which talks to a KrvSimtrakSvc
+// that the service manager runs in a fresh root; the firmware moves the
+// axis on its 1 ms cycle.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/pipe_frame.h"
+#include "simcard/protocol/requests.h"
+#include "tests/e2e/service_support.h"
+
+namespace {
+
+constexpr std::uint32_t kCard = 0xA7000000;
+const char kService[] = "KrvTessaSvcVRN9641M(0)";
+
+// Published axis states.
+constexpr std::uint16_t kReady = 1;
+constexpr std::uint16_t kPtp = 5;
+constexpr std::uint16_t kContinuous = 6;
+
+// A connection of the test's own to the card: firmware parameters written
+// before the application opens its axes, and the firmware's last error of
+// an axis, which the application has no export for yet.
+struct Probe {
+  std::unique_ptr<platform::MessagePipe> pipe;
+  explicit Probe(std::uint32_t number) : pipe(svctest::Connect(number)) {
+    if (pipe) svctest::DevOpen(*pipe, number);
+  }
+  ~Probe() {
+    if (pipe) svctest::DevClose(*pipe);
+  }
+  std::uint32_t WriteParam(std::uint32_t index, std::uint32_t id, std::uint32_t value) {
+    simcard::MailboxMessage m{};
+    m.id = id;
+    m.index = index;
+    m.word_count = 1;
+    m.data[0] = value;
+    std::vector<std::uint8_t> payload(sizeof m);
+    std::memcpy(payload.data(), &m, sizeof m);
+    svctest::Reply r = svctest::Transact(*pipe, sizeof m, simcard::IOCTL_DEV_WRITE_MAILBOX, payload);
+    if (r.data.size() != sizeof m) return 0xDEADBEEF;
+    std::memcpy(&m, r.data.data(), sizeof m);
+    return m.status;
+  }
+  std::uint32_t AxisLastError(std::uint16_t axis) {
+    simcard::LastErrorRequest q{};
+    q.device_number = kCard;
+    q.selector = simcard::kLastErrorOfAxis;
+    q.axis = axis;
+    std::vector<std::uint8_t> payload(sizeof q);
+    std::memcpy(payload.data(), &q, sizeof q);
+    svctest::Reply r = svctest::Transact(*pipe, sizeof q, simcard::IOCTL_GET_LAST_ERROR, payload);
+    if (r.data.size() != sizeof q) return 0xDEADBEEF;
+    std::memcpy(&q, r.data.data(), sizeof q);
+    return q.status != 0 ? q.status : q.last_error;
+  }
+};
+
+std::uint16_t State(MvxHandle ax) {
+  std::uint16_t s = 0xFFFF;
+  Mvx_AxGetState(ax, &s);
+  return s;
+}
+double CmdPosition(MvxHandle ax) {
+  double p = std::nan("");
+  Mvx_AxGetCmdPosition(ax, &p);
+  return p;
+}
+double ActualPosition(MvxHandle ax) {
+  double p = std::nan("");
+  Mvx_AxGetActualPosition(ax, &p);
+  return p;
+}
+double CmdVelocity(MvxHandle ax) {
+  double v = std::nan("");
+  Mvx_AxGetCmdVelocity(ax, &v);
+  return v;
+}
+bool WaitReady(MvxHandle ax) {
+  return svctest::WaitFor([&] { return State(ax) == kReady; }, 30000);
+}
+
+// A running card, axis 0 with 1000 pulses per unit and axis 1 with 2500 per
+// 3 units; the application's device open.
+class MotionE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(card_.running());
+    {
+      Probe probe(kCard);
+      ASSERT_NE(probe.pipe, nullptr);
+      ASSERT_EQ(probe.WriteParam(0, simcard::FWP_AX_PLS_PER_UNIT, 1000), 0u);
+      ASSERT_EQ(probe.WriteParam(1, simcard::FWP_AX_PLS_PER_UNIT, 2500), 0u);
+      ASSERT_EQ(probe.WriteParam(1, simcard::FWP_AX_PPU_DENOMINATOR, 3), 0u);
+    }
+    ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_AxOpen(dev_, 0, &ax_), MVX_SUCCESS);
+    ASSERT_TRUE(WaitReady(ax_));
+  }
+  void TearDown() override {
+    if (ax_ != nullptr) Mvx_AxClose(&ax_);
+    if (dev_ != nullptr) Mvx_DevClose(&dev_);
+  }
+
+  mvxtest::TempRoot root_;
+  svctest::RunningCard card_{"VRN-9641", 0, kCard, kService};
+  MvxHandle dev_ = nullptr;
+  MvxHandle ax_ = nullptr;
+};
+
+TEST_F(MotionE2E, AbsoluteMoveReachesItsTargetInUserUnits) {
+  ASSERT_EQ(Mvx_AxMoveAbs(ax_, 5.0), MVX_SUCCESS);
+  EXPECT_TRUE(svctest::WaitFor([&] { return State(ax_) == kPtp; }, 5000)) << "the move never started";
+  ASSERT_TRUE(WaitReady(ax_));
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_), 5.0);
+  EXPECT_DOUBLE_EQ(ActualPosition(ax_), 5.0);
+  EXPECT_DOUBLE_EQ(CmdVelocity(ax_), 0.0);
+
+  // A factor that is no whole number: 2500 pulses per 3 units.
+  MvxHandle ax1 = nullptr;
+  ASSERT_EQ(Mvx_AxOpen(dev_, 1, &ax1), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxMoveAbs(ax1, 6.0), MVX_SUCCESS);  // 5000 pulses
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax1) == kReady && CmdPosition(ax1) != 0.0; }, 30000));
+  EXPECT_DOUBLE_EQ(CmdPosition(ax1), 6.0);
+  EXPECT_DOUBLE_EQ(ActualPosition(ax1), 6.0);
+  EXPECT_EQ(Mvx_AxClose(&ax1), MVX_SUCCESS);
+}
+
+TEST_F(MotionE2E, RelativeMoveGoesByItsDistance) {
+  ASSERT_EQ(Mvx_AxSetCmdPosition(ax_, 2.0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_) == 2.0; }));
+  ASSERT_EQ(Mvx_AxMoveRel(ax_, -3.5), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_) == kReady && CmdPosition(ax_) != 2.0; }, 30000));
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_), -1.5);
+}
+
+TEST_F(MotionE2E, VelocityMoveRunsUntilADeceleratingStop) {
+  ASSERT_EQ(Mvx_AxMoveVel(ax_, 0), MVX_SUCCESS);
+  // The move set's driving velocity: 8000 pulses/s, 8 units/s.
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_) == 8.0; }, 10000));
+  EXPECT_EQ(State(ax_), kContinuous);
+  ASSERT_EQ(Mvx_AxStopDec(ax_), MVX_SUCCESS);
+  ASSERT_TRUE(WaitReady(ax_));
+  EXPECT_EQ(CmdVelocity(ax_), 0.0);
+  const double stopped = CmdPosition(ax_);
+  EXPECT_GT(stopped, 0.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(CmdPosition(ax_), stopped);  // it stays where it stopped
+}
+
+TEST_F(MotionE2E, ChangeOfVelocityMidMoveTakesEffect) {
+  ASSERT_EQ(Mvx_AxMoveVel(ax_, 1), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_) == 8.0; }, 10000));
+  ASSERT_EQ(Mvx_AxChangeVel(ax_, 4.5), MVX_SUCCESS);
+  EXPECT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_) == 4.5; }, 10000));
+  EXPECT_EQ(State(ax_), kContinuous);
+  // By rate: per cent of the driving velocity the move was commanded with.
+  ASSERT_EQ(Mvx_AxChangeVelByRate(ax_, 50), MVX_SUCCESS);
+  EXPECT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_) == 4.0; }, 10000)) << CmdVelocity(ax_);
+  ASSERT_EQ(Mvx_AxStopEmg(ax_), MVX_SUCCESS);
+  ASSERT_TRUE(WaitReady(ax_));
+  EXPECT_LT(CmdPosition(ax_), 0.0);  // it ran backward
+}
+
+TEST_F(MotionE2E, ChangeOfTargetMidMoveTakesEffect) {
+  ASSERT_EQ(Mvx_AxMoveRel(ax_, 5.0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_) == kPtp; }, 5000));
+  // The move's new length, counted from where it started.
+  ASSERT_EQ(Mvx_AxChangePos(ax_, 8.0), MVX_SUCCESS);
+  ASSERT_TRUE(WaitReady(ax_));
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_), 8.0);
+}
+
+TEST_F(MotionE2E, AMoveAskedOfAMovingAxisIsTakenAndRefusedByTheFirmware) {
+  ASSERT_EQ(Mvx_AxMoveVel(ax_, 0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_) == 8.0; }, 10000));
+  // The card takes the request; the firmware's verdict is the axis's last
+  // error, and the running motion goes on untouched.
+  EXPECT_EQ(Mvx_AxMoveAbs(ax_, 1.0), MVX_SUCCESS);
+  {
+    Probe probe(kCard);
+    EXPECT_EQ(probe.AxisLastError(0), MVX_ERR_AX_INVALID_STATE);
+  }
+  EXPECT_EQ(State(ax_), kContinuous);
+  EXPECT_EQ(CmdVelocity(ax_), 8.0);
+  // Homing is served only for a ready axis: nothing starts, status 0.
+  EXPECT_EQ(Mvx_AxHome(ax_, 0, 0), MVX_SUCCESS);
+  EXPECT_EQ(State(ax_), kContinuous);
+  ASSERT_EQ(Mvx_AxStopDec(ax_), MVX_SUCCESS);
+  ASSERT_TRUE(WaitReady(ax_));
+}
+
+TEST_F(MotionE2E, RefusalsOfTheDriverAnswerBeforeAnythingMoves) {
+  EXPECT_EQ(Mvx_AxMoveRel(ax_, 2147484.0), MVX_ERR_INVALID_AXIS_DISTANCE);  // beyond 32-bit pulses
+  EXPECT_EQ(Mvx_AxMoveVel(ax_, 2), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxChangeVelByRate(ax_, 0), MVX_ERR_INVALID_INPUT_PARAM);
+  MvxHandle none = nullptr;
+  EXPECT_EQ(Mvx_AxOpen(dev_, 4, &none), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_AxMoveRel(dev_, 1.0), MVX_ERR_INVALID_HANDLE);  // the front refuses a device handle
+  EXPECT_EQ(State(ax_), kReady);
+  EXPECT_EQ(CmdPosition(ax_), 0.0);
+}
+
+}  // namespace
