@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "simcard/protocol/control_codes.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -119,6 +121,72 @@ TEST_F(PipeServer, AClientThatLeavesOrDiesIsReleasedAndOthersGoOn) {
   EXPECT_TRUE(Alive(*steady));
   auto later = OpenClient();
   EXPECT_NE(later, nullptr);
+}
+
+// Axis requests of a client, as the driver library frames them.
+svctest::Reply AxisRequest(platform::MessagePipe& pipe, std::uint32_t code, std::uint32_t size, std::uint16_t axis) {
+  std::vector<std::uint8_t> payload(size, 0);
+  std::memcpy(payload.data(), &kCard, 4);
+  std::memcpy(payload.data() + 4, &axis, 2);
+  return svctest::Transact(pipe, size, code, payload);
+}
+std::uint32_t AxOpen(platform::MessagePipe& pipe, std::uint16_t axis) {
+  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_OPEN, 32, axis);
+  return r.status == IpcStatus::kOk && r.data.size() == 32 ? svctest::U32(r.data, 24) : 0xFFFFFFFFu;
+}
+std::uint32_t AxClose(platform::MessagePipe& pipe, std::uint16_t axis) {
+  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_CLOSE, 12, axis);
+  return r.status == IpcStatus::kOk && r.data.size() == 12 ? svctest::U32(r.data, 8) : 0xFFFFFFFFu;
+}
+// The published state of the axis (1 ready, 0 disabled), or -1 when the
+// request failed.
+int AxState(platform::MessagePipe& pipe, std::uint16_t axis) {
+  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_GET_STATE, 12, axis);
+  if (r.status != IpcStatus::kOk || r.data.size() != 12 || svctest::U32(r.data, 8) != 0) return -1;
+  std::uint16_t state = 0;
+  std::memcpy(&state, r.data.data() + 6, 2);
+  return state;
+}
+
+// A client process that dies holding axes open has its opens given back: an
+// axis only it held is closed in the firmware, one that another client also
+// holds stays open until that client closes it too.
+TEST_F(PipeServer, AKilledClientsAxisOpensAreUndone) {
+  auto steady = OpenClient();
+  ASSERT_NE(steady, nullptr);
+  ASSERT_EQ(AxOpen(*steady, 1), 0u);
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto pipe = platform::MessagePipe::Connect(svctest::PipeName(kCard));
+    bool opened = pipe && svctest::DevOpen(*pipe, kCard).data.size() == 72 && AxOpen(*pipe, 1) == 0 &&
+                  AxOpen(*pipe, 2) == 0 && AxOpen(*pipe, 2) == 0;
+    char c = opened ? '1' : '0';
+    ssize_t n = ::write(ready[1], &c, 1);
+    (void)n;
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(c, '1');
+  EXPECT_EQ(AxState(*steady, 1), 1);
+  EXPECT_EQ(AxState(*steady, 2), 1);
+
+  ::kill(child, SIGKILL);
+  svctest::WaitChild(child);
+  // Axis 2 was opened twice by the dead client alone: closed once for both.
+  EXPECT_TRUE(svctest::WaitFor([&] { return AxState(*steady, 2) == 0; }));
+  EXPECT_EQ(AxState(*steady, 1), 1);
+  // The steady client's own open of axis 1 is the last one now.
+  EXPECT_EQ(AxClose(*steady, 1), 0u);
+  EXPECT_EQ(AxState(*steady, 1), 0);
+  EXPECT_TRUE(Alive(*steady));
 }
 
 TEST_F(PipeServer, ARequestBeforeTheDeviceOpenIsAnsweredThenTheConnectionEnds) {
