@@ -1,11 +1,11 @@
 #include "simcard/service/device_context.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "simcard/firmware/model_profiles.h"
+#include "simcard/protocol/pipe_frame.h"
 #include "simcard/service/pipe_server.h"
 #include "simcard/service/service_names.h"
 
@@ -125,17 +125,9 @@ DeviceContext::~DeviceContext() = default;
 DeviceContext* CurrentDeviceContext() { return g_current.load(); }
 void SetCurrentDeviceContext(DeviceContext* context) { g_current = context; }
 
-std::string MotionEventName(std::uint32_t device_number) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "Global\\MVX_MOTION_DEV_VIRTUAL_CARD_EVENT%x", device_number);
-  return buf;
-}
-
-std::string IoUnitEventName(std::uint32_t device_number) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "Global\\MVX_MOTION_DEV_VIRTUAL_CARD_IOUNIT_EVENT%x", device_number);
-  return buf;
-}
+// The driver library opens the same events by the protocol's names.
+std::string MotionEventName(std::uint32_t device_number) { return ::simcard::MotionEventName(device_number); }
+std::string IoUnitEventName(std::uint32_t device_number) { return ::simcard::IoUnitEventName(device_number); }
 
 DeviceContext* CreateDeviceContext(std::uint32_t device_number) {
   if (FindModel(ModelTypeOf(device_number)) == nullptr) return nullptr;

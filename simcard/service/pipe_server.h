@@ -5,15 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "simcard/protocol/pipe_frame.h"
+
 namespace simcard::service {
 
 struct DeviceContext;
 
 // The request buffer of a connection, and the largest message accepted.
-inline constexpr std::size_t kRequestBufferSize = 1223376;
-inline constexpr std::size_t kFrameHeaderSize = 8;  // nOutBufferSize, IoControlCode
+inline constexpr std::size_t kRequestBufferSize = ::simcard::kServiceRequestBuffer;
+inline constexpr std::size_t kFrameHeaderSize = ::simcard::kPipeFrameHeaderSize;  // nOutBufferSize, IoControlCode
 // The largest reply: what the buffer holds after the frame header.
-inline constexpr std::size_t kMaxReplySize = kRequestBufferSize - kFrameHeaderSize;
+inline constexpr std::size_t kMaxReplySize = ::simcard::kMaxReplySize;
 
 // Runs until the listener running flag is cleared (StopDeviceThreads).
 void PipeListenerThread(DeviceContext* context);
