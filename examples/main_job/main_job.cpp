@@ -3,10 +3,17 @@
 //
 // Now: list the installed devices with their display names, show the message
 // of a refused call, then open and close each device key's device through
-// the driver library that its key names.
+// the driver library that its key names. Last, first motion: install a
+// simulated card, start its service, move its axes with different profiles
+// while printing their positions, then stop the service and uninstall the
+// card, leaving nothing running.
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mvx/devices.h"
@@ -14,6 +21,8 @@
 #include "mvx/exports.h"
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
+#include "platform/services/process.h"
+#include "platform/services/service_manager.h"
 
 namespace {
 
@@ -36,6 +45,168 @@ void PrintDeviceList() {
   std::printf("Mvx_GetDevNum(256, 0): 0x%08x %s\n", bad, Message(bad).c_str());
 }
 
+// ---- First motion
+
+constexpr const char kModel[] = "VRN-9641";  // the four-axis card
+constexpr std::uint32_t kModelType = 0xA7;
+
+// Runs the card service program with args and waits for it; its exit code,
+// or -1 when it cannot be run.
+int RunCardProgram(const std::vector<std::string>& args) {
+  const std::string program = (platform::OwnProgramDir() / "KrvSimtrakSvc").string();
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::fflush(stdout);  // the program writes to the same stream
+  pid_t pid = 0;
+  if (platform::SpawnProgram(program, argv, platform::SpawnOptions{}, &pid) != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string DeviceKey(std::uint32_t number) {
+  char key[16];
+  std::snprintf(key, sizeof key, "Dev#%08x", number);
+  return std::string(MVX_MOTION_DEVICE_KEY) + key;
+}
+
+// The first board id of the model that no installed card uses.
+bool FreeBoardId(unsigned* board) {
+  for (unsigned b = 0; b < 16; ++b) {
+    if (!platform::RegistryKey::Exists(DeviceKey(MvxMakeDeviceNumber(kModelType, b)))) {
+      *board = b;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* StateName(std::uint16_t s) {
+  switch (s) {
+    case 0: return "disabled";
+    case 1: return "ready";
+    case 2: return "stopping";
+    case 3: return "error stop";
+    case 5: return "moving";
+    case 6: return "continuous";
+    default: return "other";
+  }
+}
+
+// What each axis does, and when during the run.
+struct AxisPlan {
+  const char* what;
+  MvxHandle axis = nullptr;
+  bool done = false;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Moves the card's four axes with four profiles and prints their command
+// positions every 100 ms until all of them are ready again.
+void MoveAxes(MvxHandle dev) {
+  AxisPlan plans[4] = {{"absolute move to 20000 (T-curve, 8000 pulses/s)"},
+                       {"relative move of -3000 (too short for full speed: a triangle)"},
+                       {"velocity move forward, slowed to 3000 pulses/s at 1 s, decelerating stop at 2 s"},
+                       {"driving velocity raised to 20000 pulses/s, then a relative move of 30000"}};
+  for (std::uint16_t i = 0; i < 4; ++i) {
+    const MvxErrorCode rc = Mvx_AxOpen(dev, i, &plans[i].axis);
+    std::printf("axis %u: open 0x%08x; %s\n", i, rc, plans[i].what);
+    if (rc != MVX_SUCCESS) return;
+  }
+  MvxErrorCode rc[4];
+  rc[0] = Mvx_AxMoveAbs(plans[0].axis, 20000.0);
+  rc[1] = Mvx_AxMoveRel(plans[1].axis, -3000.0);
+  rc[2] = Mvx_AxMoveVel(plans[2].axis, 0);
+  // A change of velocity also becomes the axis's driving velocity for the
+  // moves that follow (the axis is at rest, so the change itself is refused
+  // by the firmware).
+  Mvx_AxChangeVel(plans[3].axis, 20000.0);
+  rc[3] = Mvx_AxMoveRel(plans[3].axis, 30000.0);
+  for (int i = 0; i < 4; ++i) std::printf("axis %d: move 0x%08x %s\n", i, rc[i], Message(rc[i]).c_str());
+
+  const auto start = std::chrono::steady_clock::now();
+  bool slowed = false, stopped = false;
+  while (Seconds(start) < 20.0) {
+    const double t = Seconds(start);
+    if (!slowed && t >= 1.0) {
+      slowed = true;
+      std::printf("axis 2: change velocity to 3000: 0x%08x\n", Mvx_AxChangeVel(plans[2].axis, 3000.0));
+    }
+    if (!stopped && t >= 2.0) {
+      stopped = true;
+      std::printf("axis 2: decelerating stop: 0x%08x\n", Mvx_AxStopDec(plans[2].axis));
+    }
+    std::printf("t=%4.1fs", t);
+    bool all_ready = stopped;
+    for (AxisPlan& p : plans) {
+      double pos = 0.0, vel = 0.0;
+      std::uint16_t state = 0;
+      Mvx_AxGetCmdPosition(p.axis, &pos);
+      Mvx_AxGetCmdVelocity(p.axis, &vel);
+      Mvx_AxGetState(p.axis, &state);
+      std::printf("  | %9.1f %6.0f/s %-10s", pos, vel, StateName(state));
+      all_ready = all_ready && state == 1;
+    }
+    std::printf("\n");
+    if (all_ready) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (std::uint16_t i = 0; i < 4; ++i) {
+    double cmd = 0.0, actual = 0.0;
+    Mvx_AxGetCmdPosition(plans[i].axis, &cmd);
+    Mvx_AxGetActualPosition(plans[i].axis, &actual);
+    std::printf("axis %u: ends at command %.1f, actual %.1f; close 0x%08x\n", i, cmd, actual,
+                Mvx_AxClose(&plans[i].axis));
+  }
+}
+
+// Installs a card, runs its service, moves its axes, and takes it all away.
+void FirstMotion() {
+  std::printf("first motion:\n");
+  unsigned board = 0;
+  if (!FreeBoardId(&board)) {
+    std::printf("no free board id for a %s card\n", kModel);
+    return;
+  }
+  const std::uint32_t number = MvxMakeDeviceNumber(kModelType, board);
+  const int installed = RunCardProgram({"-Install", "-N", kModel, "-B", std::to_string(board)});
+  std::printf("install %s board %u: exit %d\n", kModel, board, installed);
+  if (installed != 0) return;
+  std::string service;
+  platform::RegistryKey key;
+  if (platform::RegistryKey::Open(DeviceKey(number), &key) == platform::RegStatus::kOk) key.ReadString("ServiceName", &service);
+  pid_t pid = 0;
+  const int started = platform::StartService(service, &pid);
+  const bool running = started == 0 && platform::WaitForServiceState(service, platform::ServiceState::kRunning, 30000);
+  std::printf("service %s: start %d, %s\n", service.c_str(), started, running ? "running" : "not running");
+  if (running) {
+    MvxHandle dev = nullptr;
+    const MvxErrorCode rc = Mvx_DevOpen(number, &dev);
+    std::printf("device 0x%08x: open 0x%08x %s\n", number, rc, Message(rc).c_str());
+    if (rc == MVX_SUCCESS) {
+      MoveAxes(dev);
+      std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
+    }
+  }
+  if (pid > 0) {
+    platform::ControlService(service, platform::ServiceControl::kStop);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    std::printf("service %s: stopped, exit %d\n", service.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", number);
+  const int removed = RunCardProgram({"-Uninstall", text});
+  std::printf("uninstall 0x%s: exit %d; device entry %s, service record %s\n", text, removed,
+              platform::RegistryKey::Exists(DeviceKey(number)) ? "left" : "gone",
+              platform::FindService(service) == 0 ? "left" : "gone");
+}
+
 }  // namespace
 
 int main() {
@@ -44,6 +215,7 @@ int main() {
   platform::RegistryKey devices;
   if (platform::RegistryKey::Open(MVX_MOTION_DEVICE_KEY, &devices) != platform::RegStatus::kOk) {
     std::printf("no motion devices installed\n");
+    FirstMotion();
     return 0;
   }
   std::vector<std::string> keys;
@@ -68,5 +240,6 @@ int main() {
     }
   }
   std::printf("%d of %zu device keys opened\n", opened, keys.size());
+  FirstMotion();
   return 0;
 }
