@@ -11,10 +11,15 @@ mvx_front_stub(MvxStubNineteen "MvxStubNineteen.DLL" MVX_STUB_FULL)
 mvx_front_stub(MvxStubMin "MvxStubMin.DLL")
 mvx_front_stub(MvxStubNoClose "MvxStubNoClose.DLL" MVX_STUB_NO_CLOSE)
 mvx_front_stub(MvxStubNoOpen "MvxStubNoOpen.DLL" MVX_STUB_NO_OPEN)
+# The full stub linked without the driver options: its calls to its own
+# exports go wherever the dynamic linker finds the names first.
+add_library(MvxStubPlain SHARED ${CMAKE_CURRENT_SOURCE_DIR}/stub_driver.cpp)
+target_include_directories(MvxStubPlain PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/api/include)
+target_compile_definitions(MvxStubPlain PRIVATE MVX_STUB_NAME="MvxStubPlain.DLL" MVX_STUB_FULL)
 # Needs a symbol that no library defines: it fails to load.
 add_library(MvxStubBroken SHARED ${CMAKE_CURRENT_SOURCE_DIR}/broken_driver.cpp)
 target_include_directories(MvxStubBroken PRIVATE ${PROJECT_SOURCE_DIR}/api/include)
-set(mvx_front_stubs MvxStubFull MvxStubNineteen MvxStubMin MvxStubNoClose MvxStubNoOpen MvxStubBroken)
+set(mvx_front_stubs MvxStubFull MvxStubNineteen MvxStubMin MvxStubNoClose MvxStubNoOpen MvxStubBroken MvxStubPlain)
 
 # The front linked in: its records and forwarders, with a look at the counts.
 mvx_test(api_front_tests

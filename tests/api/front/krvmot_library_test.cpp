@@ -68,6 +68,25 @@ TEST_F(KrvmotOpen, OpensThroughADriverNextToTheLibrary) {
   EXPECT_EQ(full_->dev_closes, 1);
 }
 
+// A driver's calls to its own exports stay inside it, although the front in
+// the same process exports every one of those names: called with a null
+// handle, the stub's own Mvx_AxResetError answers the stub's result where
+// the front's forwarder would answer 0x80000005. The same stub linked
+// without the driver options shows what the options prevent.
+TEST_F(KrvmotOpen, DriverCallsToItsOwnExportsStayInside) {
+  auto call_own = [](const char* lib) -> MvxErrorCode {
+    std::string path = (mvxtest::BinDir() / ("lib" + std::string(lib) + ".so")).string();
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) return 0xDEADu;
+    auto fn = reinterpret_cast<MvxErrorCode (*)()>(dlsym(h, "MvxStub_CallOwn"));
+    return fn ? fn() : 0xDEADu;
+  };
+  full_->result = 0x10000004u;
+  EXPECT_EQ(call_own("MvxStubFull"), 0x10000004u);
+  EXPECT_STREQ(full_->last_name, "Mvx_AxResetError");
+  EXPECT_EQ(call_own("MvxStubPlain"), MVX_ERR_INVALID_HANDLE);
+}
+
 // A copy of a working driver planted outside the library's directory, named
 // in every way the registry could name it, reachable by the working
 // directory and by the library search path.

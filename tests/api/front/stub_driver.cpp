@@ -401,6 +401,11 @@ MvxErrorCode Mvx_AxStartAllPT(MvxHandle a1, uint8_t a2, uint32_t a3) { return No
 MvxErrorCode Mvx_AxAddPVAData(MvxHandle a1, double a2, void* a3, void* a4, void* a5, uint32_t a6) { return Note("Mvx_AxAddPVAData", {Rec(a1), Rec(a2), Rec(a3), Rec(a4), Rec(a5), Rec(a6)}); }
 MvxErrorCode Mvx_PathLinkStart(MvxHandle a1, void* a2, uint32_t a3) { return Note("Mvx_PathLinkStart", {Rec(a1), Rec(a2), Rec(a3)}); }
 MvxErrorCode Mvx_PathLinkStop(MvxHandle a1) { return Note("Mvx_PathLinkStop", {Rec(a1)}); }
+
+// A call of the stub to one of its own exports, as a driver makes them (its
+// close closes its axes): with a null handle the front's forwarder of that
+// name would refuse it, while the stub's own function answers its result.
+MVX_EXPORT MvxErrorCode MvxStub_CallOwn() { return Mvx_AxResetError(nullptr); }
 #endif
 
 MVX_END_C

@@ -3,6 +3,8 @@
 #include "simcard/driver/handles.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -167,6 +169,23 @@ TEST(KrvTessaLibrary, LoadsExportsItsExtrasAndUnloads) {
   // Internal functions stay inside the library.
   EXPECT_EQ(dlsym(lib, "_ZN5tessa14TessaUnloadAllEv"), nullptr);
   EXPECT_EQ(dlclose(lib), 0);
+}
+
+// The library exports the same names as the motion API front; it is linked
+// so that its calls to its own functions bind inside it (a close that closes
+// its axes must never re-enter the front's forwarders).
+TEST(KrvTessaLibrary, BindsItsOwnNamesInsideItself) {
+  auto path = mvxtest::BinDir() / "libKrvTessa.so";
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  link_map* map = nullptr;
+  ASSERT_EQ(dlinfo(lib, RTLD_DI_LINKMAP, &map), 0);
+  bool symbolic = false;
+  for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+    if (d->d_tag == DT_SYMBOLIC || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_SYMBOLIC) != 0)) symbolic = true;
+  }
+  EXPECT_TRUE(symbolic);
+  dlclose(lib);
 }
 
 TEST(KrvTessaLibrary, ModulePathIsAFile) {
