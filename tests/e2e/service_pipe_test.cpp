@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +23,54 @@ using platform::IpcStatus;
 using svctest::RunningCard;
 
 constexpr std::uint32_t kCard = 0xA8002000u;
+
+// Axis requests of a client, as the driver library frames them.
+svctest::Reply AxisRequest(platform::MessagePipe& pipe, std::uint32_t code, std::uint32_t size, std::uint16_t axis) {
+  std::vector<std::uint8_t> payload(size, 0);
+  std::memcpy(payload.data(), &kCard, 4);
+  std::memcpy(payload.data() + 4, &axis, 2);
+  return svctest::Transact(pipe, size, code, payload);
+}
+std::uint32_t AxOpen(platform::MessagePipe& pipe, std::uint16_t axis) {
+  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_OPEN, 32, axis);
+  return r.status == IpcStatus::kOk && r.data.size() == 32 ? svctest::U32(r.data, 24) : 0xFFFFFFFFu;
+}
+std::uint32_t AxClose(platform::MessagePipe& pipe, std::uint16_t axis) {
+  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_CLOSE, 12, axis);
+  return r.status == IpcStatus::kOk && r.data.size() == 12 ? svctest::U32(r.data, 8) : 0xFFFFFFFFu;
+}
+// The published state of the axis (1 ready, 0 disabled), or -1 when the
+// request failed.
+int AxState(platform::MessagePipe& pipe, std::uint16_t axis) {
+  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_GET_STATE, 12, axis);
+  if (r.status != IpcStatus::kOk || r.data.size() != 12 || svctest::U32(r.data, 8) != 0) return -1;
+  std::uint16_t state = 0;
+  std::memcpy(&state, r.data.data() + 6, 2);
+  return state;
+}
+
+// A client in a process of its own that connects, runs `hold` on its pipe
+// and then waits to be killed. Answers the child's pid once the child has
+// said whether `hold` succeeded (in *held); -1 when no child could be made.
+pid_t ForkHoldingClient(const std::function<bool(platform::MessagePipe&)>& hold, bool* held) {
+  *held = false;
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto pipe = platform::MessagePipe::Connect(svctest::PipeName(kCard));
+    char c = pipe && hold(*pipe) ? '1' : '0';
+    ssize_t n = ::write(ready[1], &c, 1);
+    (void)n;
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  if (child > 0 && ::read(ready[0], &c, 1) == 1) *held = c == '1';
+  ::close(ready[0]);
+  return child;
+}
 
 class PipeServer : public ::testing::Test {
  protected:
@@ -97,55 +146,17 @@ TEST_F(PipeServer, AClientThatLeavesOrDiesIsReleasedAndOthersGoOn) {
   EXPECT_GE(svctest::CountEvents("ReadFile failed"), 1);
 
   // A process that holds the device open and is killed.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto pipe = platform::MessagePipe::Connect(svctest::PipeName(kCard));
-    bool opened = pipe && svctest::DevOpen(*pipe, kCard).data.size() == 72;
-    char c = opened ? '1' : '0';
-    ssize_t n = ::write(ready[1], &c, 1);
-    (void)n;
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(c, '1');
+  bool opened = false;
+  pid_t child = ForkHoldingClient(
+      [](platform::MessagePipe& pipe) { return svctest::DevOpen(pipe, kCard).data.size() == 72; }, &opened);
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(opened);
   ::kill(child, SIGKILL);
   svctest::WaitChild(child);
   EXPECT_TRUE(svctest::WaitFor([] { return svctest::CountEvents("io thread end") >= 2; }));
   EXPECT_TRUE(Alive(*steady));
   auto later = OpenClient();
   EXPECT_NE(later, nullptr);
-}
-
-// Axis requests of a client, as the driver library frames them.
-svctest::Reply AxisRequest(platform::MessagePipe& pipe, std::uint32_t code, std::uint32_t size, std::uint16_t axis) {
-  std::vector<std::uint8_t> payload(size, 0);
-  std::memcpy(payload.data(), &kCard, 4);
-  std::memcpy(payload.data() + 4, &axis, 2);
-  return svctest::Transact(pipe, size, code, payload);
-}
-std::uint32_t AxOpen(platform::MessagePipe& pipe, std::uint16_t axis) {
-  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_OPEN, 32, axis);
-  return r.status == IpcStatus::kOk && r.data.size() == 32 ? svctest::U32(r.data, 24) : 0xFFFFFFFFu;
-}
-std::uint32_t AxClose(platform::MessagePipe& pipe, std::uint16_t axis) {
-  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_CLOSE, 12, axis);
-  return r.status == IpcStatus::kOk && r.data.size() == 12 ? svctest::U32(r.data, 8) : 0xFFFFFFFFu;
-}
-// The published state of the axis (1 ready, 0 disabled), or -1 when the
-// request failed.
-int AxState(platform::MessagePipe& pipe, std::uint16_t axis) {
-  svctest::Reply r = AxisRequest(pipe, simcard::IOCTL_AX_GET_STATE, 12, axis);
-  if (r.status != IpcStatus::kOk || r.data.size() != 12 || svctest::U32(r.data, 8) != 0) return -1;
-  std::uint16_t state = 0;
-  std::memcpy(&state, r.data.data() + 6, 2);
-  return state;
 }
 
 // A client process that dies holding axes open has its opens given back: an
@@ -156,25 +167,15 @@ TEST_F(PipeServer, AKilledClientsAxisOpensAreUndone) {
   ASSERT_NE(steady, nullptr);
   ASSERT_EQ(AxOpen(*steady, 1), 0u);
 
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto pipe = platform::MessagePipe::Connect(svctest::PipeName(kCard));
-    bool opened = pipe && svctest::DevOpen(*pipe, kCard).data.size() == 72 && AxOpen(*pipe, 1) == 0 &&
-                  AxOpen(*pipe, 2) == 0 && AxOpen(*pipe, 2) == 0;
-    char c = opened ? '1' : '0';
-    ssize_t n = ::write(ready[1], &c, 1);
-    (void)n;
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(c, '1');
+  bool opened = false;
+  pid_t child = ForkHoldingClient(
+      [](platform::MessagePipe& pipe) {
+        return svctest::DevOpen(pipe, kCard).data.size() == 72 && AxOpen(pipe, 1) == 0 && AxOpen(pipe, 2) == 0 &&
+               AxOpen(pipe, 2) == 0;
+      },
+      &opened);
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(opened);
   EXPECT_EQ(AxState(*steady, 1), 1);
   EXPECT_EQ(AxState(*steady, 2), 1);
 
