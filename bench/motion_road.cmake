@@ -1,0 +1,2 @@
+target_link_libraries(bench_motion_road PRIVATE KRVMOT mvx_platform)
+add_dependencies(bench_motion_road KrvTessa KrvSimtrakSvc)

@@ -1,0 +1,197 @@
+// The road of one axis operation, measured call to return: libKRVMOT.so,
+// libKrvTessa.so, the card's pipe and a KrvSimtrakSvc that the service
+// manager runs in a fresh root, with its firmware on the 1 ms cycle.
+//   BM_MoveCommand: Mvx_AxMoveRel of an axis at rest (parameter refresh, the
+//     move request, and the service's wait for the firmware to take it).
+//   BM_PositionRead: Mvx_AxGetCmdPosition (parameter refresh and the read).
+//   BM_ServiceRoundTrip: one status read sent straight over the card's pipe
+//     (no front, no driver, no firmware wait).
+//   BM_BarePipeRoundTrip: one 16-byte message and its echo through the
+//     message pipe layer to a thread of this process, no service at all.
+// Each reports the median and the 99th percentile of its calls (p50_us,
+// p99_us) beside the mean.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "mvx/exports.h"
+#include "platform/ipc/message_pipe.h"
+#include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/pipe_frame.h"
+#include "simcard/protocol/requests.h"
+#include "tests/e2e/service_support.h"
+
+namespace {
+
+constexpr std::uint32_t kCard = 0xA7000000;
+
+struct Card {
+  mvxtest::TempRoot root;
+  svctest::RunningCard service{"VRN-9641", 0, kCard, "KrvTessaSvcVRN9641M(0)"};
+  MvxHandle dev = nullptr;
+  MvxHandle axis = nullptr;
+  bool ok = false;
+  Card() {
+    ok = service.running() && Mvx_DevOpen(kCard, &dev) == 0 && Mvx_AxOpen(dev, 0, &axis) == 0;
+  }
+  ~Card() {
+    if (axis != nullptr) Mvx_AxClose(&axis);
+    if (dev != nullptr) Mvx_DevClose(&dev);
+  }
+};
+Card* g_card = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+// Per-call latencies of one run, reported as median and 99th percentile.
+class Latencies {
+ public:
+  void Add(Clock::duration d) { us_.push_back(std::chrono::duration<double, std::micro>(d).count()); }
+  void Report(benchmark::State& state) {
+    if (us_.empty()) return;
+    std::sort(us_.begin(), us_.end());
+    state.counters["p50_us"] = us_[us_.size() / 2];
+    state.counters["p99_us"] = us_[std::min(us_.size() - 1, us_.size() * 99 / 100)];
+  }
+
+ private:
+  std::vector<double> us_;
+};
+
+bool CardReady(benchmark::State& state) {
+  if (g_card == nullptr || !g_card->ok) {
+    state.SkipWithError("the card's service does not run");
+    return false;
+  }
+  return true;
+}
+
+void WaitAtRest(MvxHandle axis) {
+  std::uint16_t s = 0;
+  while (Mvx_AxGetState(axis, &s) == 0 && s != 1) std::this_thread::yield();
+}
+
+void BM_MoveCommand(benchmark::State& state) {
+  if (!CardReady(state)) return;
+  Latencies lat;
+  double step = 1.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WaitAtRest(g_card->axis);  // each move starts from rest
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    const MvxErrorCode rc = Mvx_AxMoveRel(g_card->axis, step);
+    lat.Add(Clock::now() - t0);
+    if (rc != 0) {
+      state.SkipWithError("move refused");
+      return;
+    }
+    step = -step;
+  }
+  lat.Report(state);
+}
+BENCHMARK(BM_MoveCommand)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_PositionRead(benchmark::State& state) {
+  if (!CardReady(state)) return;
+  Latencies lat;
+  for (auto _ : state) {
+    double p = 0.0;
+    const auto t0 = Clock::now();
+    const MvxErrorCode rc = Mvx_AxGetCmdPosition(g_card->axis, &p);
+    lat.Add(Clock::now() - t0);
+    benchmark::DoNotOptimize(p);
+    if (rc != 0) {
+      state.SkipWithError("read failed");
+      return;
+    }
+  }
+  lat.Report(state);
+}
+BENCHMARK(BM_PositionRead)->Unit(benchmark::kMicrosecond);
+
+void BM_ServiceRoundTrip(benchmark::State& state) {
+  if (!CardReady(state)) return;
+  auto pipe = svctest::Connect(kCard);
+  if (!pipe || svctest::DevOpen(*pipe, kCard).data.size() != 72) {
+    state.SkipWithError("no connection of its own");
+    return;
+  }
+  Latencies lat;
+  struct Frame {
+    simcard::PipeRequestFrame head;
+    simcard::AxCmdRequest body;
+  } frame{{sizeof(simcard::AxCmdRequest), simcard::IOCTL_AX_GET_STATE}, {kCard, 0, 0, 0}};
+  simcard::AxCmdRequest reply{};
+  for (auto _ : state) {
+    std::size_t got = 0;
+    const auto t0 = Clock::now();
+    const platform::IpcStatus st = pipe->Transact(&frame, sizeof frame, &reply, sizeof reply, &got);
+    lat.Add(Clock::now() - t0);
+    if (st != platform::IpcStatus::kOk || got != sizeof reply) {
+      state.SkipWithError("transaction failed");
+      return;
+    }
+  }
+  svctest::DevClose(*pipe);
+  lat.Report(state);
+}
+BENCHMARK(BM_ServiceRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_BarePipeRoundTrip(benchmark::State& state) {
+  const char* name = "\\\\.\\pipe\\Bench\\motion_echo";
+  auto listener = platform::PipeListener::Create(name);
+  if (!listener) {
+    state.SkipWithError("no listener");
+    return;
+  }
+  std::thread echo([&] {
+    std::unique_ptr<platform::PipeConnection> c = listener->Accept();
+    if (!c) return;
+    char buf[64];
+    std::size_t n = 0;
+    while (c->Receive(buf, sizeof buf, &n) == platform::IpcStatus::kOk && c->Send(buf, n) == platform::IpcStatus::kOk) {
+    }
+  });
+  auto pipe = platform::MessagePipe::Connect(name);
+  Latencies lat;
+  char msg[16] = {1, 2, 3}, reply[16];
+  for (auto _ : state) {
+    std::size_t got = 0;
+    const auto t0 = Clock::now();
+    const platform::IpcStatus st = pipe ? pipe->Transact(msg, sizeof msg, reply, sizeof reply, &got)
+                                        : platform::IpcStatus::kFailed;
+    lat.Add(Clock::now() - t0);
+    if (st != platform::IpcStatus::kOk) {
+      state.SkipWithError("echo failed");
+      break;
+    }
+  }
+  pipe.reset();
+  listener->Shutdown();
+  echo.join();
+  lat.Report(state);
+}
+BENCHMARK(BM_BarePipeRoundTrip)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// The card lives for the whole run and is taken down (service stopped,
+// process reaped) before the program ends.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  {
+    Card card;
+    g_card = &card;
+    benchmark::RunSpecifiedBenchmarks();
+    g_card = nullptr;
+  }
+  benchmark::Shutdown();
+  return 0;
+}
