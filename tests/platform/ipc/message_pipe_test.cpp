@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -359,6 +362,75 @@ TEST(MessagePipe, CloseWakesABlockedTransaction) {
   pipe->Close();
   blocked.join();
   EXPECT_EQ(result.load(), static_cast<int>(IpcStatus::kClosed));
+}
+
+// A server holds at most 255 connections at once: the next client is let go
+// at once, and a connection that ends makes room for a new one (the count
+// goes down again, so a server that lives long never locks clients out).
+TEST(PipeListener, HoldsAtMostItsMaximumOfConnectionsAtOnce) {
+  mvxtest::TempRoot root;
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  std::mutex mutex;
+  std::vector<std::unique_ptr<PipeConnection>> held;
+  std::thread acceptor([&] {
+    while (auto conn = listener->Accept()) {
+      std::lock_guard<std::mutex> l(mutex);
+      held.push_back(std::move(conn));
+    }
+  });
+  auto held_count = [&] {
+    std::lock_guard<std::mutex> l(mutex);
+    return held.size();
+  };
+  auto wait_until = [](const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+
+  std::vector<std::unique_ptr<MessagePipe>> clients;
+  for (std::size_t i = 0; i < platform::kPipeMaxInstances; ++i) {
+    clients.push_back(MessagePipe::Connect(kName));
+    ASSERT_TRUE(clients.back()) << i;
+  }
+  ASSERT_TRUE(wait_until([&] { return held_count() == platform::kPipeMaxInstances; }));
+  EXPECT_EQ(listener->live_connections(), platform::kPipeMaxInstances);
+
+  // One more: connected by the system, then closed by the server unserved.
+  auto extra = MessagePipe::Connect(kName);
+  ASSERT_TRUE(extra);
+  char reply[8];
+  std::size_t got = 0;
+  EXPECT_EQ(extra->Transact("x", 1, reply, sizeof reply, &got), IpcStatus::kClosed);
+  EXPECT_EQ(held_count(), platform::kPipeMaxInstances);
+
+  // A connection that ends makes room: the next client is accepted and served.
+  {
+    std::lock_guard<std::mutex> l(mutex);
+    held.erase(held.begin());
+  }
+  EXPECT_EQ(listener->live_connections(), platform::kPipeMaxInstances - 1);
+  auto next = MessagePipe::Connect(kName);
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(wait_until([&] { return held_count() == platform::kPipeMaxInstances; }));
+  std::thread serve([&] {
+    PipeConnection* newest;
+    {
+      std::lock_guard<std::mutex> l(mutex);
+      newest = held.back().get();
+    }
+    char buf[8];
+    std::size_t n = 0;
+    if (newest->Receive(buf, sizeof buf, &n) == IpcStatus::kOk) newest->Send(buf, n);
+  });
+  EXPECT_EQ(next->Transact("y", 1, reply, sizeof reply, &got), IpcStatus::kOk);
+  EXPECT_EQ(got, 1u);
+  serve.join();
+
+  listener->Shutdown();
+  acceptor.join();
 }
 
 TEST(PipeListener, ShutdownWakesABlockedAccept) {
