@@ -72,21 +72,14 @@ std::uint16_t State(MvxHandle ax) {
   Mvx_AxGetState(ax, &s);
   return s;
 }
-double CmdPosition(MvxHandle ax) {
-  double p = std::nan("");
-  Mvx_AxGetCmdPosition(ax, &p);
-  return p;
+// One reading in user units; NaN when the call fails.
+double Read(MvxErrorCode (*read)(MvxHandle, double*), MvxHandle ax) {
+  double v = 0.0;
+  return read(ax, &v) == MVX_SUCCESS ? v : std::nan("");
 }
-double ActualPosition(MvxHandle ax) {
-  double p = std::nan("");
-  Mvx_AxGetActualPosition(ax, &p);
-  return p;
-}
-double CmdVelocity(MvxHandle ax) {
-  double v = std::nan("");
-  Mvx_AxGetCmdVelocity(ax, &v);
-  return v;
-}
+double CmdPosition(MvxHandle ax) { return Read(Mvx_AxGetCmdPosition, ax); }
+double ActualPosition(MvxHandle ax) { return Read(Mvx_AxGetActualPosition, ax); }
+double CmdVelocity(MvxHandle ax) { return Read(Mvx_AxGetCmdVelocity, ax); }
 bool WaitReady(MvxHandle ax) {
   return svctest::WaitFor([&] { return State(ax) == kReady; }, 30000);
 }
