@@ -95,6 +95,12 @@ MvxErrorCode CreateDriverEntry(const char* name, DriverEntry** out) {
     std::free(block);
     return MVX_ERR_FAILED_LOAD_DLL;
   }
+  if (platform::IsModuleContaining(lib.handle, &kLoaderAnchor)) {
+    // A key that names the front itself: its Mvx_DevOpen would call itself
+    // without end. It is no driver library.
+    std::free(block);
+    return MVX_ERR_FAILED_LOAD_DLL;
+  }
   e->library = lib.handle;
   MvxErrorCode rc = ResolveDriverSlots(e);
   if (rc != MVX_SUCCESS) {

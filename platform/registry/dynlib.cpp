@@ -78,6 +78,15 @@ LoadResult LoadLibraryNextTo(const void* anchor, std::string_view library_name) 
   return r;
 }
 
+bool IsModuleContaining(void* handle, const void* address) {
+  struct link_map* loaded = nullptr;
+  struct link_map* own = nullptr;
+  Dl_info info{};
+  if (handle == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &loaded) != 0) return false;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&own), RTLD_DL_LINKMAP) == 0) return false;
+  return loaded != nullptr && loaded == own;
+}
+
 void* FindExport(void* handle, const char* name) {
   if (handle == nullptr || name == nullptr) return nullptr;
   void* sym = dlsym(handle, name);

@@ -35,6 +35,10 @@ struct LoadResult {
 // opened again and yields the same handle.
 LoadResult LoadLibraryNextTo(const void* anchor, std::string_view library_name);
 
+// True when the library `handle` is the module that contains `address`: a
+// module asked to load its own file name gets its own handle back.
+bool IsModuleContaining(void* handle, const void* address);
+
 // The address of an export by its exact name; null when missing.
 void* FindExport(void* handle, const char* name);
 

@@ -68,6 +68,22 @@ TEST_F(KrvmotOpen, OpensThroughADriverNextToTheLibrary) {
   EXPECT_EQ(full_->dev_closes, 1);
 }
 
+// A device key that names the front itself as its driver is refused like a
+// library that cannot be loaded, instead of an open that calls itself
+// without end; other devices go on opening.
+TEST_F(KrvmotOpen, KeyNamingTheFrontItselfIsRefused) {
+  fronttest::RegisterDriver(0xA7002000u, "KRVMOT.DLL");
+  fronttest::RegisterDriver(0xA7001000u, "MvxStubFull.DLL");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    MvxHandle h = reinterpret_cast<MvxHandle>(0x1234);
+    EXPECT_EQ(Mvx_DevOpen(0xA7002000u, &h), MVX_ERR_FAILED_LOAD_DLL);
+    EXPECT_EQ(h, reinterpret_cast<MvxHandle>(0x1234));
+  }
+  MvxHandle h = nullptr;
+  ASSERT_EQ(Mvx_DevOpen(0xA7001000u, &h), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_DevClose(&h), MVX_SUCCESS);
+}
+
 // A driver's calls to its own exports stay inside it, although the front in
 // the same process exports every one of those names: called with a null
 // handle, the stub's own Mvx_AxResetError answers the stub's result where

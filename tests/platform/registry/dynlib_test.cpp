@@ -47,6 +47,19 @@ TEST(DynLib, LoadsFromOwnDirectoryAndResolvesExactNames) {
   EXPECT_EQ(platform::LoadLibraryNextTo(&kAnchor, "mvxdyntest.DLL").handle, nullptr);
 }
 
+TEST(DynLib, TellsWhetherALibraryIsTheModuleOfAnAddress) {
+  auto r = platform::LoadLibraryNextTo(&kAnchor, "MvxDynTest.DLL");
+  ASSERT_NE(r.handle, nullptr) << r.error;
+  void* fn = platform::FindExport(r.handle, "MvxDynTestValue");
+  ASSERT_NE(fn, nullptr);
+  EXPECT_TRUE(platform::IsModuleContaining(r.handle, fn));
+  EXPECT_FALSE(platform::IsModuleContaining(r.handle, &kAnchor));
+  auto dep = platform::LoadLibraryNextTo(&kAnchor, "MvxDynDep.DLL");
+  ASSERT_NE(dep.handle, nullptr) << dep.error;
+  EXPECT_FALSE(platform::IsModuleContaining(dep.handle, fn));
+  EXPECT_FALSE(platform::IsModuleContaining(nullptr, fn));
+}
+
 TEST(DynLib, ExportsOfDependenciesDoNotCount) {
   auto r = platform::LoadLibraryNextTo(&kAnchor, "MvxDynDep.DLL");
   ASSERT_NE(r.handle, nullptr) << r.error;
