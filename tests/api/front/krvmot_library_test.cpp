@@ -12,6 +12,7 @@
 #include <string>
 
 #include "api/front/driver_table.h"
+#include "mvx/devices.h"
 #include "platform/registry/version_marker.h"
 #include "tests/api/front/front_support.h"
 
@@ -82,6 +83,15 @@ TEST_F(KrvmotOpen, KeyNamingTheFrontItselfIsRefused) {
   MvxHandle h = nullptr;
   ASSERT_EQ(Mvx_DevOpen(0xA7001000u, &h), MVX_SUCCESS);
   EXPECT_EQ(Mvx_DevClose(&h), MVX_SUCCESS);
+  // The same for the key of board type 0x60, whose driver lists its own
+  // devices: the front is not asked to list itself, and the key adds
+  // nothing to the list.
+  fronttest::RegisterDriver(0x60000000u, "KRVMOT.DLL");
+  DeviceListEntry list[4] = {};
+  uint32_t count = 99;
+  EXPECT_EQ(Mvx_GetAvailableDevs(list, 4, &count), MVX_SUCCESS);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(list[0].device_number, 0xA7001000u);
 }
 
 // A driver's calls to its own exports stay inside it, although the front in
