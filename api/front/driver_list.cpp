@@ -38,7 +38,8 @@ bool NameMatches(const DriverEntry& e, const char* name) {
   return std::strncmp(e.library_name, name, MVX_DRIVER_NAME_MAX) == 0;
 }
 
-DriverEntry* FindLocked(const char* name) {
+// FindDriverEntry, for a caller that holds the list's lock.
+DriverEntry* FindDriverEntry(const char* name) {
   for (DriverEntry* e = List().head; e != nullptr; e = e->next) {
     if (NameMatches(*e, name)) return e;
   }
@@ -69,6 +70,13 @@ void UnlinkLocked(DriverEntry* e) {
 
 void FreeBlock(DriverEntry* e) { std::free(e->block); }
 
+// Unlinks a linked entry and frees its block, under the list's lock; the
+// library stays loaded.
+void FreeDriverEntry(DriverEntry* e) {
+  UnlinkLocked(e);
+  FreeBlock(e);
+}
+
 // Fills the function table: Mvx_DevOpen and Mvx_DevClose are required (and
 // nothing more is looked up without them); every other name may be missing.
 MvxErrorCode ResolveDriverSlots(DriverEntry* e) {
@@ -83,9 +91,10 @@ MvxErrorCode ResolveDriverSlots(DriverEntry* e) {
   return MVX_SUCCESS;
 }
 
-// A new, unlinked entry for the library `name`: zero-filled block, the
-// library loaded from the front's own directory, the table resolved.
-MvxErrorCode CreateDriverEntry(const char* name, DriverEntry** out) {
+// A new entry for the library `name`: zero-filled block, the library loaded
+// from the front's own directory, the table resolved. The caller links it
+// under the list's lock.
+MvxErrorCode LoadDriverEntry(const char* name, DriverEntry** out) {
   *out = nullptr;
   void* block = std::calloc(1, sizeof(DriverEntry));
   if (block == nullptr) return MVX_ERR_OUT_OF_MEMORY;
@@ -142,7 +151,7 @@ MvxErrorCode ReadDriverName(DeviceNumber n, char (&name)[MVX_DRIVER_NAME_MAX]) {
 bool LookupDriverFunction(const void* handle_record, Slot slot, AnyDriverFn* fn) {
   const char* name = static_cast<const char*>(handle_record) + 4;
   std::lock_guard<std::mutex> lock(List().lock);
-  DriverEntry* e = FindLocked(name);
+  DriverEntry* e = FindDriverEntry(name);
   if (e == nullptr) return false;
   *fn = e->table[slot];
   return true;
@@ -151,19 +160,19 @@ bool LookupDriverFunction(const void* handle_record, Slot slot, AnyDriverFn* fn)
 MvxErrorCode AcquireDriverEntry(const char* name, int count_delta, Slot slot, AnyDriverFn* fn) {
   {
     std::lock_guard<std::mutex> lock(List().lock);
-    if (DriverEntry* e = FindLocked(name)) {
+    if (DriverEntry* e = FindDriverEntry(name)) {
       e->open_count += count_delta;
       *fn = e->table[slot];
       return MVX_SUCCESS;
     }
   }
   DriverEntry* fresh = nullptr;
-  MvxErrorCode rc = CreateDriverEntry(name, &fresh);
+  MvxErrorCode rc = LoadDriverEntry(name, &fresh);
   if (rc != MVX_SUCCESS) return rc;
   std::lock_guard<std::mutex> lock(List().lock);
   // Another thread may have linked an entry for the same library meanwhile:
   // one entry per name, the later one is dropped.
-  DriverEntry* e = FindLocked(name);
+  DriverEntry* e = FindDriverEntry(name);
   if (e != nullptr) {
     FreeBlock(fresh);
   } else {
@@ -188,7 +197,7 @@ MvxErrorCode DriverDeviceLister(DeviceNumber n, MvxFn_GetAvailableDevs** fn) {
 
 int DriverEntryOpenCount(const char* name) {
   std::lock_guard<std::mutex> lock(List().lock);
-  DriverEntry* e = FindLocked(name);
+  DriverEntry* e = FindDriverEntry(name);
   return e ? e->open_count : -1;
 }
 
@@ -227,7 +236,7 @@ MvxErrorCode DevClose(MvxHandle* handle) {
   std::uint64_t serial = 0;
   {
     std::lock_guard<std::mutex> lock(List().lock);
-    entry = FindLocked(name);
+    entry = FindDriverEntry(name);
     if (entry == nullptr) return MVX_ERR_INVALID_HANDLE;
     entry->open_count -= 1;
     serial = entry->serial;
@@ -240,10 +249,7 @@ MvxErrorCode DevClose(MvxHandle* handle) {
     std::lock_guard<std::mutex> lock(List().lock);
     for (DriverEntry* e = List().head; e != nullptr; e = e->next) {
       if (e == entry && e->serial == serial) {
-        if (e->open_count == 0) {
-          UnlinkLocked(e);
-          FreeBlock(e);
-        }
+        if (e->open_count == 0) FreeDriverEntry(e);
         break;
       }
     }
@@ -255,10 +261,7 @@ MvxErrorCode DevClose(MvxHandle* handle) {
 __attribute__((destructor)) void FreeAllDriverEntries() {
   DriverList& list = List();
   std::lock_guard<std::mutex> lock(list.lock);
-  while (DriverEntry* e = list.head) {
-    UnlinkLocked(e);
-    FreeBlock(e);
-  }
+  while (DriverEntry* e = list.head) FreeDriverEntry(e);
 }
 
 }  // namespace
