@@ -102,15 +102,17 @@ std::filesystem::path ServicePidPath(const std::string& name) { return ServicesD
 int WriteServiceStatusFile(const std::string& name, const ServiceStatus& status, bool append_history) {
   if (!IsValidServiceName(name)) return EINVAL;
   std::string line = FormatStatus(status);
-  int err = ReplaceFile(ServiceStatusPath(name), line);
-  if (err == 0 && append_history) {
-    // One write on an O_APPEND descriptor: lines never interleave.
+  if (append_history) {
+    // The history line goes first, so a reader that already sees this status
+    // in the status file always finds it in the history too. One write on an
+    // O_APPEND descriptor: lines never interleave.
     int fd = ::open(ServiceHistoryPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
-    err = WriteWhole(fd, line);
+    int err = WriteWhole(fd, line);
     ::close(fd);
+    if (err != 0) return err;
   }
-  return err;
+  return ReplaceFile(ServiceStatusPath(name), line);
 }
 
 bool ReadServiceStatusFile(const std::string& name, ServiceStatus* status) {
