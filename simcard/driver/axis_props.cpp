@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "platform/core/numeric.h"
+#include "simcard/driver/axis_handles.h"
+#include "simcard/driver/dev_open.h"
+#include "simcard/driver/pipe_client.h"
+#include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/requests.h"
 
 namespace tessa {
 namespace {
@@ -457,6 +462,82 @@ MvxErrorCode AxSetProperty(AxPropPort& axis, std::uint32_t id, const void* buffe
     axis.StoreFeedbackRatio(ratio);
   }
   return MVX_SUCCESS;
+}
+
+namespace {
+
+// An axis record as the getter and setter see it: the service through
+// IOCTL_AX_GET/SET_PROPERTY on the axis's pipe, the firmware through the
+// mailbox with the axis index.
+class AxRecordPort final : public AxPropPort {
+ public:
+  explicit AxRecordPort(AxHandleBlock& axis) : axis_(axis), dev_(FindDevHandle(axis.device_number)) {}
+
+  const AxisFeatureEntry& Features() override {
+    static const AxisFeatureEntry kNone{};
+    return axis_.feature != nullptr ? *axis_.feature : kNone;
+  }
+  std::uint16_t AxisIndex() override { return axis_.axis_index; }
+  std::uint32_t BoardType() override { return dev_ != nullptr ? dev_->board_type : axis_.device_number >> 24; }
+  std::uint32_t DeviceAxisCount() override { return dev_ != nullptr ? dev_->axis_count : 0; }
+  void Refresh() override { TessaAxRefresh(axis_); }
+  double HandleFactor() override { return axis_.unit_factor; }
+  std::uint32_t HandleMaxVel() override { return axis_.max_vel; }
+
+  MvxErrorCode ServiceGet(std::uint32_t id, std::int32_t* value) override {
+    simcard::AxPropRequest r{};
+    r.property = id;
+    MvxErrorCode rc = AxRequest(axis_, simcard::IOCTL_AX_GET_PROPERTY, r);
+    if (rc == MVX_SUCCESS) *value = r.value;
+    return rc;
+  }
+  MvxErrorCode ServiceSet(std::uint32_t id, std::int32_t value) override {
+    simcard::AxPropRequest r{};
+    r.property = id;
+    r.value = value;
+    return AxRequest(axis_, simcard::IOCTL_AX_SET_PROPERTY, r);
+  }
+  MvxErrorCode ReadParam(std::uint16_t param, std::uint32_t sub_index, std::uint32_t* word) override {
+    return TessaMailbox(axis_.pipe, simcard::IOCTL_DEV_READ_MAILBOX, Index(), param, sub_index, 1, nullptr, word);
+  }
+  MvxErrorCode WriteParam(std::uint16_t param, std::uint32_t sub_index, std::uint32_t word) override {
+    return TessaMailbox(axis_.pipe, simcard::IOCTL_DEV_WRITE_MAILBOX, Index(), param, sub_index, 1, &word, nullptr);
+  }
+
+  void StoreSoftLimit(std::uint32_t id, std::uint32_t word) override {
+    switch (id) {
+      case MVX_PROP_AX_SW_MEL_ENABLE: axis_.soft_limit_neg_enable = word; break;
+      case MVX_PROP_AX_SW_PEL_ENABLE: axis_.soft_limit_pos_enable = word; break;
+      case MVX_PROP_AX_SW_MEL_VALUE: axis_.soft_limit_neg = static_cast<std::int32_t>(word); break;
+      case MVX_PROP_AX_SW_PEL_VALUE: axis_.soft_limit_pos = static_cast<std::int32_t>(word); break;
+      default: break;
+    }
+  }
+  void StoreFeedbackRatio(double ratio) override { axis_.feedback_ratio = ratio; }
+
+ private:
+  std::uint8_t Index() const { return static_cast<std::uint8_t>(axis_.axis_index & 0xFFu); }
+
+  AxHandleBlock& axis_;
+  DevHandleBlock* dev_;
+};
+
+}  // namespace
+
+double TessaUnitFactor(AxHandleBlock* axis) {
+  if (axis == nullptr) return 1.0;
+  AxRecordPort port(*axis);
+  return AxUnitFactor(port);
+}
+
+MvxErrorCode TessaAxGetProperty(AxHandleBlock& axis, std::uint32_t id, void* buffer, std::uint32_t* len) {
+  AxRecordPort port(axis);
+  return AxGetProperty(port, id, buffer, len);
+}
+
+MvxErrorCode TessaAxSetProperty(AxHandleBlock& axis, std::uint32_t id, const void* buffer, std::uint32_t len) {
+  AxRecordPort port(axis);
+  return AxSetProperty(port, id, buffer, len);
 }
 
 }  // namespace tessa

@@ -133,4 +133,13 @@ MvxErrorCode AxGetProperty(AxPropPort& axis, std::uint32_t id, void* buffer, std
 // send the handle's copies.
 MvxErrorCode AxSetProperty(AxPropPort& axis, std::uint32_t id, const void* buffer, std::uint32_t len);
 
+// ---- On an axis record (the property exports' axis handles)
+
+struct AxHandleBlock;
+
+// The unit factor of the axis, read afresh (1.0 for a null axis).
+double TessaUnitFactor(AxHandleBlock* axis);
+MvxErrorCode TessaAxGetProperty(AxHandleBlock& axis, std::uint32_t id, void* buffer, std::uint32_t* len);
+MvxErrorCode TessaAxSetProperty(AxHandleBlock& axis, std::uint32_t id, const void* buffer, std::uint32_t len);
+
 }  // namespace tessa

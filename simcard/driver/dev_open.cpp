@@ -113,6 +113,17 @@ MvxErrorCode TessaReopenDevice(DevHandleBlock& dev) {
   st = SendDevOpen(dev, dev.device_number, &info);
   if (st != MVX_SUCCESS) return st;
   dev.connected = true;
+  // The events of the new connection, taken again as at the first open.
+  auto motion = platform::Event::CreateNamed(simcard::MotionEventName(dev.device_number),
+                                             platform::EventReset::kManual, false);
+  auto io_unit = platform::Event::CreateNamed(simcard::IoUnitEventName(dev.device_number),
+                                              platform::EventReset::kManual, false);
+  if (!motion || !io_unit) {
+    Disconnect(dev);
+    return MVX_ERR_FAILED_OPEN_EVENT;
+  }
+  dev.motion_event = std::move(motion);
+  dev.io_unit_event = std::move(io_unit);
   st = TessaReadDevConfig(dev);
   if (st != MVX_SUCCESS) {
     Disconnect(dev);

@@ -8,6 +8,8 @@
 #include "platform/registry/dynlib.h"
 #include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
+#include "simcard/driver/axis_handles.h"
+#include "simcard/driver/axis_props.h"
 #include "simcard/driver/dev_open.h"
 #include "simcard/driver/pipe_client.h"
 #include "simcard/protocol/fw_params.h"
@@ -313,12 +315,14 @@ MvxErrorCode DeviceOf(MvxHandle handle, DevHandleBlock** dev) {
 }
 
 MvxErrorCode GetByKind(MvxHandle handle, std::uint32_t id, void* buffer, std::uint32_t* len) {
+  if (AxHandleBlock* axis = AxisOf(handle)) return TessaAxGetProperty(*axis, id, buffer, len);
   DevHandleBlock* dev = nullptr;
   MvxErrorCode st = DeviceOf(handle, &dev);
   return st != MVX_SUCCESS ? st : TessaDevGetProperty(*dev, id, buffer, len);
 }
 
 MvxErrorCode SetByKind(MvxHandle handle, std::uint32_t id, const void* buffer, std::uint32_t len) {
+  if (AxHandleBlock* axis = AxisOf(handle)) return TessaAxSetProperty(*axis, id, buffer, len);
   DevHandleBlock* dev = nullptr;
   MvxErrorCode st = DeviceOf(handle, &dev);
   return st != MVX_SUCCESS ? st : TessaDevSetProperty(*dev, id, buffer, len);

@@ -1,0 +1,195 @@
+// The driver's mailbox, motion-event and last-error exports, and the axis
+// property exports, against the real card service and firmware in this
+// process over the card's real pipe.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "mvx/properties.h"
+#include "simcard/driver/axis_handles.h"
+#include "simcard/driver/mailbox_events.h"
+#include "simcard/protocol/fw_params.h"
+#include "tests/simcard/driver/service_card.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using motiontest::ServiceCard;
+using motiontest::WaitUntil;
+
+constexpr std::uint32_t kCard = 0xA7000000;  // four axes, two groups
+
+class DriverCard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(card_.ok());
+    ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
+  }
+  void TearDown() override {
+    if (dev_ != nullptr) Mvx_DevClose(&dev_);
+  }
+  MvxHandle OpenAxis(std::uint16_t index) {
+    MvxHandle ax = nullptr;
+    EXPECT_EQ(Mvx_AxOpen(dev_, index, &ax), MVX_SUCCESS);
+    return ax;
+  }
+  // The enable masks the service keeps for this test's one connection.
+  std::uint32_t Mask(unsigned word) {
+    std::lock_guard<std::recursive_mutex> hold(card_.ctx().list_lock);
+    auto* ap = card_.ctx().connections;
+    return ap != nullptr ? ap->motion_enable[word].load() : 0xDEADu;
+  }
+
+  mvxtest::TempRoot root_;
+  ServiceCard card_{kCard, {{simcard::FWP_AX_PLS_PER_UNIT, 0, 1000}, {simcard::FWP_AX_MAX_VEL, 0, 100000}}};
+  MvxHandle dev_ = nullptr;
+};
+
+TEST_F(DriverCard, MailboxReadsAndWritesOnDeviceAndAxisHandles) {
+  std::uint32_t words[2] = {0xAAAA, 0xBBBB};
+  // The service answers 219 itself: status 0 and zero words, both in place.
+  EXPECT_EQ(Mvx_DevReadMailBox(dev_, simcard::FWP_DEV_VERSION_219, 0, 2, words), MVX_SUCCESS);
+  EXPECT_EQ(words[0], 0u);
+  EXPECT_EQ(words[1], 0u);
+  EXPECT_EQ(Mvx_DevReadMailBox(dev_, simcard::FWP_DEV_251, 0, 1, nullptr), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  std::uint32_t axes = 0;
+  EXPECT_EQ(Mvx_DevReadMailBox(dev_, simcard::FWP_DEV_AXIS_COUNT, 0, 1, &axes), MVX_SUCCESS);
+  EXPECT_EQ(axes, 4u);
+
+  // On an axis handle the index is the axis.
+  MvxHandle ax = OpenAxis(2);
+  const std::uint32_t one = 1;
+  EXPECT_EQ(Mvx_DevWriteMailBox(ax, simcard::FWP_AX_EL_LOGIC, 0, 1, &one), MVX_SUCCESS);
+  std::uint32_t logic = 0;
+  EXPECT_EQ(Mvx_GetU32Property(ax, MVX_PROP_AX_EL_LOGIC, &logic), MVX_SUCCESS);
+  EXPECT_EQ(logic, 1u);
+  EXPECT_EQ(Mvx_DevReadMailBox(dev_, simcard::FWP_AX_EL_LOGIC, 0, 1, &logic), MVX_SUCCESS);
+  EXPECT_EQ(logic, 0u);  // axis 0's
+
+  // Refused before anything is sent: more words than the message holds, and
+  // handles that are none of this library's.
+  std::uint32_t big[200] = {};
+  EXPECT_EQ(Mvx_DevWriteMailBox(dev_, simcard::FWP_AX_EL_LOGIC, 0, 129, big), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_DevReadMailBox(nullptr, 1, 0, 1, &logic), MVX_ERR_INVALID_HANDLE);
+  EXPECT_EQ(Mvx_DevReadMailBox(big, 1, 0, 1, &logic), MVX_ERR_INVALID_HANDLE);
+}
+
+TEST_F(DriverCard, EnableMasksReachTheServiceAsTheyAreMapped) {
+  const std::uint32_t axes[4] = {0xFF, 0x01, 0x40, 0x80};
+  const std::uint32_t g5 = 0x5;
+  EXPECT_EQ(Mvx_EnableMotionEvent(dev_, axes, &g5, 4, 1), MVX_SUCCESS);
+  EXPECT_EQ(Mask(0), 0x7Fu);
+  EXPECT_EQ(Mask(1), 0x01u);
+  EXPECT_EQ(Mask(2), 0x40u);
+  EXPECT_EQ(Mask(3), 0x00u);
+  EXPECT_EQ(Mask(8 + 0), 0x01u);  // group 0 and group 2 take bit 0
+  EXPECT_EQ(Mask(8 + 1), 0x00u);
+  EXPECT_EQ(Mask(8 + 2), 0x01u);
+
+  const std::uint32_t groups[3] = {0x1, 0x2, 0x3};
+  EXPECT_EQ(Mvx_EnableMotionEvent(dev_, nullptr, groups, 0, 3), MVX_SUCCESS);
+  EXPECT_EQ(Mask(0), 0u);  // each enable replaces every mask
+  EXPECT_EQ(Mask(8 + 0), 0x21u);
+  EXPECT_EQ(Mask(8 + 1), 0x30u);
+
+  EXPECT_EQ(Mvx_EnableMotionEvent(dev_, nullptr, nullptr, 4, 1), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_EnableMotionEvent(dev_, axes, nullptr, 0, 0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_EnableMotionEvent(dev_, axes, groups, 4, 0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mask(8 + 1), 0x30u);  // nothing was sent
+  EXPECT_EQ(Mvx_EnableMotionEvent(nullptr, axes, nullptr, 4, 0), MVX_ERR_INVALID_HANDLE);
+}
+
+TEST_F(DriverCard, AMovesEndWakesTheWaiterWithMotionDone) {
+  MvxHandle ax = OpenAxis(0);
+  const std::uint32_t done[1] = {tessa::kEventMotionDone};
+  ASSERT_EQ(Mvx_EnableMotionEvent(dev_, done, nullptr, 1, 0), MVX_SUCCESS);
+
+  // Nothing pending: a zero time-out answers at once, the arrays zeroed.
+  std::uint32_t ev[4] = {9, 9, 9, 9};
+  std::uint32_t gp[3] = {9, 9, 9};
+  EXPECT_EQ(Mvx_CheckMotionEvent(dev_, ev, gp, 4, 3, 0), MVX_SUCCESS);
+  for (std::uint32_t w : ev) EXPECT_EQ(w, 0u);
+  for (std::uint32_t w : gp) EXPECT_EQ(w, 0u);
+
+  ASSERT_EQ(Mvx_AxMoveRel(ax, 0.5), MVX_SUCCESS);  // 500 pulses
+  const auto t0 = std::chrono::steady_clock::now();
+  std::uint32_t got = 0;
+  while (got == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
+    ASSERT_EQ(Mvx_CheckMotionEvent(dev_, ev, nullptr, 4, 0, 20000), MVX_SUCCESS);
+    got = ev[0];
+  }
+  EXPECT_EQ(got, tessa::kEventMotionDone);
+  std::uint16_t state = 0;
+  EXPECT_EQ(Mvx_AxGetState(ax, &state), MVX_SUCCESS);
+  EXPECT_EQ(state, 1);
+  // Taken: a second check finds nothing.
+  EXPECT_EQ(Mvx_CheckMotionEvent(dev_, ev, nullptr, 4, 0, 0), MVX_SUCCESS);
+  EXPECT_EQ(ev[0], 0u);
+}
+
+TEST_F(DriverCard, ACancelFromAnotherThreadReleasesAnEndlessWait) {
+  const std::uint32_t done[1] = {tessa::kEventMotionDone};
+  ASSERT_EQ(Mvx_EnableMotionEvent(dev_, done, nullptr, 1, 0), MVX_SUCCESS);
+  std::atomic<bool> returned{false};
+  std::atomic<MvxErrorCode> answer{0xFFFFFFFFu};
+  std::uint32_t ev[4] = {7, 7, 7, 7};
+  std::thread waiter([&] {
+    answer = Mvx_CheckMotionEvent(dev_, ev, nullptr, 4, 0, 0xFFFFFFFFu);
+    returned = true;
+  });
+  // The wait goes on while nothing happens; a cancel ends it.
+  EXPECT_FALSE(WaitUntil([&] { return returned.load(); }, 100));
+  EXPECT_EQ(Mvx_CancelCheckEvent(dev_), MVX_SUCCESS);
+  EXPECT_TRUE(WaitUntil([&] { return returned.load(); }));
+  waiter.join();
+  EXPECT_EQ(answer.load(), MVX_SUCCESS);
+  for (std::uint32_t w : ev) EXPECT_EQ(w, 0u);
+  EXPECT_EQ(Mask(0), 0u);  // the cancel cleared this connection's masks
+  EXPECT_EQ(Mvx_CancelCheckEvent(nullptr), MVX_ERR_INVALID_HANDLE);
+}
+
+TEST_F(DriverCard, ACommandTheFirmwareRefusesReportsThroughTheLastError) {
+  MvxHandle ax = OpenAxis(1);
+  EXPECT_EQ(Mvx_GetLastError(dev_), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);
+  // The positive limit input comes on (limits are enabled by default); a
+  // positive move is taken by the firmware and refused there.
+  const std::uint32_t on = 1;
+  ASSERT_EQ(Mvx_DevWriteMailBox(ax, simcard::FWP_AX_SPECIAL_DI_0, 0, 1, &on), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_SUCCESS);  // the reply says only that it was taken
+  EXPECT_TRUE(WaitUntil([&] { return Mvx_GetLastError(ax) == MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED; }));
+  EXPECT_EQ(Mvx_GetLastError(dev_), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetLastError(nullptr), MVX_ERR_INVALID_HANDLE);
+  int not_a_handle = 0;
+  EXPECT_EQ(Mvx_GetLastError(&not_a_handle), MVX_ERR_INVALID_HANDLE);
+}
+
+TEST_F(DriverCard, AxisPropertiesThroughTheExportsWithTheServicesScaling) {
+  MvxHandle ax = OpenAxis(0);
+  ASSERT_EQ(Mvx_SetU32Property(ax, MVX_PROP_AX_PPU_DENOMINATOR, 3), MVX_SUCCESS);
+  // 1000 / 3 pulses per unit: 6 units of start velocity are 2000 pulses.
+  ASSERT_EQ(Mvx_SetF64Property(ax, MVX_PROP_AX_VEL_LOW, 6.0), MVX_SUCCESS);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_low, 2000);
+  double v = 0;
+  EXPECT_EQ(Mvx_GetF64Property(ax, MVX_PROP_AX_VEL_LOW, &v), MVX_SUCCESS);
+  EXPECT_DOUBLE_EQ(v, 2000.0 / (1000.0 / 3.0));
+  EXPECT_EQ(Mvx_SetU32Property(ax, MVX_PROP_AX_VEL_LOW, 1), MVX_ERR_DATA_SIZE_WRONG);
+  // The soft limits reach the firmware and the handle's copies.
+  ASSERT_EQ(Mvx_SetI32Property(ax, MVX_PROP_AX_SW_PEL_VALUE, 12345), MVX_SUCCESS);
+  EXPECT_EQ(static_cast<tessa::AxHandleBlock*>(ax)->soft_limit_pos, 12345);
+  std::int32_t w = 0;
+  EXPECT_EQ(Mvx_GetI32Property(ax, MVX_PROP_AX_SW_PEL_VALUE, &w), MVX_SUCCESS);
+  EXPECT_EQ(w, 12345);
+  // The feedback ratio: 1.5 is sent as 1, the handle keeps 1.5.
+  ASSERT_EQ(Mvx_SetF64Property(ax, MVX_PROP_AX_FEEDBACK_RATIO, 1.5), MVX_SUCCESS);
+  EXPECT_EQ(static_cast<tessa::AxHandleBlock*>(ax)->feedback_ratio, 1.5);
+  EXPECT_EQ(Mvx_GetF64Property(ax, MVX_PROP_AX_FEEDBACK_RATIO, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 1.0);
+}
+
+}  // namespace
