@@ -12,8 +12,10 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "simcard/driver/axis_handles.h"
+#include "simcard/driver/handles.h"
 #include "simcard/driver/mailbox_events.h"
 #include "simcard/protocol/fw_params.h"
+#include "simcard/service/dispatcher.h"
 #include "tests/simcard/driver/service_card.h"
 #include "tests/support/temp_root.h"
 
@@ -190,6 +192,69 @@ TEST_F(DriverCard, AxisPropertiesThroughTheExportsWithTheServicesScaling) {
   EXPECT_EQ(static_cast<tessa::AxHandleBlock*>(ax)->feedback_ratio, 1.5);
   EXPECT_EQ(Mvx_GetF64Property(ax, MVX_PROP_AX_FEEDBACK_RATIO, &v), MVX_SUCCESS);
   EXPECT_EQ(v, 1.0);
+}
+
+// Group handles, as the group records' module will route them: a record of
+// the group list that names its card, group index and token.
+struct TestGroup {
+  HandleHeader header;
+  tessa::GroupRoute route;
+  tessa::HandleLink link;
+};
+
+bool RouteTestGroup(const void* record, tessa::GroupRoute* route) {
+  *route = static_cast<const TestGroup*>(record)->route;
+  return true;
+}
+
+TestGroup* MakeGroup(tessa::DevHandleBlock* dev, std::uint8_t index, simcard::GroupToken token) {
+  auto* g = tessa::AllocateRecord<TestGroup>(HANDLE_TAG_GROUP);
+  g->route = {&dev->pipe, dev->device_number, index, token};
+  tessa::LinkRecord(tessa::GpHandleList(), g);
+  return g;
+}
+
+TEST_F(DriverCard, GroupHandlesReachTheirGroupAndAnAxisFallsBackToItsGroupsError) {
+  tessa::SetGroupRouter(RouteTestGroup);
+  auto* dev = static_cast<tessa::DevHandleBlock*>(dev_);
+  TestGroup* g0 = MakeGroup(dev, 0, simcard::service::ServiceGroupIdOf(0));
+  TestGroup* g1 = MakeGroup(dev, 1, simcard::service::ServiceGroupIdOf(1));
+  TestGroup* unopened = MakeGroup(dev, 1, 0);
+  TestGroup* stale = MakeGroup(dev, 1, 0x1234);
+
+  // The mailbox uses the group's index.
+  const std::uint32_t vel = 1234;
+  ASSERT_EQ(Mvx_DevWriteMailBox(g1, simcard::FWP_GP_VEL_LOW, 0, 1, &vel), MVX_SUCCESS);
+  std::uint32_t w0 = 0;
+  std::uint32_t w1 = 0;
+  EXPECT_EQ(Mvx_DevReadMailBox(g1, simcard::FWP_GP_VEL_LOW, 0, 1, &w1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_DevReadMailBox(g0, simcard::FWP_GP_VEL_LOW, 0, 1, &w0), MVX_SUCCESS);
+  EXPECT_EQ(w1, 1234u);
+  EXPECT_NE(w0, 1234u);
+
+  // Group 1's firmware refuses a command: its word, and an axis of the group
+  // with no error of its own, report it.
+  EXPECT_EQ(Mvx_GetLastError(g1), MVX_SUCCESS);
+  std::uint8_t tmpl[simcard::service::kGroupTemplateBytes] = {};
+  tmpl[17] = 109;  // take out axis 7, which is no member
+  tmpl[101] = 7;
+  ASSERT_EQ(card_.ctx().mailbox->SendGroupCommand(tmpl, 1, 0, simcard::service::GroupSpeedParams{}), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return Mvx_GetLastError(g1) != MVX_SUCCESS; }));
+  const MvxErrorCode group_error = Mvx_GetLastError(g1);
+  MvxHandle ax = OpenAxis(3);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);
+  static_cast<tessa::AxHandleBlock*>(ax)->owning_group = reinterpret_cast<tessa::GpHandleBlock*>(g1);
+  EXPECT_EQ(Mvx_GetLastError(ax), group_error);
+  static_cast<tessa::AxHandleBlock*>(ax)->owning_group = reinterpret_cast<tessa::GpHandleBlock*>(unopened);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);  // a group not open on the service has nothing to add
+  static_cast<tessa::AxHandleBlock*>(ax)->owning_group = nullptr;
+
+  // Not open on the service; a token the service does not know answers its
+  // refusal, not "no error".
+  EXPECT_EQ(Mvx_GetLastError(unopened), MVX_ERR_INVALID_GROUP_HANDLE);
+  EXPECT_EQ(Mvx_GetLastError(stale), MVX_ERR_INVALID_GROUP_HANDLE);
+  tessa::SetGroupRouter(nullptr);
+  EXPECT_EQ(Mvx_DevReadMailBox(g1, simcard::FWP_GP_VEL_LOW, 0, 1, &w1), MVX_ERR_INVALID_HANDLE);
 }
 
 }  // namespace
