@@ -37,7 +37,9 @@ struct Card {
   MvxHandle axis = nullptr;
   bool ok = false;
   Card() {
-    ok = service.running() && Mvx_DevOpen(kCard, &dev) == 0 && Mvx_AxOpen(dev, 0, &axis) == 0;
+    // The service may report running a moment before its pipe listens.
+    ok = service.running() && svctest::WaitFor([&] { return Mvx_DevOpen(kCard, &dev) == 0; }, 10000) &&
+         Mvx_AxOpen(dev, 0, &axis) == 0;
   }
   ~Card() {
     if (axis != nullptr) Mvx_AxClose(&axis);

@@ -19,6 +19,7 @@
 #include "mvx/devices.h"
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/properties.h"
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
@@ -108,24 +109,35 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // Moves the card's four axes with four profiles and prints their command
 // positions every 100 ms until all of them are ready again.
 void MoveAxes(MvxHandle dev) {
-  AxisPlan plans[4] = {{"absolute move to 20000 (T-curve, 8000 pulses/s)"},
-                       {"relative move of -3000 (too short for full speed: a triangle)"},
-                       {"velocity move forward, slowed to 3000 pulses/s at 1 s, decelerating stop at 2 s"},
-                       {"driving velocity raised to 20000 pulses/s, then a relative move of 30000"}};
+  AxisPlan plans[4] = {
+      {"T-curve at the card's 8000 pulses/s: absolute move to 20000 pulses"},
+      {"S-curve (50 % of each ramp in jerk): relative move of -12000 pulses"},
+      {"velocity move at 6000 pulses/s, slowed to 3000 at 1 s, decelerating stop at 2 s"},
+      {"1000 pulses per mm, 20 mm/s, ramps of 40 mm/s2: absolute move to 30 mm"}};
   for (std::uint16_t i = 0; i < 4; ++i) {
     const MvxErrorCode rc = Mvx_AxOpen(dev, i, &plans[i].axis);
     std::printf("axis %u: open 0x%08x; %s\n", i, rc, plans[i].what);
     if (rc != MVX_SUCCESS) return;
   }
+  // Each axis's profile set, through its properties (user units).
+  MvxErrorCode set = MVX_SUCCESS;  // the first refusal, if any
+  const auto keep = [&](MvxErrorCode r) {
+    if (set == MVX_SUCCESS) set = r;
+  };
+  keep(Mvx_SetF64Property(plans[1].axis, MVX_PROP_AX_JERK, 1.0));
+  keep(Mvx_SetF64Property(plans[1].axis, MVX_PROP_AX_JERK_PERCENT, 50.0));
+  keep(Mvx_SetF64Property(plans[2].axis, MVX_PROP_AX_VEL_HIGH, 6000.0));
+  keep(Mvx_SetU32Property(plans[3].axis, MVX_PROP_AX_PLS_PER_UNIT, 1000));
+  keep(Mvx_SetF64Property(plans[3].axis, MVX_PROP_AX_VEL_LOW, 1.0));
+  keep(Mvx_SetF64Property(plans[3].axis, MVX_PROP_AX_VEL_HIGH, 20.0));
+  keep(Mvx_SetF64Property(plans[3].axis, MVX_PROP_AX_ACC, 40.0));
+  keep(Mvx_SetF64Property(plans[3].axis, MVX_PROP_AX_DEC, 40.0));
+  std::printf("profiles set: 0x%08x %s\n", set, Message(set).c_str());
   MvxErrorCode rc[4];
   rc[0] = Mvx_AxMoveAbs(plans[0].axis, 20000.0);
-  rc[1] = Mvx_AxMoveRel(plans[1].axis, -3000.0);
+  rc[1] = Mvx_AxMoveRel(plans[1].axis, -12000.0);
   rc[2] = Mvx_AxMoveVel(plans[2].axis, 0);
-  // A change of velocity also becomes the axis's driving velocity for the
-  // moves that follow (the axis is at rest, so the change itself is refused
-  // by the firmware).
-  Mvx_AxChangeVel(plans[3].axis, 20000.0);
-  rc[3] = Mvx_AxMoveRel(plans[3].axis, 30000.0);
+  rc[3] = Mvx_AxMoveAbs(plans[3].axis, 30.0);
   for (int i = 0; i < 4; ++i) std::printf("axis %d: move 0x%08x %s\n", i, rc[i], Message(rc[i]).c_str());
 
   const auto start = std::chrono::steady_clock::now();
@@ -134,7 +146,7 @@ void MoveAxes(MvxHandle dev) {
     const double t = Seconds(start);
     if (!slowed && t >= 1.0) {
       slowed = true;
-      std::printf("axis 2: change velocity to 3000: 0x%08x\n", Mvx_AxChangeVel(plans[2].axis, 3000.0));
+      std::printf("axis 2: change of velocity to 3000: 0x%08x\n", Mvx_AxChangeVel(plans[2].axis, 3000.0));
     }
     if (!stopped && t >= 2.0) {
       stopped = true;
@@ -148,7 +160,7 @@ void MoveAxes(MvxHandle dev) {
       Mvx_AxGetCmdPosition(p.axis, &pos);
       Mvx_AxGetCmdVelocity(p.axis, &vel);
       Mvx_AxGetState(p.axis, &state);
-      std::printf("  | %9.1f %6.0f/s %-10s", pos, vel, StateName(state));
+      std::printf("  | %8.1f %6.0f/s %-10s", pos, vel, StateName(state));
       all_ready = all_ready && state == 1;
     }
     std::printf("\n");
@@ -185,7 +197,12 @@ void FirstMotion() {
   std::printf("service %s: start %d, %s\n", service.c_str(), started, running ? "running" : "not running");
   if (running) {
     MvxHandle dev = nullptr;
-    const MvxErrorCode rc = Mvx_DevOpen(number, &dev);
+    // The service may report running a moment before its pipe listens.
+    MvxErrorCode rc = Mvx_DevOpen(number, &dev);
+    for (int i = 0; rc == MVX_ERR_FAILED_CREATE_FILE && i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      rc = Mvx_DevOpen(number, &dev);
+    }
     std::printf("device 0x%08x: open 0x%08x %s\n", number, rc, Message(rc).c_str());
     if (rc == MVX_SUCCESS) {
       MoveAxes(dev);

@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include "mvx/exports.h"
+#include "mvx/properties.h"
 #include "platform/core/numeric.h"
 #include "simcard/driver/pipe_client.h"
 #include "simcard/protocol/control_codes.h"
-#include "simcard/protocol/fw_params.h"
 
 namespace tessa {
 namespace {
@@ -15,11 +15,7 @@ namespace {
 using simcard::AxCmdRequest;
 using simcard::AxOpenRequest;
 using simcard::AxParamSnapshot;
-using simcard::AxPropRequest;
 using simcard::AxValueRequest;
-
-// The property id of the driving velocity (the service keeps it per axis).
-constexpr std::uint32_t kPropAxVelHigh = 402;
 
 // The device module closes a device's axes through this module.
 const bool kCloserInstalled = [] {
@@ -133,11 +129,9 @@ MvxErrorCode TessaAxRefresh(AxHandleBlock& axis) {
 }
 
 MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position) {
-  // Backlash compensation enabled (the axis property of that name, a
-  // firmware parameter of the axis).
   std::uint32_t backlash_enable = 0;
-  MvxErrorCode rc = TessaMailbox(axis.pipe, simcard::IOCTL_DEV_READ_MAILBOX, static_cast<std::uint8_t>(axis.axis_index),
-                                 simcard::FWP_AX_BACKLASH_ENABLE, 0, 1, nullptr, &backlash_enable);
+  std::uint32_t len = sizeof backlash_enable;
+  MvxErrorCode rc = Mvx_GetProperty(&axis, MVX_PROP_AX_BACKLASH_ENABLE, &backlash_enable, &len);
   if (rc != MVX_SUCCESS) return rc;
   double c = 0.0;
   rc = Mvx_AxGetCmdPosition(&axis, &c);
@@ -154,16 +148,6 @@ MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position) {
   std::memcpy(&b, &r.value, sizeof b);  // the compensation: a signed 16-bit word at +8
   *position = platform::SafeDiv(c * axis.unit_factor - static_cast<double>(b), axis.unit_factor, 0.0);
   return MVX_SUCCESS;
-}
-
-MvxErrorCode TessaAxSetVelHigh(AxHandleBlock& axis, double velocity) {
-  // As the property setter sends it: scaled, above 0, truncated.
-  const double p = velocity * axis.unit_factor;
-  if (!(p > 0.0)) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
-  AxPropRequest r{};
-  r.property = kPropAxVelHigh;
-  r.value = static_cast<std::int32_t>(platform::TruncToU32(p));
-  return AxRequest(axis, simcard::IOCTL_AX_SET_PROPERTY, r);
 }
 
 MvxErrorCode TessaCloseDeviceAxes(DevHandleBlock& dev) {

@@ -77,10 +77,6 @@ MvxErrorCode TessaAxRefresh(AxHandleBlock& axis);
 // the backlash compensation taken out.
 MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position);
 
-// The axis's driving velocity in the service's cache, given in user units
-// per second (the move set's VelHigh after a change of velocity).
-MvxErrorCode TessaAxSetVelHigh(AxHandleBlock& axis, double velocity);
-
 // The last close of a device: closes the device's open axes on the service
 // side and leaves their records closed. Installed as the device module's
 // axes closer.

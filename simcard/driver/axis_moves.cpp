@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "mvx/exports.h"
+#include "mvx/properties.h"
 #include "simcard/protocol/control_codes.h"
 
 namespace tessa {
@@ -214,7 +215,9 @@ MvxErrorCode Mvx_AxChangeVel(MvxHandle handle, double velocity) {
     const MvxErrorCode rc =
         tessa::SendChangeVel(*axis, simcard::IOCTL_AX_CHANGE_VEL, tessa::TessaTruncPulses(p), false);
     if (rc != MVX_SUCCESS) return rc;
-    tessa::TessaAxSetVelHigh(*axis, velocity);  // the new driving velocity of later moves
+    // The new velocity becomes the axis's driving velocity; a refusal of
+    // the property does not undo the change.
+    Mvx_SetProperty(handle, MVX_PROP_AX_VEL_HIGH, &velocity, sizeof velocity);
     return MVX_SUCCESS;
   });
 }
@@ -243,7 +246,7 @@ MvxErrorCode Mvx_AxChangeVelEx(MvxHandle handle, double velocity, double acceler
         tessa::SendChangeVel(*axis, simcard::IOCTL_AX_CHANGE_VEL_EX, tessa::TessaTruncPulses(pv), false,
                              tessa::TessaTruncPulses(pa), tessa::TessaTruncPulses(pd));
     if (rc != MVX_SUCCESS) return rc;
-    tessa::TessaAxSetVelHigh(*axis, velocity);
+    Mvx_SetProperty(handle, MVX_PROP_AX_VEL_HIGH, &velocity, sizeof velocity);
     return MVX_SUCCESS;
   });
 }

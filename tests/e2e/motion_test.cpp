@@ -6,17 +6,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
-#include "simcard/protocol/control_codes.h"
-#include "simcard/protocol/fw_params.h"
-#include "simcard/protocol/pipe_frame.h"
-#include "simcard/protocol/requests.h"
+#include "mvx/properties.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -28,44 +23,6 @@ const char kService[] = "KrvTessaSvcVRN9641M(0)";
 constexpr std::uint16_t kReady = 1;
 constexpr std::uint16_t kPtp = 5;
 constexpr std::uint16_t kContinuous = 6;
-
-// A connection of the test's own to the card: firmware parameters written
-// before the application opens its axes, and the firmware's last error of
-// an axis, which the application has no export for yet.
-struct Probe {
-  std::unique_ptr<platform::MessagePipe> pipe;
-  explicit Probe(std::uint32_t number) : pipe(svctest::Connect(number)) {
-    if (pipe) svctest::DevOpen(*pipe, number);
-  }
-  ~Probe() {
-    if (pipe) svctest::DevClose(*pipe);
-  }
-  std::uint32_t WriteParam(std::uint32_t index, std::uint32_t id, std::uint32_t value) {
-    simcard::MailboxMessage m{};
-    m.id = id;
-    m.index = index;
-    m.word_count = 1;
-    m.data[0] = value;
-    std::vector<std::uint8_t> payload(sizeof m);
-    std::memcpy(payload.data(), &m, sizeof m);
-    svctest::Reply r = svctest::Transact(*pipe, sizeof m, simcard::IOCTL_DEV_WRITE_MAILBOX, payload);
-    if (r.data.size() != sizeof m) return 0xDEADBEEF;
-    std::memcpy(&m, r.data.data(), sizeof m);
-    return m.status;
-  }
-  std::uint32_t AxisLastError(std::uint16_t axis) {
-    simcard::LastErrorRequest q{};
-    q.device_number = kCard;
-    q.selector = simcard::kLastErrorOfAxis;
-    q.axis = axis;
-    std::vector<std::uint8_t> payload(sizeof q);
-    std::memcpy(payload.data(), &q, sizeof q);
-    svctest::Reply r = svctest::Transact(*pipe, sizeof q, simcard::IOCTL_GET_LAST_ERROR, payload);
-    if (r.data.size() != sizeof q) return 0xDEADBEEF;
-    std::memcpy(&q, r.data.data(), sizeof q);
-    return q.status != 0 ? q.status : q.last_error;
-  }
-};
 
 std::uint16_t State(MvxHandle ax) {
   std::uint16_t s = 0xFFFF;
@@ -84,21 +41,16 @@ bool WaitReady(MvxHandle ax) {
   return svctest::WaitFor([&] { return State(ax) == kReady; }, 30000);
 }
 
-// A running card, axis 0 with 1000 pulses per unit and axis 1 with 2500 per
-// 3 units; the application's device open.
+// A running card and the application's device open; axis 0 with 1000
+// pulses per unit.
 class MotionE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(card_.running());
-    {
-      Probe probe(kCard);
-      ASSERT_NE(probe.pipe, nullptr);
-      ASSERT_EQ(probe.WriteParam(0, simcard::FWP_AX_PLS_PER_UNIT, 1000), 0u);
-      ASSERT_EQ(probe.WriteParam(1, simcard::FWP_AX_PLS_PER_UNIT, 2500), 0u);
-      ASSERT_EQ(probe.WriteParam(1, simcard::FWP_AX_PPU_DENOMINATOR, 3), 0u);
-    }
-    ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
+    // The service may report running a moment before its pipe listens.
+    ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevOpen(kCard, &dev_) == MVX_SUCCESS; }, 10000));
     ASSERT_EQ(Mvx_AxOpen(dev_, 0, &ax_), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetU32Property(ax_, MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
     ASSERT_TRUE(WaitReady(ax_));
   }
   void TearDown() override {
@@ -123,6 +75,8 @@ TEST_F(MotionE2E, AbsoluteMoveReachesItsTargetInUserUnits) {
   // A factor that is no whole number: 2500 pulses per 3 units.
   MvxHandle ax1 = nullptr;
   ASSERT_EQ(Mvx_AxOpen(dev_, 1, &ax1), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetU32Property(ax1, MVX_PROP_AX_PLS_PER_UNIT, 2500), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetU32Property(ax1, MVX_PROP_AX_PPU_DENOMINATOR, 3), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxMoveAbs(ax1, 6.0), MVX_SUCCESS);  // 5000 pulses
   ASSERT_TRUE(svctest::WaitFor([&] { return State(ax1) == kReady && CmdPosition(ax1) != 0.0; }, 30000));
   EXPECT_DOUBLE_EQ(CmdPosition(ax1), 6.0);
@@ -181,10 +135,7 @@ TEST_F(MotionE2E, AMoveAskedOfAMovingAxisIsTakenAndRefusedByTheFirmware) {
   // The card takes the request; the firmware's verdict is the axis's last
   // error, and the running motion goes on untouched.
   EXPECT_EQ(Mvx_AxMoveAbs(ax_, 1.0), MVX_SUCCESS);
-  {
-    Probe probe(kCard);
-    EXPECT_EQ(probe.AxisLastError(0), MVX_ERR_AX_INVALID_STATE);
-  }
+  EXPECT_EQ(Mvx_GetLastError(ax_), MVX_ERR_AX_INVALID_STATE);
   EXPECT_EQ(State(ax_), kContinuous);
   EXPECT_EQ(CmdVelocity(ax_), 8.0);
   // Homing is served only for a ready axis: nothing starts, status 0.
