@@ -23,6 +23,29 @@ const bool kCloserInstalled = [] {
   return true;
 }();
 
+std::atomic<GroupFollowUpFn> g_group_follow_up{nullptr};
+
+// The group's part of an axis request, for a member axis; 0 when there is
+// none.
+MvxErrorCode FollowUpInGroup(AxHandleBlock& axis, GroupFollowUp what) {
+  GroupFollowUpFn fn = g_group_follow_up.load();
+  if (fn == nullptr || axis.owning_group == nullptr) return MVX_SUCCESS;
+  return fn(*axis.owning_group, what);
+}
+
+// An axis stop; a member axis stops its group too, whatever the axis's
+// own answer (only a reply that never came ends it here).
+template <typename Record>
+MvxErrorCode StopAxis(MvxHandle handle, std::uint32_t code, GroupFollowUp what, Record r = Record{}) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (!AxTransact(*axis, code, r)) return MVX_ERR_INVALID_HANDLE;
+    if (axis->header.tag == HANDLE_TAG_GROUPED_AXIS) FollowUpInGroup(*axis, what);
+    return r.status;
+  });
+}
+
 // The record's closed state: no pipe, no token, no opens.
 void MarkClosed(AxHandleBlock& axis) {
   axis.open_count = 0;
@@ -150,6 +173,8 @@ MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position) {
   return MVX_SUCCESS;
 }
 
+void SetGroupFollowUp(GroupFollowUpFn fn) { g_group_follow_up.store(fn); }
+
 MvxErrorCode TessaCloseDeviceAxes(DevHandleBlock& dev) {
   for (std::uint32_t i = 0; i < dev.axis_count && i < kMaxAxes; ++i) {
     AxHandleBlock* axis = FindAxHandle(static_cast<std::uint16_t>(i), dev.device_number);
@@ -229,17 +254,14 @@ MvxErrorCode Mvx_AxResetError(MvxHandle handle) {
     AxHandleBlock* axis = AxisOf(handle);
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
     simcard::AxCmdRequest r{};
-    return tessa::AxRequest(*axis, simcard::IOCTL_AX_RESET_ERROR, r);
+    const MvxErrorCode rc = tessa::AxRequest(*axis, simcard::IOCTL_AX_RESET_ERROR, r);
+    if (rc != MVX_SUCCESS) return rc;
+    return tessa::FollowUpInGroup(*axis, tessa::GroupFollowUp::kResetError);
   });
 }
 
 MvxErrorCode Mvx_AxStopDec(MvxHandle handle) {
-  return TessaExport([&]() -> MvxErrorCode {
-    AxHandleBlock* axis = AxisOf(handle);
-    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
-    simcard::AxValueRequest r{};
-    return tessa::AxRequest(*axis, simcard::IOCTL_AX_STOP_DEC, r);
-  });
+  return tessa::StopAxis<simcard::AxValueRequest>(handle, simcard::IOCTL_AX_STOP_DEC, tessa::GroupFollowUp::kStopDec);
 }
 
 MvxErrorCode Mvx_AxStopDecEx(MvxHandle handle, double deceleration) {
@@ -251,17 +273,12 @@ MvxErrorCode Mvx_AxStopDecEx(MvxHandle handle, double deceleration) {
     if (!(p > 0.0) || p > static_cast<double>(axis->max_dec)) return MVX_ERR_INVALID_INPUT_PARAM;
     simcard::AxValueRequest r{};
     r.value = tessa::TessaTruncPulses(p);
-    return tessa::AxRequest(*axis, simcard::IOCTL_AX_STOP_DEC_EX, r);
+    return tessa::StopAxis(handle, simcard::IOCTL_AX_STOP_DEC_EX, tessa::GroupFollowUp::kStopDec, r);
   });
 }
 
 MvxErrorCode Mvx_AxStopEmg(MvxHandle handle) {
-  return TessaExport([&]() -> MvxErrorCode {
-    AxHandleBlock* axis = AxisOf(handle);
-    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
-    simcard::AxCmdRequest r{};
-    return tessa::AxRequest(*axis, simcard::IOCTL_AX_STOP_EMG, r);
-  });
+  return tessa::StopAxis<simcard::AxCmdRequest>(handle, simcard::IOCTL_AX_STOP_EMG, tessa::GroupFollowUp::kStopEmg);
 }
 
 MvxErrorCode Mvx_AxGetState(MvxHandle handle, uint16_t* state) {

@@ -77,6 +77,14 @@ MvxErrorCode TessaAxRefresh(AxHandleBlock& axis);
 // the backlash compensation taken out.
 MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position);
 
+// What the group records' module does for an axis that is a member of a
+// group or robot: the group's error reset (answering 0 when the group is not
+// open on the service), decelerating stop or emergency stop. Until one is
+// installed an axis request is the axis's alone.
+enum class GroupFollowUp { kResetError, kStopDec, kStopEmg };
+using GroupFollowUpFn = MvxErrorCode (*)(GpHandleBlock& group, GroupFollowUp what);
+void SetGroupFollowUp(GroupFollowUpFn fn);
+
 // The last close of a device: closes the device's open axes on the service
 // side and leaves their records closed. Installed as the device module's
 // axes closer.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
@@ -292,6 +293,49 @@ TEST_F(DriverAxis, ChangesOfVelocityAreBoundedAndBecomeTheDrivingVelocity) {
   EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_POS);
   EXPECT_EQ(card_.Posted(0).value, 3500);
   EXPECT_EQ(card_.Posted(0).speed.direction, 0xFF);
+}
+
+}  // namespace
+
+namespace {
+
+// What the group module was asked to do, by a stand-in of it.
+std::vector<tessa::GroupFollowUp> g_follow_ups;
+MvxErrorCode RecordFollowUp(tessa::GpHandleBlock&, tessa::GroupFollowUp what) {
+  g_follow_ups.push_back(what);
+  return what == tessa::GroupFollowUp::kResetError ? 0x80005201u : MVX_ERR_INVALID_HANDLE;
+}
+
+TEST_F(DriverAxis, AMemberOfAGroupTakesItsGroupAlongAndCannotBeClosed) {
+  MvxHandle ax = OpenAxis(1);
+  auto* rec = static_cast<tessa::AxHandleBlock*>(ax);
+  tessa::SetGroupFollowUp(&RecordFollowUp);
+  // Free axes never reach the group module.
+  EXPECT_EQ(Mvx_AxStopEmg(ax), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxResetError(ax), MVX_SUCCESS);
+  EXPECT_TRUE(g_follow_ups.empty());
+
+  alignas(8) unsigned char group_record[64] = {};
+  rec->owning_group = reinterpret_cast<tessa::GpHandleBlock*>(group_record);
+  rec->header.tag = HANDLE_TAG_GROUPED_AXIS;
+  // The stops answer the axis's own status whatever the group's stop says;
+  // the reset answers the group's.
+  EXPECT_EQ(Mvx_AxStopDec(ax), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxStopDecEx(ax, 10.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxStopEmg(ax), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxResetError(ax), 0x80005201u);
+  using F = tessa::GroupFollowUp;
+  EXPECT_EQ(g_follow_ups, (std::vector<F>{F::kStopDec, F::kStopDec, F::kStopEmg, F::kResetError}));
+  EXPECT_EQ(card_.Posted(1).type, simcard::fw::AXCMD_RESET_ERROR);
+
+  const std::uint32_t host = card_.HostWord(1);
+  EXPECT_EQ(Mvx_AxClose(&ax), MVX_ERR_AXIS_ALREADY_IN_ROBOT);
+  EXPECT_EQ(card_.HostWord(1), host);
+  EXPECT_EQ(rec->open_count, 1);
+
+  rec->header.tag = HANDLE_TAG_AXIS;
+  rec->owning_group = nullptr;
+  tessa::SetGroupFollowUp(nullptr);
 }
 
 }  // namespace
