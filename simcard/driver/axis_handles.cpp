@@ -30,7 +30,7 @@ std::atomic<GroupFollowUpFn> g_group_follow_up{nullptr};
 MvxErrorCode FollowUpInGroup(AxHandleBlock& axis, GroupFollowUp what) {
   GroupFollowUpFn fn = g_group_follow_up.load();
   if (fn == nullptr || axis.owning_group == nullptr) return MVX_SUCCESS;
-  return fn(*axis.owning_group, what);
+  return fn(*axis.owning_group, axis, what);
 }
 
 // An axis stop; a member axis stops its group too, whatever the axis's
@@ -179,6 +179,9 @@ MvxErrorCode TessaCloseDeviceAxes(DevHandleBlock& dev) {
   for (std::uint32_t i = 0; i < dev.axis_count && i < kMaxAxes; ++i) {
     AxHandleBlock* axis = FindAxHandle(static_cast<std::uint16_t>(i), dev.device_number);
     if (axis == nullptr || axis->open_count == 0) continue;
+    // A member leaves its group first, while the service still holds it
+    // open (its result is not used).
+    if (axis->header.tag == HANDLE_TAG_GROUPED_AXIS) FollowUpInGroup(*axis, GroupFollowUp::kLeaveGroup);
     AxCmdRequest r{};
     const MvxErrorCode rc = AxRequest(*axis, simcard::IOCTL_AX_CLOSE, r);
     if (rc != MVX_SUCCESS) return rc;

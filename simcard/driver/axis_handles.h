@@ -79,10 +79,11 @@ MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position);
 
 // What the group records' module does for an axis that is a member of a
 // group or robot: the group's error reset (answering 0 when the group is not
-// open on the service), decelerating stop or emergency stop. Until one is
-// installed an axis request is the axis's alone.
-enum class GroupFollowUp { kResetError, kStopDec, kStopEmg };
-using GroupFollowUpFn = MvxErrorCode (*)(GpHandleBlock& group, GroupFollowUp what);
+// open on the service), decelerating stop or emergency stop, and taking the
+// axis out of its group at its device's last close. Until one is installed
+// an axis request is the axis's alone.
+enum class GroupFollowUp { kResetError, kStopDec, kStopEmg, kLeaveGroup };
+using GroupFollowUpFn = MvxErrorCode (*)(GpHandleBlock& group, AxHandleBlock& axis, GroupFollowUp what);
 void SetGroupFollowUp(GroupFollowUpFn fn);
 
 // The last close of a device: closes the device's open axes on the service

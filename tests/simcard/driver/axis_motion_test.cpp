@@ -301,7 +301,7 @@ namespace {
 
 // What the group module was asked to do, by a stand-in of it.
 std::vector<tessa::GroupFollowUp> g_follow_ups;
-MvxErrorCode RecordFollowUp(tessa::GpHandleBlock&, tessa::GroupFollowUp what) {
+MvxErrorCode RecordFollowUp(tessa::GpHandleBlock&, tessa::AxHandleBlock&, tessa::GroupFollowUp what) {
   g_follow_ups.push_back(what);
   return what == tessa::GroupFollowUp::kResetError ? 0x80005201u : MVX_ERR_INVALID_HANDLE;
 }
