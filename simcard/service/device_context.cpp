@@ -191,6 +191,9 @@ bool StartDeviceThreads(DeviceContext* ctx) {
     ctx->device_thread_running = true;
     ctx->event_thread = std::thread(DeviceEventThread, ctx);
     ctx->listener_running = true;
+    // The pipe listens before the service reports running; a failure here
+    // is retried by the listener thread, as a late pipe was before.
+    OpenPipeListener(ctx);
     ctx->listener_thread = std::thread(PipeListenerThread, ctx);
   } catch (...) {
     return false;

@@ -141,17 +141,33 @@ void ReapEndedConnections(DeviceContext* ctx) {
 
 }  // namespace
 
+bool OpenPipeListener(DeviceContext* ctx) {
+  char pipe_name[kPipeNameBufferSize];
+  if (!BuildPipeName(ctx->device_number, pipe_name, sizeof pipe_name)) return false;
+  std::unique_ptr<platform::PipeListener> listener = platform::PipeListener::Create(pipe_name);
+  if (!listener) return false;
+  std::lock_guard<std::mutex> lock(ctx->threads_lock);
+  if (!ctx->listener) ctx->listener = std::move(listener);
+  return true;
+}
+
 void PipeListenerThread(DeviceContext* ctx) {
   char pipe_name[kPipeNameBufferSize];
   if (!BuildPipeName(ctx->device_number, pipe_name, sizeof pipe_name)) return;
   std::fprintf(stderr, "\nPipe Server: Main thread awaiting client connection on %s\n", pipe_name);
   std::fflush(stderr);
-  std::unique_ptr<platform::PipeListener> listener = platform::PipeListener::Create(pipe_name);
-  if (!listener) return;
-  platform::PipeListener* l = listener.get();
+  platform::PipeListener* l = nullptr;
   {
     std::lock_guard<std::mutex> lock(ctx->threads_lock);
-    ctx->listener = std::move(listener);
+    l = ctx->listener.get();
+  }
+  if (l == nullptr) {
+    if (!OpenPipeListener(ctx)) return;
+    std::lock_guard<std::mutex> lock(ctx->threads_lock);
+    l = ctx->listener.get();
+  }
+  {
+    std::lock_guard<std::mutex> lock(ctx->threads_lock);
     if (!ctx->listener_running) return;
   }
   while (ctx->listener_running) {

@@ -17,6 +17,11 @@ inline constexpr std::size_t kFrameHeaderSize = ::simcard::kPipeFrameHeaderSize;
 // The largest reply: what the buffer holds after the frame header.
 inline constexpr std::size_t kMaxReplySize = ::simcard::kMaxReplySize;
 
+// Creates the card's listening pipe, so that a client connecting as soon as
+// the service reports running is queued rather than refused. False when the
+// pipe cannot be created now; the listener thread then tries again itself.
+bool OpenPipeListener(DeviceContext* context);
+
 // Runs until the listener running flag is cleared (StopDeviceThreads).
 void PipeListenerThread(DeviceContext* context);
 
