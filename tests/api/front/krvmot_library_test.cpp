@@ -37,9 +37,8 @@ TEST(KrvmotLibrary, NmListsEveryExportOfTheTable) {
   expected.insert("Mvx_GetAddress");
   expected.insert("Mvx_GetErrorMessage");
   EXPECT_EQ(expected.size(), 345u);
-  // The servo reader comes with its own module; until then its two exports
-  // are missing (this list must shrink when they arrive).
-  const std::set<std::string> not_yet_built = {"Mvx_ServoSetCom", "Mvx_ServoGetAbsPosition"};
+  // Exports that are not built yet (this list must shrink as they arrive).
+  const std::set<std::string> not_yet_built = {};
   for (const auto& name : expected) {
     if (not_yet_built.count(name)) {
       EXPECT_EQ(exported.count(name), 0u) << name << " is built now: drop it from not_yet_built";
