@@ -435,28 +435,20 @@ FwResult AxisKernel::Open(int a) {
   return kOk;
 }
 
-void AxisKernel::ReleaseCamUse(AxisRecord& ax) {
-  if ((ax.motion_flags & AXF_CAM_TABLE_HELD) == 0) return;
-  ax.motion_flags &= ~AXF_CAM_TABLE_HELD;
-  if (ax.cam_table_uses != nullptr && *ax.cam_table_uses > 0) --*ax.cam_table_uses;
-}
-
 FwResult AxisKernel::Close(int a) {
   AxisRecord& ax = Axis(a);
   // A close of an axis nobody opened closes it (the count does not wrap).
   if (ax.open_count > 0) --ax.open_count;
   if (ax.open_count > 0) return kOk;
-  ax.motion_flags &= ~(AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY);
   ax.mode_flags &= ~(kModeExtDriveActive | kModeExtDrive1 | kModeJogInputs | kModeCompareTable);
   // The external drive user count is released with the external drive
   // kernel; until it runs no axis holds it.
   ax.ext_drive_kind = 0;
   ax.follow_mode = kAxisModeNormal;
   ax.sim_start_source = 0;
-  ReleaseCamUse(ax);
-  ax.motion_flags |= AXF_NO_FOLLOW_CHECK;
-  ax.change_request = CHG_ABORT;
-  if (ax.state == AXS_FOLLOWING) FwStopImmediateFollow(ax, Set());
+  // The immediate stop, which also gives back a held CAM table and, for a
+  // following axis, unlinks it from its master.
+  FwStopImmediateFollow(ax, Set());
   ax.state = AXS_CLOSED;
   // Group membership is undone by the group kernel; until it runs no axis
   // is a member of a group.

@@ -110,7 +110,6 @@ class AxisKernel {
   // Motion start check whose failure, for the commands that start a motion,
   // runs the end-of-motion rule again so the error-stop events are raised.
   bool StartRefused(int axis, std::uint8_t direction, FwResult& code, bool rerun_end_rule);
-  void ReleaseCamUse(AxisRecord& a);
 
   // Motion update passes.
   void AxisHousekeeping(int axis);

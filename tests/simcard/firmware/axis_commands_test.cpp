@@ -89,6 +89,24 @@ TEST_F(AxisCommands, CloseOfAMovingAxisEndsItsMotion) {
   EXPECT_EQ(card.Status(0).command_velocity, 0);
 }
 
+TEST_F(AxisCommands, TheLastCloseReleasesTheCamTableItHolds) {
+  std::uint32_t uses = 2;
+  card.Open(0);
+  card.Open(0);
+  AxisRecord& ax = card.fw().Axis(0);
+  ax.cam_table_uses = &uses;
+  ax.motion_flags |= AXF_CAM_TABLE_HELD;
+  EXPECT_EQ(card.Command(0, AXCMD_CLOSE), kOk);
+  EXPECT_EQ(uses, 2u);
+  EXPECT_NE(ax.motion_flags & AXF_CAM_TABLE_HELD, 0u);
+  EXPECT_EQ(card.Command(0, AXCMD_CLOSE), kOk);
+  EXPECT_EQ(uses, 1u);
+  EXPECT_EQ(ax.motion_flags & AXF_CAM_TABLE_HELD, 0u);
+  EXPECT_EQ(card.Command(0, AXCMD_CLOSE), kOk);  // released once only
+  EXPECT_EQ(uses, 1u);
+  ax.cam_table_uses = nullptr;
+}
+
 // ---- Moves ----
 
 TEST_F(AxisCommands, MoveRunsToItsTargetBothWays) {
