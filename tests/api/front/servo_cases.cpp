@@ -72,6 +72,19 @@ class ServoReader : public ::testing::Test {
   bool Tessa() const { return Reader().tessa; }
   const Bytes& Type3Request() const { return Tessa() ? kType3Tessa : kType3Front; }
 
+  // The driver's copy knows types 0 to 3 only: a drive on the line is never
+  // asked, and out stays as it was.
+  void ExpectUnknownType(int port, std::uint32_t type) {
+    Drive d(port);
+    ASSERT_EQ(SetCom(port, 9600, kFast), MVX_SUCCESS);
+    d.PlaySilent();
+    double out = kUntouched;
+    EXPECT_EQ(Get(port, type, 1, 1, 1, 0, &out), MVX_ERR_NOT_SUPPORT_SERVO_TYPE);
+    EXPECT_EQ(out, kUntouched);
+    d.Join();
+    EXPECT_TRUE(d.received().empty());
+  }
+
   mvxtest::TempRoot root_;
 };
 
@@ -460,7 +473,7 @@ TEST_F(ServoReader, ModbusType3SilentDriveFailsAfterOneRequest) {
 }
 
 TEST_F(ServoReader, ModbusType4SelectsThenReadsTheThirdAndFourthRegisters) {
-  if (Tessa()) GTEST_SKIP() << "the driver's copy answers type 4 as unknown (see the argument checks)";
+  if (Tessa()) return ExpectUnknownType(13, 4);
   Drive d(13);
   ASSERT_EQ(SetCom(13, 9600, kSlow), MVX_SUCCESS);
   Bytes answer = WithCrc({0x01, 0x03, 0x08, 0x01, 0x02, 0x03, 0x04, 0x56, 0x78, 0x12, 0x34});
@@ -484,7 +497,7 @@ TEST_F(ServoReader, ModbusType4SelectsThenReadsTheThirdAndFourthRegisters) {
 }
 
 TEST_F(ServoReader, ModbusType4FailsAfterThreeAttemptsOfAStep) {
-  if (Tessa()) GTEST_SKIP() << "the driver's copy answers type 4 as unknown (see the argument checks)";
+  if (Tessa()) return ExpectUnknownType(13, 4);
   {
     Drive d(13);
     ASSERT_EQ(SetCom(13, 9600, kFast), MVX_SUCCESS);
@@ -515,7 +528,7 @@ TEST_F(ServoReader, ModbusType4FailsAfterThreeAttemptsOfAStep) {
 }
 
 TEST_F(ServoReader, ModbusType5ReadsLowWordFirst) {
-  if (Tessa()) GTEST_SKIP() << "the driver's copy answers type 5 as unknown (see the argument checks)";
+  if (Tessa()) return ExpectUnknownType(14, 5);
   Drive d(14);
   ASSERT_EQ(SetCom(14, 9600, kSlow), MVX_SUCCESS);
   d.Play([](Drive& d) {
