@@ -207,14 +207,23 @@ bool AxisKernel::StartRefused(int a, std::uint8_t direction, FwResult& code, boo
   return true;
 }
 
+bool AxisKernel::StartFromRestRefused(int a, std::uint8_t direction, bool check_start, FwResult& code) {
+  AxisRecord& ax = Axis(a);
+  if (ax.state == AXS_ERROR_STOP) FwAxisMotionEnd(a);
+  if (ax.state != AXS_READY || Blocked(ax)) {
+    code = kInvalidState;
+    return true;
+  }
+  return check_start && StartRefused(a, direction, code, true);
+}
+
 // ---- Moves ----
 
 FwResult AxisKernel::Move(int a, const AxisCommandRecord& c) {
-  AxisRecord& ax = Axis(a);
-  if (ax.state == AXS_ERROR_STOP) FwAxisMotionEnd(a);
-  if (ax.state != AXS_READY || Blocked(ax)) return kInvalidState;
   FwResult code = kOk;
-  if (c.value != 0 && StartRefused(a, c.speed.direction, code, true)) return code;
+  // A move of no distance skips the start check.
+  if (StartFromRestRefused(a, c.speed.direction, c.value != 0, code)) return code;
+  AxisRecord& ax = Axis(a);
   ax.image = c;
   ax.commanded_velocity = c.speed.driving_velocity;
   ax.commanded_decel_distance = c.speed.decel_distance;
@@ -225,11 +234,9 @@ FwResult AxisKernel::Move(int a, const AxisCommandRecord& c) {
 }
 
 FwResult AxisKernel::MoveVel(int a, const AxisCommandRecord& c) {
-  AxisRecord& ax = Axis(a);
-  if (ax.state == AXS_ERROR_STOP) FwAxisMotionEnd(a);
-  if (ax.state != AXS_READY || Blocked(ax)) return kInvalidState;
   FwResult code = kOk;
-  if (StartRefused(a, c.speed.direction, code, true)) return code;
+  if (StartFromRestRefused(a, c.speed.direction, true, code)) return code;
+  AxisRecord& ax = Axis(a);
   ax.image = c;
   ax.commanded_velocity = c.speed.driving_velocity;
   ax.commanded_decel_distance = 0;
@@ -526,11 +533,9 @@ FwResult AxisKernel::SetCompareData(int a, const AxisCommandRecord& c) {
 // ---- Simultaneous start ----
 
 FwResult AxisKernel::SimStartArm(int a, const AxisCommandRecord& c, bool velocity) {
-  AxisRecord& ax = Axis(a);
-  if (ax.state == AXS_ERROR_STOP) FwAxisMotionEnd(a);
-  if (ax.state != AXS_READY || Blocked(ax)) return kInvalidState;
   FwResult code = kOk;
-  if (StartRefused(a, c.speed.direction, code, true)) return code;
+  if (StartFromRestRefused(a, c.speed.direction, true, code)) return code;
+  AxisRecord& ax = Axis(a);
   ax.image = c;
   if (velocity) {
     FwPrepareVelocityProfile(ax);

@@ -110,6 +110,10 @@ class AxisKernel {
   // Motion start check whose failure, for the commands that start a motion,
   // runs the end-of-motion rule again so the error-stop events are raised.
   bool StartRefused(int axis, std::uint8_t direction, FwResult& code, bool rerun_end_rule);
+  // The test of a start from rest: an axis left in error stop runs the
+  // end-of-motion rule first; the axis must then be ready and free of the
+  // external drive and, where `check_start`, pass the start check above.
+  bool StartFromRestRefused(int axis, std::uint8_t direction, bool check_start, FwResult& code);
 
   // Motion update passes.
   void AxisHousekeeping(int axis);
