@@ -555,15 +555,10 @@ FwResult AxisKernel::SimStartStop(bool start) {
   if (start) {
     FwFireSimStart(0, kSimStartSoftware);
   } else {
+    // Every axis armed for a simultaneous start gets the decelerating stop;
+    // an axis that refuses it stays as it is.
     for (int a = 0; a < Count(); ++a) {
-      AxisRecord& ax = Axis(a);
-      if (ax.sim_start_source == 0) continue;
-      if (ax.follow_mode == kAxisModeExtJog) {
-        ax.jog_request = 1;
-        continue;
-      }
-      if (Decelerating(ax) || Blocked(ax)) continue;
-      StopAndUnlink(a, false);
+      if (Axis(a).sim_start_source != 0) StopDec(a);
     }
   }
   r.SetSimStartStop(0);
