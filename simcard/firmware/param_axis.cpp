@@ -217,6 +217,29 @@ std::uint32_t* WordOf(AxisParamBlock& b, Word w) {
 
 void SetBit(std::uint32_t& w, std::uint32_t bit, bool on) { w = on ? (w | bit) : (w & ~bit); }
 
+// The limit tolerances: the model word whose bit 3 gates a tolerance id (the
+// hardware limits', the software positive or negative limit's), and the bit
+// of an enable id in the tolerance enables.
+std::size_t ToleranceGateWord(std::uint16_t id) {
+  switch (id) {
+    case FWP_AX_PEL_TOLERANCE_ENABLE: case FWP_AX_MEL_TOLERANCE_ENABLE:
+    case FWP_AX_PEL_TOLERANCE_VALUE: case FWP_AX_MEL_TOLERANCE_VALUE:
+      return kAxFeat1040 + 1;
+    case FWP_AX_SW_PEL_TOLERANCE_ENABLE: case FWP_AX_SW_PEL_TOLERANCE_VALUE:
+      return kAxFeat1040 + 3;
+    default:
+      return kAxFeat1040 + 2;
+  }
+}
+
+std::uint32_t ToleranceEnableBit(std::uint16_t id) {
+  switch (id) {
+    case FWP_AX_PEL_TOLERANCE_ENABLE: return axtolerance::kPelEnable;
+    case FWP_AX_MEL_TOLERANCE_ENABLE: return axtolerance::kMelEnable;
+    case FWP_AX_SW_PEL_TOLERANCE_ENABLE: return axtolerance::kSwPelEnable;
+    default: return axtolerance::kSwMelEnable;
+  }
+}
 
 }  // namespace
 
@@ -641,12 +664,8 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
     case FWP_AX_PEL_TOLERANCE_ENABLE: case FWP_AX_MEL_TOLERANCE_ENABLE:
     case FWP_AX_SW_PEL_TOLERANCE_ENABLE: case FWP_AX_SW_MEL_TOLERANCE_ENABLE:
     case FWP_AX_PEL_TOLERANCE_VALUE: case FWP_AX_MEL_TOLERANCE_VALUE:
-    case FWP_AX_SW_PEL_TOLERANCE_VALUE: case FWP_AX_SW_MEL_TOLERANCE_VALUE: {
-      const bool hardware = c.id == FWP_AX_PEL_TOLERANCE_ENABLE || c.id == FWP_AX_MEL_TOLERANCE_ENABLE ||
-                            c.id == FWP_AX_PEL_TOLERANCE_VALUE || c.id == FWP_AX_MEL_TOLERANCE_VALUE;
-      const bool sw_pos = c.id == FWP_AX_SW_PEL_TOLERANCE_ENABLE || c.id == FWP_AX_SW_PEL_TOLERANCE_VALUE;
-      const std::size_t gate_word = hardware ? kAxFeat1040 + 1 : sw_pos ? kAxFeat1040 + 3 : kAxFeat1040 + 2;
-      if ((model_word(gate_word) & 0x8) == 0 && !internal) return kNotServed;
+    case FWP_AX_SW_PEL_TOLERANCE_VALUE: case FWP_AX_SW_MEL_TOLERANCE_VALUE:
+      if ((model_word(ToleranceGateWord(c.id)) & 0x8) == 0 && !internal) return kNotServed;
       switch (c.id) {
         case FWP_AX_PEL_TOLERANCE_VALUE: b.pel_tolerance = sv; return kOk;
         case FWP_AX_MEL_TOLERANCE_VALUE: b.mel_tolerance = sv; return kOk;
@@ -655,13 +674,8 @@ FwResult ParamTables::AxisSet(int axis, SystemCommandBlock& c, bool internal) {
         default: break;
       }
       if (v > 1) return kBadValue;
-      const std::uint32_t bit = c.id == FWP_AX_PEL_TOLERANCE_ENABLE   ? axtolerance::kPelEnable
-                                : c.id == FWP_AX_MEL_TOLERANCE_ENABLE ? axtolerance::kMelEnable
-                                : sw_pos                              ? axtolerance::kSwPelEnable
-                                                                      : axtolerance::kSwMelEnable;
-      SetBit(b.tolerance_enables, bit, v == 1);
+      SetBit(b.tolerance_enables, ToleranceEnableBit(c.id), v == 1);
       return kOk;
-    }
 
     case FWP_AX_FILTER_TIME:
       if (model_word(kAxFeat1060) == 0 && !internal) return kNotServed;
@@ -860,24 +874,16 @@ FwResult ParamTables::AxisGet(int axis, SystemCommandBlock& c, std::uint32_t& an
     case FWP_AX_PEL_TOLERANCE_ENABLE: case FWP_AX_MEL_TOLERANCE_ENABLE:
     case FWP_AX_SW_PEL_TOLERANCE_ENABLE: case FWP_AX_SW_MEL_TOLERANCE_ENABLE:
     case FWP_AX_PEL_TOLERANCE_VALUE: case FWP_AX_MEL_TOLERANCE_VALUE:
-    case FWP_AX_SW_PEL_TOLERANCE_VALUE: case FWP_AX_SW_MEL_TOLERANCE_VALUE: {
-      const bool hardware = c.id == FWP_AX_PEL_TOLERANCE_ENABLE || c.id == FWP_AX_MEL_TOLERANCE_ENABLE ||
-                            c.id == FWP_AX_PEL_TOLERANCE_VALUE || c.id == FWP_AX_MEL_TOLERANCE_VALUE;
-      const bool sw_pos = c.id == FWP_AX_SW_PEL_TOLERANCE_ENABLE || c.id == FWP_AX_SW_PEL_TOLERANCE_VALUE;
-      const std::size_t gate_word = hardware ? kAxFeat1040 + 1 : sw_pos ? kAxFeat1040 + 3 : kAxFeat1040 + 2;
-      if ((model_word(gate_word) & 0x8) == 0) return kNotServed;
+    case FWP_AX_SW_PEL_TOLERANCE_VALUE: case FWP_AX_SW_MEL_TOLERANCE_VALUE:
+      if ((model_word(ToleranceGateWord(c.id)) & 0x8) == 0) return kNotServed;
       switch (c.id) {
-        case FWP_AX_PEL_TOLERANCE_ENABLE: out = (b.tolerance_enables & axtolerance::kPelEnable) ? 1 : 0; break;
-        case FWP_AX_MEL_TOLERANCE_ENABLE: out = (b.tolerance_enables & axtolerance::kMelEnable) ? 1 : 0; break;
-        case FWP_AX_SW_PEL_TOLERANCE_ENABLE: out = (b.tolerance_enables & axtolerance::kSwPelEnable) ? 1 : 0; break;
-        case FWP_AX_SW_MEL_TOLERANCE_ENABLE: out = (b.tolerance_enables & axtolerance::kSwMelEnable) ? 1 : 0; break;
         case FWP_AX_PEL_TOLERANCE_VALUE: out = u(b.pel_tolerance); break;
         case FWP_AX_MEL_TOLERANCE_VALUE: out = u(b.mel_tolerance); break;
         case FWP_AX_SW_PEL_TOLERANCE_VALUE: out = u(b.sw_pel_tolerance); break;
-        default: out = u(b.sw_mel_tolerance); break;
+        case FWP_AX_SW_MEL_TOLERANCE_VALUE: out = u(b.sw_mel_tolerance); break;
+        default: out = (b.tolerance_enables & ToleranceEnableBit(c.id)) ? 1 : 0; break;
       }
       return kOk;
-    }
     case FWP_AX_FILTER_TIME:
       if (model_word(kAxFeat1060) == 0) return kNotServed;
       if (c.sub_index == 0 || c.sub_index > 10) return kBadValue;
