@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <optional>
@@ -78,6 +79,32 @@ bool WaitReady(int fd, short events, std::optional<std::chrono::steady_clock::ti
     *failed = true;  // POLLHUP, POLLERR or POLLNVAL without data
     return false;
   }
+}
+
+// Moves n bytes with io(bytes done so far), a non-blocking read or write,
+// waiting for the port in between. A read that gives 0 bytes is the end of
+// the line (it hung up).
+template <class Io>
+SerialIoResult Transfer(int fd, std::size_t n, short events,
+                        std::optional<std::chrono::steady_clock::time_point> deadline, Io io) {
+  SerialIoResult res;
+  while (res.count < n) {
+    ssize_t r = io(res.count);
+    if (r > 0) {
+      res.count += static_cast<std::size_t>(r);
+      continue;
+    }
+    if (r == 0 && events == POLLIN) return res;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return res;
+    bool failed = false;
+    if (!WaitReady(fd, events, deadline, &failed)) {
+      res.status = failed ? SerialIo::kFailed : SerialIo::kTimedOut;
+      return res;
+    }
+  }
+  res.status = SerialIo::kDone;
+  return res;
 }
 
 }  // namespace
@@ -189,54 +216,22 @@ bool SerialPort::SetTimeouts(const SerialTimeouts& timeouts) {
 bool SerialPort::PurgeInput() { return fd_ >= 0 && ::tcflush(fd_, TCIFLUSH) == 0; }
 
 SerialIoResult SerialPort::Write(const void* data, std::size_t n) {
-  SerialIoResult res;
-  if (fd_ < 0) return res;
+  if (fd_ < 0) return {};
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (timeouts_.write_total_multiplier != 0 || timeouts_.write_total_constant != 0) {
     std::uint64_t ms = std::uint64_t{timeouts_.write_total_multiplier} * n + timeouts_.write_total_constant;
+    ms = std::min<std::uint64_t>(ms, std::uint64_t{1} << 40);  // about 35 years; keeps the clock from overflowing
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   }
   const auto* p = static_cast<const unsigned char*>(data);
-  while (res.count < n) {
-    ssize_t w = ::write(fd_, p + res.count, n - res.count);
-    if (w > 0) {
-      res.count += static_cast<std::size_t>(w);
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return res;
-    bool failed = false;
-    if (!WaitReady(fd_, POLLOUT, deadline, &failed)) {
-      res.status = failed ? SerialIo::kFailed : SerialIo::kTimedOut;
-      return res;
-    }
-  }
-  res.status = SerialIo::kDone;
-  return res;
+  return Transfer(fd_, n, POLLOUT, deadline, [&](std::size_t done) { return ::write(fd_, p + done, n - done); });
 }
 
 SerialIoResult SerialPort::Read(void* buf, std::size_t n, std::chrono::milliseconds wait) {
-  SerialIoResult res;
-  if (fd_ < 0) return res;
-  auto deadline = std::chrono::steady_clock::now() + wait;
+  if (fd_ < 0) return {};
+  std::optional<std::chrono::steady_clock::time_point> deadline = std::chrono::steady_clock::now() + wait;
   auto* p = static_cast<unsigned char*>(buf);
-  while (res.count < n) {
-    ssize_t r = ::read(fd_, p + res.count, n - res.count);
-    if (r > 0) {
-      res.count += static_cast<std::size_t>(r);
-      continue;
-    }
-    if (r == 0) return res;  // end of file: the line hung up
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return res;
-    bool failed = false;
-    if (!WaitReady(fd_, POLLIN, deadline, &failed)) {
-      res.status = failed ? SerialIo::kFailed : SerialIo::kTimedOut;
-      return res;
-    }
-  }
-  res.status = SerialIo::kDone;
-  return res;
+  return Transfer(fd_, n, POLLIN, deadline, [&](std::size_t done) { return ::read(fd_, p + done, n - done); });
 }
 
 }  // namespace platform

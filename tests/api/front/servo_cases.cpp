@@ -257,17 +257,6 @@ TEST_F(ServoReader, HandshakeShortAnswerIsNoPosition) {
   EXPECT_EQ(CountFrames(d.received(), kNak), 1);
 }
 
-TEST_F(ServoReader, HandshakeSilentDriveFailsAfterThreeAttempts) {
-  Drive d(9);
-  ASSERT_EQ(SetCom(9, 9600, kFast), MVX_SUCCESS);
-  d.PlaySilent();
-  double out = kUntouched;
-  EXPECT_EQ(Get(9, 0, 3, 10, 2, 0, &out), MVX_ERR_READ_COM_PORT_TIME_OUT);
-  EXPECT_EQ(out, 0.0);
-  d.Join();
-  EXPECT_EQ(d.received(), (Bytes{0x83, 0x05, 0x83, 0x05, 0x83, 0x05}));
-}
-
 // ---- type 1, ASCII
 
 TEST_F(ServoReader, AsciiReadsEightHexDigitsUnsigned) {
@@ -322,18 +311,6 @@ TEST_F(ServoReader, AsciiWrongAnswersAreAskedAgainUpToThreeTimes) {
     d.Join();
     EXPECT_EQ(CountFrames(d.received(), kAsciiRequest1), 3);
   }
-}
-
-TEST_F(ServoReader, AsciiSilentDriveFailsAfterThreeRequests) {
-  Drive d(10);
-  ASSERT_EQ(SetCom(10, 9600, kFast), MVX_SUCCESS);
-  d.PlaySilent();
-  double out = kUntouched;
-  EXPECT_EQ(Get(10, 1, 1, 1, 1, 0, &out), MVX_ERR_READ_COM_PORT_TIME_OUT);
-  EXPECT_EQ(out, 0.0);
-  d.Join();
-  EXPECT_EQ(d.received().size(), 30u);
-  EXPECT_EQ(CountFrames(d.received(), kAsciiRequest1), 3);
 }
 
 // ---- type 2, bit stream
@@ -461,17 +438,6 @@ TEST_F(ServoReader, ModbusType3WrongAnswerFailsAtOnce) {
   }
 }
 
-TEST_F(ServoReader, ModbusType3SilentDriveFailsAfterOneRequest) {
-  Drive d(12);
-  ASSERT_EQ(SetCom(12, 9600, kFast), MVX_SUCCESS);
-  d.PlaySilent();
-  double out = kUntouched;
-  EXPECT_EQ(Get(12, 3, 1, 1, 1, 0, &out), MVX_ERR_READ_COM_PORT_BUFFER_FAILED);
-  EXPECT_EQ(out, 0.0);
-  d.Join();
-  EXPECT_EQ(d.received(), Type3Request());
-}
-
 TEST_F(ServoReader, ModbusType4SelectsThenReadsTheThirdAndFourthRegisters) {
   if (Tessa()) return ExpectUnknownType(13, 4);
   Drive d(13);
@@ -496,19 +462,8 @@ TEST_F(ServoReader, ModbusType4SelectsThenReadsTheThirdAndFourthRegisters) {
   EXPECT_EQ(d.received().size(), 32u);
 }
 
-TEST_F(ServoReader, ModbusType4FailsAfterThreeAttemptsOfAStep) {
+TEST_F(ServoReader, ModbusType4GoodEchoStartsTheCountOfReadsAfresh) {
   if (Tessa()) return ExpectUnknownType(13, 4);
-  {
-    Drive d(13);
-    ASSERT_EQ(SetCom(13, 9600, kFast), MVX_SUCCESS);
-    d.PlaySilent();
-    double out = kUntouched;
-    EXPECT_EQ(Get(13, 4, 1, 0, 0, 0, &out), MVX_ERR_READ_COM_PORT_TIME_OUT);
-    EXPECT_EQ(out, 0.0);
-    d.Join();
-    EXPECT_EQ(CountFrames(d.received(), kType4Select), 3);
-    EXPECT_EQ(d.received().size(), 24u);
-  }
   // A good echo resets the count: three reads may follow it.
   Drive d(13);
   ASSERT_EQ(SetCom(13, 9600, kSlow), MVX_SUCCESS);
@@ -538,6 +493,38 @@ TEST_F(ServoReader, ModbusType5ReadsLowWordFirst) {
   double out = 0;
   EXPECT_EQ(Get(14, 5, 1, 0, 0, 0, &out), MVX_SUCCESS);
   EXPECT_EQ(out, 305419896.0);
+}
+
+// A drive that never answers: the exchanges that repeat ask three times,
+// the others once, and the stream reader asks nothing.
+TEST_F(ServoReader, SilentDriveFailsAfterTheAttemptsOfItsProtocol) {
+  struct Row {
+    std::uint32_t type, station;
+    MvxErrorCode rc;
+    Bytes request;
+    int times;
+  } rows[] = {
+      {0, 3, MVX_ERR_READ_COM_PORT_TIME_OUT, kRequestA3, 3},
+      {1, 1, MVX_ERR_READ_COM_PORT_TIME_OUT, kAsciiRequest1, 3},
+      {2, 0, MVX_ERR_READ_COM_PORT_BUFFER_FAILED, {}, 0},
+      {3, 1, MVX_ERR_READ_COM_PORT_BUFFER_FAILED, Type3Request(), 1},
+      {4, 1, MVX_ERR_READ_COM_PORT_TIME_OUT, kType4Select, 3},
+      {5, 1, MVX_ERR_READ_COM_PORT_BUFFER_FAILED, kType5Read, 1},
+  };
+  for (const Row& r : rows) {
+    if (Tessa() && r.type > 3) continue;  // see ExpectUnknownType
+    SCOPED_TRACE("type " + std::to_string(r.type));
+    Drive d(16);
+    ASSERT_EQ(SetCom(16, 9600, kFast), MVX_SUCCESS);
+    d.PlaySilent();
+    double out = kUntouched;
+    EXPECT_EQ(Get(16, r.type, r.station, 10, 2, 0, &out), r.rc);
+    EXPECT_EQ(out, 0.0);
+    d.Join();
+    Bytes all;
+    for (int i = 0; i < r.times; ++i) all.insert(all.end(), r.request.begin(), r.request.end());
+    EXPECT_EQ(d.received(), all);
+  }
 }
 
 // Two threads reading one port take turns: each gets its own answer.
