@@ -13,11 +13,11 @@
 #include "simcard/driver/axis_handles.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
-#include "tests/simcard/driver/service_card.h"
-#include "tests/support/temp_root.h"
+#include "tests/simcard/driver/opened_card.h"
 
 namespace {
 
+using motiontest::OpenedCardTest;
 using motiontest::ServiceCard;
 using motiontest::WaitUntil;
 using simcard::fw::AxisCommandRecord;
@@ -33,29 +33,14 @@ std::vector<ServiceCard::Param> Params() {
           {simcard::FWP_AX_JERK, 1, 1}};
 }
 
-class DriverAxis : public ::testing::Test {
+class DriverAxis : public OpenedCardTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.ok());
-    ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
-  }
-  void TearDown() override {
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
-  }
-  MvxHandle OpenAxis(std::uint16_t index) {
-    MvxHandle ax = nullptr;
-    EXPECT_EQ(Mvx_AxOpen(dev_, index, &ax), MVX_SUCCESS);
-    return ax;
-  }
+  DriverAxis() : OpenedCardTest(kCard, Params()) {}
   // Stops the axis at once and waits until the firmware publishes it ready.
   void Settle(MvxHandle ax, unsigned index) {
     ASSERT_EQ(Mvx_AxStopEmg(ax), MVX_SUCCESS);
     ASSERT_TRUE(WaitUntil([&] { return card_.State(index) == 1; }));
   }
-
-  mvxtest::TempRoot root_;
-  ServiceCard card_{kCard, Params()};
-  MvxHandle dev_ = nullptr;
 };
 
 TEST_F(DriverAxis, OpenTwiceIsOneServiceOpenAndAReopenGivesTheSameHandle) {

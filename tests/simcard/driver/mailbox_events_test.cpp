@@ -16,40 +16,25 @@
 #include "simcard/driver/mailbox_events.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/service/dispatcher.h"
-#include "tests/simcard/driver/service_card.h"
-#include "tests/support/temp_root.h"
+#include "tests/simcard/driver/opened_card.h"
 
 namespace {
 
-using motiontest::ServiceCard;
+using motiontest::OpenedCardTest;
 using motiontest::WaitUntil;
 
 constexpr std::uint32_t kCard = 0xA7000000;  // four axes, two groups
 
-class DriverCard : public ::testing::Test {
+class DriverCard : public OpenedCardTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.ok());
-    ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
-  }
-  void TearDown() override {
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
-  }
-  MvxHandle OpenAxis(std::uint16_t index) {
-    MvxHandle ax = nullptr;
-    EXPECT_EQ(Mvx_AxOpen(dev_, index, &ax), MVX_SUCCESS);
-    return ax;
-  }
+  DriverCard()
+      : OpenedCardTest(kCard, {{simcard::FWP_AX_PLS_PER_UNIT, 0, 1000}, {simcard::FWP_AX_MAX_VEL, 0, 100000}}) {}
   // The enable masks the service keeps for this test's one connection.
   std::uint32_t Mask(unsigned word) {
     std::lock_guard<std::recursive_mutex> hold(card_.ctx().list_lock);
     auto* ap = card_.ctx().connections;
     return ap != nullptr ? ap->motion_enable[word].load() : 0xDEADu;
   }
-
-  mvxtest::TempRoot root_;
-  ServiceCard card_{kCard, {{simcard::FWP_AX_PLS_PER_UNIT, 0, 1000}, {simcard::FWP_AX_MAX_VEL, 0, 100000}}};
-  MvxHandle dev_ = nullptr;
 };
 
 TEST_F(DriverCard, MailboxReadsAndWritesOnDeviceAndAxisHandles) {
