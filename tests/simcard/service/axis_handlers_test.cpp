@@ -16,28 +16,13 @@
 #include "simcard/firmware/firmware.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
-#include "tests/support/temp_root.h"
+#include "tests/simcard/service/context_card.h"
 
 namespace {
 
 using namespace simcard;
 using namespace simcard::service;
-
-struct Message {
-  std::vector<std::uint8_t> bytes;
-  explicit Message(std::size_t n) : bytes(n, 0) {}
-  template <typename T>
-  Message& Put(std::size_t off, T v) {
-    std::memcpy(bytes.data() + off, &v, sizeof v);
-    return *this;
-  }
-  template <typename T>
-  T Get(std::size_t off) const {
-    T v;
-    std::memcpy(&v, bytes.data() + off, sizeof v);
-    return v;
-  }
-};
+using ctxcard::Message;
 
 Message AxisRequest(std::size_t size, std::uint16_t axis) {
   Message m(size);
@@ -48,75 +33,40 @@ Message AxisRequest(std::size_t size, std::uint16_t axis) {
 // A card whose firmware runs on a thread of its own, as the timer runs it,
 // unless a test wants it stopped. Every system command the service runs is
 // recorded (its id), and a test may make the firmware refuse them.
-class Card {
+class Card : public ctxcard::ContextCard {
  public:
-  explicit Card(std::uint32_t number = 0xA7000000, bool ticking = true) {
-    dev_ = CreateDeviceContext(number);
-    if (dev_ == nullptr || !InitDeviceContext(number, dev_)) return;
-    dev_->firmware->Start();
-    for (int i = 0; i < 5; ++i) dev_->firmware->Tick();  // reset, then running
-    fw::Firmware* real = dev_->firmware.get();
-    fw::SharedBlock* shared = dev_->shared_block.get();
-    dev_->mailbox->SetSystemProcessor([this, real, shared] {
-      system_ids_.push_back(shared->system_command.id);
-      if (refuse_system_) {
-        // Answered at once with a refusal, as the firmware answers an id
-        // it does not serve.
-        shared->system_command.result = 0x80005004u;
-        fw::AtomicStore(shared->system_handshake.ack, fw::AtomicLoad(shared->system_handshake.host));
-        return;
-      }
-      real->ProcessSystemCommand();
-    });
-    if (ticking) StartTicking();
-  }
-  ~Card() {
-    StopTicking();
-    FreeDeviceContext(dev_);
-  }
-  DeviceContext& dev() { return *dev_; }
-  bool ok() const { return dev_ != nullptr && dev_->model_type != kInvalidModelType; }
+  explicit Card(std::uint32_t number = 0xA7000000, bool ticking = true)
+      : ContextCard(number, [this](DeviceContext& dev) { RunSystem(dev); }, ticking) {}
 
-  void StartTicking() {
-    ticking_ = true;
-    ticker_ = std::thread([this] {
-      while (ticking_) {
-        dev_->firmware->Tick();
-        std::this_thread::yield();
-      }
-    });
-  }
-  void StopTicking() {
-    ticking_ = false;
-    if (ticker_.joinable()) ticker_.join();
-  }
   void RefuseSystemCommands(bool refuse) { refuse_system_ = refuse; }
   const std::vector<std::uint16_t>& SystemIds() const { return system_ids_; }
   void ClearSystemIds() { system_ids_.clear(); }
 
-  std::uint32_t Send(IoctlCode code, Message& m) {
-    return DispatchIoControl(*dev_, code, m.bytes.data(), m.bytes.size(), m.bytes.size(), &ap_);
-  }
   // Opens an axis for this connection; the open's status.
   std::uint32_t Open(std::uint16_t axis) {
     Message m = AxisRequest(32, axis);
     Send(IOCTL_AX_OPEN, m);
     return m.Get<std::uint32_t>(24);
   }
-  fw::AxisCommandRecord Posted(unsigned axis) const {
-    return fw::SharedSnapshot(dev_->shared_block->axis_command[axis]);
-  }
-  std::uint32_t HostWord(unsigned axis) const { return fw::AtomicLoad(dev_->shared_block->axis_handshake[axis].host); }
-  ApContext& ap() { return ap_; }
+  fw::AxisCommandRecord Posted(unsigned axis) { return fw::SharedSnapshot(dev().shared_block->axis_command[axis]); }
+  std::uint32_t HostWord(unsigned axis) { return fw::AtomicLoad(dev().shared_block->axis_handshake[axis].host); }
 
  private:
-  mvxtest::TempRoot root_;
-  DeviceContext* dev_ = nullptr;
-  ApContext ap_;
-  std::atomic<bool> ticking_{false};
+  void RunSystem(DeviceContext& dev) {
+    fw::SharedBlock* shared = dev.shared_block.get();
+    system_ids_.push_back(shared->system_command.id);
+    if (refuse_system_) {
+      // Answered at once with a refusal, as the firmware answers an id it
+      // does not serve.
+      shared->system_command.result = 0x80005004u;
+      fw::AtomicStore(shared->system_handshake.ack, fw::AtomicLoad(shared->system_handshake.host));
+      return;
+    }
+    dev.firmware->ProcessSystemCommand();
+  }
+
   std::atomic<bool> refuse_system_{false};
   std::vector<std::uint16_t> system_ids_;
-  std::thread ticker_;
 };
 
 TEST(AxisOpen, FirstOpenPostsTheOpenAndCachesTheFirmwareParameters) {

@@ -15,12 +15,13 @@
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/service/dev_handlers.h"
-#include "tests/support/temp_root.h"
+#include "tests/simcard/service/context_card.h"
 
 namespace {
 
 using namespace simcard;
 using namespace simcard::service;
+using ctxcard::Message;
 
 constexpr std::uint32_t Code(std::uint32_t f) { return 0x9C412400u + 4u * (f - 0x900u); }
 constexpr std::uint32_t kDevOpen = Code(0x900);
@@ -32,71 +33,18 @@ constexpr std::uint32_t kReadEeprom = Code(0x945);
 constexpr std::uint32_t kWriteMailbox = Code(0x992);
 constexpr std::uint32_t kReadMailbox = Code(0x993);
 
-struct Message {
-  std::vector<std::uint8_t> bytes;
-  explicit Message(std::size_t n, std::uint8_t fill = 0) : bytes(n, fill) {}
-  template <typename T>
-  void Put(std::size_t off, T v) {
-    std::memcpy(bytes.data() + off, &v, sizeof v);
-  }
-  template <typename T>
-  T Get(std::size_t off) const {
-    T v;
-    std::memcpy(&v, bytes.data() + off, sizeof v);
-    return v;
-  }
-};
-
-class Card {
+// Counts the system commands the firmware runs.
+class Card : public ctxcard::ContextCard {
  public:
-  explicit Card(std::uint32_t number = 0xA7000000) {
-    dev_ = CreateDeviceContext(number);
-    if (dev_ == nullptr || !InitDeviceContext(number, dev_)) return;
-    dev_->firmware->Start();
-    Tick(5);  // reset, then running
-    fw::Firmware* real = dev_->firmware.get();
-    dev_->mailbox->SetSystemProcessor([this, real] {
-      ++processor_calls_;
-      real->ProcessSystemCommand();
-    });
-  }
-  ~Card() {
-    StopTicking();
-    FreeDeviceContext(dev_);
-  }
-  DeviceContext& dev() { return *dev_; }
-  bool ok() const { return dev_ != nullptr && dev_->model_type != kInvalidModelType; }
+  explicit Card(std::uint32_t number = 0xA7000000)
+      : ContextCard(number, [this](DeviceContext& dev) {
+          ++processor_calls_;
+          dev.firmware->ProcessSystemCommand();
+        }) {}
   int processor_calls() const { return processor_calls_.load(); }
-  void Tick(int n) {
-    for (int i = 0; i < n; ++i) dev_->firmware->Tick();
-  }
-  // A firmware cycle of its own, as the timer would run it.
-  void StartTicking() {
-    ticking_ = true;
-    ticker_ = std::thread([this] {
-      while (ticking_) {
-        dev_->firmware->Tick();
-        std::this_thread::yield();
-      }
-    });
-  }
-  void StopTicking() {
-    ticking_ = false;
-    if (ticker_.joinable()) ticker_.join();
-  }
-  std::uint32_t Send(std::uint32_t code, Message& m, std::size_t out_len) {
-    return DispatchIoControl(*dev_, code, m.bytes.data(), m.bytes.size(), out_len, &ap_);
-  }
-  std::uint32_t Send(std::uint32_t code, Message& m) { return Send(code, m, m.bytes.size()); }
-  ApContext& ap() { return ap_; }
 
  private:
-  mvxtest::TempRoot root_;
-  DeviceContext* dev_ = nullptr;
-  ApContext ap_;
   std::atomic<int> processor_calls_{0};
-  std::atomic<bool> ticking_{false};
-  std::thread ticker_;
 };
 
 Message Mailbox(std::uint32_t id, std::uint32_t index, std::uint32_t count) {
