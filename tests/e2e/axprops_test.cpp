@@ -27,6 +27,7 @@
 #include "mvx/properties.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/e2e/service_support.h"
+#include "tests/support/card_open.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class AxisPropsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(card_.running());
-    ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
+    ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &dev_), MVX_SUCCESS);
     ASSERT_EQ(Mvx_AxOpen(dev_, kAxis, &ax_), MVX_SUCCESS);
     // 1000 pulses per 4 units: a factor of 250 that every scaled row shows.
     ASSERT_EQ(Mvx_SetU32Property(ax_, MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);

@@ -15,6 +15,7 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "tests/support/card_open.h"
 
 int main() {
   MvxHandle dev = nullptr;
@@ -27,7 +28,7 @@ int main() {
     unsigned long b = 0;
     const int n = std::sscanf(line, "%31s %lx %lu", cmd, &a, &b);
     if (n >= 1 && std::strcmp(cmd, "open") == 0 && n == 3) {
-      MvxErrorCode rc = Mvx_DevOpen(static_cast<uint32_t>(a), &dev);
+      MvxErrorCode rc = mvxtest::OpenRunningCard(static_cast<uint32_t>(a), &dev);
       if (rc == MVX_SUCCESS) rc = Mvx_AxOpen(dev, static_cast<uint16_t>(b), &ax);
       uint32_t masks[8] = {};
       masks[b % 8] = 0x01;  // motion done

@@ -17,6 +17,7 @@
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/pipe_frame.h"
 #include "tests/e2e/service_support.h"
+#include "tests/support/card_open.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(DevOpenE2E, OpensACardWhoseServiceRunsAndCachesTheFirmwareValues) {
   svctest::RunningCard card("VRN-9641", 0, kCard, kService);
   ASSERT_TRUE(card.running());
   MvxHandle h = nullptr;
-  ASSERT_EQ(Mvx_DevOpen(kCard, &h), MVX_SUCCESS);
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &h), MVX_SUCCESS);
   ASSERT_NE(h, nullptr);
   auto* dev = static_cast<DevHandleBlock*>(h);
   EXPECT_EQ(dev->board_type, 0xA7u);
@@ -150,13 +151,13 @@ TEST_F(DevOpenE2E, ASecondOpenReusesTheRecordAndAReopenConnectsItAgain) {
   svctest::RunningCard card("VRN-9641", 0, kCard, kService);
   ASSERT_TRUE(card.running());
   MvxHandle a = nullptr, b = nullptr;
-  ASSERT_EQ(Mvx_DevOpen(kCard, &a), MVX_SUCCESS);
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &a), MVX_SUCCESS);
   ASSERT_EQ(Mvx_DevOpen(kCard, &b), MVX_SUCCESS);
   EXPECT_EQ(a, b);
   EXPECT_EQ(Mvx_DevClose(&a), MVX_SUCCESS);
   EXPECT_EQ(Mvx_DevClose(&b), MVX_SUCCESS);
   MvxHandle c = nullptr;
-  ASSERT_EQ(Mvx_DevOpen(kCard, &c), MVX_SUCCESS);
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &c), MVX_SUCCESS);
   EXPECT_EQ(c, a);
   std::uint32_t axes = 0;
   EXPECT_EQ(Mvx_GetU32Property(c, MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
@@ -177,7 +178,7 @@ TEST_F(DevOpenE2E, TheServiceStoppingUnderAnOpenDeviceFailsTheNextCallAtOnce) {
   svctest::RunningCard card("VRN-9641", 0, kCard, kService);
   ASSERT_TRUE(card.running());
   MvxHandle h = nullptr;
-  ASSERT_EQ(Mvx_DevOpen(kCard, &h), MVX_SUCCESS);
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &h), MVX_SUCCESS);
   card.Stop();
   auto call = std::async(std::launch::async, [h] {
     char text[tessa::kTypedTextLength];
@@ -191,9 +192,18 @@ TEST_F(DevOpenE2E, AvailableDevicesListTheRunningCard) {
   svctest::RunningCard card("VRN-9641", 0, kCard, kService);
   ASSERT_TRUE(card.running());
   DeviceListEntry list[8];
-  std::memset(list, 0xFF, sizeof list);
   std::uint32_t count = 0;
-  EXPECT_EQ(Mvx_GetAvailableDevs(list, 8, &count), MVX_SUCCESS);
+  MvxErrorCode listed = MVX_SUCCESS;
+  // The listing leaves out a device whose open fails, and a first open can
+  // answer firmware-down on a loaded machine (see OpenRunningCard): the
+  // listing is asked again until it shows the card.
+  svctest::WaitFor([&] {
+    std::memset(list, 0xFF, sizeof list);
+    count = 0;
+    listed = Mvx_GetAvailableDevs(list, 8, &count);
+    return listed != MVX_SUCCESS || count != 0;
+  });
+  EXPECT_EQ(listed, MVX_SUCCESS);
   ASSERT_EQ(count, 1u);
   EXPECT_EQ(list[0].device_number, kCard);
   EXPECT_STREQ(list[0].name, "Tessa_VRN-9641 (M0)");

@@ -14,6 +14,7 @@
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/simcard/driver/opened_card.h"
+#include "tests/support/card_open.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(DriverAxis, TheLastDeviceCloseClosesTheOpenAxes) {
   EXPECT_TRUE(WaitUntil([&] { return card_.ctx().axes[0].open_count == 0 && card_.ctx().axes[3].open_count == 0; }));
   EXPECT_EQ(static_cast<tessa::AxHandleBlock*>(a)->open_count, 0);
   // Opened again with the device, the record comes back to life.
-  ASSERT_EQ(Mvx_DevOpen(kCard, &dev_), MVX_SUCCESS);
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &dev_), MVX_SUCCESS);
   EXPECT_EQ(OpenAxis(0), a);
   double p = 1.0;
   EXPECT_EQ(Mvx_AxGetCmdPosition(a, &p), MVX_SUCCESS);

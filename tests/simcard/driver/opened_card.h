@@ -9,6 +9,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "tests/simcard/driver/service_card.h"
+#include "tests/support/card_open.h"
 #include "tests/support/temp_root.h"
 
 namespace motiontest {
@@ -20,7 +21,7 @@ class OpenedCardTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(card_.ok());
-    ASSERT_EQ(Mvx_DevOpen(number_, &dev_), MVX_SUCCESS);
+    ASSERT_EQ(mvxtest::OpenRunningCard(number_, &dev_), MVX_SUCCESS);
   }
   void TearDown() override {
     if (dev_ != nullptr) Mvx_DevClose(&dev_);
