@@ -47,7 +47,6 @@ using fw::AXCMD_STOP_EMG;
 constexpr std::uint8_t GPCMD_STOP_DEC = 103;
 constexpr std::uint8_t GPCMD_STOP_EMG = 104;
 constexpr std::uint8_t GPCMD_RESET_ERROR = 110;
-constexpr std::size_t kTemplateCodeByte = 17;
 
 constexpr std::uint64_t kAxisReferenceTag = 0x4D56584158000000ull;  // "MVXAX" and the index + 1
 
@@ -137,20 +136,12 @@ void PostPlainCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type) {
   PostAxisCommand(dev, req, axis, type, [](AxisCommandParams&) {});
 }
 
-std::uint32_t SendGroupCode(DeviceContext& dev, unsigned group, std::uint8_t code) {
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[kTemplateCodeByte] = code;
-  const GroupContext& g = dev.groups[group];
-  const unsigned master = g.member_count > 0 ? g.members[0].axis : 0;
-  return dev.mailbox->SendGroupCommand(tmpl, group, master, g.speed);
-}
-
 // After an axis stop: the same stop to every ring group that holds the axis
 // (the master-ring models only); their results do not change the status.
 void StopRingGroups(DeviceContext& dev, unsigned axis, std::uint8_t code) {
   std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
   for (unsigned g = 0; g < kMaxGroups; ++g) {
-    if (IsRingGroupMember(&dev, g, axis)) SendGroupCode(dev, g, code);
+    if (IsRingGroupMember(&dev, g, axis)) SendGroupCode(&dev, g, code);
   }
 }
 
@@ -584,7 +575,7 @@ void HandleAxResetError(DeviceContext& dev, IoRequest& req) {
   if (req.Status() != MVX_SUCCESS) return;
   std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
   unsigned group;
-  if (FindAxisInGroup(&dev, axis, &group, nullptr)) req.SetStatus(SendGroupCode(dev, group, GPCMD_RESET_ERROR));
+  if (FindAxisInGroup(&dev, axis, &group, nullptr)) req.SetStatus(SendGroupCode(&dev, group, GPCMD_RESET_ERROR));
 }
 
 void HandleAxSimStart(DeviceContext& dev, IoRequest& req) { PostPlainCommand(dev, req, AXCMD_SIM_START); }

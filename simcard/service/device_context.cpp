@@ -34,14 +34,6 @@ void SetDeviceEventThunk(void* context) {
 
 unsigned MasterAxis(const GroupContext& g) { return g.member_count > 0 ? g.members[0].axis : 0; }
 
-std::uint32_t SendGroupCode(DeviceContext* ctx, unsigned g, std::uint8_t code, std::uint8_t axis) {
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[kTemplateCodeByte] = code;
-  tmpl[kTemplateAxisByte] = axis;
-  const GroupContext& group = ctx->groups[g];
-  return ctx->mailbox->SendGroupCommand(tmpl, g, MasterAxis(group), group.speed);
-}
-
 // Takes a closed axis out of the service's member tables, as the firmware
 // does on its side.
 void RemoveAxisFromGroups(DeviceContext* ctx, unsigned axis) {
@@ -102,6 +94,14 @@ void DeviceEventThread(DeviceContext* ctx) {
 }
 
 }  // namespace
+
+std::uint32_t SendGroupCode(DeviceContext* ctx, unsigned g, std::uint8_t code, std::uint8_t axis) {
+  std::uint8_t tmpl[kGroupTemplateBytes] = {};
+  tmpl[kTemplateCodeByte] = code;
+  tmpl[kTemplateAxisByte] = axis;
+  const GroupContext& group = ctx->groups[g];
+  return ctx->mailbox->SendGroupCommand(tmpl, g, MasterAxis(group), group.speed);
+}
 
 ApContext::ApContext() {
   for (unsigned i = 0; i < kEventWords; ++i) {

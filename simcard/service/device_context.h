@@ -200,6 +200,10 @@ ApContext* FindApContext(DeviceContext* context, const platform::PipeConnection*
 bool FindAxisInGroup(const DeviceContext* context, unsigned axis, unsigned* group, unsigned* slot);
 // Only for the master-ring models: whether the group exists and holds the axis.
 bool IsRingGroupMember(const DeviceContext* context, unsigned group, unsigned axis);
+// Sends the group command `code` (with `axis` in the axis byte, for the
+// codes that name one) through the group's master axis at the group's
+// speed; the mailbox's result.
+std::uint32_t SendGroupCode(DeviceContext* context, unsigned group, std::uint8_t code, std::uint8_t axis = 0);
 
 // Spins (never sleeps) until at least `microseconds` have passed.
 void BusyWaitMicroseconds(std::uint32_t microseconds);
