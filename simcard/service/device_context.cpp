@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/protocol/pipe_frame.h"
 #include "simcard/service/pipe_server.h"
@@ -13,8 +14,7 @@ namespace simcard::service {
 
 namespace {
 
-// Command types and codes that the end of a connection sends.
-constexpr std::uint8_t kAxCmdClose = 13;        // AXCMD_CLOSE
+// Group codes that the end of a connection sends.
 constexpr std::uint8_t kGpCmdRemoveAxis = 109;  // GPCMD_REMOVE_AXIS
 constexpr std::uint8_t kGpCmdRbClose = 129;     // GPCMD_RB_CLOSE
 constexpr std::size_t kTemplateCodeByte = 17;
@@ -300,7 +300,7 @@ void UndoConnectionOpens(DeviceContext* ctx, ApContext* ap) {
     bool last = axis.open_count == n;
     axis.open_count = static_cast<std::uint16_t>(axis.open_count >= n ? axis.open_count - n : 0);
     if (last) {
-      if (ctx->mailbox->SendAxisCommand(a, axis.command, kAxCmdClose) == 0) RemoveAxisFromGroups(ctx, a);
+      if (ctx->mailbox->SendAxisCommand(a, axis.command, fw::AXCMD_CLOSE) == 0) RemoveAxisFromGroups(ctx, a);
       axis.open_count = 0;
     }
     ap->open_counts[a] = 0;
