@@ -110,12 +110,18 @@ class EventRouting : public ::testing::Test {
     ASSERT_NE(a_, nullptr);
     ASSERT_NE(b_, nullptr);
   }
+  // Wakes the device event thread and waits until it has routed what the
+  // wake found. The wake count rises before the thread takes the words and
+  // the list lock, so the rise alone says nothing about the routing; a
+  // further wake does, as the thread waits again only after routing. The
+  // event is set on every poll, since the thread's reset after its take may
+  // swallow a set that came before it.
   void Fire() {
-    std::uint32_t wakes = ctx_->wake_count.load();
-    ctx_->device_event->Set();
-    ASSERT_TRUE(WaitFor([&] { return ctx_->wake_count.load() > wakes; }));
-    // The thread routes under the list lock; taking it waits for the routing.
-    std::lock_guard<std::recursive_mutex> lock(ctx_->list_lock);
+    const std::uint32_t wakes = ctx_->wake_count.load();
+    ASSERT_TRUE(WaitFor([&] {
+      ctx_->device_event->Set();
+      return ctx_->wake_count.load() - wakes >= 2;
+    }));
   }
   void TearDown() override {
     if (!ctx_) return;
