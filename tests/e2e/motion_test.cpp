@@ -98,10 +98,14 @@ TEST_F(MotionE2E, VelocityMoveRunsUntilADeceleratingStop) {
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_) == 8.0; }, 10000));
   EXPECT_EQ(State(ax_), kContinuous);
   ASSERT_EQ(Mvx_AxStopDec(ax_), MVX_SUCCESS);
+  const double asked = CmdPosition(ax_);
   ASSERT_TRUE(WaitReady(ax_));
   EXPECT_EQ(CmdVelocity(ax_), 0.0);
   const double stopped = CmdPosition(ax_);
   EXPECT_GT(stopped, 0.0);
+  // It ramps down (8000 to 2000 pulses/s at 10,000 pulses/s2 is 3 units)
+  // instead of stopping at once.
+  EXPECT_GT(stopped - asked, 0.5) << "asked at " << asked << ", stopped at " << stopped;
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(CmdPosition(ax_), stopped);  // it stays where it stopped
 }
