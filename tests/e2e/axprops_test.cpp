@@ -295,6 +295,13 @@ TEST_F(AxisPropsE2E, EveryAxisPropertyThroughTheBufferAndTypedForms) {
     }
   }
 
+  // The card holds pulses, 250 to the unit: the scaling happened on the
+  // way, not only in a round trip that would undo itself.
+  EXPECT_EQ(Param(simcard::FWP_AX_MAX_VEL), 1000000u);           // 553: 4000.0
+  EXPECT_EQ(Param(simcard::FWP_AX_HOME_CROSS_DIS), 2000u);       // 408: 8.0
+  EXPECT_EQ(static_cast<std::int32_t>(Param(simcard::FWP_AX_HOME_OFFSET_DISTANCE)), -500);  // 653: -2.0
+  EXPECT_EQ(Param(simcard::FWP_AX_IN1_OFFSET), 500u);            // 713: 2.0
+
   // The model's words: read only, each the firmware's own word.
   for (const FeatureRow& f : FeatureRows()) {
     seen.push_back(f.id);
