@@ -648,7 +648,10 @@ void FwPlanSCurveLower(ProfileRecord& r) {
       TruncToI32(static_cast<double>(r.velocity + static_cast<float>(vn) - static_cast<float>(r.v_final_jerk_down)));
   r.s_decel_slope = static_cast<double>(sb.deceleration) * t1;
   r.change.kept_aside = r.remaining;
-  const std::int32_t d = TruncToI32(ClipDiv(t1, pv.p) * (vn + v) * 0.5);
+  std::int32_t d = TruncToI32(ClipDiv(t1, pv.p) * (vn + v) * 0.5);
+  // A motion with a target never lowers beyond it: a ramp longer than what
+  // remains would pass the target and then take the excess back in one cycle.
+  if (HasTarget(r)) d = std::min(d, std::max(r.remaining, 0));
   r.change.kept_aside = ClipI32(static_cast<std::int64_t>(r.change.kept_aside) - d);
   r.remaining = d;
   if (d == 0) {

@@ -461,6 +461,35 @@ TEST(VelocityProfile, VelocityChangesMidMoveLandOnTarget) {
   }
 }
 
+TEST(VelocityProfile, LateSCurveLoweringNeverPassesTheTarget) {
+  // A lower velocity asked for shortly before the final deceleration: the
+  // lowering ramp may need more distance than remains. The axis must still
+  // stop on its target, never beyond it and back.
+  for (int dir : {1, -1}) {
+    const Move m{579700, 2463, 230337, 500497, 681693, true, 33, dir};
+    Axis probe;
+    probe.Arm(m);
+    const int decel_at = probe.Run(100000).IndexOfFirst(PH_S_DEC_JERK_UP);
+    ASSERT_GT(decel_at, 100);
+    for (int at = decel_at - 60; at < decel_at; at += 3) {
+      SCOPED_TRACE(::testing::Message() << "dir " << dir << " lower at " << at << " of " << decel_at);
+      Axis ax;
+      ax.Arm(m);
+      const Trace t = ax.Run(100000, [&](int c) {
+        if (c == at) ax.RequestVelocity(82869, m.dec);
+      });
+      ASSERT_TRUE(t.ended);
+      long long travelled = 0;
+      for (std::int32_t p : t.pulses) {
+        ASSERT_GE(p * dir, 0) << "a pulse against the direction";
+        travelled += p * dir;
+        ASSERT_LE(travelled, m.distance) << "past the target";
+      }
+      EXPECT_EQ(t.sum, static_cast<long long>(dir) * m.distance);
+    }
+  }
+}
+
 // A new target distance as the change-position command posts it: beyond
 // the distance travelled the remaining distance grows, and a move already in
 // its final deceleration is raised again; otherwise the motion ends at once.
