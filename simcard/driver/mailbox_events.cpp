@@ -67,12 +67,14 @@ MvxErrorCode Mailbox(MvxHandle handle, std::uint32_t code, std::uint16_t id, std
 // ---- motion events
 
 // What this process knows of a device's shared motion event: the last set
-// count that a fetch followed, and the cancels so far. A device opened
-// again holds a new event object, whose count this one has not seen.
+// count that a fetch followed, the cancels so far and the cancels a check
+// has answered. A device opened again holds a new event object, whose count
+// this one has not seen.
 struct EventState {
   const platform::Event* event = nullptr;  // guarded by the states' lock
   std::atomic<std::uint32_t> seen{0};
   std::atomic<std::uint32_t> cancels{0};
+  std::atomic<std::uint32_t> cancels_answered{0};
 };
 
 EventState& StateOf(const DevHandleBlock& dev) {
@@ -84,6 +86,7 @@ EventState& StateOf(const DevHandleBlock& dev) {
   if (s->event != dev.motion_event.get()) {
     s->event = dev.motion_event.get();
     s->seen.store(0);
+    s->cancels_answered.store(s->cancels.load());
   }
   return *s;
 }
@@ -134,6 +137,10 @@ MvxErrorCode CheckMotionEvent(DevHandleBlock& dev, std::uint32_t* axes, std::uin
   if (event == nullptr || !dev.connected) return MVX_ERR_INVALID_HANDLE;
   EventState& state = StateOf(dev);
   const std::uint32_t cancels = state.cancels.load();
+  // A cancel that came while no check of this process waited releases the
+  // next one at once, as the set event it leaves behind always did: a
+  // thread between two checks misses no cancel.
+  if (state.cancels_answered.exchange(cancels) != cancels) return MVX_SUCCESS;
   std::uint32_t seen = state.seen.load();
   const bool infinite = timeout_ms == platform::kWaitInfinite;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite ? 0 : timeout_ms);
@@ -148,7 +155,10 @@ MvxErrorCode CheckMotionEvent(DevHandleBlock& dev, std::uint32_t* axes, std::uin
     const platform::WaitResult w = event->WaitForSetAfter(&seen, left);
     if (w == platform::WaitResult::kTimeout) return MVX_SUCCESS;
     if (w != platform::WaitResult::kSignaled) return MVX_ERR_INVALID_HANDLE;
-    if (state.cancels.load() != cancels) return MVX_SUCCESS;
+    if (const std::uint32_t now = state.cancels.load(); now != cancels) {
+      state.cancels_answered.store(now);
+      return MVX_SUCCESS;
+    }
     // Only a count that a fetch follows is remembered: whatever was pending
     // before that set is in this reply.
     state.seen.store(seen);

@@ -140,6 +140,34 @@ TEST_F(DriverCard, ACancelFromAnotherThreadReleasesAnEndlessWait) {
   EXPECT_EQ(Mvx_CancelCheckEvent(nullptr), MVX_ERR_INVALID_HANDLE);
 }
 
+// A cancel that comes while no thread waits (a watcher between two checks)
+// is not lost: it releases the next check, and only that one.
+TEST_F(DriverCard, ACancelBetweenTwoChecksReleasesTheNextCheck) {
+  const std::uint32_t done[1] = {tessa::kEventMotionDone};
+  ASSERT_EQ(Mvx_EnableMotionEvent(dev_, done, nullptr, 1, 0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_CancelCheckEvent(dev_), MVX_SUCCESS);
+  std::atomic<bool> returned{false};
+  std::atomic<MvxErrorCode> answer{0xFFFFFFFFu};
+  std::uint32_t ev[4] = {7, 7, 7, 7};
+  const auto endless_check = [&] {
+    answer = Mvx_CheckMotionEvent(dev_, ev, nullptr, 4, 0, 0xFFFFFFFFu);
+    returned = true;
+  };
+  std::thread first(endless_check);
+  EXPECT_TRUE(WaitUntil([&] { return returned.load(); }));
+  if (!returned) Mvx_CancelCheckEvent(dev_);  // never leave the thread waiting
+  first.join();
+  EXPECT_EQ(answer.load(), MVX_SUCCESS);
+  for (std::uint32_t w : ev) EXPECT_EQ(w, 0u);
+
+  returned = false;
+  std::thread second(endless_check);
+  EXPECT_FALSE(WaitUntil([&] { return returned.load(); }, 100));
+  EXPECT_EQ(Mvx_CancelCheckEvent(dev_), MVX_SUCCESS);
+  EXPECT_TRUE(WaitUntil([&] { return returned.load(); }));
+  second.join();
+}
+
 TEST_F(DriverCard, ACommandTheFirmwareRefusesReportsThroughTheLastError) {
   MvxHandle ax = OpenAxis(1);
   EXPECT_EQ(Mvx_GetLastError(dev_), MVX_SUCCESS);
