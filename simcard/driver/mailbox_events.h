@@ -11,7 +11,7 @@
 // the last set it saw, then fetches its own connection's bits. A wake that
 // brings this connection nothing is someone else's, and the wait goes on
 // for the rest of its time-out. A cancel releases the waiting threads of
-// this process on the device.
+// this process on the device, or, when none waits, the next check.
 #include <cstdint>
 
 #include "mvx/error_codes.h"
