@@ -840,6 +840,19 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master) {
       break;
   }
 
+  // A lowering runs on its own distance, with the rest of the move kept
+  // aside. When its ramp uses that distance up before the new velocity is
+  // reached (a jerk clipped at its bound cannot shape so short a ramp), the
+  // move is not over: it goes on at the new velocity with the rest.
+  if (HasTarget(r) && r.remaining < 0 && KindOf(r.phase) == DecelKind::kLower && r.change.kept_aside > 0) {
+    r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
+    r.change.kept_aside = 0;
+    if (r.remaining >= 0) {
+      EnterPhase(r, PH_S_CONST, r.speed().driving_velocity);
+      ended = true;
+    }
+  }
+
   // A cycle that went past the target of a point-to-point motion is taken
   // back, so the move ends exactly on the target.
   const std::uint16_t st = r.state;

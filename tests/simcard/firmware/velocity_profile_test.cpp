@@ -490,6 +490,27 @@ TEST(VelocityProfile, LateSCurveLoweringNeverPassesTheTarget) {
   }
 }
 
+TEST(VelocityProfile, SCurveLoweringWithAClippedJerkGoesOnToTheTarget) {
+  // A deceleration of 26,000,000 pulses/s^2 gives a jerk clipped at its
+  // bound; the lowering ramp then runs out of its own distance before the
+  // new velocity is reached. The move still covers its whole distance.
+  for (int dir : {1, -1}) {
+    SCOPED_TRACE(dir);
+    const Move m{798481, 0, 1120594, 93616, 26049200, true, 49, dir};
+    Axis ax;
+    ax.Arm(m);
+    const Trace t = ax.Run(200000, [&](int c) {
+      if (c == 1224) ax.RequestVelocity(11119, m.dec);
+    });
+    ASSERT_TRUE(t.ended);
+    EXPECT_EQ(t.sum, static_cast<long long>(dir) * m.distance);
+    EXPECT_EQ(ax.a.image.speed.driving_velocity, 11119);
+    // The rest of the move runs at the new velocity.
+    EXPECT_GT(t.cycles, 60000);
+    for (std::int32_t p : t.pulses) ASSERT_GE(p * dir, 0);
+  }
+}
+
 // A new target distance as the change-position command posts it: beyond
 // the distance travelled the remaining distance grows, and a move already in
 // its final deceleration is raised again; otherwise the motion ends at once.
