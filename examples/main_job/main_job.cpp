@@ -197,9 +197,11 @@ void FirstMotion() {
   std::printf("service %s: start %d, %s\n", service.c_str(), started, running ? "running" : "not running");
   if (running) {
     MvxHandle dev = nullptr;
-    // The service may report running a moment before its pipe listens.
+    // The service may report running a moment before its pipe listens, and
+    // on a loaded machine the open's 10 ms watch of the firmware cycle can
+    // miss a tick: both are asked again for a while.
     MvxErrorCode rc = Mvx_DevOpen(number, &dev);
-    for (int i = 0; rc == MVX_ERR_FAILED_CREATE_FILE && i < 100; ++i) {
+    for (int i = 0; (rc == MVX_ERR_FAILED_CREATE_FILE || rc == MVX_ERR_FIRMWARE_DOWN) && i < 100; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       rc = Mvx_DevOpen(number, &dev);
     }
