@@ -14,6 +14,7 @@
 #include "simcard/driver/axis_handles.h"
 #include "simcard/driver/handles.h"
 #include "simcard/driver/mailbox_events.h"
+#include "simcard/firmware/firmware.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/service/dispatcher.h"
 #include "tests/simcard/driver/opened_card.h"
@@ -138,6 +139,42 @@ TEST_F(DriverCard, ACancelFromAnotherThreadReleasesAnEndlessWait) {
   for (std::uint32_t w : ev) EXPECT_EQ(w, 0u);
   EXPECT_EQ(Mask(0), 0u);  // the cancel cleared this connection's masks
   EXPECT_EQ(Mvx_CancelCheckEvent(nullptr), MVX_ERR_INVALID_HANDLE);
+}
+
+// Group events come back as one mask per event kind, bit g for group g:
+// motion done in entry 0, the two further events in entries 1 and 2, as far
+// as the caller's array reaches.
+TEST_F(DriverCard, GroupEventsComeBackAsOneMaskPerEventKind) {
+  const std::uint32_t enable[3] = {0x3, 0x2, 0x2};
+  ASSERT_EQ(Mvx_EnableMotionEvent(dev_, nullptr, enable, 0, 3), MVX_SUCCESS);
+  // Collects what the checks bring until the expected masks are in.
+  const auto collect = [&](std::uint32_t* out, std::uint32_t len, const std::uint32_t* want) {
+    for (std::uint32_t i = 0; i < len; ++i) out[i] = 0;
+    return WaitUntil([&] {
+      std::uint32_t gp[3] = {9, 9, 9};
+      EXPECT_EQ(Mvx_CheckMotionEvent(dev_, nullptr, gp, 0, len, 100), MVX_SUCCESS);
+      for (std::uint32_t i = len; i < 3; ++i) EXPECT_EQ(gp[i], 9u) << "beyond the caller's length";
+      bool all = true;
+      for (std::uint32_t i = 0; i < len; ++i) {
+        out[i] |= gp[i];
+        all = all && out[i] == want[i];
+      }
+      return all;
+    });
+  };
+  card_.ctx().firmware->RaiseGroupEvent(0, 0x01);
+  card_.ctx().firmware->RaiseGroupEvent(1, 0x31);
+  std::uint32_t got[3];
+  const std::uint32_t all_three[3] = {0x3, 0x2, 0x2};
+  EXPECT_TRUE(collect(got, 3, all_three));
+  EXPECT_EQ(got[0], 0x3u);
+  EXPECT_EQ(got[1], 0x2u);
+  EXPECT_EQ(got[2], 0x2u);
+
+  card_.ctx().firmware->RaiseGroupEvent(1, 0x31);
+  const std::uint32_t done_only[1] = {0x2};
+  EXPECT_TRUE(collect(got, 1, done_only));
+  EXPECT_EQ(got[0], 0x2u);
 }
 
 // A cancel that comes while no thread waits (a watcher between two checks)
