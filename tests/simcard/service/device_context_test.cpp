@@ -122,6 +122,9 @@ class EventRouting : public ::testing::Test {
       ctx_->device_event->Set();
       return ctx_->wake_count.load() - wakes >= 2;
     }));
+    // A wake that the last set began has taken its words once the event is
+    // reset again; the test's next writes to them are then its own.
+    ASSERT_TRUE(WaitFor([&] { return ctx_->device_event->Wait(0) == platform::WaitResult::kTimeout; }));
   }
   void TearDown() override {
     if (!ctx_) return;

@@ -95,19 +95,26 @@ class EventCard {
     Send(IOCTL_CHECK_MOTION_EVENT, b, ap);
     return b;
   }
-  // Firmware bits, as the cycle raises them, then one cycle, and waits
-  // until the device event thread has routed them: it has once it wakes
-  // again after the wake they caused.
+  // Firmware bits, as the cycle raises them, then one cycle, which sets the
+  // device event; then waits until the device event thread has routed them.
+  // It has once a wake that began after the cycle has ended, which the next
+  // wake shows: the thread waits again only after routing. The event is set
+  // on every poll, since the thread's reset after its take swallows a set
+  // that comes between the two. A wake that the last poll began has taken
+  // its words once the event is reset again: only then is the thread quiet,
+  // so that the next raise reaches the next cycle and not a late wake.
   void Raise(unsigned axis, std::uint32_t bits, int group = -1, std::uint32_t group_bits = 0) {
     if (bits) dev_->firmware->RaiseAxisEvent(static_cast<int>(axis), bits);
     if (group >= 0) dev_->firmware->RaiseGroupEvent(group, group_bits);
-    const std::uint32_t wakes = dev_->wake_count.load();
+    const std::uint32_t sets = dev_->device_event->SetCount();
     dev_->firmware->Tick();
-    EXPECT_TRUE(WaitFor([&] { return dev_->wake_count.load() != wakes; }));
+    EXPECT_NE(dev_->device_event->SetCount(), sets) << "the cycle sets the device event";
+    const std::uint32_t wakes = dev_->wake_count.load();
     EXPECT_TRUE(WaitFor([&] {
       dev_->device_event->Set();
       return dev_->wake_count.load() - wakes >= 2;
     }));
+    EXPECT_TRUE(WaitFor([&] { return dev_->device_event->Wait(0) == platform::WaitResult::kTimeout; }));
   }
   std::uint32_t MotionEventSets() {
     auto e = platform::Event::OpenNamed(MotionEventName(kNumber));
