@@ -415,9 +415,11 @@ std::unique_ptr<PipeConnection> PipeListener::Accept(IpcError* err) {
     }
     PeerCredentials peer{cred.pid, cred.uid, cred.gid};
     if (!PeerAllowed(cfd, peer)) {
-      close(cfd);
+      // Counted and reported before the close, which is what the peer sees:
+      // once it has seen its refusal, the count holds it.
       refused_.fetch_add(1);
       if (on_refused_) on_refused_(peer);
+      close(cfd);
       continue;
     }
     if (live_->load() >= kPipeMaxInstances) {
