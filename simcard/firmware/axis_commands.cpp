@@ -281,7 +281,7 @@ FwResult AxisKernel::ChangePos(int a, const AxisCommandRecord& c) {
   const std::int64_t n = c.value;
   if (c.speed.direction == ax.speed().direction && n > travelled) {
     ax.target_distance = c.value;
-    ax.remaining = static_cast<std::int32_t>(n - travelled);
+    FwSetRemainingDistance(ax, static_cast<std::int32_t>(n - travelled));
     if (ax.phase == PH_T_DEC || ax.phase == PH_S_DEC_JERK_UP || ax.phase == PH_S_DEC_JERK_DOWN) {
       // Already in the final deceleration: accelerate again.
       ax.change_request = CHG_RAISE;

@@ -702,6 +702,18 @@ void FwResetProfile(ProfileRecord& r) {
   r.impose_total = 0;
 }
 
+void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining) {
+  if (KindOf(r.phase) == DecelKind::kLower) {
+    const std::int64_t aside = static_cast<std::int64_t>(remaining) - r.remaining;
+    if (aside >= 0) {
+      r.change.kept_aside = ClipI32(aside);
+      return;
+    }
+    r.change.kept_aside = 0;
+  }
+  r.remaining = remaining;
+}
+
 std::uint16_t FwImposeStep(ProfileRecord& r) {
   CorrectionProfile& c = r.correction;
   switch (c.phase) {

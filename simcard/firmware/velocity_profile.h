@@ -224,6 +224,12 @@ void FwPlanSCurveLower(ProfileRecord& r);
 // Clears the generator's working state before a command sets a start phase.
 void FwResetProfile(ProfileRecord& r);
 
+// Gives a running motion a new distance still to go (a new target). While an
+// S-curve lowering runs on a distance of its own, the rest of the move waits
+// aside and is what changes; a new distance shorter than the lowering's own
+// cuts the lowering there.
+void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining);
+
 // One cycle of the superimposed move; 1 when it has finished.
 std::uint16_t FwImposeStep(ProfileRecord& r);
 // The PH_DWELL handler; 1 when the dwell has ended.

@@ -405,6 +405,33 @@ TEST_F(AxisCommands, ChangePositionExtendsOrEndsTheMove) {
   }
 }
 
+TEST_F(AxisCommands, ChangePositionWhileAnSCurveLowersItsVelocityLandsOnTheNewTarget) {
+  // The lowering runs on a distance of its own with the rest of the move
+  // kept aside; the new target changes what is kept aside, or, within the
+  // lowering's own distance, cuts the lowering there. 0 stands for a target
+  // 100 pulses ahead.
+  for (std::int32_t target : {0, 150000, 250000}) {
+    SCOPED_TRACE(target);
+    AxisCard c(kA7);
+    c.Open(0);
+    ASSERT_EQ(c.Command(0, SCurveMoveCmd(200000, 1, Profile{2000, 20000, 40000, 40000})), kOk);
+    ASSERT_TRUE(c.TickUntil([&] { return c.Status(0).motion_status == MW_CONST; }));
+    c.Tick(500);
+    AxisCommandRecord vel = Cmd(AXCMD_CHANGE_VEL);
+    vel.speed.driving_velocity = 8000;
+    ASSERT_EQ(c.Command(0, vel), kOk);
+    c.Tick(5);
+    ASSERT_EQ(c.Status(0).motion_status, MW_DECEL);
+    if (target == 0) target = c.Position(0) + 100;
+    AxisCommandRecord ch = Cmd(AXCMD_CHANGE_POS);
+    ch.value = target;
+    ch.speed.direction = 1;
+    ASSERT_EQ(c.Command(0, ch), kOk);
+    ASSERT_TRUE(c.RunToReady(0, 100000));
+    EXPECT_EQ(c.Position(0), target);
+  }
+}
+
 TEST_F(AxisCommands, ChangePositionInTheFinalDecelerationAcceleratesAgain) {
   card.Open(0);
   ASSERT_EQ(card.Command(0, MoveCmd(3000)), kOk);

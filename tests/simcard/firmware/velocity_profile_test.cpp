@@ -521,7 +521,7 @@ void ChangeTarget(AxisRecord& a, std::int32_t n) {
     return;
   }
   a.target_distance = n;
-  a.remaining = n - travelled;
+  FwSetRemainingDistance(a, n - travelled);
   if (a.phase == PH_T_DEC || a.phase == PH_S_DEC_JERK_UP || a.phase == PH_S_DEC_JERK_DOWN) {
     a.change.driving_velocity = a.image.speed.driving_velocity;
     a.change.deceleration = a.image.speed.deceleration;
