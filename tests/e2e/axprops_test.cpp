@@ -359,7 +359,9 @@ TEST_F(AxisPropsE2E, AMovesEndWakesCheckMotionEventWithMotionDone) {
   ASSERT_EQ(Mvx_AxMoveRel(ax_, 2.0), MVX_SUCCESS);  // 500 pulses
   ASSERT_EQ(Mvx_CheckMotionEvent(dev_, ev, nullptr, 8, 0, 30000), MVX_SUCCESS);
   EXPECT_EQ(ev[kAxis], 0x01u);
-  EXPECT_EQ(State(ax_), kReady);
+  // The cycle that ends the move raises the event before it publishes the
+  // axis's status, so the state may still read moving for a moment.
+  EXPECT_TRUE(svctest::WaitFor([&] { return State(ax_) == kReady; }));
   double p = 0;
   EXPECT_EQ(Mvx_AxGetCmdPosition(ax_, &p), MVX_SUCCESS);
   EXPECT_DOUBLE_EQ(p, 2.0);

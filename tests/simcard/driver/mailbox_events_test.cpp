@@ -112,9 +112,10 @@ TEST_F(DriverCard, AMovesEndWakesTheWaiterWithMotionDone) {
     got = ev[0];
   }
   EXPECT_EQ(got, tessa::kEventMotionDone);
+  // The cycle that ends the move raises the event before it publishes the
+  // axis's status, so the state may still read moving for a moment.
   std::uint16_t state = 0;
-  EXPECT_EQ(Mvx_AxGetState(ax, &state), MVX_SUCCESS);
-  EXPECT_EQ(state, 1);
+  EXPECT_TRUE(WaitUntil([&] { return Mvx_AxGetState(ax, &state) == MVX_SUCCESS && state == 1; })) << state;
   // Taken: a second check finds nothing.
   EXPECT_EQ(Mvx_CheckMotionEvent(dev_, ev, nullptr, 4, 0, 0), MVX_SUCCESS);
   EXPECT_EQ(ev[0], 0u);
