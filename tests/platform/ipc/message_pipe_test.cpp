@@ -180,7 +180,8 @@ TEST(MessagePipe, MessageBoundariesAreKeptBothWays) {
       if (pipe->Transact(request.data(), request.size(), reply.data(), reply.size(), &got) !=
           IpcStatus::kOk)
         return 3;
-      if (got != size + 1 || std::memcmp(reply.data(), request.data(), size) != 0) return 4;
+      // An empty request has no data pointer, which memcmp must not be given.
+      if (got != size + 1 || (size != 0 && std::memcmp(reply.data(), request.data(), size) != 0)) return 4;
     }
     return 0;
   });
