@@ -93,7 +93,7 @@ int RunAsService(const std::vector<std::string>& args) {
   char service_name[kNameBufferSize];
   if (!BuildServiceName(device_number, service_name, sizeof service_name)) return SVC_EXIT_BAD_DEVICE;
   SetCurrentServiceName(service_name);
-  char text[kNameBufferSize];
+  char text[sizeof "service name is ()" + kNameBufferSize];
   std::snprintf(text, sizeof text, "service name is (%s)", service_name);
   ReportServiceEvent(ServiceEventType::kInformation, text);
   // The dispatcher returns once the service routine has ended.
