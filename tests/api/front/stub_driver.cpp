@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include "mvx/exports.h"
 #include "tests/api/front/stub_driver.h"
@@ -19,9 +20,14 @@ mvxstub::Control g_control = [] {
   return c;
 }();
 
+// Threads of a test may call the stub at once; the last call's record is
+// written whole under this lock (tests read it after their calls return).
+std::mutex g_note_lock;
+
 [[maybe_unused]] MvxErrorCode Note(const char* name, std::initializer_list<mvxstub::Arg> args) {
   mvxstub::Control& c = g_control;
   __atomic_add_fetch(&c.calls, 1, __ATOMIC_RELAXED);
+  std::lock_guard<std::mutex> lock(g_note_lock);
   std::snprintf(c.last_name, sizeof c.last_name, "%s", name);
   c.last_argc = 0;
   for (const auto& a : args) {
