@@ -188,10 +188,13 @@ MvxErrorCode Mvx_DevOpen(uint32_t device_number, MvxHandle* handle) {
         tessa::LinkRecord(tessa::DevHandleList(), dev);
       }
       *handle = dev;
+      // The firmware version of the device record; the read's result is not
+      // used. Still under the list lock: opens of one number in several
+      // threads write the same record, and a close in another thread must
+      // not drop the pipe in the middle of the read.
+      tessa::TessaMailbox(&dev->pipe, simcard::IOCTL_DEV_READ_MAILBOX, 0, simcard::FWP_DEV_FW_VERSION, 0,
+                          1, nullptr, &dev->firmware_version);
     }
-    // The firmware version of the device record; the read's result is not used.
-    tessa::TessaMailbox(&dev->pipe, simcard::IOCTL_DEV_READ_MAILBOX, 0, simcard::FWP_DEV_FW_VERSION, 0,
-                        1, nullptr, &dev->firmware_version);
     return MVX_SUCCESS;
   } catch (...) {
     return MVX_ERR_OUT_OF_MEMORY;
