@@ -176,6 +176,8 @@ MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position) {
 void SetGroupFollowUp(GroupFollowUpFn fn) { g_group_follow_up.store(fn); }
 
 MvxErrorCode TessaCloseDeviceAxes(DevHandleBlock& dev) {
+  // Under the axis list's lock, as an axis open or close in another thread.
+  std::lock_guard<std::recursive_mutex> hold(AxHandleList().lock());
   for (std::uint32_t i = 0; i < dev.axis_count && i < kMaxAxes; ++i) {
     AxHandleBlock* axis = FindAxHandle(static_cast<std::uint16_t>(i), dev.device_number);
     if (axis == nullptr || axis->open_count == 0) continue;
@@ -238,6 +240,9 @@ MvxErrorCode Mvx_AxClose(MvxHandle* handle) {
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
     // A member of a group or robot has to leave it first.
     if (axis->header.tag == HANDLE_TAG_GROUPED_AXIS) return MVX_ERR_AXIS_ALREADY_IN_ROBOT;
+    // Under the list's lock, as the open: threads that share the handle
+    // count it down and open it again at once.
+    std::lock_guard<std::recursive_mutex> hold(tessa::AxHandleList().lock());
     if (axis->open_count > 1) {
       --axis->open_count;
       return MVX_SUCCESS;
