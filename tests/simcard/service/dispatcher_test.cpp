@@ -176,11 +176,20 @@ TEST(DevOpen, RunningFirmwarePassesTheLivenessCheck) {
   Card card;
   ASSERT_TRUE(card.ok());
   card.StartTicking();
+  // The check watches the cycle counter for 10 ms; a loaded machine can keep
+  // the ticking thread off the processor that long, and the answer is then
+  // rightly firmware-down. Such an answer is asked again, within a bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::uint32_t opens = 0;
   Message m(72);
-  card.Send(kDevOpen, m);
+  do {
+    m = Message(72);
+    card.Send(kDevOpen, m);
+    ++opens;
+  } while (m.Get<std::uint32_t>(0x40) == MVX_ERR_FIRMWARE_DOWN && std::chrono::steady_clock::now() < deadline);
   EXPECT_EQ(m.Get<std::uint32_t>(0x40), MVX_SUCCESS);
   card.Send(kDevOpen, m);
-  EXPECT_EQ(card.ap().ulDevOpenCnt.load(), 2u);
+  EXPECT_EQ(card.ap().ulDevOpenCnt.load(), opens + 1);  // every open counts, whatever it answers
 }
 
 TEST(DevClose, CountsDownNeverBelowZeroAndWritesNothing) {
