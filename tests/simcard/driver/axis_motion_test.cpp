@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "mvx/error_codes.h"
@@ -68,6 +69,34 @@ TEST_F(DriverAxis, OpenTwiceIsOneServiceOpenAndAReopenGivesTheSameHandle) {
   EXPECT_EQ(bad, nullptr);
   EXPECT_EQ(Mvx_AxOpen(nullptr, 0, &bad), MVX_ERR_INVALID_HANDLE);
   EXPECT_EQ(Mvx_AxGetCmdPosition(dev_, nullptr), MVX_ERR_INVALID_HANDLE);  // a device is no axis
+}
+
+// Threads that share one axis handle open and close it at once; each keeps
+// one open of its own throughout, so the axis never closes and no count is
+// lost.
+TEST_F(DriverAxis, ThreadsSharingAnAxisKeepItsCount) {
+  constexpr int kThreads = 4, kLoops = 20;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<MvxHandle> kept(kThreads, nullptr);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      if (Mvx_AxOpen(dev_, 1, &kept[t]) != MVX_SUCCESS) ++failures[t];
+      for (int i = 0; i < kLoops; ++i) {
+        MvxHandle h = nullptr;
+        if (Mvx_AxOpen(dev_, 1, &h) != MVX_SUCCESS) ++failures[t];
+        if (Mvx_AxClose(&h) != MVX_SUCCESS) ++failures[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
+  auto* rec = static_cast<tessa::AxHandleBlock*>(kept[0]);
+  EXPECT_EQ(rec->open_count, kThreads);
+  EXPECT_EQ(card_.ctx().axes[1].open_count, 1);
+  for (auto& h : kept) EXPECT_EQ(Mvx_AxClose(&h), MVX_SUCCESS);
+  EXPECT_EQ(rec->open_count, 0);
+  EXPECT_EQ(card_.ctx().axes[1].open_count, 0);
 }
 
 TEST_F(DriverAxis, TheLastDeviceCloseClosesTheOpenAxes) {
