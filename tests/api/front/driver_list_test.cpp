@@ -23,7 +23,43 @@ using mvx::front::DriverEntryOpenCount;
 constexpr uint32_t kDev1 = 0xA7001000u;
 constexpr uint32_t kDev2 = 0xA7002000u;
 
-class DriverRecords : public fronttest::FrontTest {};
+// The front's entries live as long as the process, whichever root a case
+// used: every case starts and ends with none, so that the cases of this
+// program may run in one process in any order.
+class DriverRecords : public fronttest::FrontTest {
+ protected:
+  void SetUp() override {
+    FrontTest::SetUp();
+    CloseLeftEntries();
+    ASSERT_EQ(DriverEntryCount(), 0);
+  }
+  void TearDown() override {
+    CloseLeftEntries();
+    EXPECT_EQ(DriverEntryCount(), 0) << "an entry of a library not named here was left";
+  }
+
+  // Frees the entry of every library these cases load: its count brought to
+  // 1 (a listing leaves an entry at 0) and then closed through a device
+  // handle that names it, as the last close of a device would.
+  void CloseLeftEntries() {
+    Reset(full_, "MvxStubFull.DLL");
+    for (const char* lib : {"MvxStubFull.DLL", "MvxStubFull.dll", "MvxStubNineteen.DLL"}) {
+      int count = DriverEntryOpenCount(lib);
+      if (count == -1) continue;
+      if (count < 1) {
+        mvx::front::AnyDriverFn fn = nullptr;
+        ASSERT_EQ(mvx::front::AcquireDriverEntry(lib, 1 - count, mvx::front::kSlot_DevClose, &fn), MVX_SUCCESS);
+        count = 1;
+      }
+      for (; count > 0; --count) {
+        FakeHandle record = MakeHandle(HANDLE_TAG_DEVICE, lib);
+        MvxHandle h = &record;
+        Mvx_DevClose(&h);
+      }
+    }
+    Reset(full_, "MvxStubFull.DLL");
+  }
+};
 
 TEST_F(DriverRecords, OpenAndCloseThroughTheNamedLibrary) {
   RegisterDriver(kDev1, "MvxStubFull.DLL");
