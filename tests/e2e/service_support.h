@@ -18,6 +18,7 @@
 #include "platform/core/root.h"
 #include "platform/registry/event_log.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 extern char** environ;
 
@@ -74,12 +75,7 @@ inline RunResult RunService(const std::vector<std::string>& args) { return Run(S
 
 // Polls until pred holds or the bound passes.
 inline bool WaitFor(const std::function<bool()>& pred, int timeout_ms = 20000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  return mvxtest::WaitUntil(pred, std::chrono::milliseconds(timeout_ms), std::chrono::milliseconds(5));
 }
 
 // Waits for a child process; its wait status, or -1 after killing it when

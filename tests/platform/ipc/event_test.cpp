@@ -16,6 +16,7 @@
 #include "platform/ipc/event_domain.h"
 #include "tests/platform/ipc/child_process.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -205,10 +206,7 @@ TEST(NamedEventAcrossProcesses, AutoResetWakesOneWaiterPerSet) {
   ASSERT_TRUE(ready.WaitFor());
   e->Set();
   // Exactly one child takes the set; the event is clear again afterwards.
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (ipctest::StillRunning(kids[0]) && ipctest::StillRunning(kids[1]) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
+  mvxtest::WaitUntil([&] { return !ipctest::StillRunning(kids[0]) || !ipctest::StillRunning(kids[1]); }, 20s);
   int running = (ipctest::StillRunning(kids[0]) ? 1 : 0) + (ipctest::StillRunning(kids[1]) ? 1 : 0);
   EXPECT_EQ(running, 1);
   EXPECT_EQ(e->Wait(0), WaitResult::kTimeout);

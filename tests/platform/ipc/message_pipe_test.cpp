@@ -20,6 +20,7 @@
 #include "platform/core/root.h"
 #include "tests/platform/ipc/child_process.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -384,12 +385,7 @@ TEST(PipeListener, HoldsAtMostItsMaximumOfConnectionsAtOnce) {
     std::lock_guard<std::mutex> l(mutex);
     return held.size();
   };
-  auto wait_until = [](const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-  };
+  auto wait_until = [](const std::function<bool()>& done) { return mvxtest::WaitUntil(done, std::chrono::seconds(20)); };
 
   std::vector<std::unique_ptr<MessagePipe>> clients;
   for (std::size_t i = 0; i < platform::kPipeMaxInstances; ++i) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -23,12 +24,8 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 bool WaitForText(const std::filesystem::path& p, const std::string& text) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadFile(p).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  return mvxtest::WaitUntil([&] { return ReadFile(p).find(text) != std::string::npos; }, std::chrono::seconds(20),
+                            std::chrono::milliseconds(5));
 }
 
 TEST(ChildProcess, TheRingSimulatorRunsUntilItIsEnded) {

@@ -14,6 +14,7 @@
 
 #include "platform/services/service_dispatcher.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -92,10 +93,8 @@ TEST(ServiceRun, StartInterrogateStopReportsTheWholeSequence) {
   EXPECT_EQ(s.pid, pid);
 
   ASSERT_EQ(platform::ControlService("SvcRun", platform::ServiceControl::kInterrogate), 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (platform::ReadServiceHistory("SvcRun").size() < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  mvxtest::WaitUntil([] { return platform::ReadServiceHistory("SvcRun").size() >= 3; }, std::chrono::seconds(20),
+                     std::chrono::milliseconds(5));
   ASSERT_EQ(platform::ControlService("SvcRun", platform::ServiceControl::kStop), 0);
   int status = WaitChild(pid);
   ASSERT_TRUE(WIFEXITED(status));

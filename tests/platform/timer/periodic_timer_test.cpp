@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "tests/support/wait.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -14,12 +16,7 @@ using namespace std::chrono_literals;
 // Polls a condition with a generous bound.
 template <typename Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds bound = 10s) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
+  return mvxtest::WaitUntil(pred, bound);
 }
 
 void SpinFor(std::int64_t ns) {

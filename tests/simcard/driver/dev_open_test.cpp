@@ -16,6 +16,7 @@
 #include "simcard/protocol/fw_params.h"
 #include "tests/simcard/driver/fake_card.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ constexpr std::uint32_t Number(unsigned board) { return 0xA7000000u | (board << 
 std::size_t MailboxReads(FakeCard& card) { return card.Count(simcard::IOCTL_DEV_READ_MAILBOX); }
 
 bool WaitFor(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return mvxtest::WaitUntil(pred, std::chrono::seconds(20), std::chrono::milliseconds(2));
 }
 
 TEST(DevOpen, ReadsTheConfigurationIntoTheRecord) {

@@ -19,18 +19,14 @@
 #include "simcard/firmware/motion_thread.h"
 #include "simcard/protocol/pipe_frame.h"
 #include "simcard/service/device_context.h"
+#include "tests/support/wait.h"
 
 namespace motiontest {
 
 // Polls until pred holds or the bound passes.
 template <typename Pred>
 bool WaitUntil(Pred pred, int timeout_ms = 20000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return mvxtest::WaitUntil(pred, std::chrono::milliseconds(timeout_ms));
 }
 
 class ServiceCard {

@@ -8,6 +8,7 @@
 
 #include "fw_test_card.h"
 #include "mvx/error_codes.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -16,12 +17,7 @@ using namespace std::chrono_literals;
 
 template <typename Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds bound = 10s) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100us);
-  }
-  return true;
+  return mvxtest::WaitUntil(pred, bound, 100us);
 }
 
 TEST(MotionThread, TimerDrivenCycleAcknowledgesAPostedCommandAndStopsCleanly) {

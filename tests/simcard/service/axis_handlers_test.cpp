@@ -17,6 +17,7 @@
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/simcard/service/context_card.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -423,11 +424,8 @@ TEST(AxisMotion, HomingOfAReadyAxis) {
   ASSERT_TRUE(card.ok());
   ASSERT_EQ(card.Open(0), 0u);
   // Wait for the firmware to publish the opened axis as ready.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (fw::SharedField(card.dev().shared_block->axis_status[0].state) != kAxisStateReady &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  mvxtest::WaitUntil([&] { return fw::SharedField(card.dev().shared_block->axis_status[0].state) == kAxisStateReady; },
+                     std::chrono::seconds(10));
   ASSERT_EQ(fw::SharedField(card.dev().shared_block->axis_status[0].state), kAxisStateReady);
   Message params = AxisRequest(52, 0);
   params.Put<std::int32_t>(12, 2000).Put<std::int32_t>(16, 8000).Put<std::int32_t>(20, 10000)

@@ -9,18 +9,12 @@
 
 #include "simcard/firmware/motion_thread.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 namespace simcard::service {
 namespace {
 
-bool WaitFor(const std::function<bool()>& pred) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& pred) { return mvxtest::WaitUntil(pred, std::chrono::seconds(20)); }
 
 struct ContextDeleter {
   void operator()(DeviceContext* c) const {

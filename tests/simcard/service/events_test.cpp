@@ -17,6 +17,7 @@
 #include "simcard/firmware/firmware.h"
 #include "simcard/protocol/control_codes.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ struct Block {
 };
 
 bool WaitFor(const std::function<bool()>& pred, int ms = 20000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
+  return mvxtest::WaitUntil(pred, std::chrono::milliseconds(ms));
 }
 
 // A card of four axes and two groups with its device event thread running
