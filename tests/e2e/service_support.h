@@ -165,9 +165,12 @@ inline std::unique_ptr<platform::MessagePipe> Connect(std::uint32_t device_numbe
 // process reaped) at the end unless the test did so.
 class RunningCard {
  public:
-  RunningCard(const std::string& model, unsigned board, std::uint32_t device_number, std::string service)
+  // program: the card service program that installs the card (and that
+  // its service record then names), the built one by default.
+  RunningCard(const std::string& model, unsigned board, std::uint32_t device_number, std::string service,
+              const std::string& program = ServiceProgram())
       : number_(device_number), service_(std::move(service)) {
-    RunResult r = RunService({"-Install", "-N", model, "-B", std::to_string(board)});
+    RunResult r = Run(program, {"-Install", "-N", model, "-B", std::to_string(board)});
     installed_ = r.exit_code == 0;
     if (installed_ && platform::StartService(service_, &pid_) == 0) {
       running_ = platform::WaitForServiceState(service_, platform::ServiceState::kRunning, 30000);

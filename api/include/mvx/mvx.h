@@ -1,0 +1,16 @@
+#ifndef MVX_MVX_H
+#define MVX_MVX_H
+
+/*
+ * The whole public interface of the motion API in one header, for C and
+ * C++ applications: result codes, handles and device numbers, the device
+ * list, property ids and every exported function. Link against KRVMOT.
+ */
+
+#include "mvx/types.h"
+#include "mvx/error_codes.h"
+#include "mvx/devices.h"
+#include "mvx/properties.h"
+#include "mvx/exports.h"
+
+#endif /* MVX_MVX_H */

@@ -1,0 +1,59 @@
+# What `cmake --install` puts where, and how applications find it.
+#
+#   <libdir>      libKRVMOT.so and the driver libraries side by side (the
+#                 front loads a driver only from its own directory), with
+#                 versioned names: libX.so -> libX.so.<major> -> libX.so.<version>
+#   <bindir>      the card service program, the programs it starts, the tools
+#   <includedir>  mvx/*.h, the public headers
+#   <libdir>/cmake/mvx      find_package(mvx CONFIG): the target mvx::KRVMOT
+#   <libdir>/pkgconfig      mvx.pc
+#
+# The version of every file is the project version, the same one that the
+# file-version markers carry. A new deliverable is added to one of the lists
+# below.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(MVX_INSTALL_LIBRARIES KRVMOT KrvTessa)
+set(MVX_INSTALL_PROGRAMS KrvSimtrakSvc Simbolt mvxreg mvxsc)
+
+# Programs find the libraries in <libdir>, libraries their neighbours.
+file(RELATIVE_PATH mvx_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+foreach(t ${MVX_INSTALL_LIBRARIES})
+  set_target_properties(${t} PROPERTIES
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "$ORIGIN")
+endforeach()
+foreach(t ${MVX_INSTALL_PROGRAMS})
+  set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN/${mvx_bin_to_lib}")
+endforeach()
+
+# Applications compile against the public headers alone.
+target_include_directories(KRVMOT INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/api/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+add_library(mvx::KRVMOT ALIAS KRVMOT)
+
+# The driver libraries travel with KRVMOT: plain `cmake --install` (no
+# component) installs the unversioned names the front loads.
+install(TARGETS KRVMOT EXPORT mvxTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+list(REMOVE_ITEM MVX_INSTALL_LIBRARIES KRVMOT)
+install(TARGETS ${MVX_INSTALL_LIBRARIES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${MVX_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/api/include/mvx DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
+
+# The CMake package, relocatable with its prefix.
+set(mvx_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/mvx)
+install(EXPORT mvxTargets NAMESPACE mvx:: DESTINATION ${mvx_cmake_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/mvxConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/mvxConfig.cmake INSTALL_DESTINATION ${mvx_cmake_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/mvxConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/mvxConfig.cmake ${PROJECT_BINARY_DIR}/package/mvxConfigVersion.cmake
+  DESTINATION ${mvx_cmake_dir})
+
+# The pkg-config file, relocatable too: its prefix is found from its own
+# directory.
+file(RELATIVE_PATH MVX_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" MVX_PC_TO_PREFIX "${MVX_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/mvx.pc.in ${PROJECT_BINARY_DIR}/package/mvx.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/mvx.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,16 @@
+# cmake -DDIR=<api/include/mvx> -P one_header_has_all.cmake
+# Fails when mvx.h does not include one of the other headers of DIR.
+file(GLOB headers RELATIVE ${DIR} ${DIR}/*.h)
+file(READ ${DIR}/mvx.h umbrella)
+set(missing)
+foreach(h ${headers})
+  if(NOT h STREQUAL "mvx.h")
+    string(FIND "${umbrella}" "#include \"mvx/${h}\"" at)
+    if(at EQUAL -1)
+      list(APPEND missing ${h})
+    endif()
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "mvx/mvx.h does not include: ${missing}")
+endif()

@@ -1,0 +1,137 @@
+// The installed copy of the library, as applications use it: what
+// `cmake --install` laid out in the scratch prefix, and the C and C++
+// programs built outside the tree against that copy (through the CMake
+// package and through pkg-config), each run against a card whose installed
+// service runs in a fresh root.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "platform/registry/version_marker.h"
+#include "tests/e2e/service_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPrefix = MVX_SDK_PREFIX;
+const fs::path kLibDir = kPrefix / MVX_SDK_LIBDIR;
+const fs::path kBinDir = kPrefix / MVX_SDK_BINDIR;
+const std::string kVersion = MVX_PROJECT_VERSION;
+const std::string kMajor = MVX_PROJECT_VERSION_MAJOR;
+
+constexpr std::uint32_t kCard = 0xA7000000;
+const char kService[] = "KrvTessaSvcVRN9641M(0)";
+
+// The version texts that the driver answers: four parts, each with a dot.
+std::string VersionText() {
+  const platform::FileVersion v = platform::BuildVersion();
+  return std::to_string(v.major) + "." + std::to_string(v.minor & 0xFFu) + "." + std::to_string(v.build) + "." +
+         std::to_string(v.revision & 0xFFu) + ".";
+}
+
+// libName.so -> libName.so.<major> -> libName.so.<version>, the last one a file.
+void ExpectVersionedLibrary(const std::string& name) {
+  const fs::path plain = kLibDir / ("lib" + name + ".so");
+  const fs::path soname = kLibDir / ("lib" + name + ".so." + kMajor);
+  const fs::path full = kLibDir / ("lib" + name + ".so." + kVersion);
+  ASSERT_TRUE(fs::is_symlink(plain)) << plain;
+  EXPECT_EQ(fs::read_symlink(plain), soname.filename()) << plain;
+  ASSERT_TRUE(fs::is_symlink(soname)) << soname;
+  EXPECT_EQ(fs::read_symlink(soname), full.filename()) << soname;
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(full))) << full;
+  platform::FileVersion v;
+  ASSERT_TRUE(platform::ReadFileVersion(plain.string(), &v)) << plain;
+  EXPECT_EQ(v, platform::BuildVersion()) << plain;
+}
+
+std::set<std::string> HeaderNames(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() == ".h") names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+TEST(SdkInstall, LaysOutLibrariesProgramsHeadersAndPackageFiles) {
+  // The version markers carry the project version.
+  const platform::FileVersion v = platform::BuildVersion();
+  EXPECT_EQ(std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.build), kVersion);
+
+  // The front and the driver library side by side, with versioned names.
+  ExpectVersionedLibrary("KRVMOT");
+  ExpectVersionedLibrary("KrvTessa");
+
+  // The service program, the program it starts and the tools.
+  for (const char* program : {"KrvSimtrakSvc", "Simbolt", "mvxreg", "mvxsc"}) {
+    const fs::path p = kBinDir / program;
+    ASSERT_TRUE(fs::is_regular_file(p)) << p;
+    EXPECT_NE(fs::status(p).permissions() & fs::perms::owner_exec, fs::perms::none) << p;
+  }
+  platform::FileVersion service;
+  ASSERT_TRUE(platform::ReadFileVersion((kBinDir / "KrvSimtrakSvc").string(), &service));
+  EXPECT_EQ(service, v);
+
+  // Every public header, as it is in the source tree.
+  const fs::path include = kPrefix / MVX_SDK_INCLUDEDIR / "mvx";
+  const std::set<std::string> headers = HeaderNames(MVX_SDK_HEADERS);
+  EXPECT_EQ(HeaderNames(include), headers);
+  for (const std::string& h : headers) {
+    EXPECT_EQ(svctest::ReadAll(include / h), svctest::ReadAll(fs::path(MVX_SDK_HEADERS) / h)) << h;
+  }
+
+  // The package files name the same version.
+  const std::string pc = svctest::ReadAll(kLibDir / "pkgconfig" / "mvx.pc");
+  EXPECT_NE(pc.find("\nVersion: " + kVersion + "\n"), std::string::npos) << pc;
+  EXPECT_NE(pc.find("-lKRVMOT"), std::string::npos) << pc;
+  EXPECT_TRUE(fs::is_regular_file(kLibDir / "cmake" / "mvx" / "mvxConfig.cmake"));
+  const std::string version_file = svctest::ReadAll(kLibDir / "cmake" / "mvx" / "mvxConfigVersion.cmake");
+  EXPECT_NE(version_file.find("\"" + kVersion + "\""), std::string::npos);
+}
+
+// One program of the application project, by the way it was built.
+struct App {
+  const char* build;  // the directory under the scratch area
+  const char* name;
+};
+void PrintTo(const App& app, std::ostream* os) { *os << app.build << "/" << app.name; }
+
+class SdkApp : public ::testing::TestWithParam<App> {
+ protected:
+  mvxtest::TempRoot root_;
+};
+
+TEST_P(SdkApp, ListsTheDevicesAndMovesAnAxisOfARunningCard) {
+  const fs::path app = fs::path(MVX_SDK_APPS) / GetParam().build / GetParam().name;
+  ASSERT_TRUE(fs::is_regular_file(app)) << app;
+  // The installed service program installs the card, so its service record
+  // names the installed program.
+  const std::string installed_service = (kBinDir / "KrvSimtrakSvc").string();
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService, installed_service);
+  ASSERT_TRUE(card.running());
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(card.pid()) + "/exe", ec), fs::path(installed_service));
+
+  const svctest::RunResult r = svctest::Run(app.string(), {"0xa7000000"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("device 0xa7000000 Tessa_VRN-9641 (M0)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("driver version " + VersionText() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("service version " + VersionText() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("axis 0 moved from 0.0 to 1000.0\n"), std::string::npos) << r.out;
+  EXPECT_EQ(card.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SdkApp,
+                         ::testing::Values(App{"cmake-apps", "list_and_move_c"}, App{"cmake-apps", "list_and_move_cpp"},
+                                           App{"pkg-config-apps", "list_and_move_c"},
+                                           App{"pkg-config-apps", "list_and_move_cpp"}),
+                         [](const ::testing::TestParamInfo<App>& info) {
+                           return std::string(info.param.build[0] == 'c' ? "CMakePackage_" : "PkgConfig_") +
+                                  (std::string(info.param.name).ends_with("_c") ? "C" : "Cpp");
+                         });
+
+}  // namespace
