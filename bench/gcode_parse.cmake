@@ -1,0 +1,1 @@
+target_link_libraries(bench_gcode_parse PRIVATE mvx_api_gcode)
