@@ -89,34 +89,47 @@ struct Keyword {
   GMCode code;
 };
 
+// The extent of one literal number at `start`: optional sign, digits,
+// optionally (when allowed) a point and digits, optionally an exponent.
+struct Literal {
+  bool negative = false;
+  std::size_t mantissa = 0, intEnd = 0, fracBegin = 0, fracEnd = 0, end = 0;
+  std::int64_t exponent = 0;
+};
+
+Literal ScanLiteral(std::string_view t, std::size_t start, bool allowPoint) {
+  Literal l;
+  std::size_t i = std::min(start, t.size());
+  if (i < t.size() && IsSign(t[i])) {
+    l.negative = t[i] == '-';
+    ++i;
+  }
+  l.mantissa = i;
+  while (DigitAt(t, i)) ++i;
+  l.intEnd = l.fracBegin = l.fracEnd = i;
+  if (allowPoint && i < t.size() && t[i] == '.') {
+    l.fracBegin = ++i;
+    while (DigitAt(t, i)) ++i;
+    l.fracEnd = i;
+  }
+  if (ExponentAt(t, i)) l.exponent = ReadExponent(t, &i);
+  l.end = i;
+  return l;
+}
+
 }  // namespace
 
 int GMReadReal(std::string_view t, double* value, std::size_t* cursor) {
   if (!value) return 1;
   if (!cursor) return 2;
-  std::size_t i = std::min(*cursor, t.size());
-  bool neg = false;
-  if (i < t.size() && IsSign(t[i])) {
-    neg = t[i] == '-';
-    ++i;
-  }
-  const std::size_t mantissa = i;
-  while (DigitAt(t, i)) ++i;
-  const std::size_t intEnd = i;
-  std::size_t fracBegin = i, fracEnd = i;
-  if (i < t.size() && t[i] == '.') {
-    fracBegin = ++i;
-    while (DigitAt(t, i)) ++i;
-    fracEnd = i;
-  }
-  std::int64_t exponent = 0;
-  if (ExponentAt(t, i)) exponent = ReadExponent(t, &i);
-  *cursor = i;
+  const Literal l = ScanLiteral(t, *cursor, true);
+  *cursor = l.end;
+  const std::size_t mantissa = l.mantissa, intEnd = l.intEnd, fracBegin = l.fracBegin, fracEnd = l.fracEnd;
 
   double v = 0.0;
   if (intEnd > mantissa || fracEnd > fracBegin) {
     const char* first = t.data() + mantissa;
-    auto r = std::from_chars(first, t.data() + i, v, std::chars_format::general);
+    auto r = std::from_chars(first, t.data() + l.end, v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
       // Beyond the double range: infinity when the first significant digit
       // stands above the units place after scaling, else zero.
@@ -130,30 +143,24 @@ int GMReadReal(std::string_view t, double* value, std::size_t* cursor) {
         while (k < fracEnd && t[k] == '0') ++k;
         place = -static_cast<std::int64_t>(k - fracBegin);
       }
-      v = (place + exponent > 0) ? std::numeric_limits<double>::infinity() : 0.0;
+      v = (place + l.exponent > 0) ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (r.ec != std::errc()) {
       v = 0.0;
     }
   }
-  *value = neg ? -v : v;
+  *value = l.negative ? -v : v;
   return 0;
 }
 
 int GMReadInt(std::string_view t, std::int32_t* value, std::size_t* cursor) {
   if (!value) return 1;
   if (!cursor) return 2;
-  std::size_t i = std::min(*cursor, t.size());
-  bool neg = false;
-  if (i < t.size() && IsSign(t[i])) {
-    neg = t[i] == '-';
-    ++i;
-  }
-  std::size_t d = i;
-  while (DigitAt(t, i)) ++i;
-  const std::size_t digitsEnd = i;
-  std::int64_t exponent = 0;
-  if (ExponentAt(t, i)) exponent = ReadExponent(t, &i);
-  *cursor = i;
+  const Literal l = ScanLiteral(t, *cursor, false);
+  *cursor = l.end;
+  const bool neg = l.negative;
+  const std::int64_t exponent = l.exponent;
+  const std::size_t digitsEnd = l.intEnd;
+  std::size_t d = l.mantissa;
 
   // Exact integer arithmetic on the significant digits: digits times 10 to
   // the exponent, truncated toward zero, saturated to 32 bits.
@@ -313,7 +320,14 @@ int CGMCodeBlock::ReadPointIndex(std::string_view t, std::int32_t* point, std::s
   return 0;
 }
 
-MvxErrorCode CGMCodeBlock::FetchPoint(std::int32_t n, std::vector<double>* values) {
+// Reads the point reference after the P at p (a digit must follow) and
+// fetches the point; *after is the text position after the reference.
+MvxErrorCode CGMCodeBlock::FetchReference(std::string_view t, std::size_t p, std::size_t* after,
+                                          std::vector<double>* values) {
+  std::size_t r = p + 1;
+  std::int32_t n = 0;
+  if (ReadPointIndex(t, &n, &r) != 0) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
+  *after = r;
   if (!m_system) return MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE;
   values->assign(m_axisCount, 0.0);
   return m_system->GetPoint(static_cast<std::uint32_t>(n), values->data(), m_axisCount);
@@ -393,36 +407,27 @@ MvxErrorCode CGMCodeBlock::ExpandPoints() {
         g = NextGWord(t, c);
         continue;
 
-      case code::G0: case code::G1: case code::G28: case code::G29: case code::G92: {
-        if (HasAxisWord()) return MVX_ERR_GM_P_POINT_MIXED_WITH_AXIS_WORDS;
-        const std::size_t p = t.find('P', c);
-        if (p == npos) return MVX_SUCCESS;
-        std::size_t r = p + 1;
-        std::int32_t n = 0;
-        if (ReadPointIndex(t, &n, &r) != 0) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
-        MvxErrorCode rc = FetchPoint(n, &point);
-        if (rc != MVX_SUCCESS) return rc;
-        head();
-        AppendAxisWords(&out, point, m_axisCount);
-        return finish(r);
-      }
-
+      case code::G0: case code::G1: case code::G28: case code::G29: case code::G92:
       case code::G2: case code::G3: case code::G2_1: case code::G3_1: case code::G5: {
+        // Straight moves and arcs: the end point.
         if (HasAxisWord()) return MVX_ERR_GM_P_POINT_MIXED_WITH_AXIS_WORDS;
         const std::size_t p = t.find('P', c);
         if (p == npos) return MVX_SUCCESS;
-        std::size_t r = p + 1;
-        std::int32_t n = 0;
-        if (ReadPointIndex(t, &n, &r) != 0) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
-        MvxErrorCode rc = FetchPoint(n, &point);
+        std::size_t r = 0;
+        MvxErrorCode rc = FetchReference(t, p, &r, &point);
         if (rc != MVX_SUCCESS) return rc;
+        const bool arc = gc == code::G2 || gc == code::G3 || gc == code::G2_1 || gc == code::G3_1 || gc == code::G5;
+        if (!arc) {
+          head();
+          AppendAxisWords(&out, point, m_axisCount);
+          return finish(r);
+        }
+        // An arc's second reference is its centre, else an R word follows.
         const std::size_t p2 = t.find('P', r);
         if (p2 != npos) {
           std::vector<double> end = point;
-          std::size_t r2 = p2 + 1;
-          std::int32_t m = 0;
-          if (ReadPointIndex(t, &m, &r2) != 0) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
-          rc = FetchPoint(m, &point);
+          std::size_t r2 = 0;
+          rc = FetchReference(t, p2, &r2, &point);
           if (rc != MVX_SUCCESS) return rc;
           head();
           AppendAxisWords(&out, end, 4);
@@ -459,10 +464,8 @@ MvxErrorCode CGMCodeBlock::ExpandPoints() {
         const std::size_t p2 = t.find('P', dc);
         if (p2 == npos) return MVX_SUCCESS;  // the plain form G10 P<system>
         if (HasAxisWord()) return MVX_ERR_GM_P_POINT_MIXED_WITH_AXIS_WORDS;
-        std::size_t r = p2 + 1;
-        std::int32_t n = 0;
-        if (ReadPointIndex(t, &n, &r) != 0) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
-        MvxErrorCode rc = FetchPoint(n, &point);
+        std::size_t r = 0;
+        MvxErrorCode rc = FetchReference(t, p2, &r, &point);
         if (rc != MVX_SUCCESS) return rc;
         out.append("G10P");
         AppendInt(&out, d);
@@ -559,10 +562,18 @@ MvxErrorCode CGMCodeBlock::ParseWords(std::string_view t) {
     }
     return false;
   };
-  // A real word whose letters take `len` characters.
+  // A real word whose letters take `len` characters, and an integer word of
+  // one letter: a number must follow, else `missing`.
   auto realWord = [&](std::size_t len, GMWord<double>* w, MvxErrorCode missing) -> MvxErrorCode {
+    if (!NumberAt(t, c + len)) return missing;
     c += len;
     return ReadFiniteReal(t, &c, w) ? MVX_SUCCESS : missing;
+  };
+  auto intWord = [&](GMWord<std::int32_t>* w, MvxErrorCode missing) -> MvxErrorCode {
+    if (!NumberAt(t, c + 1)) return missing;
+    ++c;
+    ReadIntWord(t, &c, w);
+    return MVX_SUCCESS;
   };
 
   while (c < t.size()) {
@@ -609,7 +620,6 @@ MvxErrorCode CGMCodeBlock::ParseWords(std::string_view t) {
         if (NumberAt(t, c + 1)) {
           rc = realWord(1, &m_D, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         } else if (WordAt(t, c, "DC")) {
-          if (!NumberAt(t, c + 2)) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
           rc = realWord(2, &m_DC, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         } else if (WordAt(t, c, "DO")) {
           rc = fileKeyword(kSlotIoList, code::DO);
@@ -623,7 +633,6 @@ MvxErrorCode CGMCodeBlock::ParseWords(std::string_view t) {
           rc = fileKeyword(kSlotIoList, code::WDI);
           if (rc == MVX_SUCCESS) rc = ParseIoList(t, &c);
         } else if (WordAt(t, c, "AC")) {
-          if (!NumberAt(t, c + 2)) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
           rc = realWord(2, &m_AC, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         } else {
           rc = ParseAxisWord(t, &c);
@@ -631,7 +640,6 @@ MvxErrorCode CGMCodeBlock::ParseWords(std::string_view t) {
         break;
       case 'I': case 'J': case 'K':
         if (WordAt(t, c, "JERK")) {
-          if (!NumberAt(t, c + 4)) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
           rc = realWord(4, &m_JERK, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         } else {
           rc = ParseAxisWord(t, &c);
@@ -648,8 +656,7 @@ MvxErrorCode CGMCodeBlock::ParseWords(std::string_view t) {
         break;
       case 'L':
         if (NumberAt(t, c + 1)) {
-          ++c;
-          ReadIntWord(t, &c, &m_L);
+          rc = intWord(&m_L, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         } else if (WordAt(t, c, "LF") && NumberAt(t, c + 2)) {
           rc = realWord(2, &m_LF, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         } else {
@@ -657,30 +664,21 @@ MvxErrorCode CGMCodeBlock::ParseWords(std::string_view t) {
         }
         break;
       case 'F':
-        if (!NumberAt(t, c + 1)) return MVX_ERR_GM_INVALID_CODE;
         rc = realWord(1, &m_F, MVX_ERR_GM_INVALID_CODE);
         break;
       case 'O':
-        if (!NumberAt(t, c + 1)) return MVX_ERR_GM_INVALID_CODE;
-        ++c;
-        ReadIntWord(t, &c, &m_O);
+        rc = intWord(&m_O, MVX_ERR_GM_INVALID_CODE);
         break;
       case 'N':
-        if (!NumberAt(t, c + 1)) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
-        ++c;
-        ReadIntWord(t, &c, &m_N);
+        rc = intWord(&m_N, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         break;
       case 'P':
-        if (!NumberAt(t, c + 1)) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
-        ++c;
-        ReadIntWord(t, &c, &m_P);
+        rc = intWord(&m_P, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         break;
       case 'Q':
-        if (!NumberAt(t, c + 1)) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
         rc = realWord(1, &m_Q, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         break;
       case 'R':
-        if (!NumberAt(t, c + 1)) return MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER;
         rc = realWord(1, &m_R, MVX_ERR_GM_GCODE_WORD_MISSING_NUMBER);
         break;
       default:

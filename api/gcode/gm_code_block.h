@@ -133,7 +133,8 @@ class CGMCodeBlock {
   std::vector<GMIoWord> m_outputList;
 
  private:
-  MvxErrorCode FetchPoint(std::int32_t n, std::vector<double>* values);
+  MvxErrorCode FetchReference(std::string_view t, std::size_t p, std::size_t* after,
+                              std::vector<double>* values);
   void AppendAxisWords(std::string* out, const std::vector<double>& values, std::uint32_t limit) const;
   bool IsGWord(std::string_view t, std::size_t i) const;
   std::size_t NextGWord(std::string_view t, std::size_t from) const;
