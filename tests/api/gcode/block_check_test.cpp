@@ -99,6 +99,7 @@ TEST(GcodeChecker, EdgeRows) {
       {{"SSPNDX1TINX2"}, MVX_ERR_GM_AXIS_WORDS_IN_TWO_GCODES},
       {{"M98N100"}, MVX_ERR_GM_NEXT_SYMBOL_NOT_FOUND},
       {{"M96"}, MVX_ERR_GM_NEXT_SYMBOL_NOT_FOUND},
+      {{"M96N7"}, MVX_ERR_GM_NEXT_SYMBOL_NOT_FOUND},
       {{"M99"}, 0},
       {{"G200"}, MVX_ERR_GM_CANNOT_FIND_MACRO_PROGRAM},
       // The first failing check decides: axis words before word values.
