@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
+  libboost-dev libtinyxml-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,244 @@
+#ifndef ZEB_KRVZEBBASIC_H
+#define ZEB_KRVZEBBASIC_H
+
+/*
+ * The motion-BASIC runtime library KrvZebBasic (libKrvZebBasic.so): its
+ * runtime functions, their result codes and the device information entry.
+ * Usable from C and C++; the class CKrvZebBasic and the string arguments
+ * are C++ only (a C caller passes a pointer it got from C++ code).
+ *
+ * Two process roles. The task host creates the shared segment and the task
+ * queue (below), calls ZEB_Initialize once per runtime cycle, then
+ * ZEB_Mem_Refresh, ZEB_Mem_SetDevCfg and ZEB_Basic_Terminal as often as it
+ * likes, and ZEB_Reset last. A task program calls ZEB_Basic_InitProcess
+ * once, then statements, then ZEB_Basic_ExitProcess once. ZEB_GetBasicInfo,
+ * ZEB_GetDevsInfo and ZEB_GetBasicErrorMessage need no initialised runtime.
+ *
+ * What the host provides before any other process calls the library:
+ *
+ *   ZEB_GLOBAL_MEM_NAME, a Boost.Interprocess managed_shared_memory segment,
+ *   read-write, whose managed area holds at least ZEB_GLOBAL_MEM_MIN_SIZE
+ *   bytes from the segment manager's address P, zero-filled from
+ *   P + ZEB_GLOBAL_MEM_CARD_AREA on. The runtime uses the segment as one
+ *   fixed layout of records at offsets from P.
+ *
+ *   Warning: with Boost 1.74 the segment manager itself is 200 bytes long
+ *   and starts 16 bytes into the mapping, so the runtime's records from
+ *   P + 0xA0 overwrite the end of it and the allocator's first free block.
+ *   Opening the segment (open_only) and unmapping it stay safe, but once the
+ *   area is zeroed nobody may allocate in the segment, find or construct a
+ *   named object in it, or destroy one: neither the host nor the library
+ *   ever does.
+ *
+ *   ZEB_GLOBAL_COMMAND_NAME, a Boost.Interprocess message_queue of messages
+ *   of up to ZEB_GLOBAL_COMMAND_MSG_SIZE bytes; each message is the bytes of
+ *   one text without a terminating NUL. The library only opens it and sends.
+ */
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include <string>
+#endif
+
+#define ZEB_EXPORT __attribute__((visibility("default")))
+
+#define ZEB_GLOBAL_MEM_NAME "ZEB_GLOBAL_MEM"
+#define ZEB_GLOBAL_COMMAND_NAME "ZEB_GLOBAL_COMMAND_BASIC"
+#define ZEB_GLOBAL_MEM_CARD_AREA 0xA0u
+#define ZEB_GLOBAL_MEM_MIN_SIZE 0x422F30u
+#define ZEB_GLOBAL_COMMAND_MSG_SIZE 1024u
+
+/*
+ * The runtime's own result codes. Codes of the motion API (MvxErrorCode,
+ * mvx/error_codes.h) pass through the runtime unchanged and share its error
+ * words with these.
+ */
+typedef uint32_t ZebErrorCode;
+
+#define ZEB_ERR_SHM_GET_FAILED          0xB0000000u
+#define ZEB_ERR_TASK_NAME               0xB0000001u
+#define ZEB_ERR_NOT_INITIALIZED         0xB0000002u
+#define ZEB_ERR_ALREADY_INITIALIZED     0xB0000003u
+#define ZEB_ERR_XML_LOAD                0xB0000004u
+#define ZEB_ERR_XML_PARSE               0xB0000005u
+#define ZEB_ERR_DEVICE_LIST             0xB0000006u
+#define ZEB_ERR_DEVICE_CONFIG           0xB0000007u
+#define ZEB_ERR_SHM_INIT                0xB0000008u
+#define ZEB_ERR_SHM_REFRESH             0xB0000009u
+#define ZEB_ERR_SET_DEV_CFG             0xB000000Au
+#define ZEB_ERR_TERMINAL_COMMAND        0xB000000Bu
+#define ZEB_ERR_LIST_TOO_SMALL          0xB000000Cu
+#define ZEB_ERR_SERIAL_PORT             0xB000000Du
+#define ZEB_ERR_ETHERNET                0xB000000Eu
+#define ZEB_ERR_LOG_FILE                0xB000000Fu
+#define ZEB_ERR_TASK_START              0xB0000010u
+#define ZEB_ERR_TASK_STOP               0xB0000011u
+#define ZEB_ERR_EVENT_CREATE            0xB0000012u
+#define ZEB_ERR_EVENT_THREAD_CREATE     0xB0000013u
+#define ZEB_ERR_CARD_INFO_ALLOC         0xB0000014u
+#define ZEB_ERR_EVENT_CHECK             0xB0000015u
+#define ZEB_ERR_EVENT_THREAD_CLOSE      0xB0000016u
+#define ZEB_ERR_EVENT_INIT              0xB0000017u
+#define ZEB_ERR_CYL_EVENT_THREAD_CLOSE  0xB0000018u
+#define ZEB_ERR_FILE_EXCEPTION          0xB0000019u
+#define ZEB_ERR_FILE_OPERATION          0xB0000020u
+#define ZEB_ERR_NO_CARD                 0xB0001000u
+#define ZEB_ERR_CFG_NO_BOARD_ID         0xB0001001u
+#define ZEB_ERR_CFG_NO_AXES_COUNT       0xB0001002u
+#define ZEB_ERR_CFG_NO_AXIS_ID          0xB0001003u
+#define ZEB_ERR_CFG_NO_GROUP            0xB0001004u
+#define ZEB_ERR_CFG_AXIS_NODE_COUNT     0xB0001005u
+#define ZEB_ERR_CFG_MOTION_COUNT        0xB0001006u
+#define ZEB_ERR_CFG_INPUT_BOARD_ID      0xB0001007u
+#define ZEB_ERR_CFG_INPUT_MOTION_COUNT  0xB0001008u
+#define ZEB_ERR_CFG_INPUT_DAQ_COUNT     0xB0001009u
+#define ZEB_ERR_CFG_OUTPUT_BOARD_ID     0xB000100Au
+#define ZEB_ERR_CFG_OUTPUT_MOTION_COUNT 0xB000100Bu
+#define ZEB_ERR_CFG_OUTPUT_DAQ_COUNT    0xB000100Cu
+#define ZEB_ERR_CFG_DEVICE_COUNT        0xB000100Du
+#define ZEB_ERR_AXIS_INDEX              0xB0002000u
+#define ZEB_ERR_DO_INDEX                0xB0002001u
+#define ZEB_ERR_DI_INDEX                0xB0002002u
+#define ZEB_ERR_NO_BASE_AXIS            0xB0002003u
+#define ZEB_ERR_BASE_AXES_DEVICE        0xB0002004u
+#define ZEB_ERR_WAIT_MODE               0xB0002005u
+#define ZEB_ERR_MASTER_AXIS_INDEX       0xB0002006u
+#define ZEB_ERR_GANTRY_DEVICE           0xB0002007u
+#define ZEB_ERR_GEAR_DEVICE             0xB0002008u
+#define ZEB_ERR_PATH_AXIS_COUNT         0xB0002009u
+#define ZEB_ERR_PATH_HELIX3P            0xB000200Au
+#define ZEB_ERR_BASE_AXIS_COUNT         0xB000200Bu
+#define ZEB_ERR_CAM_INDEX               0xB000200Cu
+#define ZEB_ERR_CYL_ID                  0xB000200Eu
+#define ZEB_ERR_CYL_EVENT_CREATE        0xB000200Fu
+#define ZEB_ERR_CYL_ID_READ             0xB0002011u
+#define ZEB_ERR_CYL_ID_REPEAT           0xB0002012u
+#define ZEB_ERR_CYL_COUNT_LIMIT         0xB0002013u
+#define ZEB_ERR_CYL_EVENT_THREAD        0xB0002014u
+#define ZEB_ERR_CYL_BASE_ORDER          0xB0002015u
+#define ZEB_ERR_CYL_DO_ID               0xB0002016u
+#define ZEB_ERR_CYL_CONFIG              0xB0002017u
+#define ZEB_ERR_CYL_DO_CARD             0xB0002018u
+#define ZEB_ERR_CYL_DI_CFG              0xB0002019u
+#define ZEB_ERR_CYL_DI_CARD             0xB000201Au
+#define ZEB_ERR_CYL_AXIS_CFG            0xB000201Bu
+#define ZEB_ERR_ETH_MODE                0xB0003000u
+#define ZEB_ERR_ETH_ALREADY_OPEN        0xB0003001u
+#define ZEB_ERR_ETH_OPEN_FAILED         0xB0003002u
+#define ZEB_ERR_ETH_CLOSE_FAILED        0xB0003003u
+#define ZEB_ERR_ETH_DATA_NUM            0xB0003004u
+#define ZEB_ERR_ETH_NOT_OPEN            0xB0003005u
+#define ZEB_ERR_ETH_READ                0xB0003006u
+#define ZEB_ERR_ETH_RESET               0xB0003007u
+#define ZEB_ERR_ETH_WRITE               0xB0003008u
+#define ZEB_ERR_ETH_READ_VR             0xB0003009u
+#define ZEB_ERR_ETH_WRITE_VR            0xB000300Au
+#define ZEB_ERR_COM_ID                  0xB0003100u
+#define ZEB_ERR_COM_OPEN                0xB0003101u
+#define ZEB_ERR_COM_CLOSE               0xB0003102u
+#define ZEB_ERR_COM_NOT_OPEN            0xB0003103u
+#define ZEB_ERR_COM_CFG                 0xB0003104u
+#define ZEB_ERR_COM_SET_CFG             0xB0003105u
+#define ZEB_ERR_COM_WRITE               0xB0003106u
+#define ZEB_ERR_COM_READ                0xB0003107u
+#define ZEB_ERR_COM_RESET               0xB0003108u
+#define ZEB_ERR_COM_WRITE_VR            0xB0003109u
+#define ZEB_ERR_COM_READ_VR             0xB000310Au
+#define ZEB_ERR_ETH_WAIT_CONNECT        0xB000310Bu
+#define ZEB_ERR_ETH_CHARS_NUM           0xB000310Cu
+#define ZEB_ERR_ETH_TCP_STATUS          0xB000310Du
+#define ZEB_ERR_ETH_DATA_FORMAT         0xB000310Eu
+#define ZEB_ERR_MODBUS_FUNCTION         0xB000310Fu
+#define ZEB_ERR_MODBUS_ADDR_COUNT       0xB0003110u
+#define ZEB_ERR_MODBUS_INDEX            0xB0003111u
+#define ZEB_ERR_MODBUS_INDEX_EXISTS     0xB0003112u
+#define ZEB_ERR_MODBUS_READ             0xB0003113u
+#define ZEB_ERR_MODBUS_ADDRESS          0xB0003114u
+#define ZEB_ERR_MODBUS_TIMEOUT          0xB0003115u
+#define ZEB_ERR_MODBUS_FAILED           0xB0003116u
+#define ZEB_ERR_INVALID_PARAM           0xB0004000u
+
+/* Used by the VR reset from the project files; it has no text of its own. */
+#define ZEB_ERR_VR_RESET                0xB0005100u
+
+/*
+ * One entry of the array that ZEB_GetDevsInfo fills: 112 bytes, a binary
+ * format between library and caller. Texts are NUL-terminated and cut to
+ * 19 characters.
+ */
+typedef struct DevInfo {
+  int32_t kind;               /* 0 motion device, 1 DAQ device */
+  char name[20];              /* model name */
+  uint32_t board_id;          /* motion: device property 201; DAQ: board number */
+  uint32_t axis_count;        /* motion: device property 1 */
+  char firmware_version[20];  /* motion: device property 214 */
+  char version[20];           /* motion: device property 218, else 219 */
+  char service_version[20];   /* motion: device property 207 */
+  char driver_version[20];    /* motion: device property 208 */
+} DevInfo;
+
+#ifdef __cplusplus
+#define ZEB_STATIC_ASSERT static_assert
+#else
+#define ZEB_STATIC_ASSERT _Static_assert
+#endif
+ZEB_STATIC_ASSERT(sizeof(DevInfo) == 112, "DevInfo is 112 bytes");
+ZEB_STATIC_ASSERT(offsetof(DevInfo, name) == 4, "name at 4");
+ZEB_STATIC_ASSERT(offsetof(DevInfo, board_id) == 24, "board id at 24");
+ZEB_STATIC_ASSERT(offsetof(DevInfo, axis_count) == 28, "axis count at 28");
+ZEB_STATIC_ASSERT(offsetof(DevInfo, firmware_version) == 32, "firmware version at 32");
+ZEB_STATIC_ASSERT(offsetof(DevInfo, version) == 52, "version at 52");
+ZEB_STATIC_ASSERT(offsetof(DevInfo, service_version) == 72, "service version at 72");
+ZEB_STATIC_ASSERT(offsetof(DevInfo, driver_version) == 92, "driver version at 92");
+#undef ZEB_STATIC_ASSERT
+
+/* The caller's string object that the library assigns to. */
+#ifdef __cplusplus
+typedef std::string ZebString;
+extern "C" {
+#else
+typedef struct ZebString ZebString;
+#endif
+
+/* Host: attach, read the XML device configuration at path, open and
+   configure the devices, fill the segment, start the event watch. */
+ZEB_EXPORT uint32_t ZEB_Initialize(const char* path);
+/* Host: end the runtime cycle; also the way back after a failed start. */
+ZEB_EXPORT uint32_t ZEB_Reset(void);
+/* Host: bring the images and axis values of the segment up to date. */
+ZEB_EXPORT uint32_t ZEB_Mem_Refresh(void);
+/* Host: push the value at byte offset key of the data area to its device. */
+ZEB_EXPORT uint32_t ZEB_Mem_SetDevCfg(int32_t key);
+/* Host: run one terminal line; the reply is assigned to *reply. */
+ZEB_EXPORT uint32_t ZEB_Basic_Terminal(const char* line, ZebString* reply);
+/* Task: attach the process; the outcome is in the system error word and
+   the process's last message. */
+ZEB_EXPORT void ZEB_Basic_InitProcess(void);
+/* Task: detach the process; later calls of the process find no segment. */
+ZEB_EXPORT void ZEB_Basic_ExitProcess(void);
+/* Anyone: "1.0.0" and "|" + display name per installed device into text
+   (at least 5,006 bytes hold 100 devices), the device count and the sum of
+   their axis counts. */
+ZEB_EXPORT uint32_t ZEB_GetBasicInfo(uint32_t* device_count, char* text, int32_t* axis_total);
+/* Anyone: one DevInfo per installed device into devs[0 .. capacity-1]. */
+ZEB_EXPORT uint32_t ZEB_GetDevsInfo(DevInfo* devs, uint32_t capacity, uint32_t* motion_count,
+                                    uint32_t* daq_count);
+/* Anyone: the text of a runtime or motion API code into *text; false (text
+   unchanged) for a code nobody knows. */
+ZEB_EXPORT bool ZEB_GetBasicErrorMessage(uint32_t code, ZebString* text);
+
+#ifdef __cplusplus
+}
+
+/* An exported class with no data; nothing in the library uses it. */
+class ZEB_EXPORT CKrvZebBasic {
+ public:
+  CKrvZebBasic();
+  CKrvZebBasic& operator=(const CKrvZebBasic& other);
+};
+#endif
+
+#endif /* ZEB_KRVZEBBASIC_H */

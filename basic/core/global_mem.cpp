@@ -1,0 +1,105 @@
+#include "basic/core/global_mem.h"
+
+#include <atomic>
+#include <boost/interprocess/managed_shared_memory.hpp>
+#include <memory>
+#include <mutex>
+
+#include "basic/core/report.h"
+#include "basic/core/shared_layout.h"
+#include "platform/ipc/shared_section.h"
+
+namespace zeb {
+
+namespace bip = boost::interprocess;
+
+namespace {
+
+enum class AttachState { kUnattached, kAttached, kReleased };
+
+struct View {
+  std::mutex lock;
+  AttachState state = AttachState::kUnattached;
+  std::unique_ptr<bip::managed_shared_memory> segment;
+  std::atomic<std::uint8_t*> base{nullptr};
+  std::atomic<std::uint64_t> daq_records{layout::kMotionCards};
+};
+
+View& TheView() {
+  static View* v = new View;  // outlives every static destructor that may report
+  return *v;
+}
+
+// The shared data section of the library: two i32 words.
+std::int32_t* SharedCounts() {
+  static std::int32_t local[2] = {0, 0};
+  static std::unique_ptr<platform::SharedSection> section = platform::SharedSection::Open("KrvZebBasic.counts", 8);
+  return section ? static_cast<std::int32_t*>(section->data()) : local;
+}
+
+std::int32_t LoadCount(int i) { return std::atomic_ref<std::int32_t>(SharedCounts()[i]).load(); }
+void StoreCount(int i, std::int32_t v) { std::atomic_ref<std::int32_t>(SharedCounts()[i]).store(v); }
+
+}  // namespace
+
+std::uint32_t AttachGlobalMem() {
+  View& v = TheView();
+  std::lock_guard<std::mutex> g(v.lock);
+  if (v.state == AttachState::kAttached) return 0;
+  if (v.state == AttachState::kUnattached) {
+    try {
+      auto seg = std::make_unique<bip::managed_shared_memory>(bip::open_only, ZEB_GLOBAL_MEM_NAME);
+      auto* base = static_cast<std::uint8_t*>(seg->get_address());
+      auto* p = reinterpret_cast<std::uint8_t*>(seg->get_segment_manager());
+      // The layout reaches ZEB_GLOBAL_MEM_MIN_SIZE bytes past P; a smaller
+      // segment would be written past its end.
+      if (p >= base && static_cast<std::size_t>(p - base) + layout::kSegmentEnd <= seg->get_size()) {
+        v.segment = std::move(seg);
+        std::int32_t motion = layout::LoadI32(p + layout::kHeader + layout::kHeaderMotionCount);
+        if (motion < 0 || motion > layout::kMaxMotionCards) motion = 0;  // nothing valid lies behind them
+        v.daq_records = layout::DaqCards(motion);
+        v.base = p;
+        v.state = AttachState::kAttached;
+        return 0;
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  ReportMessage("Get shared memory failed!");
+  return ZEB_ERR_SHM_GET_FAILED;
+}
+
+void ReleaseGlobalMem() {
+  View& v = TheView();
+  std::lock_guard<std::mutex> g(v.lock);
+  if (v.state != AttachState::kAttached) return;
+  v.base = nullptr;
+  v.segment.reset();
+  v.state = AttachState::kReleased;
+}
+
+std::uint8_t* SegmentBase() { return TheView().base.load(); }
+
+std::int32_t LoadWord(std::uint64_t offset) {
+  std::uint8_t* p = SegmentBase();
+  return p ? layout::LoadI32(p + offset) : 0;
+}
+
+void StoreWord(std::uint64_t offset, std::int32_t value) {
+  if (std::uint8_t* p = SegmentBase()) layout::StoreI32(p + offset, value);
+}
+
+std::int32_t SystemErrorWord() { return LoadWord(layout::SystemErrorWord()); }
+void SetSystemErrorWord(std::uint32_t code) {
+  StoreWord(layout::SystemErrorWord(), static_cast<std::int32_t>(code));
+}
+
+std::uint64_t DaqRecordsOffset() { return TheView().daq_records.load(); }
+void SetDaqRecordsOffset(std::uint64_t offset) { TheView().daq_records = offset; }
+
+std::int32_t SharedMotionDevCount() { return LoadCount(0); }
+std::int32_t SharedDaqDevCount() { return LoadCount(1); }
+void SetSharedMotionDevCount(std::int32_t n) { StoreCount(0, n); }
+void SetSharedDaqDevCount(std::int32_t n) { StoreCount(1, n); }
+
+}  // namespace zeb

@@ -1,0 +1,98 @@
+#include "outside/zebhost/host_objects.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "zeb/krvzebbasic.h"
+
+namespace zebhost {
+
+namespace bip = boost::interprocess;
+
+namespace {
+
+// Behind the runtime's layout (the bytes from P + ZEB_GLOBAL_MEM_MIN_SIZE
+// on are the host's) the host marks which process made the objects.
+struct HostMark {
+  char magic[8];
+  std::int32_t pid;
+  char comm[20];
+};
+constexpr char kMagic[8] = {'Z', 'E', 'B', 'H', 'O', 'S', 'T', '1'};
+constexpr std::size_t kMarkOffset = ZEB_GLOBAL_MEM_MIN_SIZE;
+constexpr std::size_t kManagedSize = ZEB_GLOBAL_MEM_MIN_SIZE + 4096 + 4096;
+
+std::string Comm(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// The pid of the live host that made the current objects, or 0.
+pid_t LiveHost() {
+  try {
+    bip::managed_shared_memory seg(bip::open_only, ZEB_GLOBAL_MEM_NAME);
+    auto* p = reinterpret_cast<std::uint8_t*>(seg.get_segment_manager());
+    auto* base = static_cast<std::uint8_t*>(seg.get_address());
+    if (static_cast<std::size_t>(p - base) + kMarkOffset + sizeof(HostMark) > seg.get_size()) return 0;
+    HostMark mark;
+    std::memcpy(&mark, p + kMarkOffset, sizeof mark);
+    if (std::memcmp(mark.magic, kMagic, sizeof kMagic) != 0 || mark.pid <= 0) return 0;
+    mark.comm[sizeof mark.comm - 1] = '\0';
+    if (mark.pid == ::getpid()) return 0;
+    if (::kill(mark.pid, 0) != 0 && errno == ESRCH) return 0;
+    return Comm(mark.pid) == mark.comm ? mark.pid : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<HostObjects> HostObjects::Create(std::string* error) {
+  if (pid_t other = LiveHost()) {
+    *error = "a task host runs already (pid " + std::to_string(other) + ")";
+    return nullptr;
+  }
+  bip::shared_memory_object::remove(ZEB_GLOBAL_MEM_NAME);
+  bip::message_queue::remove(ZEB_GLOBAL_COMMAND_NAME);
+  std::unique_ptr<HostObjects> h(new HostObjects);
+  try {
+    h->segment_ = std::make_unique<bip::managed_shared_memory>(bip::create_only, ZEB_GLOBAL_MEM_NAME, kManagedSize);
+    auto* base = static_cast<std::uint8_t*>(h->segment_->get_address());
+    h->base_ = reinterpret_cast<std::uint8_t*>(h->segment_->get_segment_manager());
+    const std::size_t room = h->segment_->get_size() - static_cast<std::size_t>(h->base_ - base);
+    if (room < kMarkOffset + sizeof(HostMark)) {
+      *error = "the shared memory holds fewer bytes than the runtime needs";
+      return nullptr;
+    }
+    // From here on the runtime's records overwrite the end of the segment
+    // manager: nothing may allocate, find or destroy a named object in it.
+    std::memset(h->base_ + ZEB_GLOBAL_MEM_CARD_AREA, 0, room - ZEB_GLOBAL_MEM_CARD_AREA);
+    HostMark mark{};
+    std::memcpy(mark.magic, kMagic, sizeof kMagic);
+    mark.pid = ::getpid();
+    std::strncpy(mark.comm, Comm(::getpid()).c_str(), sizeof mark.comm - 1);
+    std::memcpy(h->base_ + kMarkOffset, &mark, sizeof mark);
+    h->queue_ = std::make_unique<bip::message_queue>(bip::create_only, ZEB_GLOBAL_COMMAND_NAME, kQueueMessages,
+                                                     ZEB_GLOBAL_COMMAND_MSG_SIZE);
+  } catch (const std::exception& e) {
+    *error = std::string("cannot create the shared objects: ") + e.what();
+    return nullptr;
+  }
+  return h;
+}
+
+HostObjects::~HostObjects() {
+  queue_.reset();
+  segment_.reset();
+  bip::message_queue::remove(ZEB_GLOBAL_COMMAND_NAME);
+  bip::shared_memory_object::remove(ZEB_GLOBAL_MEM_NAME);
+}
+
+}  // namespace zebhost

@@ -1,0 +1,179 @@
+// Stand-in for the outside task host of the motion-BASIC runtime. It makes
+// ZEB_GLOBAL_MEM and ZEB_GLOBAL_COMMAND_BASIC, initialises the runtime from
+// the XML device configuration named on its command line and reports the
+// installed devices; then each line of its standard input is a terminal
+// command whose reply (or the code's message) it prints, and each message
+// that arrives on the task queue is printed. At the end of its input, or on
+// SIGTERM or SIGINT, it resets the runtime and removes both objects.
+//
+//   zebhost <device configuration XML>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/zebhost/host_objects.h"
+#include "zeb/krvzebbasic.h"
+
+namespace {
+
+std::mutex g_out;
+
+void Print(const std::string& line) {
+  std::lock_guard<std::mutex> g(g_out);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string Hex(std::uint32_t code) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08x", code);
+  return buf;
+}
+
+std::string Message(std::uint32_t code) {
+  std::string text;
+  if (!ZEB_GetBasicErrorMessage(code, &text)) text = "(no text)";
+  return text;
+}
+
+void PrintResult(const char* what, std::uint32_t code) {
+  std::string line = std::string(what) + ": " + Hex(code);
+  if (code != 0) line += " " + Message(code);
+  Print(line);
+}
+
+void ReportDevices() {
+  std::uint32_t count = 0;
+  std::int32_t axes = 0;
+  std::vector<char> text(5006 + 64, '\0');
+  std::uint32_t st = ZEB_GetBasicInfo(&count, text.data(), &axes);
+  if (st != 0) {
+    PrintResult("ZEB_GetBasicInfo", st);
+    return;
+  }
+  Print("devices: " + std::to_string(count) + " axes: " + std::to_string(axes) + " info: " + text.data());
+  std::vector<DevInfo> devs(count > 0 ? count : 1);
+  std::uint32_t motion = 0, daq = 0;
+  st = ZEB_GetDevsInfo(devs.data(), static_cast<std::uint32_t>(devs.size()), &motion, &daq);
+  if (st != 0) {
+    PrintResult("ZEB_GetDevsInfo", st);
+    return;
+  }
+  for (std::uint32_t i = 0; i < motion + daq; ++i) {
+    const DevInfo& d = devs[i];
+    Print("device " + std::to_string(i) + ": kind " + std::to_string(d.kind) + " name " + d.name + " board " +
+          std::to_string(d.board_id) + " axes " + std::to_string(d.axis_count) + " firmware " +
+          d.firmware_version + " version " + d.version + " service " + d.service_version + " driver " +
+          d.driver_version);
+  }
+}
+
+// Prints the task messages until stop is set. A message is taken with a
+// timed receive, so that a sender that died holding the queue's lock never
+// hangs the host for good.
+void ReadQueue(boost::interprocess::message_queue& queue, const std::atomic<bool>& stop) {
+  std::vector<char> buf(ZEB_GLOBAL_COMMAND_MSG_SIZE);
+  while (!stop) {
+    std::size_t size = 0;
+    unsigned priority = 0;
+    const auto until =
+        boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds(100);
+    try {
+      if (queue.timed_receive(buf.data(), buf.size(), size, priority, until)) {
+        Print("message: " + std::string(buf.data(), size));
+      }
+    } catch (const std::exception& e) {
+      Print(std::string("queue: ") + e.what());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zebhost <device configuration XML>\n");
+    return 2;
+  }
+  // The signals are taken by one thread that wakes the input loop.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  int wake[2];
+  if (::pipe(wake) != 0) return 1;
+  std::thread signal_thread([&] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    if (sig != 0) {
+      char c = 1;
+      [[maybe_unused]] ssize_t n = ::write(wake[1], &c, 1);
+    }
+  });
+  signal_thread.detach();
+
+  std::string error;
+  std::unique_ptr<zebhost::HostObjects> objects = zebhost::HostObjects::Create(&error);
+  if (!objects) {
+    std::fprintf(stderr, "zebhost: %s\n", error.c_str());
+    return 1;
+  }
+  PrintResult("ZEB_Initialize", ZEB_Initialize(argv[1]));
+  ReportDevices();
+
+  std::atomic<bool> stop{false};
+  std::thread queue_thread([&] { ReadQueue(objects->queue(), stop); });
+  Print("ready");
+
+  std::string pending;
+  bool done = false;
+  while (!done) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) break;
+    if (fds[0].revents == 0) continue;
+    char buf[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {
+      done = true;
+      if (pending.empty()) break;
+      pending += '\n';
+    } else {
+      pending.append(buf, static_cast<std::size_t>(n));
+    }
+    std::size_t eol;
+    while ((eol = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, eol);
+      pending.erase(0, eol + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string reply;
+      const std::uint32_t st = ZEB_Basic_Terminal(line.c_str(), &reply);
+      if (st == 0) {
+        Print("reply: " + reply);
+      } else {
+        Print("error: " + Hex(st) + " " + Message(st));
+      }
+    }
+  }
+  stop = true;
+  queue_thread.join();
+  PrintResult("ZEB_Reset", ZEB_Reset());
+  objects.reset();
+  Print("removed");
+  return 0;
+}
