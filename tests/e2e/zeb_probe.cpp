@@ -1,0 +1,147 @@
+// A process of the runtime for the end-to-end tests: a task, or a second
+// caller of the host's functions. It runs the steps named on its command
+// line in order and prints one line per step; the runtime is linked in, so
+// that the process's own last message and view of the segment can be read.
+// Steps that read or write words of the segment attach the process first.
+//
+//   attach | init <xml> | reset | initprocess | exitprocess | refresh |
+//   setdevcfg <key> | terminal <line> | sys | setsys <hex> | msg |
+//   report <text> | header | shared | cards | setvr <i> <v> | vr <i> |
+//   message <hex> | basicinfo | devsinfo <capacity> | create | abandon |
+//   send <text>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "basic/core/global_mem.h"
+#include "basic/core/report.h"
+#include "basic/core/shared_layout.h"
+#include "outside/zebhost/host_objects.h"
+#include "zeb/krvzebbasic.h"
+
+namespace {
+
+namespace layout = zeb::layout;
+
+void Out(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string Hex(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08x", v);
+  return buf;
+}
+
+std::uint32_t ParseHex(const char* text) { return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 16)); }
+
+std::unique_ptr<zebhost::HostObjects> g_objects;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string cmd = argv[i];
+    auto arg = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    // Steps that read or write the segment attach first, as any caller of
+    // the runtime's functions would.
+    const bool reads_segment = cmd == "sys" || cmd == "setsys" || cmd == "header" || cmd == "cards" ||
+                               cmd == "setvr" || cmd == "vr";
+    if (reads_segment && zeb::SegmentBase() == nullptr) zeb::AttachGlobalMem();
+    std::uint8_t* p = zeb::SegmentBase();
+    if (cmd == "attach") {
+      Out("attach " + Hex(zeb::AttachGlobalMem()));
+    } else if (cmd == "init") {
+      Out("init " + Hex(ZEB_Initialize(arg())));
+    } else if (cmd == "reset") {
+      Out("reset " + Hex(ZEB_Reset()));
+    } else if (cmd == "initprocess") {
+      ZEB_Basic_InitProcess();
+    } else if (cmd == "exitprocess") {
+      ZEB_Basic_ExitProcess();
+    } else if (cmd == "refresh") {
+      Out("refresh " + Hex(ZEB_Mem_Refresh()));
+    } else if (cmd == "setdevcfg") {
+      Out("setdevcfg " + Hex(ZEB_Mem_SetDevCfg(std::atoi(arg()))));
+    } else if (cmd == "terminal") {
+      std::string reply = "unchanged";
+      const std::uint32_t st = ZEB_Basic_Terminal(arg(), &reply);
+      Out("terminal " + Hex(st) + " " + reply);
+    } else if (cmd == "sys") {
+      Out(p ? "sys " + Hex(static_cast<std::uint32_t>(zeb::SystemErrorWord())) : "sys unattached");
+    } else if (cmd == "setsys") {
+      zeb::SetSystemErrorWord(ParseHex(arg()));
+    } else if (cmd == "msg") {
+      Out("msg " + zeb::LastMessage());
+    } else if (cmd == "report") {
+      zeb::ReportMessage(arg());
+    } else if (cmd == "header") {
+      Out(p ? "header " + std::to_string(zeb::LoadWord(layout::kHeader + layout::kHeaderFlag)) + " " +
+                  std::to_string(zeb::LoadWord(layout::kHeader + layout::kHeaderMotionCount)) + " " +
+                  std::to_string(zeb::LoadWord(layout::kHeader + layout::kHeaderDaqCount))
+            : "header unattached");
+    } else if (cmd == "shared") {
+      Out("shared " + std::to_string(zeb::SharedMotionDevCount()) + " " + std::to_string(zeb::SharedDaqDevCount()));
+    } else if (cmd == "cards") {
+      std::size_t nonzero = 0;
+      for (std::size_t k = layout::kMotionCards; p && k < layout::kGlobalData; ++k) nonzero += p[k] != 0;
+      Out(p ? "cards " + std::to_string(nonzero) : "cards unattached");
+    } else if (cmd == "setvr") {
+      const std::size_t index = std::strtoul(arg(), nullptr, 10);
+      const double v = std::strtod(arg(), nullptr);
+      if (p && index < layout::kVrCount) layout::StoreF64(p + layout::Vr(index), v);
+    } else if (cmd == "vr") {
+      const std::size_t index = std::strtoul(arg(), nullptr, 10);
+      char buf[64] = "unattached";
+      if (p && index < layout::kVrCount) std::snprintf(buf, sizeof buf, "%.17g", layout::LoadF64(p + layout::Vr(index)));
+      Out("vr " + std::to_string(index) + " " + buf);
+    } else if (cmd == "message") {
+      std::string text = "unchanged";
+      const bool known = ZEB_GetBasicErrorMessage(ParseHex(arg()), &text);
+      Out(std::string("message ") + (known ? "1 " : "0 ") + text);
+    } else if (cmd == "basicinfo") {
+      std::uint32_t count = 0;
+      std::int32_t axes = 0;
+      std::vector<char> text(5006, '\0');
+      const std::uint32_t st = ZEB_GetBasicInfo(&count, text.data(), &axes);
+      Out("basicinfo " + Hex(st) + " " + std::to_string(count) + " " + std::to_string(axes) + " " + text.data());
+    } else if (cmd == "devsinfo") {
+      const std::uint32_t capacity = static_cast<std::uint32_t>(std::strtoul(arg(), nullptr, 10));
+      std::vector<DevInfo> devs(capacity + 1);
+      std::uint32_t motion = 0, daq = 0;
+      const std::uint32_t st = ZEB_GetDevsInfo(devs.data(), capacity, &motion, &daq);
+      Out("devsinfo " + Hex(st) + " " + std::to_string(motion) + " " + std::to_string(daq));
+      for (std::uint32_t k = 0; st == 0 && k < motion + daq; ++k) {
+        const DevInfo& d = devs[k];
+        Out("dev " + std::to_string(d.kind) + " " + d.name + " " + std::to_string(d.board_id) + " " +
+            std::to_string(d.axis_count) + " " + d.firmware_version + "|" + d.version + "|" + d.service_version +
+            "|" + d.driver_version);
+      }
+    } else if (cmd == "create") {
+      std::string error;
+      g_objects = zebhost::HostObjects::Create(&error);
+      Out(g_objects ? "create ok" : "create failed " + error);
+    } else if (cmd == "abandon") {
+      _exit(0);  // a host that dies: its objects stay behind
+    } else if (cmd == "send") {
+      const std::string text = arg();
+      try {
+        boost::interprocess::message_queue q(boost::interprocess::open_only, ZEB_GLOBAL_COMMAND_NAME);
+        q.send(text.data(), text.size(), 0);
+        Out("send ok");
+      } catch (const std::exception& e) {
+        Out(std::string("send failed ") + e.what());
+      }
+    } else {
+      Out("unknown step " + cmd);
+      return 2;
+    }
+  }
+  return 0;
+}

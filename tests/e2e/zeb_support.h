@@ -1,0 +1,148 @@
+#pragma once
+// Helpers of the runtime's end-to-end tests: the task host stand-in as a
+// running process fed through its standard input, and probe processes.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/interprocess/ipc/message_queue.hpp>
+#include <boost/interprocess/shared_memory_object.hpp>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/service_support.h"
+#include "zeb/krvzebbasic.h"
+
+extern char** environ;
+
+namespace zebtest {
+
+// What a host that died left behind, removed before a test that needs the
+// names absent.
+inline void RemoveGlobalNames() {
+  boost::interprocess::shared_memory_object::remove(ZEB_GLOBAL_MEM_NAME);
+  boost::interprocess::message_queue::remove(ZEB_GLOBAL_COMMAND_NAME);
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0, eol;
+  while ((eol = text.find('\n', start)) != std::string::npos) {
+    lines.push_back(text.substr(start, eol - start));
+    start = eol + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Runs the probe with the steps; its output lines.
+inline std::vector<std::string> Probe(const std::vector<std::string>& steps) {
+  svctest::RunResult r = svctest::Run((mvxtest::BinDir() / "zeb_probe").string(), steps);
+  return Lines(r.out);
+}
+
+// The task host stand-in, started with a configuration path; stopped (and
+// reaped) when the object goes.
+class Host {
+ public:
+  explicit Host(const std::string& config) {
+    int in[2], out[2];
+    // Close-on-exec, so that no other child (a card service) keeps the
+    // host's input open.
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    const std::string program = (mvxtest::BinDir() / "zebhost").string();
+    std::vector<std::string> args = {program, config};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+    ::fcntl(stdout_, F_SETFL, O_NONBLOCK);
+  }
+  ~Host() {
+    CloseInput();
+    if (pid_ > 0 && status_ == kRunning) {
+      ::kill(pid_, SIGTERM);
+      Wait();
+    }
+    if (stdout_ >= 0) ::close(stdout_);
+  }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    [[maybe_unused]] ssize_t n = ::write(stdin_, text.data(), text.size());
+  }
+  void CloseInput() {
+    if (stdin_ >= 0) ::close(stdin_);
+    stdin_ = -1;
+  }
+  // Waits for an output line that equals (or, with prefix, starts with) the
+  // text; true when it came within the bound.
+  bool WaitForLine(const std::string& text, bool prefix = false, int timeout_ms = 20000) {
+    return svctest::WaitFor(
+        [&] {
+          Read();
+          for (std::size_t k = seen_; k < lines_.size(); ++k) {
+            if (lines_[k] == text || (prefix && lines_[k].rfind(text, 0) == 0)) {
+              seen_ = k + 1;
+              return true;
+            }
+          }
+          return false;
+        },
+        timeout_ms);
+  }
+  // The host's wait status once it ended, or -1 after killing it when it did
+  // not end within the bound.
+  int Wait(int timeout_ms = 30000) {
+    if (status_ == kRunning && pid_ > 0) status_ = svctest::WaitChild(pid_, timeout_ms);
+    Read();
+    return status_;
+  }
+  std::string Output() {
+    Read();
+    std::string all;
+    for (const auto& l : lines_) all += l + "\n";
+    return all;
+  }
+
+ private:
+  static constexpr int kRunning = -2;
+  void Read() {
+    char buf[4096];
+    ssize_t n;
+    while (stdout_ >= 0 && (n = ::read(stdout_, buf, sizeof buf)) > 0) partial_.append(buf, static_cast<std::size_t>(n));
+    std::size_t eol;
+    while ((eol = partial_.find('\n')) != std::string::npos) {
+      lines_.push_back(partial_.substr(0, eol));
+      partial_.erase(0, eol + 1);
+    }
+  }
+  pid_t pid_ = 0;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  int status_ = kRunning;
+  std::string partial_;
+  std::vector<std::string> lines_;
+  std::size_t seen_ = 0;
+};
+
+}  // namespace zebtest

@@ -1,0 +1,158 @@
+// The motion-BASIC runtime across processes: the task host stand-in makes
+// the shared segment and the queue and runs the host's cycle; probe
+// processes attach as tasks or call the host's functions. Every case takes
+// the lock of the machine-wide names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mvx/error_codes.h"
+#include "tests/e2e/service_support.h"
+#include "tests/e2e/zeb_support.h"
+
+namespace {
+
+using zebtest::Host;
+using zebtest::Probe;
+using Lines = std::vector<std::string>;
+
+class ZebE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { zebtest::RemoveGlobalNames(); }
+  void TearDown() override { zebtest::RemoveGlobalNames(); }
+  std::string Config(const std::string& name, const std::string& xml) {
+    const std::string path = (root_.path() / name).string();
+    std::ofstream(path) << xml;
+    return path;
+  }
+  std::string Missing() const { return (root_.path() / "missing.xml").string(); }
+  std::string Empty() { return Config("empty.xml", "<Cards CardCount=\"0\" MotionCount=\"0\" DAQCount=\"0\"/>\n"); }
+
+  mvxtest::TempRoot root_;
+};
+
+TEST_F(ZebE2E, ATaskFindsNoSegmentUntilTheHostMadeItAndNoRuntimeUntilItStarted) {
+  EXPECT_EQ(Probe({"attach", "msg", "initprocess", "msg", "sys"}),
+            (Lines{"attach 0xb0000000", "msg Get shared memory failed!", "msg Failed to get shared memory!",
+                   "sys unattached"}));
+
+  Host host(Missing());
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(host.WaitForLine("ready")) << host.Output();
+  EXPECT_NE(host.Output().find("ZEB_Initialize: 0xb0000004 Failed to load  XML file!\n"), std::string::npos);
+  EXPECT_EQ(Probe({"sys", "header"}), (Lines{"sys 0xb0000004", "header 0 0 0"}));
+
+  // Attached, not initialised; the second call is not a retry.
+  EXPECT_EQ(Probe({"initprocess", "sys", "msg", "setsys", "0", "report", "kept", "initprocess", "sys", "msg"}),
+            (Lines{"sys 0xb0000002", "msg ZEB is not initialized!", "sys 0x00000000", "msg kept"}));
+  // A detach without an attach does nothing; after a detach the process
+  // finds no segment again, though it exists.
+  EXPECT_EQ(Probe({"exitprocess", "attach", "exitprocess", "sys"}), (Lines{"attach 0x00000000", "sys 0x00000000"}));
+  EXPECT_EQ(Probe({"initprocess", "exitprocess", "attach", "sys", "refresh"}),
+            (Lines{"attach 0xb0000000", "sys unattached", "refresh 0xb0000002"}));
+
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_NE(host.Output().find("ZEB_Reset: 0x00000000\nremoved\n"), std::string::npos) << host.Output();
+  EXPECT_EQ(Probe({"attach"}), (Lines{"attach 0xb0000000"}));
+}
+
+TEST_F(ZebE2E, TheHostRunsItsCycleOnAnEmptyConfigurationAndVrValuesOutliveAReset) {
+  const std::string empty = Empty();
+  Host host(empty);
+  ASSERT_TRUE(host.WaitForLine("ready")) << host.Output();
+  EXPECT_NE(host.Output().find("ZEB_Initialize: 0x00000000\ndevices: 0 axes: 0 info: 1.0.0\n"), std::string::npos)
+      << host.Output();
+  EXPECT_EQ(Probe({"header", "sys", "shared"}), (Lines{"header 1 0 0", "sys 0x00000000", "shared 0 0"}));
+
+  // A second start is refused and changes nothing else.
+  EXPECT_EQ(Probe({"setvr", "5", "12.5", "init", empty, "sys", "header"}),
+            (Lines{"init 0xb0000003", "sys 0xb0000003", "header 1 0 0"}));
+  EXPECT_EQ(Probe({"reset", "header", "vr", "5", "init", empty, "header", "vr", "5", "message", "b0000006"}),
+            (Lines{"reset 0x00000000", "header 0 0 0", "vr 5 12.5", "init 0x00000000", "header 1 0 0", "vr 5 12.5",
+                   "message 1 Create device object list: Success."}));
+
+  // Terminal lines: no executor yet, so every line is refused.
+  host.Send("VR(5)");
+  EXPECT_TRUE(host.WaitForLine("error: 0xb000000b Incorrect terminal command!")) << host.Output();
+  EXPECT_EQ(Probe({"sys"}), (Lines{"sys 0xb000000b"}));
+
+  // The host's functions in a process that did not start the runtime
+  // change nothing.
+  EXPECT_EQ(Probe({"setsys", "0", "report", "kept", "refresh", "setdevcfg", "0", "terminal", "VR(5)", "sys", "msg"}),
+            (Lines{"refresh 0xb0000002", "setdevcfg 0xb0000002", "terminal 0xb0000002 unchanged", "sys 0x00000000",
+                   "msg kept"}));
+
+  // Messages of the task queue reach the host.
+  EXPECT_EQ(Probe({"send", "LastError|0|Success."}), (Lines{"send ok"}));
+  EXPECT_TRUE(host.WaitForLine("message: LastError|0|Success.")) << host.Output();
+
+  ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
+  const int status = host.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(host.Output().find("ZEB_Reset: 0x00000000\nremoved\n"), std::string::npos) << host.Output();
+  EXPECT_EQ(Probe({"attach", "send", "x"}).at(0), "attach 0xb0000000");
+}
+
+TEST_F(ZebE2E, AResetWithoutARuntimeClearsAndTooManyCardsAreRefusedBeforeAnythingIsWritten) {
+  Host host(Missing());
+  ASSERT_TRUE(host.WaitForLine("ready")) << host.Output();
+  EXPECT_EQ(Probe({"setvr", "0", "1.5", "reset", "header", "shared", "cards", "vr", "0"}),
+            (Lines{"reset 0x00000000", "header 0 0 0", "shared 0 0", "cards 0", "vr 0 1.5"}));
+
+  const std::string four = Config("four.xml", "<Cards MotionCount=\"4\" DAQCount=\"0\"/>");
+  EXPECT_EQ(Probe({"init", four, "sys", "header", "shared", "cards", "vr", "0", "message", "b0000005"}),
+            (Lines{"init 0xb0000005", "sys 0xb0000005", "header 0 0 0", "shared 0 0", "cards 0", "vr 0 1.5",
+                   "message 1 Parse XML file: MotionCount 4 and DAQCount 0 do not fit the shared memory (at most 3 "
+                   "motion cards)! "}));
+  const std::string one = Config("one.xml", "<Cards MotionCount=\"1\" DAQCount=\"0\"/>");
+  EXPECT_EQ(Probe({"init", one, "header", "message", "b0000005"}),
+            (Lines{"init 0xb0000005", "header 0 0 0",
+                   "message 1 Parse XML file: The actual device count is not equal to device count in CFG file!"}));
+  const std::string none = Config("none.xml", "<Devices/>");
+  EXPECT_EQ(Probe({"init", none, "message", "b0000005"}),
+            (Lines{"init 0xb0000005", "message 1 Parse XML file: Can't find key word \"Cards\"! "}));
+  const std::string broken = Config("broken.xml", "<Cards MotionCount=\"0\"");
+  EXPECT_EQ(Probe({"init", broken, "sys"}), (Lines{"init 0xb0000004", "sys 0xb0000004"}));
+}
+
+TEST_F(ZebE2E, TheHostRemovesADeadHostsObjectsButNotALiveOnes) {
+  EXPECT_EQ(Probe({"create", "setvr", "1", "3", "abandon"}), (Lines{"create ok"}));
+  EXPECT_EQ(Probe({"vr", "1"}), (Lines{"vr 1 3"})) << "the dead host's segment is still there";
+  Host host(Empty());
+  ASSERT_TRUE(host.WaitForLine("ready")) << host.Output();
+  EXPECT_EQ(Probe({"header", "vr", "1"}), (Lines{"header 1 0 0", "vr 1 0"}));
+
+  svctest::RunResult second = svctest::Run((mvxtest::BinDir() / "zebhost").string(), {Empty()});
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_NE(second.err.find("a task host runs already (pid " + std::to_string(host.pid()) + ")"), std::string::npos)
+      << second.err;
+  EXPECT_EQ(Probe({"header"}), (Lines{"header 1 0 0"}));
+  EXPECT_EQ(Probe({"create"}).at(0).rfind("create failed a task host runs already", 0), 0u);
+}
+
+TEST_F(ZebE2E, DevicesOfARunningCardAreReportedByAnyProcess) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  // The card's first open answers firmware-down while its timer thread was
+  // held off on a loaded machine: asked again within a bound.
+  Lines info;
+  auto ask = [&](const std::vector<std::string>& steps) {
+    svctest::WaitFor([&] {
+      info = Probe(steps);
+      return info.empty() || info[0].find("0x800000d5") == std::string::npos;
+    });
+    return info;
+  };
+  EXPECT_EQ(ask({"basicinfo"}), (Lines{"basicinfo 0x00000000 1 4 1.0.0|Tessa_VRN-9641 (M0)"}));
+  EXPECT_EQ(ask({"devsinfo", "0"}), (Lines{"devsinfo 0xb000000c 1 0"}));
+  Lines devs = ask({"devsinfo", "1"});
+  ASSERT_EQ(devs.size(), 2u);
+  EXPECT_EQ(devs[0], "devsinfo 0x00000000 1 0");
+  EXPECT_EQ(devs[1].rfind("dev 0 Tessa_VRN-9641 0 4 ", 0), 0u) << devs[1];
+}
+
+}  // namespace
