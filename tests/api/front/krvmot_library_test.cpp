@@ -15,6 +15,7 @@
 #include "mvx/devices.h"
 #include "platform/registry/version_marker.h"
 #include "tests/api/front/front_support.h"
+#include "tests/support/exported_names.h"
 
 namespace {
 
@@ -23,16 +24,9 @@ namespace fs = std::filesystem;
 std::string Library() { return (mvxtest::BinDir() / "libKRVMOT.so").string(); }
 
 TEST(KrvmotLibrary, NmListsEveryExportOfTheTable) {
-  std::string cmd = "nm -D --defined-only '" + Library() + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::set<std::string> exported;
-  char line[512];
-  while (fgets(line, sizeof line, p)) {
-    char addr[64], type[8], name[256];
-    if (std::sscanf(line, "%63s %7s %255s", addr, type, name) == 3 && std::string(type) == "T") exported.insert(name);
-  }
-  ASSERT_EQ(pclose(p), 0);
+  bool ok = false;
+  const std::set<std::string> exported = mvxtest::ExportedFunctions(Library(), &ok);
+  ASSERT_TRUE(ok);
   std::set<std::string> expected(std::begin(mvx::front::kDriverFuncNames), std::end(mvx::front::kDriverFuncNames));
   expected.insert("Mvx_GetAddress");
   expected.insert("Mvx_GetErrorMessage");

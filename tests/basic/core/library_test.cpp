@@ -12,6 +12,7 @@
 #include "mvx/types.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/version_marker.h"
+#include "tests/support/exported_names.h"
 #include "tests/support/temp_root.h"
 #include "zeb/krvzebbasic.h"
 
@@ -20,16 +21,9 @@ namespace {
 std::string Library() { return (mvxtest::BinDir() / "libKrvZebBasic.so").string(); }
 
 TEST(ZebLibrary, NmListsTheTenExportsAndTheClassMembersOnly) {
-  const std::string cmd = "nm -D --defined-only '" + Library() + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::set<std::string> exported;
-  char line[512];
-  while (fgets(line, sizeof line, p)) {
-    char addr[64], type[8], name[256];
-    if (std::sscanf(line, "%63s %7s %255s", addr, type, name) == 3 && std::string(type) == "T") exported.insert(name);
-  }
-  ASSERT_EQ(pclose(p), 0);
+  bool ok = false;
+  const std::set<std::string> exported = mvxtest::ExportedFunctions(Library(), &ok);
+  ASSERT_TRUE(ok);
   const std::set<std::string> expected = {
       "ZEB_Initialize", "ZEB_Reset", "ZEB_Mem_Refresh", "ZEB_Mem_SetDevCfg", "ZEB_Basic_Terminal",
       "ZEB_Basic_InitProcess", "ZEB_Basic_ExitProcess", "ZEB_GetBasicInfo", "ZEB_GetDevsInfo",
