@@ -4,7 +4,7 @@
 #                 front loads a driver only from its own directory), with
 #                 versioned names: libX.so -> libX.so.<major> -> libX.so.<version>
 #   <bindir>      the card service program, the programs it starts, the tools
-#   <includedir>  mvx/*.h, the public headers
+#   <includedir>  mvx/*.h and zeb/*.h, the public headers
 #   <libdir>/cmake/mvx      find_package(mvx CONFIG): the target mvx::KRVMOT
 #   <libdir>/pkgconfig      mvx.pc
 #
@@ -14,8 +14,8 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(MVX_INSTALL_LIBRARIES KRVMOT KrvTessa)
-set(MVX_INSTALL_PROGRAMS KrvSimtrakSvc Simbolt mvxreg mvxsc)
+set(MVX_INSTALL_LIBRARIES KRVMOT KrvTessa KrvZebBasic)
+set(MVX_INSTALL_PROGRAMS KrvSimtrakSvc Simbolt zebhost mvxreg mvxsc)
 
 # Programs find the libraries in <libdir>, libraries their neighbours.
 file(RELATIVE_PATH mvx_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
@@ -38,8 +38,8 @@ install(TARGETS KRVMOT EXPORT mvxTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIB
 list(REMOVE_ITEM MVX_INSTALL_LIBRARIES KRVMOT)
 install(TARGETS ${MVX_INSTALL_LIBRARIES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ${MVX_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/api/include/mvx DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/api/include/mvx ${PROJECT_SOURCE_DIR}/api/include/zeb
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 
 # The CMake package, relocatable with its prefix.
 set(mvx_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/mvx)

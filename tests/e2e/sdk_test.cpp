@@ -64,9 +64,10 @@ TEST(SdkInstall, LaysOutLibrariesProgramsHeadersAndPackageFiles) {
   // The front and the driver library side by side, with versioned names.
   ExpectVersionedLibrary("KRVMOT");
   ExpectVersionedLibrary("KrvTessa");
+  ExpectVersionedLibrary("KrvZebBasic");
 
   // The service program, the program it starts and the tools.
-  for (const char* program : {"KrvSimtrakSvc", "Simbolt", "mvxreg", "mvxsc"}) {
+  for (const char* program : {"KrvSimtrakSvc", "Simbolt", "zebhost", "mvxreg", "mvxsc"}) {
     const fs::path p = kBinDir / program;
     ASSERT_TRUE(fs::is_regular_file(p)) << p;
     EXPECT_NE(fs::status(p).permissions() & fs::perms::owner_exec, fs::perms::none) << p;
@@ -82,6 +83,9 @@ TEST(SdkInstall, LaysOutLibrariesProgramsHeadersAndPackageFiles) {
   for (const std::string& h : headers) {
     EXPECT_EQ(svctest::ReadAll(include / h), svctest::ReadAll(fs::path(MVX_SDK_HEADERS) / h)) << h;
   }
+  const fs::path zeb = kPrefix / MVX_SDK_INCLUDEDIR / "zeb" / "krvzebbasic.h";
+  EXPECT_TRUE(fs::is_regular_file(zeb)) << zeb;
+  EXPECT_EQ(svctest::ReadAll(zeb), svctest::ReadAll(fs::path(MVX_SDK_HEADERS) / ".." / "zeb" / "krvzebbasic.h"));
 
   // The package files name the same version.
   const std::string pc = svctest::ReadAll(kLibDir / "pkgconfig" / "mvx.pc");
