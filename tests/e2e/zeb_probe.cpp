@@ -6,7 +6,7 @@
 //
 //   attach | init <xml> | reset | initprocess | exitprocess | refresh |
 //   setdevcfg <key> | terminal <line> | sys | setsys <hex> | msg |
-//   report <text> | header | shared | cards | setvr <i> <v> | vr <i> |
+//   report <text> | header | shared | cards | card <i> | setvr <i> <v> | vr <i> |
 //   message <hex> | basicinfo | devsinfo <capacity> | create | abandon |
 //   send <text>
 #include <unistd.h>
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     auto arg = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
     // Steps that read or write the segment attach first, as any caller of
     // the runtime's functions would.
-    const bool reads_segment = cmd == "sys" || cmd == "setsys" || cmd == "header" || cmd == "cards" ||
+    const bool reads_segment = cmd == "sys" || cmd == "setsys" || cmd == "header" || cmd == "cards" || cmd == "card" ||
                                cmd == "setvr" || cmd == "vr";
     if (reads_segment && zeb::SegmentBase() == nullptr) zeb::AttachGlobalMem();
     std::uint8_t* p = zeb::SegmentBase();
@@ -92,6 +92,17 @@ int main(int argc, char** argv) {
       std::size_t nonzero = 0;
       for (std::size_t k = layout::kMotionCards; p && k < layout::kGlobalData; ++k) nonzero += p[k] != 0;
       Out(p ? "cards " + std::to_string(nonzero) : "cards unattached");
+    } else if (cmd == "card") {
+      const int index = std::atoi(arg());
+      std::string line = "card unattached";
+      if (p && index >= 0 && index < layout::kMaxMotionCards) {
+        const std::uint8_t* r = p + layout::MotionCard(index);
+        char model[20] = {};
+        std::memcpy(model, r, sizeof model - 1);
+        line = "card " + std::to_string(index) + " " + model + " " + Hex(static_cast<std::uint32_t>(layout::LoadI32(r + 20))) +
+               " board " + std::to_string(layout::LoadI32(r + 24)) + " axes " + std::to_string(layout::LoadI32(r + 28));
+      }
+      Out(line);
     } else if (cmd == "setvr") {
       const std::size_t index = std::strtoul(arg(), nullptr, 10);
       const double v = std::strtod(arg(), nullptr);

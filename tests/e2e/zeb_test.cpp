@@ -155,4 +155,29 @@ TEST_F(ZebE2E, DevicesOfARunningCardAreReportedByAnyProcess) {
   EXPECT_EQ(devs[1].rfind("dev 0 Tessa_VRN-9641 0 4 ", 0), 0u) << devs[1];
 }
 
+TEST_F(ZebE2E, TheHostReadsTheInstalledCardOfItsConfigurationIntoTheRecords) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::string axes;
+  for (int k = 0; k < 4; ++k) {
+    axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\" PPU=\"1000\"/>";
+  }
+  const std::string config = Config("card.xml",
+                                    "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\">"
+                                    "<Motions CardType=\"Motion\"><Card DeviceType=\"VRN-9641\" BoardID=\"0\" "
+                                    "AxesCount=\"4\" GroupCount=\"0\">" +
+                                        axes + "</Card></Motions>"
+                                               "<Boards CardType=\"Motion\"><Card DeviceType=\"VRN-9641\" "
+                                               "BoardID=\"3\" AxesCount=\"0\" GroupCount=\"0\"/></Boards></Cards>");
+  Host host(config);
+  ASSERT_TRUE(host.WaitForLine("ready")) << host.Output();
+  EXPECT_NE(host.Output().find("ZEB_Initialize: 0x00000000\n"), std::string::npos) << host.Output();
+  EXPECT_EQ(Probe({"header", "shared", "card", "0", "card", "1"}),
+            (Lines{"header 1 1 0", "shared 1 0", "card 0 VRN-9641 0xa7000000 board 0 axes 4",
+                   "card 1  0x00000000 board 0 axes 0"}))
+      << "the card of board 3 is not installed: left out";
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,302 @@
+// The reader of the XML device configuration on a real segment, with cards
+// "installed" through a driver library of this test: every failure with its
+// detail, the refusals of content the records cannot hold, and the records
+// of a file that passed.
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "basic/core/device_cfg_xml.h"
+#include "basic/core/global_mem.h"
+#include "basic/core/report.h"
+#include "mvx/types.h"
+#include "platform/registry/registry.h"
+#include "tests/basic/core/segment_fixture.h"
+
+namespace {
+
+using zebcoretest::kPattern;
+namespace layout = zeb::layout;
+
+class ReaderTest : public zebcoretest::SegmentTest {
+ protected:
+  void SetUp() override {
+    SegmentTest::SetUp();
+    // Listed as "Tessa_VRN-9641 (M0)", "Tessa_VRN-9641 (M1)", "Tessa_VRN-9661 (M0)".
+    for (std::uint32_t n : {0xA7000000u, 0xA7001000u, 0xA8000000u}) Register(n);
+  }
+  static void Register(std::uint32_t number) {
+    char sub[16];
+    std::snprintf(sub, sizeof sub, "Dev#%08x", number);
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::Create(std::string(MVX_MOTION_DEVICE_KEY) + sub, &key), platform::RegStatus::kOk);
+    const std::string dll = std::string("ZebStubDriver.DLL") + '\0';
+    ASSERT_EQ(key.WriteValue("DLL_NAME", platform::RegType::kString, dll.data(), dll.size()), platform::RegStatus::kOk);
+  }
+  // Reads the document; the message of ZEB_ERR_XML_PARSE after it.
+  bool Read(const std::string& xml, std::uint32_t* code = nullptr) {
+    zeb::SetSystemErrorWord(0);
+    TiXmlDocument doc;
+    doc.Parse(xml.c_str());
+    EXPECT_FALSE(doc.Error()) << xml;
+    const bool ok = zeb::ReadDeviceCfgXml(doc);
+    if (code) *code = static_cast<std::uint32_t>(zeb::SystemErrorWord());
+    return ok;
+  }
+  std::string ParseMessage() {
+    std::string m;
+    ZEB_GetBasicErrorMessage(ZEB_ERR_XML_PARSE, &m);
+    return m;
+  }
+  const std::uint8_t* Card(int i) const { return p_ + layout::kMotionCards + layout::kMotionCardSize * i; }
+  static std::uint32_t U32(const std::uint8_t* p, std::size_t off) {
+    std::uint32_t v;
+    std::memcpy(&v, p + off, 4);
+    return v;
+  }
+  static std::uint16_t U16(const std::uint8_t* p, std::size_t off) {
+    std::uint16_t v;
+    std::memcpy(&v, p + off, 2);
+    return v;
+  }
+  static double F64(const std::uint8_t* p, std::size_t off) {
+    double v;
+    std::memcpy(&v, p + off, 8);
+    return v;
+  }
+};
+
+// A document with the counts and the body inside Cards.
+std::string Doc(int motion, const std::string& body, int daq = 0) {
+  return "<Cards CardCount=\"" + std::to_string(motion + daq) + "\" MotionCount=\"" + std::to_string(motion) +
+         "\" DAQCount=\"" + std::to_string(daq) + "\">" + body + "</Cards>";
+}
+std::string Motion(const std::string& devices) { return "<Motions CardType=\"Motion\">" + devices + "</Motions>"; }
+// A device element of one card; attrs replace the usual ones when given.
+std::string Device(const std::string& attrs, const std::string& children) {
+  return "<Device " + attrs + ">" + children + "</Device>";
+}
+std::string Card9641(int axes, const std::string& children, int board = 0, const std::string& extra = "") {
+  return Device("DeviceType=\"VRN-9641\" BoardID=\"" + std::to_string(board) + "\" AxesCount=\"" +
+                    std::to_string(axes) + "\" GroupCount=\"0\" " + extra,
+                children);
+}
+std::string Axes(int first, int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) {
+    s += "<Axis AxisID=\"" + std::to_string(first + k) + "\" PhyID=\"" + std::to_string(k) + "\"/>";
+  }
+  return s;
+}
+std::string Cyls(int n, int first_id = 0) {
+  std::string s;
+  for (int k = 0; k < n; ++k) s += "<Cyl CylID=\"" + std::to_string(first_id + k) + "\"/>";
+  return s;
+}
+
+TEST_F(ReaderTest, EveryFailureEndsTheReadingWithItsCodeAndDetailAndWritesNothing) {
+  struct Case {
+    std::string xml;
+    std::uint32_t code;
+    std::string detail;  // empty: checked to name the model only
+  } cases[] = {
+      {Doc(1, Motion(Device("DeviceType=\"VRN-9641\"", ""))), ZEB_ERR_CFG_NO_BOARD_ID,
+       "VRN-9641: Can't find key word \"BoardID\" of motion device! "},
+      {Doc(1, Motion(Device("DeviceType=\"VRN-9641\" BoardID=\"0\" GroupCount=\"0\"", ""))),
+       ZEB_ERR_CFG_NO_AXES_COUNT, "VRN-9641Can't find key word \"AxesCount\" or \"GroupCount\"!"},
+      {Doc(1, Motion(Card9641(2, "<Axis AxisID=\"0\" PhyID=\"0\"/><Axis AxisID=\"1\"/>"))), ZEB_ERR_CFG_NO_AXIS_ID,
+       "VRN-9641 Axis 1Can't find key word \"AxisID\" or \"PhyID\"!"},
+      {Doc(1, Motion(Device("DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"0\" GroupCount=\"1\"",
+                            "<Groups><G GroupID=\"0\" AxesCount=\"2\"/></Groups>"))),
+       ZEB_ERR_CFG_NO_GROUP, "VRN-9641 Can't find key word \"GroupID\" or \"AxesCount\" or \"AxesInGroup\"!"},
+      {Doc(1, Motion(Card9641(3, Axes(0, 2)))), ZEB_ERR_CFG_AXIS_NODE_COUNT,
+       "VRN-9641 Axis Info node count is not equal to Axis count attribute!"},
+      {Doc(1, Motion(Card9641(0, "") + Card9641(0, "", 1))), ZEB_ERR_CFG_MOTION_COUNT,
+       "The actual motion device count is greater than the total motion count! "},
+      {Doc(1, "<In CardType=\"Input\"><I DeviceType=\"VRN-9641\" StartAddress=\"0\" Size=\"8\"/></In>"),
+       ZEB_ERR_CFG_INPUT_BOARD_ID, "VRN-9641Can't find key word \"BoardID\" of input device! "},
+      {Doc(0, "<In CardType=\"Input\"><I DeviceType=\"VRN-9641\" BoardID=\"0\"/></In>"),
+       ZEB_ERR_CFG_INPUT_MOTION_COUNT, "The actual motion device count is greater than the total motion count!"},
+      {Doc(1, "<Out CardType=\"Output\"><O DeviceType=\"VRN-9661\"/></Out>"), ZEB_ERR_CFG_OUTPUT_BOARD_ID,
+       "VRN-9661Can't find key word \"BoardID\" of output device! "},
+      {Doc(0, "<Out CardType=\"Output\"><O DeviceType=\"VRN-9641\" BoardID=\"1\"/></Out>"),
+       ZEB_ERR_CFG_OUTPUT_MOTION_COUNT, "The actual motion device count is greater than the total motion count!"},
+      {Doc(1, Motion(Card9641(0, "<Cyl/>"))), ZEB_ERR_CYL_ID_READ, "VRN-9641CYLs Id reads in xml failed"},
+      {Doc(1, Motion(Card9641(0, "<Cyl CylID=\"3\"/><Cyl CylID=\"3\"/>"))), ZEB_ERR_CYL_ID_REPEAT,
+       "VRN-9641 Cyl Id repeat"},
+      {Doc(1, Motion(Card9641(0, Cyls(33)))), ZEB_ERR_CYL_COUNT_LIMIT, "VRN-9641 the number of Cyls is out of range "},
+      // A card that is not installed is left out; only the count shows it.
+      {Doc(1, Motion(Card9641(0, "", 5))), ZEB_ERR_CFG_DEVICE_COUNT,
+       "The actual device count is not equal to device count in CFG file!"},
+      // Content the records, caches and lookups cannot hold.
+      {Doc(1, Motion(Card9641(11, Axes(0, 11)))), ZEB_ERR_INVALID_PARAM, "VRN-9641 Axis 10: more than 10 axes! "},
+      {Doc(1, Motion(Device("DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"0\" GroupCount=\"5\"",
+                            "<Groups>" + std::string(5 * 1, ' ') +
+                                "<G GroupID=\"0\" AxesCount=\"2\" AxesInGroup=\"3\"/>"
+                                "<G GroupID=\"1\" AxesCount=\"2\" AxesInGroup=\"3\"/>"
+                                "<G GroupID=\"2\" AxesCount=\"2\" AxesInGroup=\"3\"/>"
+                                "<G GroupID=\"3\" AxesCount=\"2\" AxesInGroup=\"3\"/>"
+                                "<G GroupID=\"4\" AxesCount=\"2\" AxesInGroup=\"3\"/></Groups>"))),
+       ZEB_ERR_INVALID_PARAM, "VRN-9641 Group 4: more than 4 groups! "},
+      {Doc(1, Motion(Device("DeviceType=\"Tessa_VRN-9641 (M0) X\" BoardID=\"0\" AxesCount=\"0\" GroupCount=\"0\"", ""))),
+       ZEB_ERR_INVALID_PARAM, "Tessa_VRN-9641 (M0) X: the model name has more than 19 characters! "},
+      {Doc(1, Motion(Device("BoardID=\"0\" AxesCount=\"0\" GroupCount=\"0\"", ""))), ZEB_ERR_INVALID_PARAM,
+       "Element Device: Can't find key word \"DeviceType\"! "},
+      {Doc(1, Motion(Card9641(1, Axes(32, 1)))), ZEB_ERR_INVALID_PARAM, "VRN-9641 Axis 0: AxisID 32 is 32 or more! "},
+      {Doc(2, Motion(Card9641(2, Axes(0, 2)) + Card9641(2, Axes(1, 2), 1))), ZEB_ERR_INVALID_PARAM,
+       "VRN-9641 Axis 0: AxisID 1 is used twice! "},
+      {Doc(1, Motion(Card9641(2, "<Axis AxisID=\"4\" PhyID=\"0\"/><Axis AxisID=\"6\" PhyID=\"1\"/>"))),
+       ZEB_ERR_INVALID_PARAM, "VRN-9641 Axis 1: AxisID 6 PhyID 1 do not follow the card's first axis 4! "},
+      {Doc(1, Motion(Card9641(2, "<Axis AxisID=\"4\" PhyID=\"1\"/><Axis AxisID=\"5\" PhyID=\"0\"/>"))),
+       ZEB_ERR_INVALID_PARAM, "VRN-9641 Axis 0: AxisID 4 PhyID 1 do not follow the card's first axis 4! "},
+      {Doc(1, Motion(Card9641(0, "<Cyl CylID=\"1024\"/>"))), ZEB_ERR_INVALID_PARAM,
+       "VRN-9641 Cyl 1024: CylID is 1024 or more! "},
+      {Doc(1, Motion(Card9641(0, "", 0, "InStartAddress=\"1000\" InSize=\"32\""))), ZEB_ERR_INVALID_PARAM,
+       "VRN-9641: InStartAddress and InSize pass input channel 1023! "},
+      {Doc(1, Motion(Card9641(0, "", 0, "OutStartAddress=\"3070\" OutSize=\"4\""))), ZEB_ERR_INVALID_PARAM,
+       "VRN-9641: OutStartAddress and OutSize pass output channel 3071! "},
+      {Doc(1, "<In CardType=\"Input\"><I DeviceType=\"VRN-9641\" BoardID=\"0\" StartAddress=\"1020\" Size=\"8\"/></In>"),
+       ZEB_ERR_INVALID_PARAM, "VRN-9641: StartAddress and Size pass input channel 1023! "},
+      {Doc(1, "<Out CardType=\"Output\"><O DeviceType=\"VRN-9641\" BoardID=\"0\" StartAddress=\"3000\" Size=\"80\"/></Out>"),
+       ZEB_ERR_INVALID_PARAM, "VRN-9641: StartAddress and Size pass output channel 3071! "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    std::uint32_t code = 0;
+    EXPECT_FALSE(Read(c.xml, &code));
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(ParseMessage(), "Parse XML file: " + c.detail);
+    EXPECT_TRUE(CardAreaIs(kPattern)) << "nothing of a refused file is written";
+    EXPECT_EQ(zeb::SharedMotionDevCount(), 0);
+    EXPECT_EQ(Header(layout::kHeaderMotionCount), 0);
+    EXPECT_TRUE(DataKept());
+  }
+}
+
+TEST_F(ReaderTest, AFileThatPassedFillsTheRecordsAsConfigured) {
+  const std::string axis0 =
+      "<Axis AxisID=\"4\" PhyID=\"0\" PPU=\"abc\">"
+      "<Speed><MaxVel>1e3</MaxVel><MaxAcc> 2.5xyz</MaxAcc><KillDec></KillDec></Speed>"
+      "<Alarm><AlarmLogic>0x1</AlarmLogic><MaxVel>77</MaxVel></Alarm>"
+      "<SLMT><SwMelValue>-5</SwMelValue><SwPelToleranceEnable>0x10</SwPelToleranceEnable></SLMT>"
+      "<Jog><JogVLTime>0x10</JogVLTime></Jog><Other><JogVLTime>9</JogVLTime></Other>"
+      "<!-- a comment --><HomeSpeed><HomeJerk>12.5</HomeJerk></HomeSpeed>"
+      "</Axis>";
+  const std::string axis1 = "<AxisTwo AxisID=\"5\" PhyID=\"1\" PPU=\"1000\" PPUDenominator=\"3\" ModuleRange=\"360\"/>";
+  const std::string groups = "<Groups><G GroupID=\"0\" AxesCount=\"2\" AxesInGroup=\"3\"/></Groups>";
+  const std::string cyl3 =
+      "<Cyl CylID=\"3\"><InpDO Count=\"2\"><X ID=\"9\"/><DO ID=\"7\"/></InpDO>"
+      "<ActionMode Mode=\"1\" WarnTime=\"250\"><InpMode Mode=\"4\" AxisID=\"3\" InpEncValue=\"12.5\"/></ActionMode>"
+      "<ActionMode Mode=\"0\" WarnTime=\"100\"><InpMode Mode=\"2\" InpDI=\"17\" DelayTime=\"30\"/></ActionMode>"
+      "</Cyl>";
+  const std::string body =
+      "<!-- outputs first -->"
+      "<Out CardType=\"Output\"><O DeviceType=\"VRN-9641\" BoardID=\"0\" StartAddress=\"100\" Size=\"16\"/>"
+      "<O DeviceType=\"VRN-9999\" BoardID=\"0\" StartAddress=\"0\" Size=\"8\"/></Out>"
+      "<Other CardType=\"Robot\"><X DeviceType=\"VRN-9641\" BoardID=\"0\"/></Other>" +
+      Motion(Device("DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"2\" GroupCount=\"1\" InStartAddress=\"16\" "
+                    "InSize=\"8\" OutStartAddress=\"32\" OutSize=\"8\" StartAxis=\"4\" EmgLogic=\"1\"",
+                    axis0 + axis1 + groups + cyl3 + "<Cyl CylID=\"5\"/><Cyl CylID=\"3\"/>") +
+             Card9641(1, Axes(0, 1), 1, "EmgFilterTime=\"9\"")) +
+      "<In CardType=\"Input\"><I DeviceType=\"VRN-9661\" BoardID=\"0\" StartAddress=\"200\" Size=\"4\"/></In>";
+  std::uint32_t code = 0;
+  ASSERT_TRUE(Read(Doc(3, body), &code)) << ParseMessage();
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(zeb::DetailText(zeb::ErrorDetail::kXml), "Success.");
+  EXPECT_EQ(Header(layout::kHeaderMotionCount), 3);
+  EXPECT_EQ(Header(layout::kHeaderDaqCount), 0);
+  EXPECT_EQ(zeb::SharedMotionDevCount(), 3);
+  EXPECT_TRUE(CardAreaIs(kPattern, 3 * layout::kMotionCardSize)) << "nothing past the records";
+  EXPECT_TRUE(DataKept());
+
+  // Card 0: met first through its outputs, then its device element.
+  const std::uint8_t* c = Card(0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(c), "VRN-9641");
+  EXPECT_EQ(U32(c, 20), 0xA7000000u);
+  EXPECT_EQ(U32(c, 24), 0u);
+  EXPECT_EQ(U32(c, 28), 2u);
+  EXPECT_EQ(U32(c, 32), 1u);
+  EXPECT_EQ(U32(c, 36), 0u);  // no Input child named it
+  EXPECT_EQ(U32(c, 44), 0u);
+  EXPECT_EQ(U32(c, 48), 100u);  // its own outputs survive the device element
+  EXPECT_EQ(U32(c, 52), 16u);
+  EXPECT_EQ(U32(c, 56), 1u);
+  EXPECT_EQ(U32(c, 60), 16u);
+  EXPECT_EQ(U32(c, 64), 8u);
+  EXPECT_EQ(U32(c, 68), 1u);
+  EXPECT_EQ(U32(c, 72), 32u);
+  EXPECT_EQ(U32(c, 76), 8u);
+  EXPECT_EQ(U32(c, 80), 1u);
+  EXPECT_EQ(U16(c, 84 + 8), 3u);
+  EXPECT_EQ(U16(c, 84 + 10), 2u);
+  EXPECT_EQ(U32(c, 84 + 0), 0u);
+  EXPECT_EQ(U32(c, 148), 1u);
+  EXPECT_EQ(U32(c, 152), 0u) << "missing EmgFilterTime gives 0";
+  // Axis 0: conversions by key, keys outside their section ignored.
+  const std::uint8_t* a = c + 160;
+  EXPECT_EQ(U16(a, 0), 4u);
+  EXPECT_EQ(U16(a, 2), 0u);
+  EXPECT_EQ(U32(a, 8), 1u) << "PPU abc";
+  EXPECT_EQ(U32(a, 12), 1u);
+  EXPECT_EQ(U32(a, 304), 0u);
+  EXPECT_EQ(F64(a, 16), 1000.0);
+  EXPECT_EQ(F64(a, 24), 2.5);
+  EXPECT_EQ(F64(a, 544), 0.0) << "an empty key sets nothing";
+  EXPECT_EQ(U32(a, 68), 0u) << "0x1 read as decimal";
+  EXPECT_EQ(static_cast<std::int32_t>(U32(a, 136)), -5);
+  EXPECT_EQ(U32(a, 148), 16u);
+  EXPECT_EQ(U32(a, 436), 16u) << "0x10 in any base";
+  EXPECT_EQ(F64(a, 536), 12.5);
+  const std::uint8_t* b = c + 160 + 552;
+  EXPECT_EQ(U16(b, 0), 5u);
+  EXPECT_EQ(U16(b, 2), 1u);
+  EXPECT_EQ(U32(b, 8), 1000u);
+  EXPECT_EQ(U32(b, 12), 3u);
+  EXPECT_EQ(U32(b, 304), 360u);
+  // Cylinders 3, 5, 3: neighbours differ, so all three are kept.
+  EXPECT_EQ(U32(c, 5680), 3u);
+  const std::uint8_t* y = c + 5688;
+  EXPECT_EQ(U32(y, 0), 3u);
+  EXPECT_EQ(U32(y, 4), 0u);
+  EXPECT_EQ(U32(y, 8), 0u) << "the first output's element is not named DO";
+  EXPECT_EQ(U32(y, 12), 7u);
+  EXPECT_EQ(U32(y, 16), 2u);
+  EXPECT_EQ(U32(y, 20), 17u);  // forward: input channel, delay, warn, mode, axis = StartAxis
+  EXPECT_EQ(U32(y, 24), 30u);
+  EXPECT_EQ(U32(y, 28), 100u);
+  EXPECT_EQ(U32(y, 32), 2u);
+  EXPECT_EQ(U32(y, 36), 4u);
+  EXPECT_EQ(U32(y, 52), 16u);  // backward: by position, input channel = InStartAddress
+  EXPECT_EQ(U32(y, 60), 250u);
+  EXPECT_EQ(U32(y, 64), 4u);
+  EXPECT_EQ(U32(y, 68), 3u);
+  EXPECT_EQ(F64(y, 72), 12.5);
+  EXPECT_EQ(U32(y + 80, 0), 5u);
+  EXPECT_EQ(U32(y + 80, 4), 1u);
+  EXPECT_EQ(U32(y + 160, 0), 3u);
+  EXPECT_EQ(U32(y + 160, 4), 2u);
+  EXPECT_EQ(U16(c, 8248), 0u) << "two axes: both cam entries keep table number 0";
+  EXPECT_EQ(U16(c, 8256), 0u);
+
+  // Card 1: one axis, so its second cam entry is marked free.
+  const std::uint8_t* d = Card(1);
+  EXPECT_EQ(U32(d, 20), 0xA7001000u);
+  EXPECT_EQ(U32(d, 24), 1u);
+  EXPECT_EQ(U32(d, 152), 9u);
+  EXPECT_EQ(U32(d, 148), 0u);
+  EXPECT_EQ(U16(d, 8248), 0u);
+  EXPECT_EQ(U16(d, 8256), 0xFFFFu);
+  // Card 2: known only from an Input child.
+  const std::uint8_t* e = Card(2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(e), "VRN-9661");
+  EXPECT_EQ(U32(e, 20), 0xA8000000u);
+  EXPECT_EQ(U32(e, 36), 200u);
+  EXPECT_EQ(U32(e, 40), 4u);
+  EXPECT_EQ(U32(e, 44), 1u);
+  EXPECT_EQ(U32(e, 28), 0u);
+}
+
+}  // namespace
