@@ -7,6 +7,7 @@
 
 #include "basic/core/report.h"
 #include "basic/core/shared_layout.h"
+#include "platform/core/object_names.h"
 #include "platform/ipc/shared_section.h"
 
 namespace zeb {
@@ -48,7 +49,8 @@ std::uint32_t AttachGlobalMem() {
   if (v.state == AttachState::kAttached) return 0;
   if (v.state == AttachState::kUnattached) {
     try {
-      auto seg = std::make_unique<bip::managed_shared_memory>(bip::open_only, ZEB_GLOBAL_MEM_NAME);
+      auto seg = std::make_unique<bip::managed_shared_memory>(bip::open_only,
+                                                                 platform::MachineWideName(ZEB_GLOBAL_MEM_NAME).c_str());
       auto* base = static_cast<std::uint8_t*>(seg->get_address());
       auto* p = reinterpret_cast<std::uint8_t*>(seg->get_segment_manager());
       // The layout reaches ZEB_GLOBAL_MEM_MIN_SIZE bytes past P; a smaller

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/core/object_names.h"
 #include "zeb/krvzebbasic.h"
 
 namespace zebhost {
@@ -33,10 +34,17 @@ std::string Comm(pid_t pid) {
   return name;
 }
 
+}  // namespace
+
+std::string SegmentName() { return platform::MachineWideName(ZEB_GLOBAL_MEM_NAME); }
+std::string QueueName() { return platform::MachineWideName(ZEB_GLOBAL_COMMAND_NAME); }
+
+namespace {
+
 // The pid of the live host that made the current objects, or 0.
 pid_t LiveHost() {
   try {
-    bip::managed_shared_memory seg(bip::open_only, ZEB_GLOBAL_MEM_NAME);
+    bip::managed_shared_memory seg(bip::open_only, SegmentName().c_str());
     auto* p = reinterpret_cast<std::uint8_t*>(seg.get_segment_manager());
     auto* base = static_cast<std::uint8_t*>(seg.get_address());
     if (static_cast<std::size_t>(p - base) + kMarkOffset + sizeof(HostMark) > seg.get_size()) return 0;
@@ -59,11 +67,13 @@ std::unique_ptr<HostObjects> HostObjects::Create(std::string* error) {
     *error = "a task host runs already (pid " + std::to_string(other) + ")";
     return nullptr;
   }
-  bip::shared_memory_object::remove(ZEB_GLOBAL_MEM_NAME);
-  bip::message_queue::remove(ZEB_GLOBAL_COMMAND_NAME);
   std::unique_ptr<HostObjects> h(new HostObjects);
+  h->segment_name_ = SegmentName();
+  h->queue_name_ = QueueName();
+  bip::shared_memory_object::remove(h->segment_name_.c_str());
+  bip::message_queue::remove(h->queue_name_.c_str());
   try {
-    h->segment_ = std::make_unique<bip::managed_shared_memory>(bip::create_only, ZEB_GLOBAL_MEM_NAME, kManagedSize);
+    h->segment_ = std::make_unique<bip::managed_shared_memory>(bip::create_only, h->segment_name_.c_str(), kManagedSize);
     auto* base = static_cast<std::uint8_t*>(h->segment_->get_address());
     h->base_ = reinterpret_cast<std::uint8_t*>(h->segment_->get_segment_manager());
     const std::size_t room = h->segment_->get_size() - static_cast<std::size_t>(h->base_ - base);
@@ -79,7 +89,7 @@ std::unique_ptr<HostObjects> HostObjects::Create(std::string* error) {
     mark.pid = ::getpid();
     std::strncpy(mark.comm, Comm(::getpid()).c_str(), sizeof mark.comm - 1);
     std::memcpy(h->base_ + kMarkOffset, &mark, sizeof mark);
-    h->queue_ = std::make_unique<bip::message_queue>(bip::create_only, ZEB_GLOBAL_COMMAND_NAME, kQueueMessages,
+    h->queue_ = std::make_unique<bip::message_queue>(bip::create_only, h->queue_name_.c_str(), kQueueMessages,
                                                      ZEB_GLOBAL_COMMAND_MSG_SIZE);
   } catch (const std::exception& e) {
     *error = std::string("cannot create the shared objects: ") + e.what();
@@ -91,8 +101,8 @@ std::unique_ptr<HostObjects> HostObjects::Create(std::string* error) {
 HostObjects::~HostObjects() {
   queue_.reset();
   segment_.reset();
-  bip::message_queue::remove(ZEB_GLOBAL_COMMAND_NAME);
-  bip::shared_memory_object::remove(ZEB_GLOBAL_MEM_NAME);
+  bip::message_queue::remove(queue_name_.c_str());
+  bip::shared_memory_object::remove(segment_name_.c_str());
 }
 
 }  // namespace zebhost

@@ -27,10 +27,17 @@ class HostObjects {
 
  private:
   HostObjects() = default;
+  std::string segment_name_;
+  std::string queue_name_;
   std::unique_ptr<boost::interprocess::managed_shared_memory> segment_;
   std::unique_ptr<boost::interprocess::message_queue> queue_;
   std::uint8_t* base_ = nullptr;
 };
+
+// The names of the two objects: as given on the machine's own platform
+// root, tagged with the root under any other (see platform::MachineWideName).
+std::string SegmentName();
+std::string QueueName();
 
 // Messages the queue holds before a sender waits.
 inline constexpr std::size_t kQueueMessages = 64;

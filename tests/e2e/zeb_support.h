@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/zebhost/host_objects.h"
 #include "tests/e2e/service_support.h"
 #include "zeb/krvzebbasic.h"
 
@@ -25,8 +26,8 @@ namespace zebtest {
 // What a host that died left behind, removed before a test that needs the
 // names absent.
 inline void RemoveGlobalNames() {
-  boost::interprocess::shared_memory_object::remove(ZEB_GLOBAL_MEM_NAME);
-  boost::interprocess::message_queue::remove(ZEB_GLOBAL_COMMAND_NAME);
+  boost::interprocess::shared_memory_object::remove(zebhost::SegmentName().c_str());
+  boost::interprocess::message_queue::remove(zebhost::QueueName().c_str());
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {

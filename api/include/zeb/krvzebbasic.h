@@ -33,6 +33,10 @@
  *   ZEB_GLOBAL_COMMAND_NAME, a Boost.Interprocess message_queue of messages
  *   of up to ZEB_GLOBAL_COMMAND_MSG_SIZE bytes; each message is the bytes of
  *   one text without a terminating NUL. The library only opens it and sends.
+ *
+ *   Both names are used as given under the machine's platform root; under
+ *   another root (MVX_ROOT, as tests use) they end in "." and the root's
+ *   tag, so that runtimes of two roots never meet.
  */
 
 #include <stdbool.h>
