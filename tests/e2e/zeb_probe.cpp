@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     } else if (cmd == "send") {
       const std::string text = arg();
       try {
-        boost::interprocess::message_queue q(boost::interprocess::open_only, ZEB_GLOBAL_COMMAND_NAME);
+        boost::interprocess::message_queue q(boost::interprocess::open_only, zebhost::QueueName().c_str());
         q.send(text.data(), text.size(), 0);
         Out("send ok");
       } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,29 +156,69 @@ TEST_F(ZebE2E, DevicesOfARunningCardAreReportedByAnyProcess) {
   EXPECT_EQ(devs[1].rfind("dev 0 Tessa_VRN-9641 0 4 ", 0), 0u) << devs[1];
 }
 
-TEST_F(ZebE2E, TheHostReadsTheInstalledCardOfItsConfigurationIntoTheRecords) {
+// A configuration of the VRN-9641 card of board 0 with its four axes, the
+// last one on PhyID phy_last, and a card of board 3 that is not installed.
+std::string CardConfig(int phy_last, int axes = 4) {
+  std::string a;
+  for (int k = 0; k < axes; ++k) {
+    a += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k == axes - 1 ? phy_last : k) +
+         "\" PPU=\"1000\"/>";
+  }
+  return "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\">"
+         "<Motions CardType=\"Motion\"><Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"" +
+         std::to_string(axes) + "\" GroupCount=\"0\" InStartAddress=\"0\" InSize=\"16\">" + a +
+         "</Card></Motions><Boards CardType=\"Motion\"><Card DeviceType=\"VRN-9641\" BoardID=\"3\" "
+         "AxesCount=\"0\" GroupCount=\"0\"/></Boards></Cards>";
+}
+
+// Starts the host until its first open of the card did not meet a firmware
+// whose ticking thread was held off (a loaded machine); the host's first
+// output line.
+std::string StartHost(std::unique_ptr<Host>* host, const std::string& config) {
+  std::string first;
+  svctest::WaitFor([&] {
+    host->reset();
+    *host = std::make_unique<Host>(config);
+    if (!(*host)->WaitForLine("ready")) return true;
+    const std::string out = (*host)->Output();
+    first = out.substr(0, out.find('\n'));
+    return first.find("800000d5") == std::string::npos;
+  });
+  return first;
+}
+
+TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgain) {
   svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
   ASSERT_TRUE(card.running());
-  std::string axes;
-  for (int k = 0; k < 4; ++k) {
-    axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\" PPU=\"1000\"/>";
-  }
-  const std::string config = Config("card.xml",
-                                    "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\">"
-                                    "<Motions CardType=\"Motion\"><Card DeviceType=\"VRN-9641\" BoardID=\"0\" "
-                                    "AxesCount=\"4\" GroupCount=\"0\">" +
-                                        axes + "</Card></Motions>"
-                                               "<Boards CardType=\"Motion\"><Card DeviceType=\"VRN-9641\" "
-                                               "BoardID=\"3\" AxesCount=\"0\" GroupCount=\"0\"/></Boards></Cards>");
-  Host host(config);
-  ASSERT_TRUE(host.WaitForLine("ready")) << host.Output();
-  EXPECT_NE(host.Output().find("ZEB_Initialize: 0x00000000\n"), std::string::npos) << host.Output();
+  std::unique_ptr<Host> host;
+  EXPECT_EQ(StartHost(&host, Config("card.xml", CardConfig(3))), "ZEB_Initialize: 0x00000000");
   EXPECT_EQ(Probe({"header", "shared", "card", "0", "card", "1"}),
             (Lines{"header 1 1 0", "shared 1 0", "card 0 VRN-9641 0xa7000000 board 0 axes 4",
                    "card 1  0x00000000 board 0 axes 0"}))
       << "the card of board 3 is not installed: left out";
-  host.CloseInput();
-  EXPECT_EQ(host.Wait(), 0);
+  // A task opens the card and its axes in its own process, and closes them.
+  Lines task;
+  svctest::WaitFor([&] {
+    task = Probe({"initprocess", "sys", "msg", "exitprocess", "attach"});
+    return task.size() < 2 || task[1].find("800000d5") == std::string::npos;
+  });
+  EXPECT_EQ(task, (Lines{"sys 0x00000000", "msg ", "attach 0xb0000000"}));
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+  EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();
+}
+
+TEST_F(ZebE2E, AnAxisTheCardDoesNotHaveFailsTheDeviceList) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  EXPECT_EQ(StartHost(&host, Config("five.xml", CardConfig(4, 5))),
+            "ZEB_Initialize: 0xb0000006 Create device object list: VRN-9641 Open Device failed with error code 80000009");
+  EXPECT_EQ(Probe({"header", "sys"}), (Lines{"header 0 1 0", "sys 0xb0000006"}));
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+  EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos);
+  EXPECT_EQ(Probe({"create", "header", "cards"}), (Lines{"create ok", "header 0 0 0", "cards 0"}));
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+#include "basic/core/motion_device.h"
+
+#include <cstring>
+
+#include "basic/core/device_list.h"
+#include "basic/core/global_mem.h"
+#include "basic/core/report.h"
+#include "mvx/exports.h"
+#include "zeb/krvzebbasic.h"
+
+namespace zeb {
+
+namespace {
+
+std::uint32_t U32(const std::uint8_t* p, std::size_t off) {
+  std::uint32_t v;
+  std::memcpy(&v, p + off, 4);
+  return v;
+}
+std::uint16_t U16(const std::uint8_t* p, std::size_t off) {
+  std::uint16_t v;
+  std::memcpy(&v, p + off, 2);
+  return v;
+}
+double F64(const std::uint8_t* p, std::size_t off) {
+  double v;
+  std::memcpy(&v, p + off, 8);
+  return v;
+}
+
+constexpr std::size_t kAxes = 160, kAxisSize = 552, kCylCount = 5680, kCyls = 5688, kCylSize = 80;
+constexpr std::uint32_t kMaxAxes = 10, kMaxCyls = 32;
+
+}  // namespace
+
+MotionDevice::MotionDevice(const std::uint8_t* r) {
+  char model[21] = {};
+  std::memcpy(model, r, 20);
+  name_ = model;
+  device_number_ = U32(r, 20);
+  axis_count_ = U32(r, 28);
+  emg_logic_ = U32(r, 148);
+  emg_filter_time_ = U32(r, 152);
+  for (int k = 0; k < 4; ++k) {
+    ranges_[k] = {U32(r, 36 + 12 * k), U32(r, 40 + 12 * k), U32(r, 44 + 12 * k)};
+  }
+  const std::uint32_t n = axis_count_ < kMaxAxes ? axis_count_ : kMaxAxes;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint8_t* a = r + kAxes + kAxisSize * k;
+    AxisEntry e;
+    e.axis_id = U16(a, 0);
+    e.phy_id = U16(a, 2);
+    std::memcpy(e.cfg, a + 8, sizeof e.cfg);
+    if (k == 0) first_axis_ = e.axis_id;
+    axes_.emplace(e.axis_id, e);
+  }
+  std::uint32_t cyls = U32(r, kCylCount);
+  if (cyls > kMaxCyls) cyls = kMaxCyls;
+  for (std::uint32_t k = 0; k < cyls; ++k) {
+    const std::uint8_t* c = r + kCyls + kCylSize * k;
+    CylinderEntry e;
+    e.id = static_cast<std::uint16_t>(U32(c, 0));
+    e.index = static_cast<std::uint16_t>(U32(c, 4));
+    e.outputs[0] = U32(c, 8);
+    e.outputs[1] = U32(c, 12);
+    e.output_count = U32(c, 16);
+    e.fwd_input = U32(c, 20);
+    e.fwd_delay = U32(c, 24);
+    e.fwd_warn = U32(c, 28);
+    e.fwd_mode = U32(c, 32);
+    e.fwd_axis = U32(c, 36);
+    e.fwd_position = F64(c, 40);
+    e.bwd_input = U32(c, 52);
+    e.bwd_delay = U32(c, 56);
+    e.bwd_warn = U32(c, 60);
+    e.bwd_mode = U32(c, 64);
+    e.bwd_axis = U32(c, 68);
+    e.bwd_position = F64(c, 72);
+    cyls_.emplace(e.id, e);
+  }
+}
+
+MotionDevice::~MotionDevice() = default;
+
+std::uint32_t MotionDevice::Open() {
+  std::uint32_t st = Mvx_DevOpen(device_number_, &handle_);
+  if (st != 0) return st;
+  for (auto& [id, e] : axes_) {
+    st = Mvx_AxOpen(handle_, e.phy_id, &e.handle);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+std::uint32_t MotionDevice::Close() {
+  // Every axis and the card are closed even when one close fails, so that
+  // nothing stays open behind a deleted object; the first failure is told.
+  std::uint32_t first = 0;
+  for (auto& [id, e] : axes_) {
+    if (e.handle == nullptr) continue;
+    MvxHandle h = e.handle;
+    const std::uint32_t st = Mvx_AxClose(&h);
+    if (st != 0 && first == 0) first = st;
+  }
+  if (handle_ != nullptr) {
+    MvxHandle h = handle_;
+    const std::uint32_t st = Mvx_DevClose(&h);
+    if (st != 0 && first == 0) first = st;
+  }
+  return first;
+}
+
+MvxHandle MotionDevice::AxisHandle(std::uint16_t axis) const {
+  auto it = axes_.find(axis);
+  return it == axes_.end() ? nullptr : it->second.handle;
+}
+
+bool MotionDevice::MapIoChannel(std::uint32_t channel, std::uint32_t kind, std::uint16_t* bit,
+                                std::int16_t* axis) const {
+  const bool output = kind == 3;
+  const ChannelRange& card = output ? own_outputs() : own_inputs();
+  const ChannelRange& ax = output ? axis_outputs() : axis_inputs();
+  if (card.Holds(channel)) {
+    *axis = -1;
+    *bit = static_cast<std::uint16_t>(channel - card.first);
+    return true;
+  }
+  if (ax.Holds(channel)) {
+    *axis = static_cast<std::int16_t>(channel / 4);
+    *bit = static_cast<std::uint16_t>(channel % 4 + (output ? 4 : 0));
+    return true;
+  }
+  return false;
+}
+
+std::uint32_t MotionDevice::CheckCylDo(const std::uint32_t* channels, std::uint32_t count,
+                                       std::uint32_t* codes) const {
+  std::uint32_t result = 0;
+  for (std::uint32_t i = 0; i < count && i < 2; ++i) {
+    const std::uint16_t channel = static_cast<std::uint16_t>(channels[i]);
+    std::uint16_t bit = 0;
+    std::int16_t axis = 0;
+    const MotionDevice* holder = nullptr;
+    for (const auto& dev : MotionDevices()) {
+      if (dev->MapIoChannel(channel, 3, &bit, &axis)) {
+        holder = dev.get();
+        break;
+      }
+    }
+    if (holder != nullptr) {
+      if (holder != this) return ZEB_ERR_CYL_DO_CARD;
+      if (axis < 0) {
+        codes[i] = CardChannelCode(bit);
+      } else {
+        const int local = axis - static_cast<int>(first_axis_);
+        if (local < 0) return ZEB_ERR_CYL_DO_ID;
+        codes[i] = static_cast<std::uint32_t>(local) * 256 + bit;
+      }
+      continue;
+    }
+    // DAQ cards have no cylinder outputs; a channel nobody holds is reported.
+    SetSystemErrorWord(ZEB_ERR_DO_INDEX);
+    ReportMessage("Wrong DO Index: " + std::to_string(channel) + " !");
+    result = ZEB_ERR_CYL_DO_ID;
+  }
+  return result;
+}
+
+std::uint32_t MotionDevice::CreateCyl() {
+  for (auto& [id, e] : cyls_) {
+    std::uint32_t codes[2] = {0, 0};
+    std::uint32_t st = CheckCylDo(e.outputs, e.output_count, codes);
+    if (st != 0) return st;
+    st = Mvx_CYLCreate(handle_, e.index, codes, e.output_count, &e.handle);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+}  // namespace zeb

@@ -1,0 +1,105 @@
+#pragma once
+// The runtime's object for one configured motion card inside one process:
+// its motion API handles (card, axes, cylinders), the axis and cylinder
+// configuration copied from the card's record, and its channel ranges.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "mvx/types.h"
+
+namespace zeb {
+
+struct AxisEntry {
+  std::uint16_t axis_id = 0;
+  std::uint16_t phy_id = 0;
+  MvxHandle handle = nullptr;
+  // Bytes 8 to 551 of the axis's configuration record (PPU to KillDec).
+  std::uint8_t cfg[544] = {};
+};
+
+struct CylinderEntry {
+  std::uint16_t id = 0;
+  std::uint16_t index = 0;  // on the card
+  std::uint32_t outputs[2] = {0, 0};
+  std::uint32_t output_count = 0;
+  std::uint32_t fwd_mode = 0, bwd_mode = 0;
+  std::uint32_t fwd_input = 0, bwd_input = 0;
+  std::uint32_t fwd_delay = 0, bwd_delay = 0;
+  std::uint32_t fwd_warn = 0, bwd_warn = 0;
+  std::uint32_t fwd_axis = 0, bwd_axis = 0;
+  double fwd_position = 0.0, bwd_position = 0.0;
+  MvxHandle handle = nullptr;
+};
+
+// A channel range: first global channel, count, enabled flag.
+struct ChannelRange {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  std::uint32_t enabled = 0;
+  bool Holds(std::uint32_t c) const { return c >= first && c - first < count; }
+};
+
+class MotionDevice {
+ public:
+  // From a MotionCardInfo record of the segment.
+  explicit MotionDevice(const std::uint8_t* record);
+  ~MotionDevice();
+  MotionDevice(const MotionDevice&) = delete;
+  MotionDevice& operator=(const MotionDevice&) = delete;
+
+  // The card, then its axes in ascending AxisID order; the first failure's
+  // code (what was opened stays open).
+  std::uint32_t Open();
+  // Every axis, then the card, however many fail: the first failure's code.
+  std::uint32_t Close();
+
+  bool HasAxis(std::uint16_t axis) const { return axes_.count(axis) != 0; }
+  // A global channel as this card serves it: axis -1 and the bit for a
+  // channel of the card itself, else the axis number and its bit (outputs
+  // bits 4 to 7). kind 3 is output, any other value input.
+  bool MapIoChannel(std::uint32_t channel, std::uint32_t kind, std::uint16_t* bit, std::int16_t* axis) const;
+
+  // Creates the card's cylinders (the motion API's handles); the first
+  // failure's code.
+  std::uint32_t CreateCyl();
+  // The channel codes of a cylinder's outputs, checked to be this card's.
+  std::uint32_t CheckCylDo(const std::uint32_t* channels, std::uint32_t count, std::uint32_t* codes) const;
+
+  MvxHandle handle() const { return handle_; }
+  std::uint32_t device_number() const { return device_number_; }
+  const std::string& name() const { return name_; }
+  std::uint32_t axis_count() const { return axis_count_; }
+  std::uint32_t first_axis() const { return first_axis_; }
+  std::uint32_t cyl_count() const { return static_cast<std::uint32_t>(cyls_.size()); }
+  std::uint32_t emg_logic() const { return emg_logic_; }
+  std::uint32_t emg_filter_time() const { return emg_filter_time_; }
+  const std::map<std::uint16_t, AxisEntry>& axes() const { return axes_; }
+  const std::map<std::uint16_t, CylinderEntry>& cylinders() const { return cyls_; }
+  const ChannelRange& own_inputs() const { return ranges_[0]; }
+  const ChannelRange& own_outputs() const { return ranges_[1]; }
+  const ChannelRange& axis_inputs() const { return ranges_[2]; }
+  const ChannelRange& axis_outputs() const { return ranges_[3]; }
+  MvxHandle AxisHandle(std::uint16_t axis) const;
+
+  std::uint32_t failed_property_id = 0;
+  std::int16_t path_link_master = -1;
+
+ private:
+  MvxHandle handle_ = nullptr;
+  std::uint32_t device_number_ = 0;
+  std::string name_;
+  std::uint32_t axis_count_ = 0;
+  std::uint32_t first_axis_ = 0;
+  std::uint32_t emg_logic_ = 0;
+  std::uint32_t emg_filter_time_ = 0;
+  std::map<std::uint16_t, AxisEntry> axes_;
+  ChannelRange ranges_[4];
+  std::map<std::uint16_t, CylinderEntry> cyls_;
+};
+
+// The channel code of a channel of the card itself at position c of its
+// range: bit 24, port c / 8, bit c mod 8.
+constexpr std::uint32_t CardChannelCode(std::uint32_t c) { return 0x01000000u + (c / 8) * 256 + (c % 8); }
+
+}  // namespace zeb
