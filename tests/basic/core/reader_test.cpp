@@ -10,11 +10,17 @@
 #include <string>
 
 #include "basic/core/device_cfg_xml.h"
+#include "basic/core/device_list.h"
+#include "basic/core/motion_device.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/report.h"
+#include "mvx/error_codes.h"
 #include "mvx/types.h"
 #include "platform/registry/registry.h"
 #include "tests/basic/core/segment_fixture.h"
+#include "tests/basic/core/zeb_stub_driver.h"
+#include "tests/support/temp_root.h"
+#include <dlfcn.h>
 
 namespace {
 
@@ -26,7 +32,7 @@ class ReaderTest : public zebcoretest::SegmentTest {
   void SetUp() override {
     SegmentTest::SetUp();
     // Listed as "Tessa_VRN-9641 (M0)", "Tessa_VRN-9641 (M1)", "Tessa_VRN-9661 (M0)".
-    for (std::uint32_t n : {0xA7000000u, 0xA7001000u, 0xA8000000u}) Register(n);
+    for (std::uint32_t n : {0xA7000000u, 0xA7001000u, 0xA8000000u, 0xA7002000u}) Register(n);
   }
   static void Register(std::uint32_t number) {
     char sub[16];
@@ -297,6 +303,139 @@ TEST_F(ReaderTest, AFileThatPassedFillsTheRecordsAsConfigured) {
   EXPECT_EQ(U32(e, 40), 4u);
   EXPECT_EQ(U32(e, 44), 1u);
   EXPECT_EQ(U32(e, 28), 0u);
+}
+
+ZebStubCounts* StubCounts() {
+  const std::string path = (mvxtest::BinDir() / "libZebStubDriver.so").string();
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto* fn = h ? reinterpret_cast<ZebStubCountsFn*>(dlsym(h, "ZebStub_Counts")) : nullptr;
+  return fn ? fn() : nullptr;
+}
+
+// Two cards: board 0 with axes 4 to 7 (axis channels 16 to 31), its own
+// inputs from 100 and outputs from 200; board 1 with axes 0 and 1.
+std::string TwoCards(const std::string& cylinders) {
+  return Doc(2, "<In CardType=\"Input\"><I DeviceType=\"VRN-9641\" BoardID=\"0\" StartAddress=\"100\" Size=\"16\"/></In>"
+                "<Out CardType=\"Output\"><O DeviceType=\"VRN-9641\" BoardID=\"0\" StartAddress=\"200\" Size=\"16\"/></Out>" +
+                    Motion(Card9641(4, Axes(4, 4) + cylinders, 0,
+                                    "InStartAddress=\"16\" InSize=\"16\" OutStartAddress=\"16\" OutSize=\"16\"") +
+                           Card9641(2, Axes(0, 2), 1,
+                                    "InStartAddress=\"0\" InSize=\"8\" OutStartAddress=\"0\" OutSize=\"8\"")));
+}
+
+class DeviceListTest : public ReaderTest {
+ protected:
+  void TearDown() override {
+    zeb::FreeDeviceList();
+    ReaderTest::TearDown();
+  }
+};
+
+TEST_F(DeviceListTest, AxesChannelsAndCylindersFindTheirCard) {
+  ZebStubCounts* counts = StubCounts();
+  ASSERT_NE(counts, nullptr);
+  *counts = {};
+  const std::string cyl = "<Cyl CylID=\"9\"><InpDO Count=\"2\"><DO ID=\"210\"/><DO ID=\"25\"/></InpDO></Cyl>";
+  ASSERT_TRUE(Read(TwoCards(cyl))) << ParseMessage();
+  ASSERT_EQ(zeb::OpenDeviceList(), 0u) << zeb::DetailText(zeb::ErrorDetail::kDeviceList);
+  EXPECT_EQ(zeb::DetailText(zeb::ErrorDetail::kDeviceList), "Success.");
+  ASSERT_EQ(zeb::MotionDevices().size(), 2u);
+  const zeb::MotionDevice& d0 = *zeb::MotionDevices()[0];
+  EXPECT_EQ(counts->axis_opens, 6u);
+  EXPECT_EQ(d0.first_axis(), 4u);
+  EXPECT_EQ(zeb::GetAxisDevice(6), &d0);
+  EXPECT_EQ(zeb::GetAxisDevice(1), zeb::MotionDevices()[1].get());
+  EXPECT_EQ(zeb::GetAxisCardIndex(0), 1u);
+  EXPECT_EQ(zeb::GetAxisCardIndex(7), 0u);
+  zeb::ReportMessage("");
+  EXPECT_EQ(zeb::GetAxisCardIndex(20), 2u);
+  EXPECT_EQ(zeb::LastMessage(), "") << "fewer than four cards: no message";
+  EXPECT_EQ(zeb::GetAxisDevice(20), nullptr);
+  EXPECT_EQ(static_cast<std::uint32_t>(zeb::SystemErrorWord()), ZEB_ERR_AXIS_INDEX);
+  EXPECT_EQ(zeb::LastMessage(), "Wrong Axis Index: 20 !");
+
+  struct Io {
+    std::uint32_t channel, kind;
+    bool found;
+    std::int16_t axis;
+    std::uint16_t bit;
+  } ios[] = {
+      {22, 2, true, 5, 2}, {22, 3, true, 5, 6}, {103, 2, true, -1, 3}, {215, 3, true, -1, 15},
+      {3, 3, true, 0, 7},  {116, 2, false, 0, 0}, {40, 2, false, 0, 0},
+  };
+  for (const Io& io : ios) {
+    SCOPED_TRACE(io.channel);
+    std::uint32_t kind = io.kind;
+    std::uint16_t bit = 99;
+    std::int16_t axis = 99;
+    zeb::MotionDevice* dev = zeb::GetIoDevice(static_cast<std::int32_t>(io.channel), &kind, &bit, &axis);
+    EXPECT_EQ(dev != nullptr, io.found);
+    if (io.found) {
+      EXPECT_EQ(kind, 0u);
+      EXPECT_EQ(axis, io.axis);
+      EXPECT_EQ(bit, io.bit);
+    }
+  }
+  EXPECT_EQ(zeb::LastMessage(), "Wrong DI Index: 40 !");
+  std::uint32_t kind = 3;
+  std::uint16_t bit = 0;
+  std::int16_t axis = 0;
+  EXPECT_EQ(zeb::GetIoDevice(70000, &kind, &bit, &axis), nullptr);
+  EXPECT_EQ(static_cast<std::uint32_t>(zeb::SystemErrorWord()), ZEB_ERR_DO_INDEX);
+  EXPECT_EQ(zeb::LastMessage(), "Wrong DO Index: 4464 !") << "written as a 16-bit number";
+
+  // The cylinder's outputs: card output 210 (position 10) and bit 5 of the
+  // card's third axis.
+  EXPECT_EQ(counts->cyl_creates, 1u);
+  EXPECT_EQ(counts->cyl_count, 2u);
+  EXPECT_EQ(counts->cyl_codes[0], 0x01000102u);
+  EXPECT_EQ(counts->cyl_codes[1], 2u * 256 + 5);
+  EXPECT_EQ(zeb::GetCylDevice(9), &d0);
+  EXPECT_EQ(zeb::GetCylDevice(8), nullptr);
+  EXPECT_EQ(zeb::LastMessage(), "Wrong Cyl Index: 8 !");
+}
+
+TEST_F(DeviceListTest, ACylinderOutputOffItsCardFailsTheList) {
+  struct Case {
+    std::string outputs;
+    std::uint32_t code;
+    const char* message;  // nullptr: untouched
+  } cases[] = {
+      {"<DO ID=\"2\"/>", ZEB_ERR_CYL_DO_CARD, nullptr},  // an axis output of the other card
+      {"<DO ID=\"999\"/>", ZEB_ERR_CYL_DO_ID, "Wrong DO Index: 999 !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputs);
+    zeb::FreeDeviceList();
+    ASSERT_EQ(ZEB_Reset(), 0u);
+    ASSERT_TRUE(Read(TwoCards("<Cyl CylID=\"1\"><InpDO Count=\"1\">" + c.outputs + "</InpDO></Cyl>")));
+    zeb::ReportMessage("untouched");
+    EXPECT_EQ(zeb::OpenDeviceList(), c.code);
+    EXPECT_EQ(static_cast<std::uint32_t>(zeb::SystemErrorWord()), c.code);
+    EXPECT_EQ(zeb::DetailText(zeb::ErrorDetail::kDeviceList),
+              "VRN-9641 Open Cyls failed with error code " + zeb::HexCode(c.code));
+    EXPECT_EQ(zeb::LastMessage(), c.message ? c.message : "untouched");
+  }
+}
+
+TEST_F(DeviceListTest, ClosingGoesOnPastAFailingAxisClose) {
+  ZebStubCounts* counts = StubCounts();
+  ASSERT_NE(counts, nullptr);
+  const std::string xml = Doc(1, Motion(Card9641(3, Axes(0, 3), 2)));
+  ASSERT_TRUE(Read(xml)) << ParseMessage();
+  ASSERT_EQ(zeb::OpenDeviceList(), 0u);
+  *counts = {};
+  EXPECT_EQ(zeb::MotionDevices()[0]->Close(), MVX_ERR_INVALID_HANDLE);
+  EXPECT_EQ(counts->axis_closes, 3u) << "the axes after the failing one are closed too";
+  EXPECT_EQ(counts->device_closes, 1u);
+  zeb::FreeDeviceList();
+  // The device list's free closes every device the same way.
+  ASSERT_EQ(zeb::OpenDeviceList(), 0u);
+  *counts = {};
+  zeb::FreeDeviceList();
+  EXPECT_EQ(counts->axis_closes, 3u);
+  EXPECT_EQ(counts->device_closes, 1u);
+  EXPECT_TRUE(zeb::MotionDevices().empty());
 }
 
 }  // namespace

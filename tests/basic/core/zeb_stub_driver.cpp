@@ -1,6 +1,8 @@
-// A driver library for the information exports: devices open and close,
-// and text properties come back as long as the motion API allows (255
-// characters and a NUL), to show that the runtime's 20-byte fields hold.
+// A driver library for the runtime's tests: devices and axes open and
+// close (on board 2 the close of the axis on PhyID 1 fails), cylinders are
+// created with the channel codes they were given, and text properties come
+// back as long as the motion API allows (255 characters and a NUL), to show
+// that the runtime's 20-byte fields hold. ZebStub_Counts tells what it saw.
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "tests/basic/core/zeb_stub_driver.h"
 
 namespace {
 
@@ -17,11 +20,46 @@ struct Record {
   std::uint8_t reserved[3];
   char name[28];
   std::uint32_t device_number;
+  std::uint16_t phy;
 };
+
+ZebStubCounts g_counts{};
 
 }  // namespace
 
 MVX_BEGIN_C
+
+MVX_EXPORT ZebStubCounts* ZebStub_Counts() { return &g_counts; }
+
+MvxErrorCode Mvx_AxOpen(MvxHandle dev, uint16_t phy, MvxHandle* axis) {
+  auto* r = new Record{};
+  r->tag = HANDLE_TAG_AXIS;
+  std::snprintf(r->name, sizeof r->name, "%s", "ZebStubDriver.DLL");
+  r->device_number = static_cast<const Record*>(dev)->device_number;
+  r->phy = phy;
+  *axis = r;
+  ++g_counts.axis_opens;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode Mvx_AxClose(MvxHandle* axis) {
+  const auto* r = static_cast<const Record*>(*axis);
+  ++g_counts.axis_closes;
+  if (((r->device_number >> 12) & 0xFu) == 2 && r->phy == 1) return MVX_ERR_INVALID_HANDLE;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode Mvx_CYLCreate(MvxHandle, uint32_t index, const uint32_t* codes, uint32_t count, MvxHandle* cyl) {
+  g_counts.cyl_index = index;
+  g_counts.cyl_count = count;
+  for (uint32_t i = 0; i < count && i < 2; ++i) g_counts.cyl_codes[i] = codes[i];
+  ++g_counts.cyl_creates;
+  auto* r = new Record{};
+  r->tag = HANDLE_TAG_CYLINDER;
+  std::snprintf(r->name, sizeof r->name, "%s", "ZebStubDriver.DLL");
+  *cyl = r;
+  return MVX_SUCCESS;
+}
 
 MvxErrorCode Mvx_DevOpen(uint32_t number, MvxHandle* handle) {
   auto* r = new Record{};
@@ -33,6 +71,7 @@ MvxErrorCode Mvx_DevOpen(uint32_t number, MvxHandle* handle) {
 }
 
 MvxErrorCode Mvx_DevClose(MvxHandle* handle) {
+  ++g_counts.device_closes;
   delete static_cast<Record*>(*handle);
   *handle = nullptr;
   return MVX_SUCCESS;
