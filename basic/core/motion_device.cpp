@@ -166,6 +166,23 @@ std::uint32_t MotionDevice::CheckCylDo(const std::uint32_t* channels, std::uint3
   return result;
 }
 
+std::uint32_t MotionDevice::CheckCylDi(std::uint32_t* channel) const {
+  std::uint32_t kind = 2;
+  std::uint16_t bit = 0;
+  std::int16_t axis = 0;
+  const MotionDevice* dev = GetIoDevice(static_cast<std::uint16_t>(*channel), &kind, &bit, &axis);
+  if (dev == nullptr || kind != 0) return ZEB_ERR_CYL_DI_CFG;
+  if (dev != this) return ZEB_ERR_CYL_DI_CARD;
+  if (axis < 0) {
+    *channel = CardChannelCode(bit);
+    return 0;
+  }
+  const int local = axis - static_cast<int>(first_axis_);
+  if (local < 0) return ZEB_ERR_CYL_DI_CFG;
+  *channel = static_cast<std::uint32_t>(local) * 256 + bit;
+  return 0;
+}
+
 std::uint32_t MotionDevice::CreateCyl() {
   for (auto& [id, e] : cyls_) {
     std::uint32_t codes[2] = {0, 0};

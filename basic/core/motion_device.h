@@ -60,6 +60,17 @@ class MotionDevice {
   // bits 4 to 7). kind 3 is output, any other value input.
   bool MapIoChannel(std::uint32_t channel, std::uint32_t kind, std::uint16_t* bit, std::int16_t* axis) const;
 
+  // Writes the emergency-stop logic and filter time; always 0 (a refused
+  // write leaves its id in failed_property_id).
+  std::uint32_t ApplyEmgConfig();
+  // Writes the 104 configured properties of the axis in their order; always
+  // 0. A refused write does not stop the others: its id goes to
+  // failed_property_id, and the axis's first refusal is told.
+  std::uint32_t ApplyAxisConfig(std::uint16_t axis, std::uint32_t* first_failed_id, std::uint32_t* first_failed_code);
+  // The card's own code of a global input channel, checked to be this
+  // card's: 0, ZEB_ERR_CYL_DI_CFG or ZEB_ERR_CYL_DI_CARD.
+  std::uint32_t CheckCylDi(std::uint32_t* channel) const;
+
   // Creates the card's cylinders (the motion API's handles); the first
   // failure's code.
   std::uint32_t CreateCyl();

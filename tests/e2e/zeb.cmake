@@ -6,7 +6,7 @@ add_executable(zeb_probe ${CMAKE_CURRENT_LIST_DIR}/zeb_probe.cpp)
 target_link_libraries(zeb_probe PRIVATE mvx_basic_core mvx_zebhost_objects)
 mvx_test(e2e_zeb_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/zeb_test.cpp
-  DEPS mvx_platform mvx_zebhost_objects
+  DEPS KRVMOT mvx_platform mvx_zebhost_objects
   LABELS zeb
   PROPERTIES RESOURCE_LOCK zeb_global_names)
 add_dependencies(e2e_zeb_tests zeb_probe zebhost KrvZebBasic KrvTessa KrvSimtrakSvc)

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "tests/support/card_open.h"
 #include "tests/e2e/service_support.h"
 #include "tests/e2e/zeb_support.h"
 
@@ -162,7 +164,8 @@ std::string CardConfig(int phy_last, int axes = 4) {
   std::string a;
   for (int k = 0; k < axes; ++k) {
     a += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k == axes - 1 ? phy_last : k) +
-         "\" PPU=\"1000\"/>";
+         "\" PPU=\"" + std::to_string(1000 + k) + "\"><Speed><MaxVel>" + std::to_string(100 + k) +
+         "</MaxVel></Speed></Axis>";
   }
   return "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\">"
          "<Motions CardType=\"Motion\"><Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"" +
@@ -203,6 +206,21 @@ TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgai
     return task.size() < 2 || task[1].find("800000d5") == std::string::npos;
   });
   EXPECT_EQ(task, (Lines{"sys 0x00000000", "msg ", "attach 0xb0000000"}));
+  // The configured values reached the card: another process reads them.
+  MvxHandle dev = nullptr;
+  ASSERT_EQ(mvxtest::OpenRunningCard(0xA7000000, &dev), MVX_SUCCESS);
+  for (std::uint16_t k = 0; k < 4; ++k) {
+    MvxHandle axis = nullptr;
+    ASSERT_EQ(Mvx_AxOpen(dev, k, &axis), MVX_SUCCESS);
+    std::uint32_t ppu = 0;
+    EXPECT_EQ(Mvx_GetU32Property(axis, 551, &ppu), MVX_SUCCESS);
+    EXPECT_EQ(ppu, 1000u + k);
+    double max_vel = 0;
+    EXPECT_EQ(Mvx_GetF64Property(axis, 553, &max_vel), MVX_SUCCESS);
+    EXPECT_EQ(max_vel, 100.0 + k);
+    Mvx_AxClose(&axis);
+  }
+  Mvx_DevClose(&dev);
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0);
   EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();

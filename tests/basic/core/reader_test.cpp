@@ -10,6 +10,7 @@
 #include <string>
 
 #include "basic/core/device_cfg_xml.h"
+#include "basic/core/dev_cfg.h"
 #include "basic/core/device_list.h"
 #include "basic/core/motion_device.h"
 #include "basic/core/global_mem.h"
@@ -436,6 +437,61 @@ TEST_F(DeviceListTest, ClosingGoesOnPastAFailingAxisClose) {
   EXPECT_EQ(counts->axis_closes, 3u);
   EXPECT_EQ(counts->device_closes, 1u);
   EXPECT_TRUE(zeb::MotionDevices().empty());
+}
+
+TEST_F(DeviceListTest, TheConfigurationReachesEachAxisIn104WritesAndARefusalIsListed) {
+  ZebStubCounts* counts = StubCounts();
+  ASSERT_NE(counts, nullptr);
+  const std::string axis =
+      "<Axis AxisID=\"0\" PhyID=\"0\" PPU=\"1000\">"
+      "<Compare><CmpPulseWidth>4</CmpPulseWidth></Compare>"
+      "<IN4Stop><IN4StopEdge>1</IN4StopEdge></IN4Stop><IN5Stop><IN5StopEdge>0x2</IN5StopEdge></IN5Stop>"
+      "<Speed><MaxVel>250.5</MaxVel></Speed></Axis>"
+      "<Axis AxisID=\"1\" PhyID=\"1\"><Compare><CmpPulseWidth>9</CmpPulseWidth></Compare></Axis>";
+  ASSERT_TRUE(Read(Doc(1, Motion(Card9641(2, axis, 0, "EmgLogic=\"1\" EmgFilterTime=\"7\"")))));
+  ASSERT_EQ(zeb::OpenDeviceList(), 0u);
+  *counts = {};
+  ASSERT_EQ(zeb::InitDeviceConfig(), 0u);
+  EXPECT_EQ(zeb::DetailText(zeb::ErrorDetail::kDeviceConfig),
+            "SUCCESS; VRN-9641 Axis 0 Set Property: 695 failed with error code 80000009"
+            "; VRN-9641 Axis 1 Set Property: 695 failed with error code 80000009");
+  EXPECT_EQ(zeb::MotionDevices()[0]->failed_property_id, 695u);
+  const std::uint32_t order[] = {610, 551, 657, 629, 562, 563, 561, 557, 558, 632, 560, 565, 564, 566, 569, 575, 576, 574, 579, 581, 577, 580, 582, 578, 589, 591, 602, 407, 634, 594, 630, 593, 604, 603, 605, 606, 670, 608, 601, 631, 611, 613, 617, 618, 637, 636, 635, 640, 639, 638, 643, 642, 641, 646, 645, 644, 628, 623, 624, 627, 622, 633, 693, 692, 675, 680, 678, 679, 681, 682, 676, 677, 709, 710, 711, 712, 673, 674, 668, 669, 671, 672, 666, 667, 553, 554, 555, 408, 653, 654, 695, 696, 697, 698, 415, 416, 417, 418, 419, 713, 714, 715, 716, 694};
+  static_assert(std::size(order) == 104);
+  ASSERT_EQ(counts->writes, 2u + 2 * 104);
+  auto value32 = [&](std::uint32_t i) {
+    std::uint32_t v;
+    std::memcpy(&v, counts->write[i].value, 4);
+    return v;
+  };
+  EXPECT_EQ(counts->write[0].id, 220u);
+  EXPECT_EQ(value32(0), 1u);
+  EXPECT_EQ(counts->write[1].id, 222u);
+  EXPECT_EQ(value32(1), 7u);
+  for (std::uint32_t a = 0; a < 2; ++a) {
+    for (std::uint32_t k = 0; k < 104; ++k) {
+      const std::uint32_t i = 2 + 104 * a + k;
+      SCOPED_TRACE(std::to_string(a) + " " + std::to_string(k));
+      EXPECT_EQ(counts->write[i].id, order[k]);
+      EXPECT_EQ(counts->write[i].length, k < 84 ? 4u : 8u);
+    }
+  }
+  auto find = [&](std::uint32_t axis_index, std::uint32_t id) {
+    for (std::uint32_t k = 0; k < 104; ++k) {
+      if (order[k] == id) return 2 + 104 * axis_index + k;
+    }
+    return 0u;
+  };
+  EXPECT_EQ(value32(find(0, 551)), 1000u);
+  EXPECT_EQ(value32(find(1, 551)), 1u);
+  EXPECT_EQ(value32(find(0, 670)), 100u) << "CmpPulseWidth 4";
+  EXPECT_EQ(value32(find(1, 670)), 5u) << "CmpPulseWidth 9";
+  EXPECT_EQ(value32(find(0, 711)), 1u);
+  EXPECT_EQ(value32(find(0, 712)), 2u);
+  EXPECT_EQ(value32(find(0, 622)), 0u) << "no CAMDO section";
+  double max_vel;
+  std::memcpy(&max_vel, counts->write[find(0, 553)].value, 8);
+  EXPECT_EQ(max_vel, 250.5);
 }
 
 }  // namespace

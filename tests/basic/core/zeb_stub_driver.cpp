@@ -49,6 +49,16 @@ MvxErrorCode Mvx_AxClose(MvxHandle* axis) {
   return MVX_SUCCESS;
 }
 
+MvxErrorCode Mvx_SetProperty(MvxHandle, uint32_t id, const void* value, uint32_t length) {
+  if (g_counts.writes < 256) {
+    ZebStubCounts::Write& w = g_counts.write[g_counts.writes++];
+    w.id = id;
+    w.length = length;
+    std::memcpy(w.value, value, length < 8 ? length : 8);
+  }
+  return id == 695 ? MVX_ERR_INVALID_INPUT_PARAM : MVX_SUCCESS;
+}
+
 MvxErrorCode Mvx_CYLCreate(MvxHandle, uint32_t index, const uint32_t* codes, uint32_t count, MvxHandle* cyl) {
   g_counts.cyl_index = index;
   g_counts.cyl_count = count;
