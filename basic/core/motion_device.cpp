@@ -115,6 +115,51 @@ MvxHandle MotionDevice::AxisHandle(std::uint16_t axis) const {
   return it == axes_.end() ? nullptr : it->second.handle;
 }
 
+std::uint32_t MotionDevice::SetAxisProperty(std::uint16_t axis, std::uint32_t id, const void* value,
+                                            std::uint32_t length) const {
+  return Mvx_SetProperty(AxisHandle(axis), id, value, length);
+}
+std::uint32_t MotionDevice::AxGetCmdPosition(std::uint16_t axis, double* out) const {
+  return Mvx_AxGetCmdPosition(AxisHandle(axis), out);
+}
+std::uint32_t MotionDevice::AxGetActualPosition(std::uint16_t axis, double* out) const {
+  return Mvx_AxGetActualPosition(AxisHandle(axis), out);
+}
+std::uint32_t MotionDevice::AxGetCmdVelocity(std::uint16_t axis, double* out) const {
+  return Mvx_AxGetCmdVelocity(AxisHandle(axis), out);
+}
+std::uint32_t MotionDevice::AxGetState(std::uint16_t axis, std::uint16_t* out) const {
+  return Mvx_AxGetState(AxisHandle(axis), out);
+}
+std::uint32_t MotionDevice::AxGetMotionStatus(std::uint16_t axis, std::uint32_t* out) const {
+  return Mvx_AxGetMotionStatus(AxisHandle(axis), out);
+}
+std::uint32_t MotionDevice::AxGetMotionIO(std::uint16_t axis, std::uint32_t* out) const {
+  return Mvx_AxGetMotionIO(AxisHandle(axis), out);
+}
+std::uint32_t MotionDevice::AxDoSetBit(std::uint16_t axis, std::uint16_t bit, std::uint8_t value) const {
+  return Mvx_AxDoSetBit(AxisHandle(axis), bit, value);
+}
+std::uint32_t MotionDevice::AxDoGetBit(std::uint16_t axis, std::uint16_t bit, std::uint8_t* out) const {
+  return Mvx_AxDoGetBit(AxisHandle(axis), bit, out);
+}
+std::uint32_t MotionDevice::AxDiGetBit(std::uint16_t axis, std::uint16_t bit, std::uint8_t* out) const {
+  return Mvx_AxDiGetBit(AxisHandle(axis), bit, out);
+}
+std::uint32_t MotionDevice::GearInAx(std::uint16_t slave, std::uint16_t master, std::int32_t numerator,
+                                     std::int32_t denominator, std::uint32_t flag1, std::uint32_t flag2) const {
+  return Mvx_AxGearInAx(AxisHandle(slave), AxisHandle(master), numerator, denominator, flag1, flag2);
+}
+std::uint32_t MotionDevice::GantryInAx(std::uint16_t slave, std::uint16_t master, std::uint16_t value,
+                                       std::uint16_t direction) const {
+  return Mvx_AxGantryInAx(AxisHandle(slave), AxisHandle(master), value, direction);
+}
+std::uint32_t MotionDevice::CamInAx(std::uint16_t slave, std::uint16_t master, std::uint32_t table, double a, double b,
+                                    std::uint32_t v1, std::uint32_t v2, std::uint32_t v3, std::uint32_t v4,
+                                    std::uint32_t v5) const {
+  return Mvx_AxCamInAx_New(AxisHandle(slave), AxisHandle(master), table, a, b, v1, v2, v3, v4, v5);
+}
+
 bool MotionDevice::MapIoChannel(std::uint32_t channel, std::uint32_t kind, std::uint16_t* bit,
                                 std::int16_t* axis) const {
   const bool output = kind == 3;

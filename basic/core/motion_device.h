@@ -71,6 +71,26 @@ class MotionDevice {
   // card's: 0, ZEB_ERR_CYL_DI_CFG or ZEB_ERR_CYL_DI_CARD.
   std::uint32_t CheckCylDi(std::uint32_t* channel) const;
 
+  // One motion API call on the handle of one of the card's axes (two for
+  // the couplings), the other arguments unchanged. An axis the card does
+  // not hold passes no handle: the motion API answers an invalid handle.
+  std::uint32_t SetAxisProperty(std::uint16_t axis, std::uint32_t id, const void* value, std::uint32_t length) const;
+  std::uint32_t AxGetCmdPosition(std::uint16_t axis, double* out) const;
+  std::uint32_t AxGetActualPosition(std::uint16_t axis, double* out) const;
+  std::uint32_t AxGetCmdVelocity(std::uint16_t axis, double* out) const;
+  std::uint32_t AxGetState(std::uint16_t axis, std::uint16_t* out) const;
+  std::uint32_t AxGetMotionStatus(std::uint16_t axis, std::uint32_t* out) const;
+  std::uint32_t AxGetMotionIO(std::uint16_t axis, std::uint32_t* out) const;
+  std::uint32_t AxDoSetBit(std::uint16_t axis, std::uint16_t bit, std::uint8_t value) const;
+  std::uint32_t AxDoGetBit(std::uint16_t axis, std::uint16_t bit, std::uint8_t* out) const;
+  std::uint32_t AxDiGetBit(std::uint16_t axis, std::uint16_t bit, std::uint8_t* out) const;
+  std::uint32_t GearInAx(std::uint16_t slave, std::uint16_t master, std::int32_t numerator, std::int32_t denominator,
+                         std::uint32_t flag1, std::uint32_t flag2) const;
+  std::uint32_t GantryInAx(std::uint16_t slave, std::uint16_t master, std::uint16_t value,
+                           std::uint16_t direction) const;
+  std::uint32_t CamInAx(std::uint16_t slave, std::uint16_t master, std::uint32_t table, double a, double b,
+                        std::uint32_t v1, std::uint32_t v2, std::uint32_t v3, std::uint32_t v4, std::uint32_t v5) const;
+
   // Creates the card's cylinders (the motion API's handles); the first
   // failure's code.
   std::uint32_t CreateCyl();

@@ -221,6 +221,15 @@ TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgai
     Mvx_AxClose(&axis);
   }
   Mvx_DevClose(&dev);
+  // A reset clears the header and the records, and a new start succeeds.
+  const std::string config = (root_.path() / "card.xml").string();
+  Lines again;
+  svctest::WaitFor([&] {
+    again = Probe({"reset", "header", "cards", "init", config, "header", "card", "0", "reset"});
+    return again.size() < 4 || again[3].find("0xb0000006") == std::string::npos;
+  });
+  EXPECT_EQ(again, (Lines{"reset 0x00000000", "header 0 0 0", "cards 0", "init 0x00000000", "header 1 1 0",
+                          "card 0 VRN-9641 0xa7000000 board 0 axes 4", "reset 0x00000000"}));
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0);
   EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();

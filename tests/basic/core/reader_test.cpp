@@ -10,6 +10,7 @@
 #include <string>
 
 #include "basic/core/device_cfg_xml.h"
+#include "basic/core/arg_lists.h"
 #include "basic/core/dev_cfg.h"
 #include "basic/core/device_list.h"
 #include "basic/core/motion_device.h"
@@ -391,6 +392,21 @@ TEST_F(DeviceListTest, AxesChannelsAndCylindersFindTheirCard) {
   EXPECT_EQ(counts->cyl_count, 2u);
   EXPECT_EQ(counts->cyl_codes[0], 0x01000102u);
   EXPECT_EQ(counts->cyl_codes[1], 2u * 256 + 5);
+  // Axis lists, and single axes reached through the card's object.
+  EXPECT_TRUE(zeb::CheckAxisList({4, 0, 7}));
+  EXPECT_FALSE(zeb::CheckAxisList({4, 5, 4}));
+  EXPECT_FALSE(zeb::CheckAxisList({4, -1}));
+  EXPECT_FALSE(zeb::CheckAxisList({4, 12}));
+  EXPECT_EQ(zeb::LastMessage(), "Wrong Axis Index: 12 !");
+  EXPECT_TRUE(zeb::CheckAxisList({}));
+  std::uint16_t state = 0;
+  EXPECT_EQ(d0.AxGetState(12, &state), MVX_ERR_INVALID_HANDLE) << "an axis of another card";
+  EXPECT_EQ(d0.AxGetState(5, &state), MVX_ERR_FUNCTION_NOT_SUPPORTED) << "reached the driver, which lacks it";
+  const std::uint32_t ppu = 77;
+  counts->writes = 0;
+  EXPECT_EQ(d0.SetAxisProperty(5, 551, &ppu, 4), 0u);
+  EXPECT_EQ(counts->writes, 1u);
+  EXPECT_EQ(counts->write[0].id, 551u);
   EXPECT_EQ(zeb::GetCylDevice(9), &d0);
   EXPECT_EQ(zeb::GetCylDevice(8), nullptr);
   EXPECT_EQ(zeb::LastMessage(), "Wrong Cyl Index: 8 !");
