@@ -85,6 +85,7 @@ static_assert(kCylCfgCache == kTaskSlots + kTaskSlotCount * kTaskSlotSize);
 static_assert(kGlobalDataEnd == kCylCfgCache + kCylCfgCount * kCylCfgSize);
 static_assert(kSegmentEnd == ZEB_GLOBAL_MEM_MIN_SIZE, "the host's minimum size is what the layout needs");
 static_assert(ZEB_GLOBAL_MEM_CARD_AREA == kHeader);
+static_assert(ZEB_MOTION_CARDS_OFFSET == kMotionCards && ZEB_MOTION_CARD_INFO_SIZE == kMotionCardSize);
 
 // Offsets from P of the records of one card, axis and so on.
 constexpr std::size_t MotionCard(int index) { return kMotionCards + kMotionCardSize * static_cast<std::size_t>(index); }

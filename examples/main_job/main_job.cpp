@@ -7,11 +7,17 @@
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, then stop the service and uninstall the
 // card, leaving nothing running.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +30,8 @@
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
+
+extern char** environ;
 
 namespace {
 
@@ -176,6 +184,51 @@ void MoveAxes(MvxHandle dev) {
   }
 }
 
+// ---- The motion-BASIC runtime
+
+// Runs the task host stand-in on the sample configuration (for the card's
+// board id) with one terminal line, and prints what it prints; it resets
+// the runtime and removes its shared objects when its input ends.
+void BasicRuntime(unsigned board) {
+  std::printf("motion-BASIC runtime:\n");
+  std::ifstream in(std::string(MVX_EXAMPLES_DIR) + "/basic_devices.xml");
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string from = "BoardID=\"0\"";
+  if (const std::size_t at = xml.find(from); at != std::string::npos) {
+    xml.replace(at, from.size(), "BoardID=\"" + std::to_string(board) + "\"");
+  }
+  const std::filesystem::path config = platform::RootSubdir("basic") / "devices.xml";
+  std::ofstream(config) << xml;
+  int to_host[2];
+  if (::pipe2(to_host, O_CLOEXEC) != 0) return;
+  const std::string program = (platform::OwnProgramDir() / "zebhost").string();
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, to_host[0], 0);
+  std::vector<std::string> args = {program, config.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);  // the host writes to the same stream
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(to_host[0]);
+  if (spawned == 0) {
+    const char line[] = "VR(1)\n";
+    [[maybe_unused]] ssize_t n = ::write(to_host[1], line, sizeof line - 1);
+  }
+  ::close(to_host[1]);  // end of input: the host resets and ends
+  if (spawned != 0) {
+    std::printf("zebhost cannot be run\n");
+    return;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  std::printf("zebhost: exit %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
 // Installs a card, runs its service, moves its axes, and takes it all away.
 void FirstMotion() {
   std::printf("first motion:\n");
@@ -209,6 +262,7 @@ void FirstMotion() {
     if (rc == MVX_SUCCESS) {
       MoveAxes(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
+      BasicRuntime(board);
     }
   }
   if (pid > 0) {

@@ -1,7 +1,7 @@
 // Stand-in for the outside task host of the motion-BASIC runtime. It makes
 // ZEB_GLOBAL_MEM and ZEB_GLOBAL_COMMAND_BASIC, initialises the runtime from
 // the XML device configuration named on its command line and reports the
-// installed devices; then each line of its standard input is a terminal
+// configured cards and the installed devices; then each line of its standard input is a terminal
 // command whose reply (or the code's message) it prints, and each message
 // that arrives on the task queue is printed. At the end of its input, or on
 // SIGTERM or SIGINT, it resets the runtime and removes both objects.
@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,6 +79,23 @@ void ReportDevices() {
   }
 }
 
+// The configured motion cards as the runtime recorded them in the segment.
+void ReportCards(const std::uint8_t* p) {
+  std::int32_t count = 0;
+  std::memcpy(&count, p + ZEB_GLOBAL_MEM_CARD_AREA + 8, 4);
+  for (std::int32_t i = 0; i < count && i < 3; ++i) {
+    const std::uint8_t* r = p + ZEB_MOTION_CARDS_OFFSET + ZEB_MOTION_CARD_INFO_SIZE * static_cast<std::uint32_t>(i);
+    char model[20] = {};
+    std::memcpy(model, r, sizeof model - 1);
+    std::uint32_t number = 0, board = 0, axes = 0;
+    std::memcpy(&number, r + 20, 4);
+    std::memcpy(&board, r + 24, 4);
+    std::memcpy(&axes, r + 28, 4);
+    Print("card " + std::to_string(i) + ": " + model + " device " + Hex(number) + " board " + std::to_string(board) +
+          " axes " + std::to_string(axes));
+  }
+}
+
 // Prints the task messages until stop is set. A message is taken with a
 // timed receive, so that a sender that died holding the queue's lock never
 // hangs the host for good.
@@ -131,6 +149,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintResult("ZEB_Initialize", ZEB_Initialize(argv[1]));
+  ReportCards(objects->base());
   ReportDevices();
 
   std::atomic<bool> stop{false};

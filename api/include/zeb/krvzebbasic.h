@@ -56,6 +56,17 @@
 #define ZEB_GLOBAL_COMMAND_MSG_SIZE 1024u
 
 /*
+ * The head of the card area, at P + ZEB_GLOBAL_MEM_CARD_AREA: i32 words of
+ * the initialised flag (+0), the motion card count (+8) and the DAQ card
+ * count (+12); then one MotionCardInfo record of ZEB_MOTION_CARD_INFO_SIZE
+ * bytes per configured motion card, whose first fields are the model name
+ * (char[20], +0), the device number (u32, +20), the board id (u32, +24) and
+ * the axis count (u32, +28).
+ */
+#define ZEB_MOTION_CARDS_OFFSET 0xB0u
+#define ZEB_MOTION_CARD_INFO_SIZE 8280u
+
+/*
  * The runtime's own result codes. Codes of the motion API (MvxErrorCode,
  * mvx/error_codes.h) pass through the runtime unchanged and share its error
  * words with these.
