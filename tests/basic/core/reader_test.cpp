@@ -510,4 +510,48 @@ TEST_F(DeviceListTest, TheConfigurationReachesEachAxisIn104WritesAndARefusalIsLi
   EXPECT_EQ(max_vel, 250.5);
 }
 
+TEST_F(DeviceListTest, CylinderInputsReachTheCardAsItsOwnChannelCodes) {
+  ZebStubCounts* counts = StubCounts();
+  ASSERT_NE(counts, nullptr);
+  // Forward: card input 103 (position 3); backward: by the position of axis
+  // 6, with the card's InStartAddress 16 as its input channel (axis 4, bit 0).
+  const std::string cyl =
+      "<Cyl CylID=\"2\"><InpDO Count=\"1\"><DO ID=\"200\"/></InpDO>"
+      "<ActionMode Mode=\"0\" WarnTime=\"100\"><InpMode Mode=\"1\" InpDI=\"103\" DelayTime=\"20\"/></ActionMode>"
+      "<ActionMode Mode=\"1\" WarnTime=\"300\"><InpMode Mode=\"4\" AxisID=\"6\" InpEncValue=\"2.5\"/></ActionMode>"
+      "</Cyl>";
+  ASSERT_TRUE(Read(TwoCards(cyl))) << ParseMessage();
+  ASSERT_EQ(zeb::OpenDeviceList(), 0u);
+  *counts = {};
+  ASSERT_EQ(zeb::InitDeviceConfig(), 0u) << zeb::DetailText(zeb::ErrorDetail::kDeviceConfig);
+  ASSERT_EQ(counts->inp_cfgs, 2u);
+  const ZebStubCounts::InpCfg& f = counts->inp_cfg[0];
+  EXPECT_EQ(f.backward, 0u);
+  EXPECT_EQ(f.mode, 1u);
+  EXPECT_EQ(f.delay, 20u);
+  EXPECT_EQ(f.channel, 0x01000003u);
+  EXPECT_EQ(f.warn, 100u);
+  EXPECT_EQ(f.axis, 65532u) << "unused by an input mode: StartAxis 0 less the first axis 4, as a 16-bit number";
+  const ZebStubCounts::InpCfg& b = counts->inp_cfg[1];
+  EXPECT_EQ(b.backward, 1u);
+  EXPECT_EQ(b.mode, 4u);
+  EXPECT_EQ(b.channel, 0u) << "axis 4 (local 0), bit 0";
+  EXPECT_EQ(b.warn, 300u);
+  EXPECT_EQ(b.axis, 2u) << "axis 6 on a card whose first axis is 4";
+  EXPECT_EQ(b.position, 2.5);
+
+  // An input of the other card fails the cylinder's configuration.
+  zeb::FreeDeviceList();
+  ASSERT_EQ(ZEB_Reset(), 0u);
+  const std::string other =
+      "<Cyl CylID=\"2\"><InpDO Count=\"1\"><DO ID=\"200\"/></InpDO>"
+      "<ActionMode Mode=\"0\"><InpMode Mode=\"1\" InpDI=\"1\"/></ActionMode></Cyl>";
+  ASSERT_TRUE(Read(TwoCards(other))) << ParseMessage();
+  ASSERT_EQ(zeb::OpenDeviceList(), 0u);
+  EXPECT_EQ(zeb::InitDeviceConfig(), ZEB_ERR_CYL_DI_CARD);
+  EXPECT_EQ(static_cast<std::uint32_t>(zeb::SystemErrorWord()), ZEB_ERR_CYL_CONFIG);
+  EXPECT_EQ(zeb::DetailText(zeb::ErrorDetail::kDeviceConfig),
+            "VRN-9641 CylID = 2 Set Forward Property failed with error code b000201a");
+}
+
 }  // namespace

@@ -59,6 +59,22 @@ MvxErrorCode Mvx_SetProperty(MvxHandle, uint32_t id, const void* value, uint32_t
   return id == 695 ? MVX_ERR_INVALID_INPUT_PARAM : MVX_SUCCESS;
 }
 
+static MvxErrorCode NoteInpCfg(uint32_t backward, uint32_t mode, uint32_t delay, uint32_t channel, uint32_t warn,
+                               uint16_t axis, double position) {
+  if (g_counts.inp_cfgs < 4) g_counts.inp_cfg[g_counts.inp_cfgs++] = {backward, mode, delay, channel, warn, axis, position};
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode Mvx_CYLFwdInpCfg(MvxHandle, uint32_t mode, uint32_t delay, uint32_t channel, uint32_t warn, uint16_t axis,
+                              double position) {
+  return NoteInpCfg(0, mode, delay, channel, warn, axis, position);
+}
+
+MvxErrorCode Mvx_CYLBwdInpCfg(MvxHandle, uint32_t mode, uint32_t delay, uint32_t channel, uint32_t warn, uint16_t axis,
+                              double position) {
+  return NoteInpCfg(1, mode, delay, channel, warn, axis, position);
+}
+
 MvxErrorCode Mvx_CYLCreate(MvxHandle, uint32_t index, const uint32_t* codes, uint32_t count, MvxHandle* cyl) {
   g_counts.cyl_index = index;
   g_counts.cyl_count = count;

@@ -11,6 +11,12 @@ struct ZebStubCounts {
   std::uint32_t cyl_index;
   std::uint32_t cyl_count;
   std::uint32_t cyl_codes[2];
+  // Input configurations of cylinders: forward, then backward.
+  std::uint32_t inp_cfgs;
+  struct InpCfg {
+    std::uint32_t backward, mode, delay, channel, warn, axis;
+    double position;
+  } inp_cfg[4];
   // Property writes, in order (the stub refuses property 695).
   std::uint32_t writes;
   struct Write {
