@@ -11,6 +11,7 @@
 
 #include "mvx/types.h"
 #include "platform/registry/registry.h"
+#include "tests/basic/core/stub_devices.h"
 #include "platform/registry/version_marker.h"
 #include "tests/support/exported_names.h"
 #include "tests/support/temp_root.h"
@@ -45,14 +46,7 @@ TEST(ZebLibrary, CarriesTheBuildVersionAndItsClassDoesNothing) {
 
 class ZebDevices : public ::testing::Test {
  protected:
-  void Register(std::uint32_t number) {
-    char sub[16];
-    std::snprintf(sub, sizeof sub, "Dev#%08x", number);
-    platform::RegistryKey key;
-    ASSERT_EQ(platform::RegistryKey::Create(std::string(MVX_MOTION_DEVICE_KEY) + sub, &key), platform::RegStatus::kOk);
-    const std::string dll = std::string("ZebStubDriver.DLL") + '\0';
-    ASSERT_EQ(key.WriteValue("DLL_NAME", platform::RegType::kString, dll.data(), dll.size()), platform::RegStatus::kOk);
-  }
+  static void Register(std::uint32_t number) { zebcoretest::RegisterStubDevice(number); }
   mvxtest::TempRoot root_;
 };
 

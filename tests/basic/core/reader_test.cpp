@@ -19,6 +19,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/types.h"
 #include "platform/registry/registry.h"
+#include "tests/basic/core/stub_devices.h"
 #include "tests/basic/core/segment_fixture.h"
 #include "tests/basic/core/zeb_stub_driver.h"
 #include "tests/support/temp_root.h"
@@ -36,14 +37,7 @@ class ReaderTest : public zebcoretest::SegmentTest {
     // Listed as "Tessa_VRN-9641 (M0)", "Tessa_VRN-9641 (M1)", "Tessa_VRN-9661 (M0)".
     for (std::uint32_t n : {0xA7000000u, 0xA7001000u, 0xA8000000u, 0xA7002000u}) Register(n);
   }
-  static void Register(std::uint32_t number) {
-    char sub[16];
-    std::snprintf(sub, sizeof sub, "Dev#%08x", number);
-    platform::RegistryKey key;
-    ASSERT_EQ(platform::RegistryKey::Create(std::string(MVX_MOTION_DEVICE_KEY) + sub, &key), platform::RegStatus::kOk);
-    const std::string dll = std::string("ZebStubDriver.DLL") + '\0';
-    ASSERT_EQ(key.WriteValue("DLL_NAME", platform::RegType::kString, dll.data(), dll.size()), platform::RegStatus::kOk);
-  }
+  static void Register(std::uint32_t number) { zebcoretest::RegisterStubDevice(number); }
   // Reads the document; the message of ZEB_ERR_XML_PARSE after it.
   bool Read(const std::string& xml, std::uint32_t* code = nullptr) {
     zeb::SetSystemErrorWord(0);
