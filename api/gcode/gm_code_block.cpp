@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "api/gcode/gm_text.h"
 #include "platform/core/numeric.h"
 
 namespace mvx::gcode {
@@ -56,11 +57,7 @@ std::int64_t ReadExponent(std::string_view t, std::size_t* i) {
 }
 
 // The "%lf" text of v, whatever the process's locale.
-void AppendLf(std::string* out, double v) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-  out->append(buf, r.ptr);
-}
+void AppendLf(std::string* out, double v) { GMAppendLf(out, v); }
 
 void AppendInt(std::string* out, std::int64_t v) {
   char buf[24];

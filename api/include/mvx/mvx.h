@@ -12,5 +12,6 @@
 #include "mvx/devices.h"
 #include "mvx/properties.h"
 #include "mvx/exports.h"
+#include "mvx/gcode.h"
 
 #endif /* MVX_MVX_H */

@@ -33,6 +33,13 @@ TEST(KrvmotLibrary, NmListsEveryExportOfTheTable) {
   EXPECT_EQ(expected.size(), 345u);
   // Exports that are not built yet (this list must shrink as they arrive).
   const std::set<std::string> not_yet_built = {};
+  // The G-code interpreter's exports built so far.
+  for (const char* name : {"Mvx_GmOpen", "Mvx_GmClose", "Mvx_GmCommand", "Mvx_GmGetState", "Mvx_GmLoadJob",
+                           "Mvx_GmLoadJobText", "Mvx_GmUploadJob", "Mvx_GmResetJob", "Mvx_GmRemoveAxisFromSystem",
+                           "Mvx_GmSetPoint", "Mvx_GmSetPointF", "Mvx_GmGetPoint", "Mvx_GmGetPointF",
+                           "Mvx_GmResetPoint", "Mvx_GmLoadPoint", "Mvx_GmSavePoint"}) {
+    EXPECT_EQ(exported.count(name), 1u) << name;
+  }
   for (const auto& name : expected) {
     if (not_yet_built.count(name)) {
       EXPECT_EQ(exported.count(name), 0u) << name << " is built now: drop it from not_yet_built";

@@ -1,0 +1,209 @@
+#pragma once
+// One G-code interpreter bound to one motion device: its axis and robot
+// handles, the loaded job, macros, points and tables, the modal state, two
+// parsed blocks, the one-slot command mailbox and its own job thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/gcode/gm_block_check.h"
+#include "api/gcode/gm_code_block.h"
+#include "api/gcode/gm_motion_api.h"
+#include "mvx/error_codes.h"
+#include "mvx/types.h"
+
+namespace mvx::gcode {
+
+inline constexpr std::uint32_t GM_HANDLE_TAG = 0x5555;
+inline constexpr std::uint32_t kGMPointCount = 10000;
+
+// GMSystemState
+enum : std::int32_t { GMS_EXIT = 0, GMS_READY = 2, GMS_RUNNING = 3, GMS_PAUSED = 5, GMS_ERROR = 6 };
+
+// GMCommandId
+enum : std::int32_t {
+  GMCMD_MDI = 1,
+  GMCMD_RUN = 2,
+  GMCMD_STOP = 3,
+  GMCMD_STEP = 4,
+  GMCMD_PAUSE = 5,
+  GMCMD_RESUME = 6,
+  GMCMD_RESET = 7,
+  GMCMD_CHANGE_VEL = 8,
+  GMCMD_QUIT = 255,
+};
+
+// GMRunMode
+enum : std::int32_t { GMRUN_CONTINUOUS = 0, GMRUN_SINGLE_STEP = 1, GMRUN_MDI = 2 };
+
+// One command of the mailbox. The MDI text travels with its command, so a
+// later command cannot change the text of one still in the slot.
+struct GMCommand {
+  std::int32_t id = 0;
+  std::int32_t argument = 0;
+  bool hasValue = false;
+  double value = 0.0;  // the change-velocity value, per minute
+  std::string text;    // the MDI text
+};
+
+// The single slot: full while bit 0 of posted differs from bit 0 of taken.
+// The poster writes the command, then flips posted (release); the taker
+// reads it after seeing the flip (acquire), then flips taken (release).
+struct GMCommandMailbox {
+  std::atomic<std::uint32_t> posted{0};
+  std::atomic<std::uint32_t> taken{0};
+  GMCommand slot;
+};
+
+struct GMJob {
+  std::uint32_t characterCount = 0;
+  std::uint32_t lineCount = 0;
+  std::vector<std::string> lines;
+  GMLineLabelMap labels;
+};
+
+class CGMSystem : public GMPointSource {
+ public:
+  explicit CGMSystem(MvxHandle device, const GMMotionApi& api = GMCurrentMotionApi());
+  virtual ~CGMSystem();
+  CGMSystem(const CGMSystem&) = delete;
+  CGMSystem& operator=(const CGMSystem&) = delete;
+
+  MvxErrorCode Open();
+  MvxErrorCode Close();
+  MvxErrorCode ResetModalState();
+
+  // 0 when the slot took the command, -1 when it was full.
+  int PostCommand(const GMCommand& c);
+  int TakeCommand(GMCommand* c);
+  static std::string NormalizeCommandText(const char* text);
+
+  // The point table, as the block parser fetches from it.
+  MvxErrorCode GetPoint(std::uint32_t index, double* values, std::uint32_t count) override;
+
+  // How long Close waits for the job thread to take QUIT and end, and how
+  // long Open waits for its first loop turn (tests shorten them).
+  std::uint32_t m_closeTimeoutMs = 60000;
+  std::uint32_t m_startTimeoutMs = 10000;
+
+  // ---- fields ----
+  std::uint32_t m_tag = GM_HANDLE_TAG;
+  std::uint8_t m_opened = 0;
+  std::atomic<std::uint8_t> m_threadRunning{0};
+  MvxHandle m_device;
+  std::vector<MvxHandle> m_openedAxes;
+  std::uint32_t m_axisIndexLimit = 0;
+  std::vector<MvxHandle> m_axes;
+  MvxHandle m_group = nullptr;
+  std::int16_t m_groupState = 0;
+  std::uint32_t m_axisCount = 0;
+  MvxHandle m_robot = nullptr;
+  std::int16_t m_robotState = 0;
+  std::int32_t m_robotMode = 0;
+  std::uint32_t m_groupAxisMask = 0;
+  GMJob m_job;
+  GMMacroStore m_macros;
+  std::vector<std::string> m_macroLines;
+  std::string m_errorText;
+  CGMCodeBlock m_block;
+  CGMCodeBlock m_nextBlock;
+  std::atomic<std::int32_t> m_state{GMS_EXIT};
+  std::int32_t m_runStep = 0;
+  std::int32_t m_motionKind = 0;
+  std::int32_t m_runMode = GMRUN_CONTINUOUS;
+  GMCommandMailbox m_mailbox;
+  std::atomic<std::int32_t> m_currentRow{0};
+  std::atomic<std::int32_t> m_errorRow{0};
+  std::atomic<std::uint32_t> m_error{0};
+  std::atomic<std::uint32_t> m_driverError{0};
+  std::atomic<std::int32_t> m_reportedState{GMS_EXIT};
+  // Work offsets: system k (0 = the G10 P53 entry, 1 to 6 = G54 to G59) of
+  // axis a at element 1 + 20k + a; sized by the axis count at open, so that
+  // systems never overlap.
+  std::vector<double> m_workOffsets;
+  std::uint32_t m_workOffsetStride = 20;
+  double& WorkOffset(std::uint32_t system, std::uint32_t axis) {
+    return m_workOffsets[1 + m_workOffsetStride * system + axis];
+  }
+  std::map<std::int32_t, double> m_toolLengths;
+  std::map<std::int32_t, double> m_radii;
+  std::vector<std::int32_t> m_breakPoints;
+  std::atomic<std::uint32_t> m_options{0};
+  std::int32_t m_workSystem = 1;
+  std::vector<std::vector<double>> m_compWork;  // ten per-axis lists
+  std::vector<double> m_machinePos;
+  std::vector<double> m_programPos;
+  std::vector<double> m_offsetPos;
+  std::vector<std::int16_t> m_axisStates;
+  std::vector<std::int16_t> m_axisCoupling;
+  std::vector<double> m_fastFeedRatios;
+  double m_feedRatio = 1.0;
+  double m_acc = -1, m_dec = -1, m_fastFeed = -1, m_lowFeed = -1, m_jerk = 0;
+  std::uint8_t m_plane = 0, m_metric = 1, m_incremental = 0, m_blending = 0, m_compMode = 0, m_lengthMode = 0;
+  std::vector<double> m_lastTarget;
+  std::int32_t m_tangentVector[3] = {0, 0, 0};
+  double m_feed = -1;
+  double m_compRadius = 0;
+  double m_toolLength = 0;
+  std::int32_t m_pendingRequest = 0;
+  std::int32_t m_row = 0, m_nextRow = 0, m_macroRow = 0, m_nextMacroRow = 0;
+  std::vector<std::uint32_t> m_pathRows;
+  std::uint32_t m_pathCapacity = 0;
+  std::int32_t m_sectionFirstRow = 0, m_sectionLastRow = 0;
+  std::uint32_t m_sectionAxes = 0;
+  GMCode m_modalMotion = code::G1;
+  GMCode m_lastMotionWord = kGMNoCode;
+  GMCode m_execCode = kGMNoCode;
+  std::uint32_t m_simStartAxes = 0;
+  std::int32_t m_simStartByVel = 0;
+  std::uint32_t m_movedAxes = 0;
+  std::uint32_t m_waitFlags = 0;
+  std::map<std::int32_t, std::int32_t> m_repeatCounts;
+  std::vector<std::int32_t> m_returnRows;
+  std::int32_t m_macroMode = 0;
+  std::int32_t m_cannedCycle = 0;
+  std::uint32_t m_dwellEnd = 0;
+  std::int32_t m_tangentActive = 0;
+  std::int32_t m_tangentAxis = 0;
+  std::uint32_t m_moduleRange = 3600;
+  std::vector<std::vector<double>> m_points;  // kGMPointCount entries
+  std::int32_t m_normalAxis = 2;
+
+  // Held across every ready-gated check and its change; the job thread
+  // takes it when it leaves the ready state.
+  std::mutex m_readyLock;
+  bool IsReady() const { return m_state.load() == GMS_READY; }
+
+  // Guards the point table between exports and the job thread's lookups.
+  std::mutex m_pointLock;
+
+  // Set when the job thread did not end in time and was left running: the
+  // object must then never be freed.
+  bool m_threadAbandoned = false;
+
+ private:
+  void RunJob();
+  void StopThread();  // after a failed open, or at destruction
+  bool WaitThreadEnd(std::uint32_t timeoutMs);
+  void CloseOpenedHandles();
+
+  const GMMotionApi& m_api;
+  std::thread m_thread;
+  std::mutex m_threadMutex;
+  std::condition_variable m_threadCv;
+  bool m_firstTurn = false;
+  std::atomic<bool> m_threadEnded{false};
+  std::mutex m_postLock;  // one poster at a time
+};
+
+// The handle check of every export: a live system with its tag.
+bool GMHandleCheck(const void* handle);
+void GMRegisterSystem(CGMSystem* s);
+void GMUnregisterSystem(CGMSystem* s);
+
+}  // namespace mvx::gcode

@@ -1,0 +1,499 @@
+// A G-code system on a scripted device: open and close with the calls they
+// make, the handle check, the command mailbox, points and point files, and
+// the job exports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/gcode/gm_system.h"
+#include "mvx/error_codes.h"
+#include "mvx/gcode.h"
+#include "tests/api/gcode/trace_device.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using mvx::gcode::CGMSystem;
+using mvx::gcode::GMCommand;
+using Trace = std::vector<std::string>;
+
+class GcodeSystem : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    dev().HoldSleep(false);
+    for (MvxHandle h : open_) {
+      if (mvx::gcode::GMHandleCheck(h)) {
+        Sys(h)->m_closeTimeoutMs = 60000;
+        for (auto& f : dev().failures) f.second = MVX_SUCCESS;
+        EXPECT_EQ(Mvx_GmClose(h), MVX_SUCCESS);
+      }
+    }
+  }
+
+  gcodetest::TraceDevice& dev() { return device_.dev; }
+  static CGMSystem* Sys(MvxHandle h) { return static_cast<CGMSystem*>(h); }
+
+  MvxHandle Open() {
+    MvxHandle h = nullptr;
+    EXPECT_EQ(Mvx_GmOpen(dev().Device(), &h), MVX_SUCCESS);
+    if (h) open_.push_back(h);
+    return h;
+  }
+
+  // Holds the job thread in its sleep so that a posted command stays in
+  // the slot for the test to take.
+  void HoldThread() {
+    dev().HoldSleep(true);
+    ASSERT_TRUE(mvxtest::WaitUntil([&] { return dev().sleepsHeld.load() > 0; }, std::chrono::seconds(10)));
+  }
+
+  std::string Path(const char* name) { return (root_.path() / name).string(); }
+
+  gcodetest::ScopedTraceDevice device_;
+  mvxtest::TempRoot root_;
+  std::vector<MvxHandle> open_;
+};
+
+TEST_F(GcodeSystem, OpenReadsTheDeviceOpensAxesAndReportsReady) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(dev().Trace(), (Trace{"GetProperty 1", "GetProperty 217", "GetProperty 0", "AxOpen 0",
+                                  "AxGetCmdPosition 0", "AxGetState 0", "AxOpen 1", "AxGetCmdPosition 1",
+                                  "AxGetState 1", "AxOpen 2", "AxGetCmdPosition 2", "AxGetState 2", "AxOpen 3",
+                                  "AxGetCmdPosition 3", "AxGetState 3"}));
+  std::int32_t state = -1;
+  EXPECT_EQ(Mvx_GmGetState(h, &state), MVX_SUCCESS);
+  EXPECT_EQ(state, MVX_GMS_READY);
+  EXPECT_EQ(Sys(h)->m_axisCount, 4u);
+  EXPECT_EQ(Sys(h)->m_feed, -1.0);
+  dev().ClearTrace();
+  EXPECT_EQ(Mvx_GmClose(h), MVX_SUCCESS);
+  open_.clear();
+  EXPECT_EQ(dev().Trace(), (Trace{"AxClose 0", "AxClose 1", "AxClose 2", "AxClose 3"}));
+  EXPECT_EQ(Mvx_GmGetState(h, &state), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
+}
+
+TEST_F(GcodeSystem, AxisCountFromTheDeviceProperties) {
+  struct Case {
+    std::uint32_t count;
+    MvxErrorCode result217;
+    std::vector<std::uint32_t> entries;
+    std::uint32_t axes;
+  };
+  const Case cases[] = {
+      {4, MVX_ERR_PROPERTY_ID_NOT_SUPPORTED, {}, 4},
+      {4, MVX_SUCCESS, {}, 4},
+      {4, MVX_SUCCESS, {1, 7}, 12},
+      {2, MVX_SUCCESS, {1, 0, 5}, 4},
+      {0x10003, MVX_SUCCESS, {}, 3},  // the low 16 bits
+  };
+  for (const Case& c : cases) {
+    dev().axisCount = c.count;
+    dev().result217 = c.result217;
+    std::fill(std::begin(dev().entries217), std::end(dev().entries217), 0u);
+    std::copy(c.entries.begin(), c.entries.end(), dev().entries217);
+    MvxHandle h = Open();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Sys(h)->m_axisCount, c.axes) << c.count;
+    EXPECT_EQ(Sys(h)->m_block.m_axisCount, c.axes);
+    EXPECT_EQ(Sys(h)->m_nextBlock.m_axisCount, c.axes);
+    EXPECT_EQ(Mvx_GmClose(h), MVX_SUCCESS);
+    open_.clear();
+  }
+}
+
+TEST_F(GcodeSystem, FailedOpensLeaveNoObjectAndNoHandle) {
+  struct Case {
+    std::uint32_t count;
+    std::uint32_t features;
+    const char* failing;
+    MvxErrorCode rc;
+    Trace closes;
+  };
+  const Case cases[] = {
+      {0, 0, "", MVX_ERR_GM_INVALID_AXIS_VALUE_2, {}},
+      {0, 0x2000000, "", MVX_ERR_GM_INVALID_AXIS_VALUE_2, {"RbClose"}},
+      {4, 0, "GetProperty 1", 0x80000123u, {}},
+      {4, 0, "GetProperty 0", 0x80000124u, {}},
+      {4, 0x4000000, "RbOpen", 0x80000125u, {}},
+      {4, 0, "AxOpen 2", 0x80000126u, {"AxClose 1", "AxClose 0"}},
+      {4, 0, "AxGetState 1", 0x80000127u, {"AxClose 1", "AxClose 0"}},
+      {4, 0x2000000, "RbGetCmdPosition 4", 0x80000128u, {"AxClose 0", "RbClose"}},
+  };
+  for (const Case& c : cases) {
+    dev().axisCount = c.count;
+    dev().features = c.features;
+    dev().failures.clear();
+    if (*c.failing) dev().failures[c.failing] = c.rc;
+    dev().ClearTrace();
+    MvxHandle h = reinterpret_cast<MvxHandle>(0x1234);
+    EXPECT_EQ(Mvx_GmOpen(dev().Device(), &h), c.rc) << c.failing;
+    EXPECT_EQ(h, reinterpret_cast<MvxHandle>(0x1234));
+    Trace closes;
+    for (const std::string& t : dev().Trace()) {
+      if (t.rfind("AxClose", 0) == 0 || t == "RbClose") closes.push_back(t);
+    }
+    EXPECT_EQ(closes, c.closes) << c.failing;
+  }
+  MvxHandle h = nullptr;
+  EXPECT_EQ(Mvx_GmOpen(nullptr, &h), MVX_ERR_INVALID_HANDLE);
+  EXPECT_EQ(Mvx_GmOpen(dev().Device(), nullptr), MVX_ERR_INVALID_INPUT_PARAM);
+}
+
+TEST_F(GcodeSystem, RobotDeviceOpensItsRobotAndReadsItOnce) {
+  dev().features = 0x2000000;
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  Trace t = dev().Trace();
+  EXPECT_EQ(std::count(t.begin(), t.end(), "RbOpen"), 1);
+  EXPECT_EQ(std::count(t.begin(), t.end(), "RbGetCmdPosition 4"), 1);
+  EXPECT_EQ(std::count(t.begin(), t.end(), "AxGetCmdPosition 0"), 0);
+  EXPECT_EQ(Sys(h)->m_robotMode, 1);
+  dev().ClearTrace();
+  EXPECT_EQ(Mvx_GmClose(h), MVX_SUCCESS);
+  open_.clear();
+  EXPECT_EQ(dev().Trace(), (Trace{"RbClose", "AxClose 0", "AxClose 1", "AxClose 2", "AxClose 3"}));
+}
+
+TEST_F(GcodeSystem, AFailedCloseKeepsTheSystemAndASecondCloseGoesOn) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(Mvx_GmRemoveAxisFromSystem(h, 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmRemoveAxisFromSystem(h, 4), MVX_ERR_GM_INVALID_AXIS_VALUE);
+  dev().failures["AxClose 2"] = 0x80000130u;
+  dev().ClearTrace();
+  EXPECT_EQ(Mvx_GmClose(h), 0x80000130u);
+  EXPECT_TRUE(mvx::gcode::GMHandleCheck(h));
+  dev().failures.clear();
+  EXPECT_EQ(Mvx_GmClose(h), MVX_SUCCESS);
+  open_.clear();
+  // Axis 1 left the system and stays open; axis 0 is closed once.
+  EXPECT_EQ(dev().Trace(), (Trace{"AxClose 0", "AxClose 2", "AxClose 2", "AxClose 3"}));
+}
+
+TEST_F(GcodeSystem, CloseOfAThreadThatDoesNotComeRoundTimesOut) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  HoldThread();
+  Sys(h)->m_closeTimeoutMs = 300;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Mvx_GmClose(h), MVX_ERR_GM_THREAD_TIME_OUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(mvx::gcode::GMHandleCheck(h));
+  EXPECT_TRUE(dev().Trace().back().rfind("AxGetState", 0) == 0);  // nothing closed
+  dev().HoldSleep(false);
+  Sys(h)->m_closeTimeoutMs = 60000;
+  EXPECT_EQ(Mvx_GmClose(h), MVX_SUCCESS);
+  open_.clear();
+}
+
+TEST_F(GcodeSystem, HandleCheck) {
+  EXPECT_EQ(Mvx_GmClose(nullptr), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
+  std::uint32_t notASystem[64] = {0x5555};
+  EXPECT_EQ(Mvx_GmClose(notASystem), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  Sys(h)->m_tag = 0x5556;
+  std::int32_t state = 0;
+  EXPECT_EQ(Mvx_GmGetState(h, &state), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
+  EXPECT_EQ(Mvx_GmClose(h), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
+  Sys(h)->m_tag = mvx::gcode::GM_HANDLE_TAG;
+  EXPECT_EQ(Mvx_GmGetState(h, nullptr), MVX_ERR_INVALID_INPUT_PARAM);
+}
+
+TEST_F(GcodeSystem, CommandTextsAndWhatTheyPost) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  HoldThread();
+  struct Case {
+    const char* text;
+    MvxErrorCode rc;
+    std::int32_t id;  // 0: nothing posted
+    std::uint32_t argument;
+    double value;
+    const char* mdi;
+  };
+  const Case cases[] = {
+      {"x q n 1 2 ;c", 0, 2, 0xFFFF000Cu, 0, "XQN12"},
+      {"XQ70000", 0, 2, 70000, 0, "XQ70000"},
+      {"XQN", 0, 2, 0xFFFF0000u, 0, "XQN"},
+      {"XQ", 0, 2, 0, 0, "XQ"},
+      {"XQ99999999999999", 0, 2, 0x7FFFFFFFu, 0, "XQ99999999999999"},
+      {"\xc3\xa9xq5", 0, 2, 5, 0, "XQ5"},
+      {"ST", 0, 3, 0, 0, "ST"},
+      {"sl", 0, 4, 0, 0, "SL"},
+      {"PS", 0, 5, 0, 0, "PS"},
+      {"RE", 0, 6, 0, 0, "RE"},
+      {"RS // reset", 0, 7, 0, 0, "RS"},
+      {"CV600", 0, 8, 0, 600, "CV600"},
+      {"CV+1.5e2", 0, 8, 0, 150, "CV+1.5E2"},
+      {"CV-5", MVX_ERR_INVALID_INPUT_PARAM, 0, 0, 0, nullptr},
+      {"CV", 0, 0, 0, 0, nullptr},
+      {"CVX", 0, 0, 0, 0, nullptr},
+      {"   ", 0, 1, 0, 0, ""},
+      {"g1 x10", 0, 1, 0, 0, "G1X10"},
+  };
+  CGMSystem* s = Sys(h);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Mvx_GmCommand(h, c.text), c.rc) << c.text;
+    GMCommand got;
+    const bool posted = s->TakeCommand(&got) == 0;
+    EXPECT_EQ(posted, c.id != 0) << c.text;
+    if (!posted || c.id == 0) continue;
+    EXPECT_EQ(got.id, c.id) << c.text;
+    EXPECT_EQ(static_cast<std::uint32_t>(got.argument), c.argument) << c.text;
+    EXPECT_EQ(got.hasValue, c.id == 8) << c.text;
+    if (got.hasValue) {
+      EXPECT_EQ(got.value, c.value) << c.text;
+    }
+    EXPECT_EQ(got.text, c.mdi) << c.text;
+  }
+  EXPECT_EQ(Mvx_GmCommand(h, nullptr), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmCommand(nullptr, "ST"), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
+
+  // A full slot drops the next command; an MDI command keeps its own text.
+  EXPECT_EQ(Mvx_GmCommand(h, "G1X10"), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmCommand(h, "PS"), MVX_SUCCESS);
+  GMCommand got;
+  ASSERT_EQ(s->TakeCommand(&got), 0);
+  EXPECT_EQ(got.id, mvx::gcode::GMCMD_MDI);
+  EXPECT_EQ(got.text, "G1X10");
+  EXPECT_EQ(s->TakeCommand(&got), -1);
+
+  // Runs start only from the ready and paused states.
+  s->m_state = mvx::gcode::GMS_RUNNING;
+  EXPECT_EQ(Mvx_GmCommand(h, "XQ"), MVX_ERR_GM_SYSTEM_NOT_READY);
+  EXPECT_EQ(s->TakeCommand(&got), -1);
+  s->m_state = mvx::gcode::GMS_PAUSED;
+  EXPECT_EQ(Mvx_GmCommand(h, "XQ"), MVX_SUCCESS);
+  EXPECT_EQ(s->TakeCommand(&got), 0);
+  s->m_state = mvx::gcode::GMS_READY;
+}
+
+// One taker and several posters: every command is taken once, whole.
+TEST_F(GcodeSystem, PostersAndTakerShareTheSlot) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  HoldThread();
+  CGMSystem* s = Sys(h);
+  std::atomic<bool> stop{false};
+  std::atomic<long> posted{0};
+  std::vector<std::thread> posters;
+  for (int p = 0; p < 4; ++p) {
+    posters.emplace_back([&, p] {
+      GMCommand c;
+      c.id = mvx::gcode::GMCMD_RUN;
+      c.argument = p;
+      c.text = std::string(40, static_cast<char>('a' + p));
+      while (!stop) {
+        if (s->PostCommand(c) == 0) ++posted;
+      }
+    });
+  }
+  long taken = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < end) {
+    GMCommand c;
+    if (s->TakeCommand(&c) != 0) continue;
+    ++taken;
+    ASSERT_GE(c.argument, 0);
+    ASSERT_LT(c.argument, 4);
+    ASSERT_EQ(c.text, std::string(40, static_cast<char>('a' + c.argument)));
+  }
+  stop = true;
+  for (auto& t : posters) t.join();
+  GMCommand c;
+  if (s->TakeCommand(&c) == 0) ++taken;
+  EXPECT_EQ(taken, posted.load());
+  EXPECT_GT(taken, 0);
+}
+
+TEST_F(GcodeSystem, Points) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  const double v[5] = {1, 2, 3, 4, 99};
+  double out[5] = {};
+  std::int32_t extra = 0;
+  EXPECT_EQ(Mvx_GmSetPoint(h, 10000, v), MVX_ERR_GM_INVALID_P_POINT_ID);
+  EXPECT_EQ(Mvx_GmSetPoint(h, 9999, v), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmSetPoint(h, 1, nullptr), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GmGetPoint(h, 9999, out), MVX_SUCCESS);
+  EXPECT_EQ(out[3], 4.0);
+  EXPECT_EQ(Mvx_GmGetPointF(h, 9999, out, &extra), MVX_ERR_GM_P_POINT_LENGTH_NOT_AXIS_COUNT);
+  EXPECT_EQ(Mvx_GmSetPointF(h, 5, v, 7), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetPoint(h, 5, out), MVX_ERR_GM_P_POINT_LENGTH_NOT_AXIS_COUNT);
+  EXPECT_EQ(Mvx_GmGetPointF(h, 5, out, &extra), MVX_SUCCESS);
+  EXPECT_EQ(extra, 7);
+  EXPECT_EQ(Mvx_GmGetPoint(h, 6, out), MVX_ERR_GM_P_POINT_NOT_SET);
+  EXPECT_EQ(Mvx_GmGetPoint(h, 10000, out), MVX_ERR_GM_INVALID_P_POINT_ID);
+  EXPECT_EQ(Mvx_GmGetPoint(h, 5, nullptr), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GmResetPoint(h), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetPoint(h, 9999, out), MVX_ERR_GM_P_POINT_NOT_SET);
+  // The block parser fetches from the same table once a job is loaded.
+  std::int32_t errRow = 0;
+  ASSERT_EQ(Mvx_GmSetPoint(h, 7, v), MVX_SUCCESS);
+  CGMSystem* s = Sys(h);
+  EXPECT_EQ(s->m_block.Parse("G1P7"), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
+  ASSERT_EQ(Mvx_GmLoadJobText(h, "G1X1", &errRow), MVX_SUCCESS);
+  EXPECT_EQ(s->m_block.Parse("G1P7"), MVX_SUCCESS);
+  EXPECT_EQ(s->m_block.m_axisWords[3].value, 4.0);
+  EXPECT_EQ(s->m_nextBlock.Parse("G1P7"), MVX_SUCCESS);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+TEST_F(GcodeSystem, PointFiles) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  const double p3[4] = {1, -2.5, 1e-7, 123456.1234567};
+  const double p7[4] = {0, 0, 0, 1};
+  ASSERT_EQ(Mvx_GmSetPoint(h, 3, p3), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSetPoint(h, 7, p7), MVX_SUCCESS);
+  const std::string file = Path("points.csv");
+  ASSERT_EQ(Mvx_GmSavePoint(h, file.c_str()), MVX_SUCCESS);
+  EXPECT_EQ(ReadFile(file),
+            "PointIndex,X,Y,Z,R\r\n"
+            "P3=,1.000000,-2.500000,0.000000,123456.123457\r\n"
+            "P7=,0.000000,0.000000,0.000000,1.000000\r\n");
+
+  // Loading merges: points the file names are replaced, others stay.
+  const double p5[4] = {5, 5, 5, 5}, other[4] = {9, 9, 9, 9};
+  ASSERT_EQ(Mvx_GmResetPoint(h), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSetPoint(h, 3, other), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSetPoint(h, 5, p5), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmLoadPoint(h, file.c_str()), MVX_SUCCESS);
+  double out[4] = {};
+  ASSERT_EQ(Mvx_GmGetPoint(h, 3, out), MVX_SUCCESS);
+  EXPECT_EQ(out[1], -2.5);
+  EXPECT_EQ(out[3], 123456.123457);
+  ASSERT_EQ(Mvx_GmGetPoint(h, 5, out), MVX_SUCCESS);
+  EXPECT_EQ(out[0], 5.0);
+  ASSERT_EQ(Mvx_GmGetPoint(h, 7, out), MVX_SUCCESS);
+  EXPECT_EQ(out[3], 1.0);
+
+  // Point 9999 survives a round trip; a last line without a break loads.
+  ASSERT_EQ(Mvx_GmSetPoint(h, 9999, p3), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSavePoint(h, file.c_str()), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmResetPoint(h), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmLoadPoint(h, file.c_str()), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetPoint(h, 9999, out), MVX_SUCCESS);
+  WriteFile(file, "header\nP1=,1,2,3,4");
+  ASSERT_EQ(Mvx_GmLoadPoint(h, file.c_str()), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetPoint(h, 1, out), MVX_SUCCESS);
+
+  struct FileCase {
+    const char* text;
+    MvxErrorCode rc;
+    std::uint32_t index;
+    double x;  // its X after the load; NAN: not set
+  };
+  const FileCase files[] = {
+      // quoted fields, two quotes inside one
+      {"h\r\n\"P2=\",\"1.5\",\"2\"\"x\",3,4\r\n", 0, 2, 1.5},
+      // no header: the first point line is lost
+      {"P2=,6,2,3,4\r\n", 0, 2, NAN},
+      // blank lines are skipped, fields past the axes ignored
+      {"h\r\n\r\nP2=,7,2,3,4,8,9\r\n", 0, 2, 7},
+      // a short line is refused and the entry left as it was
+      {"h\r\nP2=,7,2,3\r\n", MVX_ERR_GM_P_POINT_LENGTH_NOT_AXIS_COUNT, 2, NAN},
+      {"h\r\nP10000=,1,2,3,4\r\n", MVX_ERR_GM_INVALID_P_POINT_ID, 0, NAN},
+      {"h\r\nP-1=,1,2,3,4\r\n", MVX_ERR_GM_INVALID_P_POINT_ID, 0, NAN},
+      {"h\r\nP4=, 1e2 ,2,3,4\r\n", 0, 4, 100},
+  };
+  for (const FileCase& c : files) {
+    ASSERT_EQ(Mvx_GmResetPoint(h), MVX_SUCCESS);
+    WriteFile(file, c.text);
+    EXPECT_EQ(Mvx_GmLoadPoint(h, file.c_str()), c.rc) << c.text;
+    const MvxErrorCode got = Mvx_GmGetPoint(h, c.index, out);
+    if (std::isnan(c.x)) {
+      EXPECT_EQ(got, MVX_ERR_GM_P_POINT_NOT_SET) << c.text;
+    } else {
+      EXPECT_EQ(got, MVX_SUCCESS) << c.text;
+      EXPECT_EQ(out[0], c.x) << c.text;
+    }
+  }
+
+  // Path rules.
+  const std::string upper = Path("P.CSV");
+  EXPECT_EQ(Mvx_GmSavePoint(h, upper.c_str()), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmLoadPoint(h, upper.c_str()), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmSavePoint(h, Path("p.txt").c_str()), MVX_ERR_GM_INVALID_FILE_FORMAT);
+  EXPECT_EQ(Mvx_GmSavePoint(h, Path("p.csvx").c_str()), MVX_ERR_GM_INVALID_FILE_FORMAT);
+  EXPECT_EQ(Mvx_GmLoadPoint(h, "a.c"), MVX_ERR_GM_INVALID_FILE_FORMAT);
+  EXPECT_EQ(Mvx_GmLoadPoint(h, ""), MVX_ERR_GM_INVALID_FILE_PATH);
+  EXPECT_EQ(Mvx_GmLoadPoint(h, nullptr), MVX_ERR_GM_INVALID_FILE_PATH);
+  EXPECT_EQ(Mvx_GmLoadPoint(h, Path("missing.csv").c_str()), MVX_ERR_FAILED_OPEN_FILE);
+  EXPECT_EQ(Mvx_GmSavePoint(h, Path("no/such/dir.csv").c_str()), MVX_ERR_FAILED_OPEN_FILE);
+}
+
+TEST_F(GcodeSystem, JobLoadingLabelsAndUpload) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  CGMSystem* s = Sys(h);
+  std::int32_t errRow = 0;
+  ASSERT_EQ(Mvx_GmLoadJobText(h, "N10G1X1\nG0\rX2\nN10 G4\n N5\nN\nN2147483648X", &errRow), MVX_SUCCESS);
+  EXPECT_EQ(errRow, -1);
+  EXPECT_EQ(s->m_job.lines, (std::vector<std::string>{"N10G1X1", "G0\rX2", "N10 G4", " N5", "N", "N2147483648X"}));
+  EXPECT_EQ(s->m_job.labels, (mvx::gcode::GMLineLabelMap{{10, 2}, {0, 4}, {2147483647, 5}}));
+  EXPECT_EQ(s->m_job.lineCount, 6u);
+  EXPECT_EQ(s->m_job.characterCount, 7u + 5 + 6 + 3 + 1 + 12);
+
+  // A file: one CR before each LF goes; a final line break gives an empty row.
+  const std::string file = Path("job.nc");
+  WriteFile(file, "G1X1\r\nN3G0\r\n");
+  ASSERT_EQ(Mvx_GmLoadJob(h, file.c_str(), &errRow), MVX_SUCCESS);
+  EXPECT_EQ(s->m_job.lines, (std::vector<std::string>{"G1X1", "N3G0", ""}));
+  EXPECT_EQ(s->m_job.labels, (mvx::gcode::GMLineLabelMap{{3, 1}}));
+  std::uint32_t len = 0;
+  char buf[64];
+  EXPECT_EQ(Mvx_GmUploadJob(h, buf, &len), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(len, 2u * 3 + 8 + 1);
+  len = 14;
+  EXPECT_EQ(Mvx_GmUploadJob(h, buf, &len), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  len = 15;
+  ASSERT_EQ(Mvx_GmUploadJob(h, buf, &len), MVX_SUCCESS);
+  EXPECT_EQ(std::string(buf), "G1X1\r\nN3G0\r\n");
+  EXPECT_EQ(len, 12u);
+
+  // A missing file keeps the job; an empty file is one empty line.
+  EXPECT_EQ(Mvx_GmLoadJob(h, Path("none.nc").c_str(), &errRow), MVX_ERR_FAILED_OPEN_FILE);
+  EXPECT_EQ(s->m_job.lineCount, 3u);
+  WriteFile(file, "");
+  ASSERT_EQ(Mvx_GmLoadJob(h, file.c_str(), &errRow), MVX_SUCCESS);
+  EXPECT_EQ(s->m_job.lines, (std::vector<std::string>{""}));
+  ASSERT_EQ(Mvx_GmResetJob(h), MVX_SUCCESS);
+  EXPECT_EQ(s->m_job.lineCount, 0u);
+  len = 1;
+  ASSERT_EQ(Mvx_GmUploadJob(h, buf, &len), MVX_SUCCESS);
+  EXPECT_EQ(len, 0u);
+
+  EXPECT_EQ(Mvx_GmLoadJobText(h, nullptr, &errRow), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GmLoadJobText(h, "G1", nullptr), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GmUploadJob(h, nullptr, &len), MVX_ERR_INVALID_INPUT_PARAM);
+  // Loading needs the ready state.
+  HoldThread();
+  s->m_state = mvx::gcode::GMS_RUNNING;
+  EXPECT_EQ(Mvx_GmLoadJobText(h, "G1", &errRow), MVX_ERR_GM_SYSTEM_NOT_READY);
+  EXPECT_EQ(Mvx_GmResetJob(h), MVX_ERR_GM_SYSTEM_NOT_READY);
+  EXPECT_EQ(Mvx_GmRemoveAxisFromSystem(h, 0), MVX_ERR_GM_SYSTEM_NOT_READY);
+  s->m_state = mvx::gcode::GMS_READY;
+}
+
+}  // namespace
