@@ -8,15 +8,8 @@
 #include <new>
 #include <string>
 
-#include "api/gcode/gm_system.h"
-#include "api/gcode/gm_text.h"
+#include "api/gcode/gm_access.h"
 #include "mvx/gcode.h"
-
-namespace mvx::gcode {
-
-CGMSystem* AsSystem(MvxHandle h) { return static_cast<CGMSystem*>(h); }
-
-}  // namespace mvx::gcode
 
 using mvx::gcode::AsSystem;
 using mvx::gcode::CGMSystem;

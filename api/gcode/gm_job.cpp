@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "api/gcode/gm_system.h"
-#include "api/gcode/gm_text.h"
+#include "api/gcode/gm_access.h"
 #include <algorithm>
 
 #include "mvx/gcode.h"
 
 namespace mvx::gcode {
-
-CGMSystem* AsSystem(MvxHandle h);
 
 namespace {
 
@@ -87,13 +84,8 @@ extern "C" {
 MvxErrorCode Mvx_GmLoadJob(MvxHandle gm, const char* path, int32_t* errRow) {
   return mvx::gcode::LoadGated(gm, path, errRow, [&](CGMSystem* s) {
     // Opened by the path as given, without touching the process's locale.
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return MVX_ERR_FAILED_OPEN_FILE;
     std::string text;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
+    if (!mvx::gcode::GMReadFile(path, &text)) return MVX_ERR_FAILED_OPEN_FILE;
     mvx::gcode::StoreJob(s, mvx::gcode::SplitLines(text, true));
     return MVX_SUCCESS;
   });

@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "api/gcode/gm_system.h"
-#include "api/gcode/gm_text.h"
+#include "api/gcode/gm_access.h"
 #include "mvx/gcode.h"
 #include "platform/core/numeric.h"
 
 namespace mvx::gcode {
-
-CGMSystem* AsSystem(MvxHandle h);
 
 namespace {
 
@@ -122,13 +119,8 @@ MvxErrorCode Mvx_GmLoadPoint(MvxHandle gm, const char* path) {
   MvxErrorCode rc = mvx::gcode::CheckPath(path);
   if (rc != MVX_SUCCESS) return rc;
   return GMGuard([&] {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return MVX_ERR_FAILED_OPEN_FILE;
     std::string text;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
+    if (!mvx::gcode::GMReadFile(path, &text)) return MVX_ERR_FAILED_OPEN_FILE;
     return mvx::gcode::LoadPoints(AsSystem(gm), text);
   });
 }

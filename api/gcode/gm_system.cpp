@@ -90,7 +90,8 @@ MvxErrorCode CGMSystem::Open() {
   m_machinePos.assign(count, 0.0);
   m_programPos.assign(count, 0.0);
   m_offsetPos.assign(count, 0.0);
-  m_fastFeedRatios.assign(count, 1.0);
+  m_fastFeedRatios = std::vector<std::atomic<double>>(count);
+  for (auto& r : m_fastFeedRatios) r = 1.0;
   m_lastTarget.assign(count, 0.0);
   m_workOffsetStride = std::max<std::uint32_t>(20, count + 1);
   m_workOffsets.assign(1 + 7 * static_cast<std::size_t>(m_workOffsetStride), 0.0);
@@ -155,6 +156,10 @@ MvxErrorCode CGMSystem::Open() {
     CloseOpenedHandles();
     return MVX_ERR_GM_INVALID_THREAD_HANDLE;
   }
+  m_preCustomM = m_finalCustomM = nullptr;
+  m_preMotion = nullptr;
+  m_extDo = nullptr;
+  m_extDi = nullptr;
   m_tangentActive = 0;
   m_tangentAxis = 0;
   m_opened = 1;
@@ -241,7 +246,9 @@ MvxErrorCode CGMSystem::ResetModalState() {
   }
   m_pendingRequest = 0;
   m_pathCapacity = 0;
-  m_feed = m_fastFeed = m_lowFeed = m_acc = m_dec = -1.0;
+  m_feed = -1.0;
+  m_fastFeed = -1.0;
+  m_lowFeed = m_acc = m_dec = -1.0;
   m_jerk = 0.0;
   m_feedRatio = 1.0;
   m_plane = 0;

@@ -15,6 +15,7 @@
 #include "api/gcode/gm_code_block.h"
 #include "api/gcode/gm_motion_api.h"
 #include "mvx/error_codes.h"
+#include "mvx/gcode.h"
 #include "mvx/types.h"
 
 namespace mvx::gcode {
@@ -86,6 +87,8 @@ class CGMSystem : public GMPointSource {
   // The point table, as the block parser fetches from it.
   MvxErrorCode GetPoint(std::uint32_t index, double* values, std::uint32_t count) override;
 
+  const GMMotionApi& Api() const { return m_api; }
+
   // How long Close waits for the job thread to take QUIT and end, and how
   // long Open waits for its first loop turn (tests shorten them).
   std::uint32_t m_closeTimeoutMs = 60000;
@@ -141,15 +144,17 @@ class CGMSystem : public GMPointSource {
   std::vector<double> m_offsetPos;
   std::vector<std::int16_t> m_axisStates;
   std::vector<std::int16_t> m_axisCoupling;
-  std::vector<double> m_fastFeedRatios;
-  double m_feedRatio = 1.0;
-  double m_acc = -1, m_dec = -1, m_fastFeed = -1, m_lowFeed = -1, m_jerk = 0;
+  std::vector<std::atomic<double>> m_fastFeedRatios;
+  // Settings an export may write while the job thread runs: single words.
+  std::atomic<double> m_feedRatio{1.0};
+  double m_acc = -1, m_dec = -1, m_lowFeed = -1, m_jerk = 0;
+  std::atomic<double> m_fastFeed{-1};
   std::uint8_t m_plane = 0, m_metric = 1, m_incremental = 0, m_blending = 0, m_compMode = 0, m_lengthMode = 0;
   std::vector<double> m_lastTarget;
   std::int32_t m_tangentVector[3] = {0, 0, 0};
-  double m_feed = -1;
-  double m_compRadius = 0;
-  double m_toolLength = 0;
+  std::atomic<double> m_feed{-1};
+  std::atomic<double> m_compRadius{0};
+  std::atomic<double> m_toolLength{0};
   std::int32_t m_pendingRequest = 0;
   std::int32_t m_row = 0, m_nextRow = 0, m_macroRow = 0, m_nextMacroRow = 0;
   std::vector<std::uint32_t> m_pathRows;
@@ -170,9 +175,18 @@ class CGMSystem : public GMPointSource {
   std::uint32_t m_dwellEnd = 0;
   std::int32_t m_tangentActive = 0;
   std::int32_t m_tangentAxis = 0;
-  std::uint32_t m_moduleRange = 3600;
+  std::atomic<std::uint32_t> m_moduleRange{3600};
   std::vector<std::vector<double>> m_points;  // kGMPointCount entries
   std::int32_t m_normalAxis = 2;
+  GMCustomMFunction m_preCustomM = nullptr;
+  GMCustomMFunction m_finalCustomM = nullptr;
+  GMPreMotionFunction m_preMotion = nullptr;
+  GMExtDoFunction m_extDo = nullptr;
+  GMExtDiFunction m_extDi = nullptr;
+
+  // Guards the radius table and the break points between exports and the
+  // job thread.
+  std::mutex m_tableLock;
 
   // Held across every ready-gated check and its change; the job thread
   // takes it when it leaves the ready state.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -12,17 +13,23 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// Steps over leading blanks and a sign; true for "-".
+bool SkipBlanksAndSign(const char** p) {
+  while (IsBlank(**p)) ++*p;
+  bool neg = false;
+  if (**p == '+' || **p == '-') {
+    neg = **p == '-';
+    ++*p;
+  }
+  return neg;
+}
+
 }  // namespace
 
 double GMTextToDouble(const char* text) {
   if (!text) return 0.0;
   const char* p = text;
-  while (IsBlank(*p)) ++p;
-  bool neg = false;
-  if (*p == '+' || *p == '-') {
-    neg = *p == '-';
-    ++p;
-  }
+  const bool neg = SkipBlanksAndSign(&p);
   double v = 0.0;
   const char* end = p + std::strlen(p);
   auto r = std::from_chars(p, end, v, std::chars_format::general);
@@ -63,17 +70,23 @@ double GMTextToDouble(const char* text) {
 long long GMTextToInt(const char* text) {
   if (!text) return 0;
   const char* p = text;
-  while (IsBlank(*p)) ++p;
-  bool neg = false;
-  if (*p == '+' || *p == '-') {
-    neg = *p == '-';
-    ++p;
-  }
+  const bool neg = SkipBlanksAndSign(&p);
   long long n = 0;
   constexpr long long kMax = std::numeric_limits<std::int32_t>::max();
   for (; *p >= '0' && *p <= '9'; ++p) n = n > kMax ? n : n * 10 + (*p - '0');
   if (n > kMax) n = kMax + (neg ? 1 : 0);
   return neg ? -n : n;
+}
+
+bool GMReadFile(const char* path, std::string* text) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  text->clear();
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  std::fclose(f);
+  return true;
 }
 
 void GMAppendLf(std::string* out, double v) {

@@ -29,6 +29,9 @@ double GMTextToDouble(const char* text);
 // as far as they go, saturated to 32 bits); no digits give 0.
 long long GMTextToInt(const char* text);
 
+// The whole file as bytes; false when it does not open for reading.
+bool GMReadFile(const char* path, std::string* text);
+
 // "%lf" of v in the C locale.
 void GMAppendLf(std::string* out, double v);
 

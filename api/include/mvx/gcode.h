@@ -8,6 +8,7 @@
  * takes back. Feeds cross this interface per minute.
  */
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "mvx/types.h"
@@ -20,6 +21,27 @@ MVX_BEGIN_C
 #define MVX_GMS_RUNNING 3
 #define MVX_GMS_PAUSED 5
 #define MVX_GMS_ERROR 6
+
+/* One entry of the radius or tool-length table listings. */
+typedef struct GMNumberedValue {
+  int32_t number; /* offset 0: the D or H number */
+  int32_t padding;
+  double value; /* offset 8 */
+} GMNumberedValue;
+
+#ifdef __cplusplus
+#define MVX_GCODE_STATIC_ASSERT static_assert
+#else
+#define MVX_GCODE_STATIC_ASSERT _Static_assert
+#endif
+MVX_GCODE_STATIC_ASSERT(sizeof(GMNumberedValue) == 16, "GMNumberedValue is 16 bytes");
+MVX_GCODE_STATIC_ASSERT(offsetof(GMNumberedValue, value) == 8, "value at offset 8");
+
+/* Callbacks into the application; NULL removes one. */
+typedef int32_t (*GMPreMotionFunction)(int32_t code, double pathLength);
+typedef int32_t (*GMCustomMFunction)(int32_t mNumber, int32_t tValue);
+typedef int32_t (*GMExtDoFunction)(int32_t channel, int32_t value);
+typedef int32_t (*GMExtDiFunction)(int32_t channel);
 
 /* ---- Open and close */
 typedef MvxErrorCode MvxFn_GmOpen(MvxHandle device, MvxHandle* gm);
@@ -41,6 +63,58 @@ typedef MvxErrorCode MvxFn_GmGetPointF(MvxHandle gm, uint32_t index, double* val
 typedef MvxErrorCode MvxFn_GmResetPoint(MvxHandle gm);
 typedef MvxErrorCode MvxFn_GmLoadPoint(MvxHandle gm, const char* path);
 typedef MvxErrorCode MvxFn_GmSavePoint(MvxHandle gm, const char* path);
+/* ---- Radius and tool-length tables */
+typedef MvxErrorCode MvxFn_GmSetCompensationRadius(MvxHandle gm, int32_t d, double radius);
+typedef MvxErrorCode MvxFn_GmGetCompensationRadius(MvxHandle gm, GMNumberedValue* out, uint32_t* count);
+typedef MvxErrorCode MvxFn_GmSetCurrentCompensationRadius(MvxHandle gm, double radius);
+typedef MvxErrorCode MvxFn_GmGetCurrentCompensationRadius(MvxHandle gm, double* radius);
+typedef MvxErrorCode MvxFn_GmSetToolLengthOffset(MvxHandle gm, int32_t h, double length);
+typedef MvxErrorCode MvxFn_GmGetToolLengthOffset(MvxHandle gm, GMNumberedValue* out, uint32_t* count);
+typedef MvxErrorCode MvxFn_GmSetCurrentToolLengthOffset(MvxHandle gm, double length);
+typedef MvxErrorCode MvxFn_GmGetCurrentToolLengthOffset(MvxHandle gm, double* length);
+/* ---- Macros */
+typedef MvxErrorCode MvxFn_GmSetMacro(MvxHandle gm, uint32_t number, const char* text);
+typedef MvxErrorCode MvxFn_GmGetMacro(MvxHandle gm, uint32_t number, char* buffer, uint32_t* length);
+typedef MvxErrorCode MvxFn_GmGetMacroArray(MvxHandle gm, int32_t* numbers, uint32_t* count);
+/* ---- Callbacks */
+typedef MvxErrorCode MvxFn_GmSetPreMotionCustomFunctionTovik(MvxHandle gm, GMPreMotionFunction f);
+typedef MvxErrorCode MvxFn_GmSetPreCustomFunction(MvxHandle gm, GMCustomMFunction f);
+typedef MvxErrorCode MvxFn_GmSetFinalCustomFunction(MvxHandle gm, GMCustomMFunction f);
+typedef MvxErrorCode MvxFn_GmSetExtDoFunction(MvxHandle gm, GMExtDoFunction f);
+typedef MvxErrorCode MvxFn_GmSetExtDiFunction(MvxHandle gm, GMExtDiFunction f);
+/* ---- Break points (0-based rows) */
+typedef MvxErrorCode MvxFn_GmSetBreakPoint(MvxHandle gm, int32_t row);
+typedef MvxErrorCode MvxFn_GmAddBreakPoint(MvxHandle gm, int32_t row);
+typedef MvxErrorCode MvxFn_GmRemoveBreakPoint(MvxHandle gm, int32_t row);
+typedef MvxErrorCode MvxFn_GmClearBreakPoint(MvxHandle gm);
+/* ---- Feeds (per minute), ratios, options, module range */
+typedef MvxErrorCode MvxFn_GmSetFeedRateRatio(MvxHandle gm, double ratio);
+typedef MvxErrorCode MvxFn_GmSetSpindleRatio(MvxHandle gm, double ratio);
+typedef MvxErrorCode MvxFn_GmSetJogRatio(MvxHandle gm, double ratio);
+typedef MvxErrorCode MvxFn_GmGetFeedRateRatio(MvxHandle gm, double* ratio);
+typedef MvxErrorCode MvxFn_GmSetFastFeedRateRatio(MvxHandle gm, uint32_t axis, double ratio);
+typedef MvxErrorCode MvxFn_GmGetFastFeedRateRatio(MvxHandle gm, uint32_t axis, double* ratio);
+typedef MvxErrorCode MvxFn_GmSetFeedRate(MvxHandle gm, double feed);
+typedef MvxErrorCode MvxFn_GmGetFeedRate(MvxHandle gm, double* feed);
+typedef MvxErrorCode MvxFn_GmSetFastFeedRate(MvxHandle gm, double feed);
+typedef MvxErrorCode MvxFn_GmGetFastFeedRate(MvxHandle gm, double* feed);
+typedef MvxErrorCode MvxFn_GmSetOptionPause(MvxHandle gm, uint32_t on);
+typedef MvxErrorCode MvxFn_GmGetOptionPause(MvxHandle gm, int32_t* on);
+typedef MvxErrorCode MvxFn_GmSetOptionSkip(MvxHandle gm, uint32_t on);
+typedef MvxErrorCode MvxFn_GmGetOptionSkip(MvxHandle gm, int32_t* on);
+typedef MvxErrorCode MvxFn_GmSetModuleRange(MvxHandle gm, uint32_t range);
+typedef MvxErrorCode MvxFn_GmGetModuleRange(MvxHandle gm, int32_t* range);
+/* ---- Queries */
+typedef MvxErrorCode MvxFn_GmGetCurrentRow(MvxHandle gm, int32_t* row);
+typedef MvxErrorCode MvxFn_GmGetErrorRow(MvxHandle gm, int32_t* row);
+typedef MvxErrorCode MvxFn_GmGetCurrentCommand(MvxHandle gm, char* buffer, uint32_t* length);
+typedef MvxErrorCode MvxFn_GmGetCurrentFeedRate(MvxHandle gm, double* feed);
+typedef MvxErrorCode MvxFn_GmGetError(MvxHandle gm, int32_t* gmError, int32_t* driverError);
+typedef MvxErrorCode MvxFn_GmGetErrorMessage(MvxHandle gm, char* buffer, uint32_t* length);
+/* pattern 1 plane, 2 metric, 4 blending, 5 incremental: one byte, *size 1;
+   3 work system: an int32_t (value must hold 4 bytes), *size 4 */
+typedef MvxErrorCode MvxFn_GmGetPattern(MvxHandle gm, int32_t pattern, char* value, int32_t* size);
+typedef MvxErrorCode MvxFn_GmGetCurrentCoordinateSystem(MvxHandle gm, void* first, void* second, int32_t* length);
 
 MVX_EXPORT MvxFn_GmOpen Mvx_GmOpen;
 MVX_EXPORT MvxFn_GmClose Mvx_GmClose;
@@ -58,6 +132,50 @@ MVX_EXPORT MvxFn_GmGetPointF Mvx_GmGetPointF;
 MVX_EXPORT MvxFn_GmResetPoint Mvx_GmResetPoint;
 MVX_EXPORT MvxFn_GmLoadPoint Mvx_GmLoadPoint;
 MVX_EXPORT MvxFn_GmSavePoint Mvx_GmSavePoint;
+MVX_EXPORT MvxFn_GmSetCompensationRadius Mvx_GmSetCompensationRadius;
+MVX_EXPORT MvxFn_GmGetCompensationRadius Mvx_GmGetCompensationRadius;
+MVX_EXPORT MvxFn_GmSetCurrentCompensationRadius Mvx_GmSetCurrentCompensationRadius;
+MVX_EXPORT MvxFn_GmGetCurrentCompensationRadius Mvx_GmGetCurrentCompensationRadius;
+MVX_EXPORT MvxFn_GmSetToolLengthOffset Mvx_GmSetToolLengthOffset;
+MVX_EXPORT MvxFn_GmGetToolLengthOffset Mvx_GmGetToolLengthOffset;
+MVX_EXPORT MvxFn_GmSetCurrentToolLengthOffset Mvx_GmSetCurrentToolLengthOffset;
+MVX_EXPORT MvxFn_GmGetCurrentToolLengthOffset Mvx_GmGetCurrentToolLengthOffset;
+MVX_EXPORT MvxFn_GmSetMacro Mvx_GmSetMacro;
+MVX_EXPORT MvxFn_GmGetMacro Mvx_GmGetMacro;
+MVX_EXPORT MvxFn_GmGetMacroArray Mvx_GmGetMacroArray;
+MVX_EXPORT MvxFn_GmSetPreMotionCustomFunctionTovik Mvx_GmSetPreMotionCustomFunctionTovik;
+MVX_EXPORT MvxFn_GmSetPreCustomFunction Mvx_GmSetPreCustomFunction;
+MVX_EXPORT MvxFn_GmSetFinalCustomFunction Mvx_GmSetFinalCustomFunction;
+MVX_EXPORT MvxFn_GmSetExtDoFunction Mvx_GmSetExtDoFunction;
+MVX_EXPORT MvxFn_GmSetExtDiFunction Mvx_GmSetExtDiFunction;
+MVX_EXPORT MvxFn_GmSetBreakPoint Mvx_GmSetBreakPoint;
+MVX_EXPORT MvxFn_GmAddBreakPoint Mvx_GmAddBreakPoint;
+MVX_EXPORT MvxFn_GmRemoveBreakPoint Mvx_GmRemoveBreakPoint;
+MVX_EXPORT MvxFn_GmClearBreakPoint Mvx_GmClearBreakPoint;
+MVX_EXPORT MvxFn_GmSetFeedRateRatio Mvx_GmSetFeedRateRatio;
+MVX_EXPORT MvxFn_GmSetSpindleRatio Mvx_GmSetSpindleRatio;
+MVX_EXPORT MvxFn_GmSetJogRatio Mvx_GmSetJogRatio;
+MVX_EXPORT MvxFn_GmGetFeedRateRatio Mvx_GmGetFeedRateRatio;
+MVX_EXPORT MvxFn_GmSetFastFeedRateRatio Mvx_GmSetFastFeedRateRatio;
+MVX_EXPORT MvxFn_GmGetFastFeedRateRatio Mvx_GmGetFastFeedRateRatio;
+MVX_EXPORT MvxFn_GmSetFeedRate Mvx_GmSetFeedRate;
+MVX_EXPORT MvxFn_GmGetFeedRate Mvx_GmGetFeedRate;
+MVX_EXPORT MvxFn_GmSetFastFeedRate Mvx_GmSetFastFeedRate;
+MVX_EXPORT MvxFn_GmGetFastFeedRate Mvx_GmGetFastFeedRate;
+MVX_EXPORT MvxFn_GmSetOptionPause Mvx_GmSetOptionPause;
+MVX_EXPORT MvxFn_GmGetOptionPause Mvx_GmGetOptionPause;
+MVX_EXPORT MvxFn_GmSetOptionSkip Mvx_GmSetOptionSkip;
+MVX_EXPORT MvxFn_GmGetOptionSkip Mvx_GmGetOptionSkip;
+MVX_EXPORT MvxFn_GmSetModuleRange Mvx_GmSetModuleRange;
+MVX_EXPORT MvxFn_GmGetModuleRange Mvx_GmGetModuleRange;
+MVX_EXPORT MvxFn_GmGetCurrentRow Mvx_GmGetCurrentRow;
+MVX_EXPORT MvxFn_GmGetErrorRow Mvx_GmGetErrorRow;
+MVX_EXPORT MvxFn_GmGetCurrentCommand Mvx_GmGetCurrentCommand;
+MVX_EXPORT MvxFn_GmGetCurrentFeedRate Mvx_GmGetCurrentFeedRate;
+MVX_EXPORT MvxFn_GmGetError Mvx_GmGetError;
+MVX_EXPORT MvxFn_GmGetErrorMessage Mvx_GmGetErrorMessage;
+MVX_EXPORT MvxFn_GmGetPattern Mvx_GmGetPattern;
+MVX_EXPORT MvxFn_GmGetCurrentCoordinateSystem Mvx_GmGetCurrentCoordinateSystem;
 
 MVX_END_C
 

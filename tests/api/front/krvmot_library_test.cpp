@@ -33,13 +33,27 @@ TEST(KrvmotLibrary, NmListsEveryExportOfTheTable) {
   EXPECT_EQ(expected.size(), 345u);
   // Exports that are not built yet (this list must shrink as they arrive).
   const std::set<std::string> not_yet_built = {};
-  // The G-code interpreter's exports built so far.
-  for (const char* name : {"Mvx_GmOpen", "Mvx_GmClose", "Mvx_GmCommand", "Mvx_GmGetState", "Mvx_GmLoadJob",
-                           "Mvx_GmLoadJobText", "Mvx_GmUploadJob", "Mvx_GmResetJob", "Mvx_GmRemoveAxisFromSystem",
-                           "Mvx_GmSetPoint", "Mvx_GmSetPointF", "Mvx_GmGetPoint", "Mvx_GmGetPointF",
-                           "Mvx_GmResetPoint", "Mvx_GmLoadPoint", "Mvx_GmSavePoint"}) {
-    EXPECT_EQ(exported.count(name), 1u) << name;
-  }
+  // The G-code interpreter's exports built so far (the DXF conversion is not).
+  const char* const gcode_exports[] = {
+      "Mvx_GmOpen", "Mvx_GmClose", "Mvx_GmCommand", "Mvx_GmGetState", "Mvx_GmLoadJob", "Mvx_GmLoadJobText",
+      "Mvx_GmUploadJob", "Mvx_GmResetJob", "Mvx_GmRemoveAxisFromSystem", "Mvx_GmSetPoint", "Mvx_GmSetPointF",
+      "Mvx_GmGetPoint", "Mvx_GmGetPointF", "Mvx_GmResetPoint", "Mvx_GmLoadPoint", "Mvx_GmSavePoint",
+      "Mvx_GmSetCompensationRadius", "Mvx_GmGetCompensationRadius", "Mvx_GmSetCurrentCompensationRadius",
+      "Mvx_GmGetCurrentCompensationRadius", "Mvx_GmSetToolLengthOffset", "Mvx_GmGetToolLengthOffset",
+      "Mvx_GmSetCurrentToolLengthOffset", "Mvx_GmGetCurrentToolLengthOffset", "Mvx_GmSetMacro",
+      "Mvx_GmGetMacro", "Mvx_GmGetMacroArray", "Mvx_GmSetPreMotionCustomFunctionTovik",
+      "Mvx_GmSetPreCustomFunction", "Mvx_GmSetFinalCustomFunction", "Mvx_GmSetExtDoFunction",
+      "Mvx_GmSetExtDiFunction", "Mvx_GmSetBreakPoint", "Mvx_GmAddBreakPoint", "Mvx_GmRemoveBreakPoint",
+      "Mvx_GmClearBreakPoint", "Mvx_GmSetFeedRateRatio", "Mvx_GmSetSpindleRatio", "Mvx_GmSetJogRatio",
+      "Mvx_GmGetFeedRateRatio", "Mvx_GmSetFastFeedRateRatio", "Mvx_GmGetFastFeedRateRatio",
+      "Mvx_GmSetFeedRate", "Mvx_GmGetFeedRate", "Mvx_GmSetFastFeedRate", "Mvx_GmGetFastFeedRate",
+      "Mvx_GmSetOptionPause", "Mvx_GmGetOptionPause", "Mvx_GmSetOptionSkip", "Mvx_GmGetOptionSkip",
+      "Mvx_GmSetModuleRange", "Mvx_GmGetModuleRange", "Mvx_GmGetCurrentRow", "Mvx_GmGetErrorRow",
+      "Mvx_GmGetCurrentCommand", "Mvx_GmGetCurrentFeedRate", "Mvx_GmGetError", "Mvx_GmGetErrorMessage",
+      "Mvx_GmGetPattern", "Mvx_GmGetCurrentCoordinateSystem"
+  };
+  EXPECT_EQ(sizeof gcode_exports / sizeof gcode_exports[0], 60u);
+  for (const char* name : gcode_exports) EXPECT_EQ(exported.count(name), 1u) << name;
   for (const auto& name : expected) {
     if (not_yet_built.count(name)) {
       EXPECT_EQ(exported.count(name), 0u) << name << " is built now: drop it from not_yet_built";

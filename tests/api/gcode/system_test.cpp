@@ -496,4 +496,244 @@ TEST_F(GcodeSystem, JobLoadingLabelsAndUpload) {
   s->m_state = mvx::gcode::GMS_READY;
 }
 
+TEST_F(GcodeSystem, RadiusAndToolLengthTables) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Mvx_GmSetCompensationRadius(h, 0, 1.0), MVX_ERR_GM_INVALID_D_VALUE);
+  for (int d : {5, 1, 3}) ASSERT_EQ(Mvx_GmSetCompensationRadius(h, d, d * 0.5), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSetCompensationRadius(h, -2, -4.0), MVX_SUCCESS);  // any number but 0, any sign
+  GMNumberedValue out[8] = {};
+  std::uint32_t count = 0;
+  EXPECT_EQ(Mvx_GmGetCompensationRadius(h, out, &count), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(count, 4u);
+  count = 1;
+  EXPECT_EQ(Mvx_GmGetCompensationRadius(h, out, &count), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(out[0].number, -2);
+  EXPECT_EQ(out[1].number, 0);  // untouched
+  count = 8;
+  EXPECT_EQ(Mvx_GmGetCompensationRadius(h, out, &count), MVX_SUCCESS);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(out[3].number, 5);
+  EXPECT_EQ(out[3].value, 2.5);
+  EXPECT_EQ(Mvx_GmGetCompensationRadius(h, nullptr, &count), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GmSetCurrentCompensationRadius(h, -0.1), MVX_ERR_GM_INVALID_D_VALUE);
+  EXPECT_EQ(Mvx_GmSetCurrentCompensationRadius(h, 2.0), MVX_SUCCESS);
+  double v = 0;
+  EXPECT_EQ(Mvx_GmGetCurrentCompensationRadius(h, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 2.0);
+
+  EXPECT_EQ(Mvx_GmSetToolLengthOffset(h, 0, 1.0), MVX_ERR_GM_INVALID_H_VALUE);
+  EXPECT_EQ(Mvx_GmSetToolLengthOffset(h, 2, 10.0), MVX_SUCCESS);
+  count = 4;
+  EXPECT_EQ(Mvx_GmGetToolLengthOffset(h, out, &count), MVX_SUCCESS);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(out[0].value, 10.0);
+  EXPECT_EQ(Mvx_GmSetCurrentToolLengthOffset(h, -3.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetCurrentToolLengthOffset(h, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, -3.0);
+  HoldThread();
+  Sys(h)->m_state = mvx::gcode::GMS_RUNNING;
+  EXPECT_EQ(Mvx_GmSetToolLengthOffset(h, 2, 11.0), MVX_ERR_GM_SYSTEM_NOT_READY);
+  EXPECT_EQ(Mvx_GmSetCompensationRadius(h, 1, 9.0), MVX_SUCCESS);  // no state needed
+  Sys(h)->m_state = mvx::gcode::GMS_READY;
+}
+
+TEST_F(GcodeSystem, Macros) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  auto lines = [](int n, std::size_t width) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += std::string(width, 'X') + "\r\n";
+    return t;
+  };
+  EXPECT_EQ(Mvx_GmSetMacro(h, 199, "G1X1"), MVX_ERR_GM_INVALID_MACRO_NUMBER);
+  EXPECT_EQ(Mvx_GmSetMacro(h, 301, "G1X1"), MVX_ERR_GM_INVALID_MACRO_NUMBER);
+  EXPECT_EQ(Mvx_GmSetMacro(h, 200, lines(250, 4).c_str()), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmSetMacro(h, 200, lines(251, 4).c_str()), MVX_ERR_GM_MACRO_OVERLOADED);
+  EXPECT_EQ(Mvx_GmSetMacro(h, 201, lines(1, 201).c_str()), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmSetMacro(h, 201, lines(1, 202).c_str()), MVX_ERR_GM_CODE_OVERLOADED);
+  EXPECT_EQ(Sys(h)->m_macros.at(2000).size(), 250u);  // unchanged by the refused texts
+  EXPECT_EQ(Sys(h)->m_macros.at(2010)[0].size(), 201u);
+  ASSERT_EQ(Mvx_GmSetMacro(h, 300, "ABCD\r\n\r\nEFGH"), MVX_SUCCESS);
+  char buf[32];
+  std::uint32_t len = 12;
+  EXPECT_EQ(Mvx_GmGetMacro(h, 300, buf, &len), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(len, 13u);
+  len = 13;
+  EXPECT_EQ(Mvx_GmGetMacro(h, 300, buf, &len), MVX_SUCCESS);
+  EXPECT_EQ(len, 12u);
+  EXPECT_STREQ(buf, "ABCD\r\nEFGH\r\n");
+  ASSERT_EQ(Mvx_GmSetMacro(h, 250, "\nG4P1"), MVX_SUCCESS);
+  EXPECT_EQ(Sys(h)->m_macros.at(2500), (std::vector<std::string>{"", "G4P1"}));
+  len = 0;
+  EXPECT_EQ(Mvx_GmGetMacro(h, 300, buf, &len), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  len = 5;
+  EXPECT_EQ(Mvx_GmGetMacro(h, 222, buf, &len), MVX_ERR_GM_CANNOT_FIND_MACRO_PROGRAM);
+  EXPECT_EQ(len, 0u);
+  std::int32_t numbers[8] = {};
+  std::uint32_t count = 0;
+  EXPECT_EQ(Mvx_GmGetMacroArray(h, numbers, &count), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(count, 4u);
+  count = 2;
+  EXPECT_EQ(Mvx_GmGetMacroArray(h, numbers, &count), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(numbers[0], 200);
+  EXPECT_EQ(numbers[1], 201);
+  EXPECT_EQ(Mvx_GmSetMacro(h, 250, ""), MVX_SUCCESS);  // deletes
+  EXPECT_EQ(Mvx_GmSetMacro(h, 201, nullptr), MVX_SUCCESS);
+  count = 8;
+  EXPECT_EQ(Mvx_GmGetMacroArray(h, numbers, &count), MVX_SUCCESS);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(numbers[1], 300);
+}
+
+std::int32_t Callback(std::int32_t, std::int32_t) { return 0; }
+
+TEST_F(GcodeSystem, CallbacksBreakPointsFeedsAndOptions) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  CGMSystem* s = Sys(h);
+  EXPECT_EQ(Mvx_GmSetPreCustomFunction(h, Callback), MVX_SUCCESS);
+  EXPECT_EQ(s->m_preCustomM, Callback);
+  EXPECT_EQ(Mvx_GmSetPreCustomFunction(h, nullptr), MVX_SUCCESS);
+  EXPECT_EQ(s->m_preCustomM, nullptr);
+
+  std::int32_t errRow = 0;
+  ASSERT_EQ(Mvx_GmLoadJobText(h, "G1X1\nG1X2\nG1X3", &errRow), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmSetBreakPoint(h, -1), MVX_ERR_GM_INVALID_BREAKPOINT_LINE);
+  EXPECT_EQ(Mvx_GmAddBreakPoint(h, 3), MVX_ERR_GM_INVALID_BREAKPOINT_LINE);
+  EXPECT_EQ(Mvx_GmSetBreakPoint(h, 2), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmAddBreakPoint(h, 0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmAddBreakPoint(h, 0), MVX_SUCCESS);
+  EXPECT_EQ(s->m_breakPoints, (std::vector<std::int32_t>{2, 0}));
+  EXPECT_EQ(Mvx_GmSetBreakPoint(h, 2), MVX_SUCCESS);
+  EXPECT_EQ(s->m_breakPoints, (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(Mvx_GmRemoveBreakPoint(h, 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmRemoveBreakPoint(h, 0), MVX_SUCCESS);
+  EXPECT_TRUE(s->m_breakPoints.empty());
+  EXPECT_EQ(Mvx_GmAddBreakPoint(h, 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmClearBreakPoint(h), MVX_SUCCESS);
+  EXPECT_TRUE(s->m_breakPoints.empty());
+
+  double v = 0;
+  EXPECT_EQ(Mvx_GmGetFeedRate(h, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, -60.0);  // unset after an open
+  EXPECT_EQ(Mvx_GmSetFeedRate(h, 0.0), MVX_ERR_GM_INVALID_FEED_RATE);
+  EXPECT_EQ(Mvx_GmSetFeedRate(h, 120.0), MVX_SUCCESS);
+  EXPECT_EQ(s->m_feed.load(), 2.0);
+  EXPECT_EQ(Mvx_GmGetFeedRate(h, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 120.0);
+  EXPECT_EQ(Mvx_GmSetFastFeedRate(h, -1.0), MVX_ERR_GM_INVALID_FEED_RATE);
+  EXPECT_EQ(Mvx_GmSetFastFeedRate(h, 600.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetFastFeedRate(h, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 600.0);
+  EXPECT_EQ(Mvx_GmSetSpindleRatio(h, 2.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetFeedRateRatio(h, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 2.0);
+  EXPECT_EQ(Mvx_GmSetJogRatio(h, 0.0), MVX_ERR_GM_INVALID_FEED_RATE);
+  EXPECT_EQ(Mvx_GmSetFeedRateRatio(h, 0.5), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetFeedRateRatio(h, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 0.5);
+  EXPECT_EQ(Mvx_GmGetFastFeedRateRatio(h, 3, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 1.0);
+  EXPECT_EQ(Mvx_GmSetFastFeedRateRatio(h, 4, 2.0), MVX_ERR_GM_INVALID_FEED_RATE);
+  EXPECT_EQ(Mvx_GmSetFastFeedRateRatio(h, 3, 0.0), MVX_ERR_GM_INVALID_FEED_RATE);
+  EXPECT_EQ(Mvx_GmSetFastFeedRateRatio(h, 3, 2.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetFastFeedRateRatio(h, 3, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, 2.0);
+  EXPECT_EQ(Mvx_GmGetFastFeedRateRatio(h, 4, &v), MVX_ERR_GM_INVALID_FEED_RATE);
+
+  std::int32_t on = -1;
+  EXPECT_EQ(Mvx_GmSetOptionPause(h, 2), MVX_ERR_GM_INVALID_OPTION_PAUSE_PARAM);
+  EXPECT_EQ(Mvx_GmSetOptionSkip(h, 2), MVX_ERR_GM_INVALID_OPTION_SKIP_PARAM);
+  EXPECT_EQ(Mvx_GmSetOptionSkip(h, 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GmGetOptionSkip(h, &on), MVX_SUCCESS);
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(Mvx_GmGetOptionPause(h, &on), MVX_SUCCESS);
+  EXPECT_EQ(on, 0);
+  // A reset of the modal state clears both options and the feeds.
+  EXPECT_EQ(Mvx_GmSetOptionPause(h, 1), MVX_SUCCESS);
+  s->ResetModalState();
+  EXPECT_EQ(s->m_options.load(), 0u);
+  EXPECT_EQ(Mvx_GmGetFeedRate(h, &v), MVX_SUCCESS);
+  EXPECT_EQ(v, -60.0);
+
+  EXPECT_EQ(Mvx_GmSetModuleRange(h, 8000001), MVX_ERR_GM_INVALID_MODULE_RANGE);
+  EXPECT_EQ(Mvx_GmSetModuleRange(h, 8000000), MVX_SUCCESS);
+  std::int32_t range = 0;
+  EXPECT_EQ(Mvx_GmGetModuleRange(h, &range), MVX_SUCCESS);
+  EXPECT_EQ(range, 8000000);
+  HoldThread();
+  s->m_state = mvx::gcode::GMS_RUNNING;
+  EXPECT_EQ(Mvx_GmGetModuleRange(h, &range), MVX_ERR_GM_SYSTEM_NOT_READY);
+  EXPECT_EQ(Mvx_GmSetExtDiFunction(h, nullptr), MVX_ERR_GM_SYSTEM_NOT_READY);
+  EXPECT_EQ(Mvx_GmSetFeedRate(h, 60.0), MVX_SUCCESS);  // settings go on in every state
+  s->m_state = mvx::gcode::GMS_READY;
+}
+
+TEST_F(GcodeSystem, Queries) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  CGMSystem* s = Sys(h);
+  std::int32_t errRow = 0;
+  ASSERT_EQ(Mvx_GmLoadJobText(h, "G1X10\nG0", &errRow), MVX_SUCCESS);
+  std::int32_t row = -1;
+  EXPECT_EQ(Mvx_GmGetCurrentRow(h, &row), MVX_SUCCESS);
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(Mvx_GmGetErrorRow(h, &row), MVX_SUCCESS);
+  char buf[16] = {};
+  std::uint32_t len = 5;
+  EXPECT_EQ(Mvx_GmGetCurrentCommand(h, buf, &len), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(len, 6u);
+  EXPECT_EQ(Mvx_GmGetCurrentCommand(h, buf, &len), MVX_SUCCESS);
+  EXPECT_STREQ(buf, "G1X10");
+  EXPECT_EQ(len, 5u);
+  s->m_currentRow = 2;
+  len = 16;
+  EXPECT_EQ(Mvx_GmGetCurrentCommand(h, buf, &len), MVX_SUCCESS);
+  EXPECT_EQ(len, 0u);
+  s->m_currentRow = 0;
+
+  s->m_error = 0x81000216u;
+  s->m_driverError = 7;
+  std::int32_t gmError = 0, driverError = 0;
+  EXPECT_EQ(Mvx_GmGetError(h, &gmError, nullptr), MVX_SUCCESS);
+  EXPECT_EQ(static_cast<std::uint32_t>(gmError), 0x81000216u);
+  EXPECT_EQ(Mvx_GmGetError(h, &gmError, &driverError), MVX_SUCCESS);
+  EXPECT_EQ(gmError, 0);
+  EXPECT_EQ(driverError, 7);
+
+  s->m_errorText = "wait";
+  len = 0;
+  EXPECT_EQ(Mvx_GmGetErrorMessage(h, buf, &len), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(len, 4u);
+  EXPECT_EQ(Mvx_GmGetErrorMessage(h, buf, &len), MVX_ERR_GM_MEMORY_NOT_ENOUGH);
+  EXPECT_EQ(len, 5u);
+  EXPECT_EQ(Mvx_GmGetErrorMessage(h, buf, &len), MVX_SUCCESS);
+  EXPECT_STREQ(buf, "wait");
+
+  struct Pattern {
+    std::int32_t id;
+    MvxErrorCode rc;
+    std::int32_t size;
+    std::int32_t value;
+  };
+  for (const Pattern& p : {Pattern{1, 0, 1, 0}, Pattern{2, 0, 1, 1}, Pattern{3, 0, 4, 1}, Pattern{4, 0, 1, 0},
+                           Pattern{5, 0, 1, 0}, Pattern{0, MVX_ERR_GM_INVALID_PATTERN_ID, -1, 0},
+                           Pattern{6, MVX_ERR_GM_INVALID_PATTERN_ID, -1, 0}}) {
+    std::int32_t value = 0, size = -1;
+    EXPECT_EQ(Mvx_GmGetPattern(h, p.id, reinterpret_cast<char*>(&value), &size), p.rc) << p.id;
+    EXPECT_EQ(size, p.size) << p.id;
+    EXPECT_EQ(value, p.value) << p.id;
+  }
+  double feed = -1;
+  EXPECT_EQ(Mvx_GmGetCurrentFeedRate(h, &feed), MVX_SUCCESS);
+  EXPECT_EQ(feed, 0.0);
+  int a = 0, b = 0;
+  std::int32_t length = 1;
+  EXPECT_EQ(Mvx_GmGetCurrentCoordinateSystem(h, &a, &b, &length), MVX_SUCCESS);
+  length = 0;
+  EXPECT_EQ(Mvx_GmGetCurrentCoordinateSystem(h, &a, &b, &length), MVX_ERR_INVALID_INPUT_PARAM);
+}
+
 }  // namespace
