@@ -38,29 +38,11 @@ const char* Header(std::uint32_t axes) {
   return "";
 }
 
-// Loads the lines of a point file after its header. Each line is checked
-// whole before its entry changes; the first refused line ends the load.
 MvxErrorCode LoadPoints(CGMSystem* s, const std::string& text) {
-  std::size_t at = text.find('\n');
-  if (at == std::string::npos) return MVX_SUCCESS;  // the header alone
-  ++at;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();  // a last line without a break loads too
-    const std::string_view line(text.data() + at, end - at);
-    at = end + 1;
-    const std::vector<std::string> fields = GMCsvSplit(line, ',');
-    if (fields[0].empty()) continue;  // a blank line names no point
-    const long long index = GMTextToInt(fields[0].c_str() + 1);
-    if (index < 0 || index >= kGMPointCount) return MVX_ERR_GM_INVALID_P_POINT_ID;
-    if (fields.size() < s->m_axisCount + 1) return MVX_ERR_GM_P_POINT_LENGTH_NOT_AXIS_COUNT;
-    std::vector<double> values(s->m_axisCount);
-    for (std::uint32_t i = 0; i < s->m_axisCount; ++i) values[i] = GMTextToDouble(fields[i + 1].c_str());
-    // Fields after the last axis's value are ignored.
+  return GMParsePointFile(text, s->m_axisCount, [s](std::uint32_t index, std::vector<double> values) {
     std::lock_guard<std::mutex> lock(s->m_pointLock);
-    s->m_points[static_cast<std::size_t>(index)] = std::move(values);
-  }
-  return MVX_SUCCESS;
+    s->m_points[index] = std::move(values);
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "api/gcode/gm_text.h"
 #include "mvx/properties.h"
 
 namespace mvx::gcode {
@@ -297,24 +298,7 @@ int CGMSystem::TakeCommand(GMCommand* c) {
   return 0;
 }
 
-std::string CGMSystem::NormalizeCommandText(const char* text) {
-  std::string s = text ? text : "";
-  std::size_t cut = s.find(';');
-  if (cut != std::string::npos) s.resize(cut);
-  cut = s.find("//");
-  if (cut != std::string::npos) s.resize(cut);
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char u = static_cast<unsigned char>(s[i]);
-    if (u & 0x80u) {
-      ++i;  // a two-byte character goes whole
-      continue;
-    }
-    if (u <= 0x20 || u == 0x7F) continue;
-    out.push_back((u >= 'a' && u <= 'z') ? static_cast<char>(u - 'a' + 'A') : static_cast<char>(u));
-  }
-  return out;
-}
+std::string CGMSystem::NormalizeCommandText(const char* text) { return GMNormalizeCommandText(text); }
 
 void CGMSystem::RunJob() {
   ResetModalState();

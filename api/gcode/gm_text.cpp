@@ -95,6 +95,25 @@ void GMAppendLf(std::string* out, double v) {
   out->append(buf, r.ptr);
 }
 
+std::string GMNormalizeCommandText(const char* text) {
+  std::string s = text ? text : "";
+  std::size_t cut = s.find(';');
+  if (cut != std::string::npos) s.resize(cut);
+  cut = s.find("//");
+  if (cut != std::string::npos) s.resize(cut);
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char u = static_cast<unsigned char>(s[i]);
+    if (u & 0x80u) {
+      ++i;  // a two-byte character goes whole
+      continue;
+    }
+    if (u <= 0x20 || u == 0x7F) continue;
+    out.push_back((u >= 'a' && u <= 'z') ? static_cast<char>(u - 'a' + 'A') : static_cast<char>(u));
+  }
+  return out;
+}
+
 bool GMIsCsvPath(std::string_view path) {
   if (path.size() < 4) return false;
   std::string_view tail = path.substr(path.size() - 4);
@@ -140,6 +159,29 @@ std::vector<std::string> GMCsvSplit(std::string_view line, char separator) {
   }
   fields.push_back(field);
   return fields;
+}
+
+MvxErrorCode GMParsePointFile(std::string_view text, std::uint32_t axisCount,
+                              const std::function<void(std::uint32_t, std::vector<double>)>& store) {
+  std::size_t at = text.find('\n');
+  if (at == std::string_view::npos) return MVX_SUCCESS;  // the header alone
+  ++at;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();  // a last line without a break loads too
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    const std::vector<std::string> fields = GMCsvSplit(line, ',');
+    if (fields[0].empty()) continue;  // a blank line names no point
+    const long long index = GMTextToInt(fields[0].c_str() + 1);
+    if (index < 0 || index > 9999) return MVX_ERR_GM_INVALID_P_POINT_ID;
+    if (fields.size() < static_cast<std::size_t>(axisCount) + 1) return MVX_ERR_GM_P_POINT_LENGTH_NOT_AXIS_COUNT;
+    std::vector<double> values(axisCount);
+    for (std::uint32_t i = 0; i < axisCount; ++i) values[i] = GMTextToDouble(fields[i + 1].c_str());
+    // Fields after the last axis's value are ignored.
+    store(static_cast<std::uint32_t>(index), std::move(values));
+  }
+  return MVX_SUCCESS;
 }
 
 }  // namespace mvx::gcode

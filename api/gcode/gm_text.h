@@ -2,6 +2,8 @@
 // Text helpers of the G-code exports: numbers read and written in the C
 // locale whatever the process's locale, the comma-separated field splitter
 // of point files, and the exception guard of every export.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +43,16 @@ bool GMIsCsvPath(std::string_view path);
 // The fields of one line split at `separator`, with double quotes as the
 // point files use them; a CR, LF or zero character ends the line.
 std::vector<std::string> GMCsvSplit(std::string_view line, char separator);
+
+// A command text as the command export compares it: cut at ";" and then
+// "//", two-byte characters dropped whole, blanks and control characters
+// removed, letters upper-cased.
+std::string GMNormalizeCommandText(const char* text);
+
+// Reads the lines of a point file after its header: each line is checked
+// whole, then its values go to store(index, values); the first refused line
+// ends the reading with its code (0x81000235, 0x81000239).
+MvxErrorCode GMParsePointFile(std::string_view text, std::uint32_t axisCount,
+                              const std::function<void(std::uint32_t, std::vector<double>)>& store);
 
 }  // namespace mvx::gcode

@@ -1,8 +1,10 @@
 // Fuzz entry over bytes: the first byte shapes the system (axis count, robot
 // mode, blending, whether a point table is set), the rest is one line. The
 // line is parsed twice by the same block (so counting references count),
-// then checked and its code selected. Any answer outside the parser's and
-// checker's codes stops the program, as the sanitizers do.
+// then checked and its code selected; the same bytes also go through the
+// command-text normaliser and, as a whole file, the point-file reader. Any
+// answer outside the codes these give stops the program, as the sanitizers
+// do.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "api/gcode/gm_block_check.h"
 #include "api/gcode/gm_code_block.h"
+#include "api/gcode/gm_text.h"
 #include "mvx/error_codes.h"
 #include "tests/api/gcode/point_source.h"
 
@@ -95,5 +98,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const GMCode exec = SelectExecCode(view, block);
   volatile std::uint32_t mask = BlockAxisMask(view, block, exec);
   (void)mask;
+
+  const std::string command(line);
+  const std::string normalised = GMNormalizeCommandText(command.c_str());
+  for (char c : normalised) {
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F || (c >= 'a' && c <= 'z')) {
+      std::fprintf(stderr, "gcode fuzz: the command text keeps byte 0x%02x\n", static_cast<unsigned char>(c));
+      std::abort();
+    }
+  }
+  const MvxErrorCode prc = GMParsePointFile(line, axes, [&](std::uint32_t index, std::vector<double> values) {
+    if (index > 9999 || values.size() != axes) {
+      std::fprintf(stderr, "gcode fuzz: point %u stored with %zu values\n", index, values.size());
+      std::abort();
+    }
+  });
+  if (prc != MVX_SUCCESS && prc != MVX_ERR_GM_INVALID_P_POINT_ID && prc != MVX_ERR_GM_P_POINT_LENGTH_NOT_AXIS_COUNT) {
+    std::fprintf(stderr, "gcode fuzz: the point-file reader answered 0x%08x\n", prc);
+    std::abort();
+  }
   return 0;
 }

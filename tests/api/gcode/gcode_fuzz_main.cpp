@@ -42,6 +42,9 @@ const char* const kLines[] = {
     "N30 G1 Z-1 F100", "N40 G2 X10 Y0 I5 J0", "N50 G3 X0 Y0 R5", "G91 G28 Z0", "M30", "M99",
     "G83 X1 Y1 Z-5 R1 Q1 F50", "G43 H1 Z10", "G41 D1 X5", "T1 M6", "G4 P500", "G65 P9000 A1 B2",
     "g01 x1.0 y-2.5 f300.; comment", "N100 G1 X1.2.3 Y4", "\r\n", "",
+    // command texts and point files
+    "x q n 1 2 ;c", "XQ70000", "CV-5", "\xc3\xa9XQ", "PointIndex,X,Y,Z,R\r\nP3=,1.000000,2.000000,3.000000,4.000000\r\n",
+    "h\r\n\"P2=\",\"1.5\",\"2\"\"x\",3,4\r\nP9999=,1,2,3,4", "h\nP-1=,1\nP10000=,1,2,3,4,5,6,7,8,9",
 };
 
 std::vector<std::string> Seeds() {
