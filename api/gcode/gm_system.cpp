@@ -101,7 +101,10 @@ MvxErrorCode CGMSystem::Open() {
     for (auto& p : m_points) p.clear();
   }
 
-  std::vector<double> robotPos(count, 0.0);
+  // The robot answers for its members (a SCARA arm has four), whatever the
+  // device's axis count.
+  constexpr std::uint32_t kRobotMembers = 4;
+  std::vector<double> robotPos(std::max(count, kRobotMembers), 0.0);
   for (std::uint32_t i = 0; i < count; ++i) {
     rc = m_api.AxOpen(m_device, static_cast<std::uint16_t>(i), &m_openedAxes[i]);
     if (rc != MVX_SUCCESS) {
@@ -114,7 +117,7 @@ MvxErrorCode CGMSystem::Open() {
     if (!m_robotMode) {
       rc = m_api.AxGetCmdPosition(m_axes[i], &pos);
     } else if (i == 0) {
-      rc = m_api.RbGetCmdPosition(m_robot, robotPos.data(), count);
+      rc = m_api.RbGetCmdPosition(m_robot, robotPos.data(), kRobotMembers);
     }
     std::uint16_t state = 0;
     if (rc == MVX_SUCCESS) rc = m_api.AxGetState(m_axes[i], &state);

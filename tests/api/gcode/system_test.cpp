@@ -149,6 +149,7 @@ TEST_F(GcodeSystem, FailedOpensLeaveNoObjectAndNoHandle) {
 
 TEST_F(GcodeSystem, RobotDeviceOpensItsRobotAndReadsItOnce) {
   dev().features = 0x2000000;
+  dev().axisCount = 4;
   MvxHandle h = Open();
   ASSERT_NE(h, nullptr);
   Trace t = dev().Trace();
