@@ -380,6 +380,7 @@ typedef MvxErrorCode MvxFn_CYLStatus(MvxHandle, uint32_t*);
 typedef MvxErrorCode MvxFn_CYLEnableEvent(MvxHandle, uint32_t);
 typedef MvxErrorCode MvxFn_CYLCheckEvent(MvxHandle, uint32_t*, uint32_t, uint32_t);
 
+// The exports, each declared by its function type.
 
 // ---- Local exports
 MVX_EXPORT MvxFn_GetAddress Mvx_GetAddress;
