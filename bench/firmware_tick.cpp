@@ -1,5 +1,6 @@
 // Cost of one firmware cycle on the 8-axis model, as a fraction of the 1 ms
-// period ("fraction_of_1ms" counter): idle, and with posted moves.
+// period ("fraction_of_1ms" counter): idle, with posted moves, and with
+// homing axes beside the posted moves ("ratio_to_moves").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/shared_block.h"
+#include "simcard/protocol/fw_params.h"
 
 namespace {
 
@@ -32,6 +34,124 @@ void Report(benchmark::State& state, std::chrono::steady_clock::time_point begin
   state.counters["fraction_of_1ms"] = per_tick / 1e-3;
 }
 
+// Posts an axis command as the card service posts it.
+void Post(RunningCard& card, int a, const AxisCommandRecord& r) {
+  SharedStore(&card.shared->axis_command[a], &r, sizeof r);
+  HostPost(card.shared->axis_handshake[a], kHandshakePosted);
+}
+
+// One SET of a one-word axis parameter through the system handshake.
+void SetParam(RunningCard& card, std::uint16_t id, int axis, std::uint32_t value) {
+  SystemCommandBlock b{};
+  b.id = id;
+  b.index = static_cast<std::uint8_t>(axis);
+  b.set_flag = 1;
+  b.word_count = 1;
+  b.data[0] = value;
+  SharedStore(&card.shared->system_command, &b, sizeof b);
+  HostPost(card.shared->system_handshake, kSystemPosted);
+  card.fw->ProcessSystemCommand();
+}
+
+void OpenAll(RunningCard& card) {
+  AxisCommandRecord open{};
+  open.type = AXCMD_OPEN;
+  for (int a = 0; a < 8; ++a) Post(card, a, open);
+  card.fw->Tick();
+}
+
+// Eight axes moving back and forth: a new move is posted to every axis that
+// is ready again.
+struct MovingAxes {
+  RunningCard card{0xAA};
+  AxisCommandRecord move{};
+  std::uint8_t dir[8] = {1, 0xFF, 1, 0xFF, 1, 0xFF, 1, 0xFF};
+  long posted = 0;
+  MovingAxes() {
+    OpenAll(card);
+    move.type = AXCMD_MOVE;
+    move.value = 20000;
+    move.speed = {1000, 40000, 400000, 400000, 1998, 1, 0, {}};
+  }
+  void Tick() {
+    for (int a = 0; a < 8; ++a) {
+      if (SharedField(card.shared->axis_status[a].state) != AX_STATE_READY) continue;
+      if (HandshakeState(card.shared->axis_handshake[a]) != kHandshakeIdle) continue;
+      move.speed.direction = dir[a];
+      dir[a] = dir[a] == 1 ? 0xFF : 1;
+      Post(card, a, move);
+      ++posted;
+    }
+    card.fw->Tick();
+  }
+};
+
+// Eight axes homing in mode 0 over and over with their four stop inputs
+// enabled: the home input comes on 200 cycles into each run's search (the
+// input reaction stops it) and goes off once the run has ended.
+struct HomingAxes {
+  RunningCard card{0xAA};
+  AxisCommandRecord home{};
+  int searching[8] = {};
+  bool input_on[8] = {};
+  long runs = 0;
+  HomingAxes() {
+    OpenAll(card);
+    for (int a = 0; a < 8; ++a) {
+      for (std::uint16_t id : {simcard::FWP_AX_IN1_STOP_ENABLE, simcard::FWP_AX_IN2_STOP_ENABLE,
+                               simcard::FWP_AX_IN4_STOP_ENABLE, simcard::FWP_AX_IN5_STOP_ENABLE}) {
+        SetParam(card, id, a, 1);
+      }
+    }
+    home.type = AXCMD_HOME;
+    home.sub_argument = 0;
+    home.speed = {1000, 40000, 400000, 400000, 0, 1, 0, {}};
+  }
+  void Tick() {
+    for (int a = 0; a < 8; ++a) {
+      const std::uint16_t st = SharedField(card.shared->axis_status[a].state);
+      if (HandshakeState(card.shared->axis_handshake[a]) != kHandshakeIdle) continue;
+      if (st == AX_STATE_READY) {
+        if (input_on[a]) {
+          SetParam(card, simcard::FWP_AX_SPECIAL_DI_2, a, 0);
+          input_on[a] = false;
+        }
+        searching[a] = 0;
+        Post(card, a, home);
+        ++runs;
+      } else if (st == AX_STATE_HOMING && !input_on[a] && ++searching[a] == 200) {
+        SetParam(card, simcard::FWP_AX_SPECIAL_DI_2, a, 1);
+        input_on[a] = true;
+      }
+    }
+    card.fw->Tick();
+  }
+};
+
+// Homing axes beside the posted moves in the same run: each iteration ticks
+// both cards, each tick timed on its own.
+void BM_FirmwareTick_8Axes_HomingBesideMoves(benchmark::State& state) {
+  MovingAxes moves;
+  HomingAxes homing;
+  std::chrono::steady_clock::duration moves_time{}, homing_time{};
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    moves.Tick();
+    auto t1 = std::chrono::steady_clock::now();
+    homing.Tick();
+    auto t2 = std::chrono::steady_clock::now();
+    moves_time += t1 - t0;
+    homing_time += t2 - t1;
+  }
+  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+  const double homing_s = std::chrono::duration<double>(homing_time).count() / n;
+  const double moves_s = std::chrono::duration<double>(moves_time).count() / n;
+  state.counters["fraction_of_1ms"] = homing_s / 1e-3;
+  state.counters["ratio_to_moves"] = moves_s > 0.0 ? homing_s / moves_s : 0.0;
+  state.counters["home_runs"] = static_cast<double>(homing.runs);
+}
+BENCHMARK(BM_FirmwareTick_8Axes_HomingBesideMoves)->MinTime(2.0);
+
 // Runs the ticks and reports their mean cost.
 void TickAndReport(benchmark::State& state, Firmware& fw) {
   const auto begin = std::chrono::steady_clock::now();
@@ -50,35 +170,11 @@ BENCHMARK(BM_FirmwareTick_8Axes_Idle);
 // service posts it once the axis is ready again: the cycle dispatches the
 // commands, steps the profiles and publishes the states.
 void BM_FirmwareTick_8Axes_PostedMoves(benchmark::State& state) {
-  RunningCard card(0xAA);
-  auto post = [&](int a, const AxisCommandRecord& r) {
-    SharedStore(&card.shared->axis_command[a], &r, sizeof r);
-    HostPost(card.shared->axis_handshake[a], kHandshakePosted);
-  };
-  AxisCommandRecord open{};
-  open.type = AXCMD_OPEN;
-  for (int a = 0; a < 8; ++a) post(a, open);
-  card.fw->Tick();
-  AxisCommandRecord move{};
-  move.type = AXCMD_MOVE;
-  move.value = 20000;
-  move.speed = {1000, 40000, 400000, 400000, 1998, 1, 0, {}};
-  std::uint8_t dir[8] = {1, 0xFF, 1, 0xFF, 1, 0xFF, 1, 0xFF};
-  long posted = 0;
+  MovingAxes moves;
   const auto begin = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    for (int a = 0; a < 8; ++a) {
-      if (SharedField(card.shared->axis_status[a].state) != AX_STATE_READY) continue;
-      if (HandshakeState(card.shared->axis_handshake[a]) != kHandshakeIdle) continue;
-      move.speed.direction = dir[a];
-      dir[a] = dir[a] == 1 ? 0xFF : 1;
-      post(a, move);
-      ++posted;
-    }
-    card.fw->Tick();
-  }
+  for (auto _ : state) moves.Tick();
   Report(state, begin);
-  state.counters["moves_posted"] = static_cast<double>(posted);
+  state.counters["moves_posted"] = static_cast<double>(moves.posted);
 }
 BENCHMARK(BM_FirmwareTick_8Axes_PostedMoves);
 

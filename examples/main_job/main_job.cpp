@@ -5,8 +5,9 @@
 // of a refused call, then open and close each device key's device through
 // the driver library that its key names. Last, first motion: install a
 // simulated card, start its service, move its axes with different profiles
-// while printing their positions, then stop the service and uninstall the
-// card, leaving nothing running.
+// while printing their positions, home one of them on its simulated home
+// input, then stop the service and uninstall the card, leaving nothing
+// running.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -97,6 +98,7 @@ const char* StateName(std::uint16_t s) {
     case 1: return "ready";
     case 2: return "stopping";
     case 3: return "error stop";
+    case 4: return "homing";
     case 5: return "moving";
     case 6: return "continuous";
     default: return "other";
@@ -184,6 +186,53 @@ void MoveAxes(MvxHandle dev) {
   }
 }
 
+// The simulated home input of an axis, set through its mailbox.
+constexpr std::uint16_t kHomeInputId = 1750;
+
+void SetHomeInput(MvxHandle axis, bool on) {
+  const std::uint32_t v = on ? 1 : 0;
+  const MvxErrorCode rc = Mvx_DevWriteMailBox(axis, kHomeInputId, 0, 1, &v);
+  std::printf("axis 0: home input %s: 0x%08x\n", on ? "on" : "off", rc);
+}
+
+// Homes axis 0 in mode 0 (search the home switch in the positive direction):
+// the switch comes on after a second, the axis stops on it, and the homing
+// sets its positions to 0.
+void HomeAxis(MvxHandle dev) {
+  MvxHandle axis = nullptr;
+  MvxErrorCode rc = Mvx_AxOpen(dev, 0, &axis);
+  std::printf("homing: axis 0 open 0x%08x\n", rc);
+  if (rc != MVX_SUCCESS) return;
+  rc = Mvx_AxHome(axis, 0, 0);
+  std::printf("axis 0: home mode 0, positive: 0x%08x %s\n", rc, Message(rc).c_str());
+  const auto start = std::chrono::steady_clock::now();
+  bool switched = false;
+  bool seen_homing = false;
+  while (rc == MVX_SUCCESS && Seconds(start) < 20.0) {
+    const double t = Seconds(start);
+    if (!switched && t >= 1.0) {
+      switched = true;
+      SetHomeInput(axis, true);
+    }
+    double pos = 0.0, actual = 0.0;
+    std::uint16_t state = 0;
+    Mvx_AxGetCmdPosition(axis, &pos);
+    Mvx_AxGetActualPosition(axis, &actual);
+    Mvx_AxGetState(axis, &state);
+    std::printf("t=%4.1fs  | command %8.1f actual %8.1f %s\n", t, pos, actual, StateName(state));
+    seen_homing = seen_homing || state == 4;
+    if (switched && seen_homing && state == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  SetHomeInput(axis, false);
+  double cmd = 0.0, actual = 0.0;
+  Mvx_AxGetCmdPosition(axis, &cmd);
+  Mvx_AxGetActualPosition(axis, &actual);
+  const MvxErrorCode last = Mvx_GetLastError(axis);
+  std::printf("axis 0: homed at command %.1f, actual %.1f; last error 0x%08x; close 0x%08x\n", cmd, actual, last,
+              Mvx_AxClose(&axis));
+}
+
 // ---- The motion-BASIC runtime
 
 // Runs the task host stand-in on the sample configuration (for the card's
@@ -261,6 +310,7 @@ void FirstMotion() {
     std::printf("device 0x%08x: open 0x%08x %s\n", number, rc, Message(rc).c_str());
     if (rc == MVX_SUCCESS) {
       MoveAxes(dev);
+      HomeAxis(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }

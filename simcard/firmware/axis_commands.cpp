@@ -5,14 +5,15 @@
 // refused direction test).
 //
 // Command types whose motion belongs to a kernel that the firmware does not
-// run yet (homing, following, external drive and jog) make every test of
-// their rule and then answer 0x80005006, changing nothing.
+// run yet (following, external drive and jog) make every test of their rule
+// and then answer 0x80005006, changing nothing.
 #include <cstring>
 
 #include "mvx/error_codes.h"
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/homing.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/firmware/register_model.h"
@@ -393,7 +394,11 @@ FwResult AxisKernel::StopDec(int a) {
     ax.jog_request = 1;
     return kOk;
   }
-  if (Decelerating(ax)) return kOk;
+  if (Decelerating(ax)) {
+    // Already stopping: a homing run still ends with this stop.
+    if (Homing(ax)) ax.motion_flags |= AXF_HOME_ABORT;
+    return kOk;
+  }
   if (Blocked(ax)) return kInvalidState;
   StopAndUnlink(a, false);
   return kOk;
@@ -589,18 +594,14 @@ FwResult AxisKernel::Home(int a, const AxisCommandRecord& c) {
   if ((mode == 0 || mode == 2 || mode == 3 || mode == 4) && StartRefused(a, c.speed.direction, code, false)) {
     return code;
   }
-  if (Axis(a).state != AXS_READY) return kInvalidState;
-  if (mode > 15) return MVX_ERR_AX_INVALID_HOME_MODE;
-  return kNotBuilt;
+  return HomeKernel(fw_).FwHomeStart(a, c);
 }
 
 FwResult AxisKernel::HomeEx(int a, const AxisCommandRecord& c) {
   const std::uint8_t selector = c.speed.direction;
   FwResult code = kOk;
   if (StartRefused(a, selector == 1 ? 0xFF : 1, code, false)) return code;
-  if (Axis(a).state != AXS_READY) return kInvalidState;
-  if (static_cast<std::int8_t>(selector) > 2) return MVX_ERR_AX_INVALID_HOME_DIR_MODE;
-  return kNotBuilt;
+  return HomeKernel(fw_).FwHomeExStart(a, c);
 }
 
 // ---- Following: the coupling tests; the following kernel runs the coupling ----

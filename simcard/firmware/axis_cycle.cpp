@@ -1,8 +1,11 @@
 // The axis records' part of the firmware cycle: their reset, the per-axis
 // step after the command dispatchers, and the backlash counters that the
 // parameter tables hand over.
+#include "mvx/error_codes.h"
+#include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/homing.h"
 
 namespace simcard::fw {
 
@@ -12,11 +15,28 @@ void Firmware::ResetAxisRecords() {
   }
 }
 
-// FwAxisStep. The jog step, the homing step and the input-stop check run
-// here, in that order, once their areas are built (an axis in external
-// drive or group drive mode ends its step after them); the motion-data
-// sampler's start triggers follow, then the edge memory of every axis.
+// FwAxisStep. Per axis: the homing step (a failed section start goes into
+// the result word and ends that axis's step), then, unless the axis is
+// driven externally or by its group, the input stops. The jog step of axis
+// mode 1 comes before homing once the external-drive area is built; the
+// motion-data sampler's start triggers follow the axis loop. Last, the edge
+// memory of every axis.
 void Firmware::AxisSteps() {
+  for (int a = 0; a < AxisCount(); ++a) {
+    AxisRecord& r = axes_[a];
+    if (r.mode_flags & kModeHoming) {
+      const FwResult res = HomeKernel(*this).FwHomeStep(a);
+      if (res != MVX_SUCCESS) {
+        shadow_.last_error.axis[a] = res;
+        continue;
+      }
+    }
+    if (r.follow_mode == kAxisModeExtJog || r.follow_mode == kAxisModeExtMpg ||
+        r.follow_mode == kAxisModeGroupDrive) {
+      continue;
+    }
+    AxisKernel(*this).FwInputStopCheck(a);
+  }
   for (int a = 0; a < AxisCount(); ++a) {
     AxisRecord& r = axes_[a];
     const AxisStatusBlock& s = shadow_.axis_status[a];

@@ -60,6 +60,14 @@ class AxisKernel {
   std::int16_t FwBacklashStep(int axis, std::int32_t pulses);
   // Starts every ready axis whose simultaneous-start source is value << n.
   void FwFireSimStart(int n, std::uint32_t value);
+  // The four stop inputs of the axis's input bits: a plain stop stops the
+  // motion (of the axis, its master or its moving group), an offset stop
+  // ends it a set distance after the input became active. One stop per
+  // motion.
+  void FwInputStopCheck(int axis);
+  // The axis or group an input stop of this axis stops (is_group tells
+  // which); -1 for none (a slave of the external input).
+  int FwResolveStopTarget(int axis, bool& is_group);
 
   // ---- Operations the commands share with other areas ----
   void FwSetCommandPosition(int axis, std::int32_t position);

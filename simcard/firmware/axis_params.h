@@ -88,11 +88,14 @@ struct AxisParamBlock {
   std::int32_t vel_low = 0, vel_high = 0, acc = 0, dec = 0;
   std::uint8_t profile_type = 0;  // 0 trapezoidal, 1 S-curve
 
-  // Homing: the speed set, the second home speed block (a speed block, set
-  // whole by FWP_AX_HOME_PARAMS), mode, crossing distance and offset.
+  // Homing: the speed set, the home speed block of the last home start,
+  // the second home speed block (set whole by FWP_AX_HOME_PARAMS), the home
+  // mode, crossing distance and offset.
   std::int32_t home_vel_low = 0, home_vel_high = 0, home_acc = 0, home_dec = 0;
   std::uint8_t home_profile_type = 0;
+  SpeedBlock home_speed{};
   SpeedBlock home_params{};
+  std::uint8_t home_mode = 0;
   std::uint8_t home_mode_ex = 0;
   std::int32_t home_cross_dis = 0;
   std::int32_t home_offset_distance = 0;

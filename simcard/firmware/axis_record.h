@@ -151,6 +151,10 @@ struct AxisRecord : ProfileRecord {
   // inputs, and whether an input may stop the current motion.
   std::int32_t input_stop_position[4] = {};
   std::uint8_t input_stop_armed = 0;
+
+  // The simulated inputs of the status register as the input reaction last
+  // saw them (it acts on those that became active).
+  std::uint16_t reacted_inputs = 0;
 };
 
 // The card's axis records and group member lists, for the operations that

@@ -166,6 +166,13 @@ class Firmware {
   void StepMovingGroups();
   void StepStoppingGroups();
   void PublishGroupStates();
+  // What an input stop asks of the group kernel: the group whose active
+  // path channel moves or stops with the axis among its members (-1 for
+  // none), and the stop of that group (its input-stop flag; a decelerating
+  // stop with the deceleration given in both path channels, or an
+  // immediate one).
+  int MovingGroupOf(int axis) const;
+  void InputStopGroup(int group, bool decelerate, std::int32_t deceleration);
   void InstallRobotKinematics();    // initialisation, robot models
   // Compare feeder and motion-data sampler.
   void ClearSamplerArea();          // work area: compare tables, sampler buffers

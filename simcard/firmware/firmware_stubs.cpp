@@ -9,7 +9,6 @@ namespace simcard::fw {
 
 // ---- What the parameter tables ask of the other areas ----
 
-void Firmware::CheckAxisInputs(int) {}
 FwResult Firmware::LoadCompareTable(int, std::uint32_t, std::uint32_t, const std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
@@ -50,6 +49,8 @@ void Firmware::GroupHousekeeping() {}
 void Firmware::StepMovingGroups() {}
 void Firmware::StepStoppingGroups() {}
 void Firmware::PublishGroupStates() {}
+int Firmware::MovingGroupOf(int) const { return -1; }
+void Firmware::InputStopGroup(int, bool, std::int32_t) {}
 
 // ---- Compare feeder and motion-data sampler ----
 

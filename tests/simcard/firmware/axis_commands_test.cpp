@@ -583,8 +583,9 @@ TEST_F(AxisCommands, SimultaneousStartBySoftwareAndByAnotherAxisEnd) {
   ASSERT_TRUE(card.RunToReady(2));
 }
 
-// ---- Homing, following, external drive and jog: the tests made before the
-// motion; their kernels are not run yet ----
+// ---- Homing: the start tests (the runs are in homing_test.cpp);
+// following, external drive and jog: the tests made before the motion, their
+// kernels are not run yet ----
 
 TEST_F(AxisCommands, HomingStartTests) {
   card.Open(0);
@@ -592,13 +593,12 @@ TEST_F(AxisCommands, HomingStartTests) {
   home.type = AXCMD_HOME;
   home.sub_argument = 16;
   EXPECT_EQ(card.Command(0, home), MVX_ERR_AX_INVALID_HOME_MODE);
-  home.sub_argument = 1;
-  EXPECT_EQ(card.Command(0, home), MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED);
   AxisCommandRecord ex = home;
   ex.type = AXCMD_HOME_EX;
   ex.speed.direction = 3;
   EXPECT_EQ(card.Command(0, ex), MVX_ERR_AX_INVALID_HOME_DIR_MODE);
   ASSERT_EQ(card.Command(0, VelCmd()), kOk);
+  home.sub_argument = 1;
   EXPECT_EQ(card.Command(0, home), MVX_ERR_AX_INVALID_STATE);
   EXPECT_EQ(card.State(0), AX_STATE_CONTI);
 }

@@ -1,0 +1,269 @@
+// Inputs that stop a moving axis, tick by tick: the simulated limit, home,
+// alarm and emergency inputs set through their parameter ids, and the four
+// stop inputs of the axis's input bits set by the input-bit command.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "axis_card.h"
+#include "simcard/firmware/axis_kernel.h"
+
+namespace axcmdtest {
+namespace {
+
+constexpr std::uint8_t kA7 = 0xA7;  // 4 axes
+constexpr std::uint32_t kOk = MVX_SUCCESS;
+
+// A velocity move that has reached its driving velocity.
+void Cruise(AxisCard& card, std::uint8_t dir = 1) {
+  ASSERT_EQ(card.Command(0, VelCmd(dir)), kOk);
+  card.Tick(200);
+  ASSERT_EQ(card.State(0), AX_STATE_CONTI);
+}
+
+std::uint32_t SetInput(AxisCard& card, std::uint16_t id, bool on) { return card.SetParam(id, 0, on ? 1 : 0); }
+
+// Posts the input-bit command for input bit n; the next tick takes it.
+void InputBit(AxisCard& card, int n, bool on) {
+  AxisCommandRecord in = Cmd(AXCMD_DI_SET_BIT);
+  in.channel = static_cast<std::uint16_t>(n);
+  in.sub_argument = on ? 1 : 0;
+  card.Post(0, in);
+}
+
+class InputStops : public ::testing::Test {
+ protected:
+  InputStops() : card(kA7) { card.Open(0); }
+  void Cruise(std::uint8_t dir = 1) { axcmdtest::Cruise(card, dir); }
+  std::uint32_t SetInput(std::uint16_t id, bool on) { return axcmdtest::SetInput(card, id, on); }
+  void InputBit(int n, bool on) { axcmdtest::InputBit(card, n, on); }
+  AxisCard card;
+};
+
+// ---- Limits, alarm, emergency ----
+
+TEST(InputReaction, LimitReachedWhileMovingTowardItStopsTheAxisInError) {
+  struct Case {
+    const char* what;
+    std::uint16_t input;
+    std::uint8_t dir;
+    std::uint32_t react;  // FWP_AX_EL_REACT: 0 at once, 1 decelerating
+    std::uint32_t code;   // 0: the axis moves on
+  };
+  const Case cases[] = {
+      {"positive limit, at once", FWP_AX_SPECIAL_DI_0, 1, 0, MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED},
+      {"positive limit, decelerating", FWP_AX_SPECIAL_DI_0, 1, 1, MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED},
+      {"negative limit", FWP_AX_SPECIAL_DI_1, 0xFF, 0, MVX_ERR_AX_NEGATIVE_HARD_LIMIT_EXCEEDED},
+      {"positive limit behind a negative move", FWP_AX_SPECIAL_DI_0, 0xFF, 0, 0},
+      {"negative limit behind a positive move", FWP_AX_SPECIAL_DI_1, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AxisCard card(kA7);
+    card.Open(0);
+    ASSERT_EQ(card.SetParam(FWP_AX_EL_REACT, 0, c.react), kOk);
+    Cruise(card, c.dir);
+    card.TakeEvents(0);
+    const std::int32_t at = card.Position(0);
+    ASSERT_EQ(SetInput(card, c.input, true), kOk);
+    ASSERT_TRUE(card.TickUntil([&] { return card.State(0) != AX_STATE_CONTI; }, 2000) || c.code == 0);
+    if (c.code == 0) {
+      EXPECT_EQ(card.State(0), AX_STATE_CONTI);
+      continue;
+    }
+    ASSERT_TRUE(card.RunToReady(0));
+    EXPECT_EQ(card.State(0), AX_STATE_ERROR_STOP);
+    EXPECT_EQ(card.LastError(0), c.code);
+    EXPECT_EQ(card.TakeEvents(0) & (kAxisEventMotionDone | kAxisEventErrorStop),
+              kAxisEventMotionDone | kAxisEventErrorStop);
+    const std::int32_t run_on = std::abs(card.Position(0) - at);
+    if (c.react == 0) {
+      EXPECT_LE(run_on, 8);  // at most the cycle in which it stopped
+    } else {
+      EXPECT_GT(run_on, 100);  // ramped down from 8000 pulses/s
+    }
+  }
+}
+
+TEST_F(InputStops, OnTheLimitOnlyTheMoveAwayFromItStarts) {
+  Cruise();
+  ASSERT_EQ(SetInput(FWP_AX_SPECIAL_DI_0, true), kOk);
+  ASSERT_TRUE(card.RunToReady(0));
+  ASSERT_EQ(card.State(0), AX_STATE_ERROR_STOP);
+  ASSERT_EQ(card.Command(0, AXCMD_RESET_ERROR), kOk);
+  ASSERT_EQ(card.State(0), AX_STATE_READY);
+  EXPECT_EQ(card.Command(0, VelCmd(1)), MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED);
+  EXPECT_EQ(card.State(0), AX_STATE_ERROR_STOP);
+  ASSERT_EQ(card.Command(0, AXCMD_RESET_ERROR), kOk);
+  EXPECT_EQ(card.Command(0, VelCmd(0xFF)), kOk);
+  card.Tick(5);
+  EXPECT_EQ(card.State(0), AX_STATE_CONTI);
+}
+
+TEST_F(InputStops, LimitsWithoutTheirEnableDoNotStop) {
+  ASSERT_EQ(card.SetParam(FWP_AX_EL_ENABLE, 0, 0), kOk);
+  Cruise();
+  ASSERT_EQ(SetInput(FWP_AX_SPECIAL_DI_0, true), kOk);
+  card.Tick(50);
+  EXPECT_EQ(card.State(0), AX_STATE_CONTI);
+}
+
+TEST_F(InputStops, HomeInputDoesNotStopAnOrdinaryMove) {
+  Cruise();
+  ASSERT_EQ(SetInput(FWP_AX_SPECIAL_DI_2, true), kOk);
+  card.Tick(50);
+  EXPECT_EQ(card.State(0), AX_STATE_CONTI);
+}
+
+TEST(InputReaction, AlarmAndEmergencyStopInError) {
+  struct Case {
+    const char* what;
+    std::uint16_t input;
+    std::uint32_t alarm_enable;
+    std::uint32_t code;  // 0: the axis moves on
+  };
+  const Case cases[] = {
+      {"enabled alarm", FWP_AX_SPECIAL_DI_3, 1, MVX_ERR_AX_ALARM_HAPPENED},
+      {"alarm not enabled", FWP_AX_SPECIAL_DI_3, 0, 0},
+      {"emergency", FWP_AX_1752, 0, MVX_ERR_AX_EMERGENCY_HAPPENED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AxisCard card(kA7);
+    card.Open(0);
+    ASSERT_EQ(card.SetParam(FWP_AX_ALM_ENABLE, 0, c.alarm_enable), kOk);
+    Cruise(card);
+    ASSERT_EQ(SetInput(card, c.input, true), kOk);
+    card.Tick(100);
+    if (c.code == 0) {
+      EXPECT_EQ(card.State(0), AX_STATE_CONTI);
+      continue;
+    }
+    ASSERT_TRUE(card.RunToReady(0));
+    EXPECT_EQ(card.State(0), AX_STATE_ERROR_STOP);
+    EXPECT_EQ(card.LastError(0), c.code);
+    // The input still active refuses the next start with the same code.
+    ASSERT_EQ(card.Command(0, AXCMD_RESET_ERROR), kOk);
+    EXPECT_EQ(card.Command(0, VelCmd()), c.code);
+  }
+}
+
+// ---- Stop inputs ----
+
+TEST_F(InputStops, OffsetStopEndsExactlyTheOffsetAfterTheEdgeAndOnlyOnce) {
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_OFFSET, 0, 500), kOk);
+  ASSERT_EQ(card.SetParam(FWP_AX_IN4_STOP_ENABLE, 0, 1), kOk);
+  Cruise();
+  const std::int32_t edge = card.Position(0);
+  InputBit(1, true);
+  card.Tick();
+  EXPECT_EQ(card.fw().Axis(0).input_stop_position[1], edge);
+  EXPECT_EQ(card.State(0), AX_STATE_PTP);
+  // A second stop input in the same motion does nothing.
+  card.Tick(3);
+  InputBit(2, true);
+  ASSERT_TRUE(card.RunToReady(0));
+  EXPECT_EQ(card.State(0), AX_STATE_READY);
+  EXPECT_EQ(card.Position(0), edge + 500);
+  EXPECT_EQ(card.fw().Params().axis[0].reset_value, 0.0f);
+}
+
+TEST_F(InputStops, OffsetStopOfAMoveInItsFinalDecelerationAcceleratesAgain) {
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_OFFSET, 0, 3000), kOk);
+  ASSERT_EQ(card.Command(0, MoveCmd(5000)), kOk);
+  ASSERT_TRUE(card.TickUntil([&] { return card.fw().Axis(0).phase == PH_T_DEC; }, 5000));
+  card.Tick(5);
+  const std::int32_t edge = card.Position(0);
+  InputBit(1, true);
+  ASSERT_TRUE(card.RunToReady(0));
+  EXPECT_EQ(card.Position(0), edge + 3000);
+}
+
+TEST(StopInputs, PlainStopDeceleratesWithTheKillDecelerationOrStopsAtOnce) {
+  struct Case {
+    std::uint32_t react;
+    bool decelerates;
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.react);
+    AxisCard card(kA7);
+    card.Open(0);
+    ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
+    ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_REACT, 0, c.react), kOk);
+    ASSERT_EQ(card.SetParam(FWP_AX_KILL_DEC, 0, 1000000), kOk);
+    Cruise(card);
+    const std::int32_t edge = card.Position(0);
+    InputBit(card, 1, true);
+    ASSERT_TRUE(card.RunToReady(0));
+    EXPECT_EQ(card.State(0), AX_STATE_READY);
+    EXPECT_EQ(card.fw().Params().axis[0].reset_value, 1.0f);
+    const std::int32_t run_on = card.Position(0) - edge;
+    if (c.decelerates) {
+      // Ramped down at 1,000,000 pulses/s^2 from 8000: about 32 pulses.
+      EXPECT_GT(run_on, 16);
+      EXPECT_LT(run_on, 64);
+      EXPECT_EQ(card.fw().Axis(0).image.speed.deceleration, 1000000);
+    } else {
+      EXPECT_LE(run_on, 8);
+    }
+  }
+}
+
+TEST_F(InputStops, StopInputLogicAndEdges) {
+  // Logic 1: the input is active while its bit is 0, so a falling bit stops.
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_LOGIC, 0, 1), kOk);
+  InputBit(1, true);
+  card.Tick();
+  Cruise();
+  InputBit(1, true);  // no change: nothing happens
+  card.Tick(20);
+  EXPECT_EQ(card.State(0), AX_STATE_CONTI);
+  InputBit(1, false);
+  ASSERT_TRUE(card.RunToReady(0));
+  EXPECT_EQ(card.State(0), AX_STATE_READY);
+}
+
+TEST_F(InputStops, StopInputOfAHomingAxisEndsTheRunWithoutTheReset) {
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
+  AxisCommandRecord home = MoveCmd(0, 1, {1000, 10000, 100000, 100000});
+  home.type = AXCMD_HOME;
+  home.sub_argument = 1;  // limit search, no limit ever comes
+  ASSERT_EQ(card.Command(0, home), kOk);
+  card.Tick(300);
+  InputBit(1, true);
+  ASSERT_TRUE(card.TickUntil([&] { return (card.fw().Axis(0).mode_flags & kModeHoming) == 0; }, 5000));
+  card.Tick();
+  EXPECT_EQ(card.State(0), AX_STATE_READY);
+  EXPECT_GT(card.Position(0), 0);
+}
+
+TEST_F(InputStops, StopTargetIsTheAxisOrTheMasterThatExists) {
+  struct Case {
+    std::uint8_t mode;
+    std::uint8_t master;
+    int target;
+  };
+  const Case cases[] = {
+      {kAxisModeNormal, 2, 1},
+      {kAxisModeGear, 2, 2},
+      {kAxisModeCam, 3, 3},
+      {kAxisModeGantry, 4, -1},  // the model has four axes
+      {kAxisModeGear, kMasterExternalInput, -1},
+  };
+  for (const Case& c : cases) {
+    AxisRecord& r = card.fw().Axis(1);
+    r.follow_mode = c.mode;
+    r.image.follow.master = c.master;
+    bool is_group = true;
+    EXPECT_EQ(AxisKernel(card.fw()).FwResolveStopTarget(1, is_group), c.target)
+        << int{c.mode} << " " << int{c.master};
+    EXPECT_FALSE(is_group);
+  }
+}
+
+}  // namespace
+}  // namespace axcmdtest
