@@ -213,6 +213,17 @@ void HomeKernel::ReapplyIndexLogic(int a) {
 }
 void HomeKernel::SetStopBits(int a, std::uint16_t bits, bool on) { Regs().SetEnableBits(a, bits, on); }
 
+void HomeKernel::ReleaseStopLimit(int a, bool otherwise_negative) {
+  AxisRecord& ax = Axis(a);
+  if (ax.home_stop_cause & kHomeCausePosLimit) {
+    ax.mode_flags &= ~kModePelIsError;
+    SetStopBits(a, kStopBitPosLimit, false);
+  } else if (otherwise_negative || (ax.home_stop_cause & kHomeCauseNegLimit)) {
+    ax.mode_flags &= ~kModeMelIsError;
+    SetStopBits(a, kStopBitNegLimit, false);
+  }
+}
+
 // ---- Sections ----
 
 FwResult HomeKernel::StartSection(int a, int direction, std::uint32_t (*arm)(AxisRecord&), std::uint16_t state) {
@@ -305,13 +316,7 @@ FwResult HomeKernel::HomeSearchEz(int a, int s) {
   if (s == -1) {
     // Searching back from the limit the run stopped at: that limit is no
     // error and does not stop the search.
-    if (ax.home_stop_cause & kHomeCausePosLimit) {
-      ax.mode_flags &= ~kModePelIsError;
-      SetStopBits(a, kStopBitPosLimit, false);
-    } else if (ax.home_stop_cause & kHomeCauseNegLimit) {
-      ax.mode_flags &= ~kModeMelIsError;
-      SetStopBits(a, kStopBitNegLimit, false);
-    }
+    ReleaseStopLimit(a, false);
   }
   if (IndexInput(a)) {
     SetStopBits(a, kStopBitIndex, false);
@@ -379,13 +384,7 @@ FwResult HomeKernel::HomeElWithReversal(int a) {
       ax.home_step = 3;
       return StartLimitSearch(a, false);
     case 1:
-      if (ax.home_stop_cause & kHomeCausePosLimit) {
-        ax.mode_flags &= ~kModePelIsError;
-        SetStopBits(a, kStopBitPosLimit, false);
-      } else {
-        ax.mode_flags &= ~kModeMelIsError;
-        SetStopBits(a, kStopBitNegLimit, false);
-      }
+      ReleaseStopLimit(a, true);
       ax.home_step = 2;
       return HomeCross(a, -1);
     case 2:
@@ -414,13 +413,7 @@ FwResult HomeKernel::HomeLeaveSensor(int a, int k) {
     ax.home_step = kHomeStepDone;
     return kOk;
   }
-  if (ax.home_stop_cause & kHomeCausePosLimit) {
-    ax.mode_flags &= ~kModePelIsError;
-    SetStopBits(a, kStopBitPosLimit, false);
-  } else if (ax.home_stop_cause & kHomeCauseNegLimit) {
-    ax.mode_flags &= ~kModeMelIsError;
-    SetStopBits(a, kStopBitNegLimit, false);
-  }
+  ReleaseStopLimit(a, false);
   ReapplyHomeLogic(a);
   SetStopBits(a, kStopBitHome, false);
   ax.mode_flags &= ~(kModePelIsError | kModeMelIsError);

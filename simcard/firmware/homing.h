@@ -109,6 +109,10 @@ class HomeKernel {
   void ReapplyLimitStops(int axis);
   void ReapplyIndexLogic(int axis);
   void SetStopBits(int axis, std::uint16_t bits, bool on);
+  // The limit the last section stopped at (the positive one first) is
+  // neither an error nor a stop any more; with `otherwise_negative` the
+  // negative limit when the positive one did not stop it.
+  void ReleaseStopLimit(int axis, bool otherwise_negative);
 
   // The run has ended: homing flags cleared, restore, motion-done event.
   void EndRun(int axis);

@@ -12,6 +12,7 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "simcard/protocol/fw_params.h"
+#include "tests/e2e/axis_reads.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
 
@@ -35,17 +36,9 @@ constexpr std::uint16_t kHomeInput = simcard::FWP_AX_SPECIAL_DI_2;
 constexpr std::uint16_t kAlarm = simcard::FWP_AX_SPECIAL_DI_3;
 constexpr std::uint16_t kEmergency = simcard::FWP_AX_1752;
 
-std::uint16_t State(MvxHandle ax) {
-  std::uint16_t s = 0xFFFF;
-  Mvx_AxGetState(ax, &s);
-  return s;
-}
-double Read(MvxErrorCode (*read)(MvxHandle, double*), MvxHandle ax) {
-  double v = 0.0;
-  return read(ax, &v) == MVX_SUCCESS ? v : std::nan("");
-}
-double CmdPosition(MvxHandle ax) { return Read(Mvx_AxGetCmdPosition, ax); }
-double ActualPosition(MvxHandle ax) { return Read(Mvx_AxGetActualPosition, ax); }
+using e2etest::ActualPosition;
+using e2etest::CmdPosition;
+using e2etest::State;
 
 class HomingE2E : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "tests/e2e/axis_reads.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -24,19 +25,11 @@ constexpr std::uint16_t kReady = 1;
 constexpr std::uint16_t kPtp = 5;
 constexpr std::uint16_t kContinuous = 6;
 
-std::uint16_t State(MvxHandle ax) {
-  std::uint16_t s = 0xFFFF;
-  Mvx_AxGetState(ax, &s);
-  return s;
-}
-// One reading in user units; NaN when the call fails.
-double Read(MvxErrorCode (*read)(MvxHandle, double*), MvxHandle ax) {
-  double v = 0.0;
-  return read(ax, &v) == MVX_SUCCESS ? v : std::nan("");
-}
-double CmdPosition(MvxHandle ax) { return Read(Mvx_AxGetCmdPosition, ax); }
-double ActualPosition(MvxHandle ax) { return Read(Mvx_AxGetActualPosition, ax); }
-double CmdVelocity(MvxHandle ax) { return Read(Mvx_AxGetCmdVelocity, ax); }
+using e2etest::ActualPosition;
+using e2etest::CmdPosition;
+using e2etest::CmdVelocity;
+using e2etest::State;
+
 bool WaitReady(MvxHandle ax) {
   return svctest::WaitFor([&] { return State(ax) == kReady; }, 30000);
 }

@@ -43,32 +43,39 @@ class InputStops : public ::testing::Test {
 
 // ---- Limits, alarm, emergency ----
 
-TEST(InputReaction, LimitReachedWhileMovingTowardItStopsTheAxisInError) {
+TEST(InputReaction, AnInputComingOnStopsAMovingAxisInError) {
   struct Case {
     const char* what;
     std::uint16_t input;
     std::uint8_t dir;
-    std::uint32_t react;  // FWP_AX_EL_REACT: 0 at once, 1 decelerating
-    std::uint32_t code;   // 0: the axis moves on
+    std::uint32_t react;         // FWP_AX_EL_REACT and FWP_AX_ALM_REACT: 0 at once, 1 decelerating
+    std::uint32_t alarm_enable;  // FWP_AX_ALM_ENABLE
+    std::uint32_t code;          // 0: the axis moves on
   };
   const Case cases[] = {
-      {"positive limit, at once", FWP_AX_SPECIAL_DI_0, 1, 0, MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED},
-      {"positive limit, decelerating", FWP_AX_SPECIAL_DI_0, 1, 1, MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED},
-      {"negative limit", FWP_AX_SPECIAL_DI_1, 0xFF, 0, MVX_ERR_AX_NEGATIVE_HARD_LIMIT_EXCEEDED},
-      {"positive limit behind a negative move", FWP_AX_SPECIAL_DI_0, 0xFF, 0, 0},
-      {"negative limit behind a positive move", FWP_AX_SPECIAL_DI_1, 1, 0, 0},
+      {"positive limit, at once", FWP_AX_SPECIAL_DI_0, 1, 0, 0, MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED},
+      {"positive limit, decelerating", FWP_AX_SPECIAL_DI_0, 1, 1, 0, MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED},
+      {"negative limit", FWP_AX_SPECIAL_DI_1, 0xFF, 0, 0, MVX_ERR_AX_NEGATIVE_HARD_LIMIT_EXCEEDED},
+      {"positive limit behind a negative move", FWP_AX_SPECIAL_DI_0, 0xFF, 0, 0, 0},
+      {"negative limit behind a positive move", FWP_AX_SPECIAL_DI_1, 1, 0, 0, 0},
+      {"enabled alarm, at once", FWP_AX_SPECIAL_DI_3, 1, 0, 1, MVX_ERR_AX_ALARM_HAPPENED},
+      {"enabled alarm, decelerating", FWP_AX_SPECIAL_DI_3, 1, 1, 1, MVX_ERR_AX_ALARM_HAPPENED},
+      {"alarm not enabled", FWP_AX_SPECIAL_DI_3, 1, 0, 0, 0},
+      {"emergency", FWP_AX_1752, 0xFF, 0, 0, MVX_ERR_AX_EMERGENCY_HAPPENED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AxisCard card(kA7);
     card.Open(0);
     ASSERT_EQ(card.SetParam(FWP_AX_EL_REACT, 0, c.react), kOk);
+    ASSERT_EQ(card.SetParam(FWP_AX_ALM_REACT, 0, c.react), kOk);
+    ASSERT_EQ(card.SetParam(FWP_AX_ALM_ENABLE, 0, c.alarm_enable), kOk);
     Cruise(card, c.dir);
     card.TakeEvents(0);
     const std::int32_t at = card.Position(0);
     ASSERT_EQ(SetInput(card, c.input, true), kOk);
-    ASSERT_TRUE(card.TickUntil([&] { return card.State(0) != AX_STATE_CONTI; }, 2000) || c.code == 0);
     if (c.code == 0) {
+      card.Tick(100);
       EXPECT_EQ(card.State(0), AX_STATE_CONTI);
       continue;
     }
@@ -83,6 +90,9 @@ TEST(InputReaction, LimitReachedWhileMovingTowardItStopsTheAxisInError) {
     } else {
       EXPECT_GT(run_on, 100);  // ramped down from 8000 pulses/s
     }
+    // The input still on refuses the next start the same way.
+    ASSERT_EQ(card.Command(0, AXCMD_RESET_ERROR), kOk);
+    EXPECT_EQ(card.Command(0, VelCmd(c.dir)), c.code);
   }
 }
 
@@ -114,39 +124,6 @@ TEST_F(InputStops, HomeInputDoesNotStopAnOrdinaryMove) {
   ASSERT_EQ(SetInput(FWP_AX_SPECIAL_DI_2, true), kOk);
   card.Tick(50);
   EXPECT_EQ(card.State(0), AX_STATE_CONTI);
-}
-
-TEST(InputReaction, AlarmAndEmergencyStopInError) {
-  struct Case {
-    const char* what;
-    std::uint16_t input;
-    std::uint32_t alarm_enable;
-    std::uint32_t code;  // 0: the axis moves on
-  };
-  const Case cases[] = {
-      {"enabled alarm", FWP_AX_SPECIAL_DI_3, 1, MVX_ERR_AX_ALARM_HAPPENED},
-      {"alarm not enabled", FWP_AX_SPECIAL_DI_3, 0, 0},
-      {"emergency", FWP_AX_1752, 0, MVX_ERR_AX_EMERGENCY_HAPPENED},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    AxisCard card(kA7);
-    card.Open(0);
-    ASSERT_EQ(card.SetParam(FWP_AX_ALM_ENABLE, 0, c.alarm_enable), kOk);
-    Cruise(card);
-    ASSERT_EQ(SetInput(card, c.input, true), kOk);
-    card.Tick(100);
-    if (c.code == 0) {
-      EXPECT_EQ(card.State(0), AX_STATE_CONTI);
-      continue;
-    }
-    ASSERT_TRUE(card.RunToReady(0));
-    EXPECT_EQ(card.State(0), AX_STATE_ERROR_STOP);
-    EXPECT_EQ(card.LastError(0), c.code);
-    // The input still active refuses the next start with the same code.
-    ASSERT_EQ(card.Command(0, AXCMD_RESET_ERROR), kOk);
-    EXPECT_EQ(card.Command(0, VelCmd()), c.code);
-  }
 }
 
 // ---- Stop inputs ----
