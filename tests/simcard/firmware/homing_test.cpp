@@ -473,6 +473,26 @@ TEST(HomeRun, OffsetSectionRunsWithItsFittedSpeed) {
   EXPECT_EQ(h.card.Position(0), 0);
 }
 
+TEST(HomeRun, AnAlarmDuringASearchRampsDownBeforeTheRunEndsInError) {
+  HomingCard h;
+  ASSERT_EQ(h.card.SetParam(FWP_AX_ALM_ENABLE, 0, 1), kOk);
+  ASSERT_EQ(h.card.SetParam(FWP_AX_ALM_REACT, 0, 1), kOk);
+  h.Place(Machine{});
+  AxisCommandRecord home = HomingCard::HomeCmd(0);
+  home.speed.deceleration = 20000;  // a ramp from 10000 pulses/s of about 450 cycles
+  ASSERT_EQ(h.Start(home), kOk);
+  ASSERT_TRUE(h.card.TickUntil([&] { return h.card.Status(0).command_velocity >= 10000; }, 5000));
+  const std::int32_t at = h.card.Position(0);
+  ASSERT_EQ(h.card.SetParam(FWP_AX_SPECIAL_DI_3, 0, 1), kOk);
+  ASSERT_TRUE(h.RunHome());
+  EXPECT_EQ(h.card.State(0), AX_STATE_ERROR_STOP);
+  EXPECT_EQ(h.card.LastError(0), MVX_ERR_AX_ALARM_HAPPENED);
+  // The whole ramp: (10000^2 - 1000^2) / (2 x 20000) pulses.
+  EXPECT_NEAR(h.card.Position(0) - at, 2475, 30);
+  EXPECT_EQ(h.motion_done, 1);
+  EXPECT_NE(h.events & kAxisEventErrorStop, 0u);
+}
+
 TEST(HomeRun, SoftwareLimitsAreOffDuringTheRunAndBackAfterAnyEnd) {
   enum class End { kComplete, kAbort, kError };
   for (End end : {End::kComplete, End::kAbort, End::kError}) {
