@@ -147,6 +147,16 @@ TEST_F(InputStops, OffsetStopEndsExactlyTheOffsetAfterTheEdgeAndOnlyOnce) {
   EXPECT_EQ(card.fw().Params().axis[0].reset_value, 0.0f);
 }
 
+TEST_F(InputStops, ANegativeOffsetCountsAsItsLength) {
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
+  ASSERT_EQ(card.SetParam(FWP_AX_IN2_OFFSET, 0, static_cast<std::uint32_t>(-500)), kOk);
+  Cruise();
+  const std::int32_t edge = card.Position(0);
+  InputBit(1, true);
+  ASSERT_TRUE(card.RunToReady(0));
+  EXPECT_EQ(card.Position(0), edge + 500);
+}
+
 TEST_F(InputStops, OffsetStopOfAMoveInItsFinalDecelerationAcceleratesAgain) {
   ASSERT_EQ(card.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
   ASSERT_EQ(card.SetParam(FWP_AX_IN2_OFFSET, 0, 3000), kOk);
