@@ -2,15 +2,21 @@
 // fraction of the 1 ms period ("fraction_of_1ms" counter). Every axis runs a
 // continuous S-curve motion whose velocity is raised and lowered in turn, so
 // that the profiles keep ramping through their jerk phases.
+//
+// The same model with its eight axes paired into four groups running lines,
+// beside the eight axes running single moves, both posted as the card
+// service posts them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/firmware/shared_block.h"
+#include "simcard/protocol/group_commands.h"
 
 namespace {
 
@@ -99,6 +105,108 @@ void BM_ProfileSteps_8Axes_SCurve(benchmark::State& state) {
   Report(state, begin);
 }
 BENCHMARK(BM_ProfileSteps_8Axes_SCurve);
+
+// ---- Single moves and group lines, posted through the handshakes ----
+
+constexpr int kGroups = 4;
+constexpr std::int32_t kLineDistance = 60000;
+
+void PostAxis(SharedBlock& sh, int axis, const AxisCommandRecord& r) {
+  SharedStore(&sh.axis_command[axis], &r, sizeof r);
+  HostPost(sh.axis_handshake[axis], kHandshakePosted);
+}
+
+void PostGroup(SharedBlock& sh, int group, const GroupCommandRecord& r, int master, const SpeedBlock& speed) {
+  SharedStore(&sh.axis_command[master].speed, &speed, sizeof speed);
+  SharedStore(&sh.group_command[group], &r, sizeof r);
+  HostPost(sh.group_handshake[group], kHandshakePosted);
+}
+
+SpeedBlock MoveSpeed() {
+  SpeedBlock sb{};
+  sb.start_velocity = 1000;
+  sb.driving_velocity = 30000;
+  sb.acceleration = 200000;
+  sb.deceleration = 200000;
+  sb.decel_distance = FwRampDistance(30000, 1000, 200000);
+  sb.direction = 1;
+  return sb;
+}
+
+struct Card {
+  std::unique_ptr<SharedBlock> shared = std::make_unique<SharedBlock>();
+  std::unique_ptr<Firmware> fw = std::make_unique<Firmware>(*shared, std::uint32_t{0xAA} << 24);
+  Card() {
+    fw->Start();
+    for (int i = 0; i < 4; ++i) fw->Tick();
+    AxisCommandRecord open{};
+    open.type = AXCMD_OPEN;
+    for (int a = 0; a < kAxes; ++a) PostAxis(*shared, a, open);
+    fw->Tick();
+  }
+};
+
+void BM_FirmwareTick_8Axes_SingleMoves(benchmark::State& state) {
+  Card card;
+  AxisCommandRecord move{};
+  move.type = AXCMD_MOVE;
+  move.speed = MoveSpeed();
+  long cycle = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (int a = 0; a < kAxes; ++a) {
+      if (SharedField(card.shared->axis_status[a].state) != 1 || HandshakeState(card.shared->axis_handshake[a]) != 0) continue;
+      const bool back = (cycle / 1000) % 2 != 0;
+      move.value = kLineDistance;
+      move.speed.direction = back ? 0xFF : 1;
+      PostAxis(*card.shared, a, move);
+    }
+    ++cycle;
+    card.fw->Tick();
+  }
+  Report(state, begin);
+}
+BENCHMARK(BM_FirmwareTick_8Axes_SingleMoves);
+
+void BM_FirmwareTick_4Groups_Lines(benchmark::State& state) {
+  Card card;
+  for (int g = 0; g < kGroups; ++g) {
+    for (int m = 0; m < 2; ++m) {
+      GroupCommandRecord add{};
+      add.code = simcard::GPCMD_ADD_AXIS;
+      add.axis_index = static_cast<std::uint8_t>(2 * g + m);
+      PostGroup(*card.shared, g, add, 2 * g, MoveSpeed());
+      card.fw->Tick();
+    }
+  }
+  const SpeedBlock speed = MoveSpeed();
+  std::int32_t sign[kGroups] = {1, 1, 1, 1};
+  const auto begin = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (int g = 0; g < kGroups; ++g) {
+      if (SharedField(card.shared->group_status[g].state) != 1 || HandshakeState(card.shared->group_handshake[g]) != 0) continue;
+      const std::int32_t d[2] = {sign[g] * kLineDistance, -sign[g] * (kLineDistance / 3)};
+      FwPathVector v;
+      FwLineByLength(v, d, 2);
+      GroupCommandRecord line{};
+      line.code = simcard::GPCMD_MOVE_LINE;
+      line.axis_count = 2;
+      line.end[0] = d[0];
+      line.end[1] = d[1];
+      line.ratio[0] = v.ratio[0];
+      line.ratio[1] = v.ratio[1];
+      line.path_length = static_cast<std::uint32_t>(v.length);
+      PostGroup(*card.shared, g, line, 2 * g, speed);
+      sign[g] = -sign[g];
+    }
+    card.fw->Tick();
+  }
+  Report(state, begin);
+  int moving = 0;
+  for (int g = 0; g < kGroups; ++g) moving += card.fw->Group(g).channel[0].velocity != 0.0f;
+  state.counters["moving_groups"] = moving;
+}
+BENCHMARK(BM_FirmwareTick_4Groups_Lines);
 
 }  // namespace
 

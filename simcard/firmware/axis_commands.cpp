@@ -14,6 +14,7 @@
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/homing.h"
+#include "simcard/firmware/group_kernel.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/firmware/register_model.h"
@@ -462,8 +463,9 @@ FwResult AxisKernel::Close(int a) {
   // following axis, unlinks it from its master.
   FwStopImmediateFollow(ax, Set());
   ax.state = AXS_CLOSED;
-  // Group membership is undone by the group kernel; until it runs no axis
-  // is a member of a group.
+  // The last close also leaves the axis's group; that is the answer.
+  const int group = GroupOfAxis(a);
+  if (group >= 0) return GroupKernel(fw_).FwRemoveGroupMember(group, static_cast<std::uint8_t>(a), false);
   return kOk;
 }
 

@@ -2,6 +2,7 @@
 #include "simcard/firmware/axis_kernel.h"
 
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/group_kernel.h"
 
 namespace simcard::fw {
 
@@ -18,12 +19,8 @@ AxisSet AxisKernel::Set() { return fw_.Axes(); }
 void AxisKernel::Raise(int axis, std::uint32_t bits) { fw_.RaiseAxisEvent(axis, bits); }
 
 int AxisKernel::GroupOfAxis(int axis) const {
-  for (int g = 0; g < fw_.GroupCount(); ++g) {
-    for (std::uint8_t m : fw_.shadow_.group_status[g].members) {
-      if (m == axis) return g;
-    }
-  }
-  return -1;
+  int g = -1;
+  return GroupKernel(fw_).FwFindAxisGroup(axis, g) ? g : -1;
 }
 
 }  // namespace simcard::fw

@@ -78,6 +78,8 @@ class AxisKernel {
 
   // Whether the axis is a member of a group, and of which (-1 for none).
   int GroupOfAxis(int axis) const;
+  // AXCMD_RESET_ERROR of one axis (a member's reset by its group).
+  FwResult FwResetError(int axis) { return ResetError(axis); }
 
  private:
   FwResult RunCommand(int axis, AxisCommandRecord& c);

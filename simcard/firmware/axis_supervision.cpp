@@ -6,6 +6,7 @@
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/group_kernel.h"
 #include "simcard/firmware/register_model.h"
 
 namespace simcard::fw {
@@ -132,9 +133,13 @@ void AxisKernel::FwCheckSoftLimits(int a) {
     write_status(axst::kBit5, over);
   }
   if (code == MVX_SUCCESS) return;
-  // A member of a moving group is stopped with its group by the group
-  // kernel; here the axis moves on its own (or as a slave).
-  if (ax.state & kAxisMovingStates) {
+  if (ax.state == AXS_GROUP_MOTION) {
+    // A member stops its whole group, which then ends in error stop.
+    const int group = GroupOfAxis(a);
+    GroupKernel groups(fw_);
+    if (group >= 0 && decelerate) groups.FwGroupStopDec(group);
+    if (group >= 0 && !decelerate) groups.FwGroupStopEmg(group);
+  } else if (ax.state & kAxisMovingStates) {
     int target = a;
     // A slave stops its master; a slave of the external input stops itself.
     if (FollowingMode(ax.follow_mode) && ax.image.follow.master < Count()) target = ax.image.follow.master;

@@ -41,6 +41,7 @@
 #include <mutex>
 
 #include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/group_record.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/register_model.h"
@@ -116,6 +117,10 @@ class Firmware {
   AxisRecord& Axis(int a) { return axes_[a]; }
   const AxisRecord& Axis(int a) const { return axes_[a]; }
   AxisSet Axes() { return {axes_, AxisCount(), shadow_.group_status, GroupCount()}; }
+  // Group records (group_record.h), index 0 to kMaxGroups - 1; those of the
+  // model's groups are live.
+  GroupRecord& Group(int g) { return groups_[g]; }
+  const GroupRecord& Group(int g) const { return groups_[g]; }
 
  private:
   // ---- The cycle ----
@@ -202,8 +207,10 @@ class Firmware {
   // ---- Area state ----
   friend class ParamTables;
   friend class AxisKernel;
+  friend class GroupKernel;
   ParamArea params_;
   AxisRecord axes_[kMaxAxes];
+  GroupRecord groups_[kMaxGroups];
 };
 
 }  // namespace simcard::fw

@@ -33,22 +33,7 @@ void Firmware::ClearSimultaneousStart() {}
 
 // ---- Groups and robot ----
 
-void Firmware::ResetGroupRecords() {}
-
-void Firmware::DispatchGroupCommands() {
-  for (int g = 0; g < GroupCount(); ++g) {
-    GroupCommandRecord& c = shadow_.group_command[g];
-    if (c.code == 0) continue;
-    shadow_.last_error.group[g] = MVX_ERR_GP_INVALID_COMMAND;
-    c.code = 0;
-  }
-}
-
 void Firmware::InstallRobotKinematics() {}
-void Firmware::GroupHousekeeping() {}
-void Firmware::StepMovingGroups() {}
-void Firmware::StepStoppingGroups() {}
-void Firmware::PublishGroupStates() {}
 int Firmware::MovingGroupOf(int) const { return -1; }
 void Firmware::InputStopGroup(int, bool, std::int32_t) {}
 

@@ -497,6 +497,10 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
       return true;
     case CHG_STOP_DEC:
+      if (r.change.deceleration <= 0) {
+        AbortProfile(r);
+        return true;
+      }
       NewDeceleration(r, row == Row::kSAccel || row == Row::kSDecel ? PH_T_DEC : PH_T_STOP);
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
       return true;

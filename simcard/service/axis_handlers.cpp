@@ -9,6 +9,7 @@
 #include "mvx/error_codes.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/group_commands.h"
 
 namespace simcard::service {
 namespace {
@@ -42,11 +43,6 @@ using fw::AXCMD_SIM_STOP;
 using fw::AXCMD_STOP_DEC;
 using fw::AXCMD_STOP_DEC_EX;
 using fw::AXCMD_STOP_EMG;
-
-// Group commands the axis handlers send to the axis's group.
-constexpr std::uint8_t GPCMD_STOP_DEC = 103;
-constexpr std::uint8_t GPCMD_STOP_EMG = 104;
-constexpr std::uint8_t GPCMD_RESET_ERROR = 110;
 
 constexpr std::uint64_t kAxisReferenceTag = 0x4D56584158000000ull;  // "MVXAX" and the index + 1
 

@@ -6,6 +6,7 @@
 
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/model_profiles.h"
+#include "simcard/protocol/group_commands.h"
 #include "simcard/protocol/pipe_frame.h"
 #include "simcard/service/pipe_server.h"
 #include "simcard/service/service_names.h"
@@ -14,9 +15,6 @@ namespace simcard::service {
 
 namespace {
 
-// Group codes that the end of a connection sends.
-constexpr std::uint8_t kGpCmdRemoveAxis = 109;  // GPCMD_REMOVE_AXIS
-constexpr std::uint8_t kGpCmdRbClose = 129;     // GPCMD_RB_CLOSE
 constexpr std::size_t kTemplateCodeByte = 17;
 constexpr std::size_t kTemplateAxisByte = 101;
 
@@ -276,16 +274,22 @@ void UndoConnectionOpens(DeviceContext* ctx, ApContext* ap) {
     if (group.kind == kGroupRobot) {
       bool last = group.open_count == n;
       group.open_count = static_cast<std::uint16_t>(group.open_count >= n ? group.open_count - n : 0);
-      if (last && SendGroupCode(ctx, g, kGpCmdRbClose, 0) == 0) {
+      if (last && SendGroupCode(ctx, g, GPCMD_RB_CLOSE, 0) == 0) {
         group.open_count = 0;
         group.member_count = 0;
         group.kind = kGroupNone;
         group.free = 1;
       }
     } else {
+      // A group that other connections opened too stays theirs.
+      group.open_count = static_cast<std::uint16_t>(group.open_count >= n ? group.open_count - n : 0);
+      if (group.open_count > 0) {
+        ap->open_counts[8 + g] = 0;
+        continue;
+      }
       unsigned members = group.member_count <= kMaxGroupMembers ? group.member_count : 0;
       for (unsigned i = 0; i < members; ++i) {
-        SendGroupCode(ctx, g, kGpCmdRemoveAxis, static_cast<std::uint8_t>(group.members[i].axis));
+        SendGroupCode(ctx, g, GPCMD_REMOVE_AXIS, static_cast<std::uint8_t>(group.members[i].axis));
       }
       group = GroupContext{};
       group.index = static_cast<std::uint8_t>(g);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/group_commands.h"
 
 namespace simcard::service {
 
@@ -110,23 +111,27 @@ enum class GroupFields {
 
 GroupFields GroupFieldsOf(std::uint8_t code) {
   switch (code) {
-    case 101: case 120:
+    case GPCMD_MOVE_3D_ARC: case GPCMD_MOVE_3D_ARC_V:
       return GroupFields::k3dArc;
-    case 99: case 100: case 112: case 119: case 121: case 136: case 137: case 142:
+    case GPCMD_MOVE_ARC: case GPCMD_RESERVED_100: case GPCMD_MOVE_HELIX: case GPCMD_MOVE_ARC_W:
+    case GPCMD_MOVE_HELIX_Y: case GPCMD_RB_MOVE_ARC: case GPCMD_RB_MOVE_ARC_ABS: case GPCMD_CMD142:
       return GroupFields::kArc;
-    case 97: case 98: case 106: case 107: case 130: case 131: case 132: case 133: case 134: case 135:
+    case GPCMD_MOVE_LINE: case GPCMD_RESERVED_98: case GPCMD_MOVE_DIRECT: case GPCMD_RESERVED_107:
+    case GPCMD_RB_MOVE_REL: case GPCMD_RB_MOVE_ABS: case GPCMD_RB_MOVE_DIRECT_REL: case GPCMD_RB_MOVE_DIRECT_ABS:
+    case GPCMD_RB_MOVE_LINEAR_REL: case GPCMD_RB_MOVE_LINEAR_ABS:
       return GroupFields::kLine;
-    case 105:
+    case GPCMD_CHANGE_VEL:
       return GroupFields::kChangeVel;
-    case 115:
+    case GPCMD_ADD_PATH:
       return GroupFields::kAddPath;
-    case 108: case 109:
+    case GPCMD_ADD_AXIS: case GPCMD_REMOVE_AXIS:
       return GroupFields::kMember;
-    case 85: case 140: case 141:
+    case GPCMD_JOG: case GPCMD_RB_SET_EXT_DRIVE: case GPCMD_CMD141:
       return GroupFields::kDrive;
-    case 116:
+    case GPCMD_MOVE_SEL_PATH:
       return GroupFields::kSelPath;
-    case 103: case 104: case 110: case 113: case 114: case 117: case 118: case 128: case 129:
+    case GPCMD_STOP_DEC: case GPCMD_STOP_EMG: case GPCMD_RESET_ERROR: case GPCMD_RESET_PATH: case GPCMD_MOVE_PATH:
+    case GPCMD_PAUSE: case GPCMD_RESUME: case GPCMD_RB_OPEN: case GPCMD_RB_CLOSE:
       return GroupFields::kNone;
     default:
       return GroupFields::kInvalid;
@@ -286,7 +291,7 @@ MailboxResult FirmwareMailbox::SendGroupCommand(const std::uint8_t* tmpl, unsign
   std::uint8_t* m = Bytes(staging_.axis_command[master_axis]);
   WriteSpeedBlock(m, s, s.s_acc > 0 || s.s_dec > 0);  // signed test
   PutI32(m, 24, s.decel_distance);
-  if (code != 85) m[28] = 1;
+  if (code != GPCMD_JOG) m[28] = 1;
 
   const GroupFields fields = GroupFieldsOf(code);
   if (fields == GroupFields::kInvalid) return kMailboxBadGroupCommand;

@@ -1,0 +1,399 @@
+// The group kernel's cycle: dispatcher, member list, stops, error reset,
+// the end of each channel cycle, the group passes of the motion update and
+// the published group states.
+#include "simcard/firmware/group_kernel.h"
+
+#include <cstring>
+
+#include "mvx/error_codes.h"
+#include "platform/core/numeric.h"
+#include "simcard/firmware/axis_kernel.h"
+#include "simcard/firmware/firmware.h"
+#include "simcard/protocol/group_commands.h"
+
+namespace simcard::fw {
+namespace {
+
+using platform::TruncToI32;
+
+constexpr FwResult kOk = MVX_SUCCESS;
+// Codes whose motion belongs to a kernel this firmware does not run yet
+// (arcs and helices, the path ring, the robot, the group's external drive):
+// they pass their gate and then answer this, changing nothing.
+constexpr FwResult kNotBuilt = MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
+
+bool AtRest(std::uint16_t s) { return s == GP_STATE_READY || s == GP_STATE_ERROR_STOP; }
+bool Running(std::uint16_t s) { return s == GP_STATE_MOVING || s == GP_STATE_STOPPING; }
+
+// The feature bit a posted path segment needs, by its kind and end mode.
+std::uint32_t AddPathGate(const GroupCommandRecord& c) {
+  std::uint32_t gate = 0;
+  if (c.segment_kind == GPCMD_MOVE_ARC) gate |= kGpGateArc;
+  if (c.segment_kind == GPCMD_MOVE_HELIX) gate |= kGpGateHelix;
+  if (c.sub_mode == 2) gate |= kGpGateOverlap;
+  return gate;
+}
+
+void ResetChannelForGroup(PathChannel& ch) {
+  ch.motion_flags &= ~CHF_STOPPED_EARLY;
+  ch.step_result = 1;
+  ch.state = GP_STATE_READY;
+  ch.path_mode = 0;
+  ch.ext_drive_mode = 0;
+}
+
+}  // namespace
+
+void Firmware::ResetGroupRecords() { GroupKernel(*this).ResetRecords(); }
+void Firmware::DispatchGroupCommands() { GroupKernel(*this).DispatchCommands(); }
+void Firmware::GroupHousekeeping() { GroupKernel(*this).Housekeeping(); }
+void Firmware::StepMovingGroups() { GroupKernel(*this).StepMovingGroups(); }
+void Firmware::StepStoppingGroups() { GroupKernel(*this).StepStoppingGroups(); }
+void Firmware::PublishGroupStates() { GroupKernel(*this).PublishStates(); }
+
+GroupKernel::GroupKernel(Firmware& fw) : fw_(fw) {}
+
+GroupRecord& GroupKernel::Group(int g) { return fw_.groups_[g]; }
+const GroupRecord& GroupKernel::Group(int g) const { return fw_.groups_[g]; }
+GroupStatusBlock& GroupKernel::Status(int g) { return fw_.shadow_.group_status[g]; }
+const GroupStatusBlock& GroupKernel::Status(int g) const { return fw_.shadow_.group_status[g]; }
+std::uint32_t& GroupKernel::ResultWord(int g) { return fw_.shadow_.last_error.group[g]; }
+void GroupKernel::Raise(int g, std::uint32_t bits) { fw_.RaiseGroupEvent(g, bits); }
+int GroupKernel::AxisCount() const { return fw_.AxisCount(); }
+int GroupKernel::GroupCount() const { return fw_.GroupCount(); }
+
+AxisCommandRecord& GroupKernel::MasterCommand(int g) {
+  // A group without members has no master; its moves are refused before
+  // they read a speed block, and the one read here is the first axis's.
+  const std::uint8_t m = Status(g).members[0];
+  return fw_.shadow_.axis_command[m < AxisCount() ? m : 0];
+}
+
+// ---- The cycle ----
+
+void GroupKernel::ResetRecords() {
+  for (int g = 0; g < GroupCount(); ++g) {
+    GroupRecord& G = Group(g);
+    G = GroupRecord{};
+    G.index = static_cast<std::uint8_t>(g);
+    G.status = &Status(g);
+  }
+}
+
+void GroupKernel::DispatchCommands() {
+  for (int g = 0; g < GroupCount(); ++g) {
+    GroupCommandRecord& c = fw_.shadow_.group_command[g];
+    const std::uint8_t code = Group(g).deferred != 0 ? Group(g).deferred : c.code;
+    if (code == 0) continue;
+    const GroupCommandRow* row = FindGroupCommand(code);
+    FwResult r;
+    if (row == nullptr) {
+      r = MVX_ERR_GP_INVALID_COMMAND;
+    } else {
+      const std::uint32_t gate = code == GPCMD_ADD_PATH ? AddPathGate(c) : row->gate;
+      r = (fw_.MotionFeatures() & gate) != gate ? MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED : Run(g, code, c);
+    }
+    ResultWord(g) = r;
+    c.code = 0;
+  }
+}
+
+FwResult GroupKernel::Run(int g, std::uint8_t code, GroupCommandRecord& c) {
+  switch (code) {
+    case GPCMD_MOVE_LINE:
+    case GPCMD_MOVE_DIRECT:
+      return MoveLine(g, c);
+    case GPCMD_STOP_DEC:
+      return FwGroupStopDec(g);
+    case GPCMD_STOP_EMG:
+      return FwGroupStopEmg(g);
+    case GPCMD_CHANGE_VEL:
+      return ChangeVel(g);
+    case GPCMD_ADD_AXIS:
+      return FwAddGroupMember(g, c.axis_index);
+    case GPCMD_REMOVE_AXIS:
+      return FwRemoveGroupMember(g, c.axis_index, true);
+    case GPCMD_RESET_ERROR:
+      return ResetError(g);
+    case GPCMD_PAUSE:
+      return Pause(g);
+    case GPCMD_RESUME:
+      return Resume(g);
+    default:
+      return kNotBuilt;
+  }
+}
+
+// ---- Members ----
+
+bool GroupKernel::FwFindAxisGroup(int axis, int& group) const {
+  const int places = fw_.MaxAxesPerGroup() < kMaxAxes ? fw_.MaxAxesPerGroup() : kMaxAxes;
+  for (int g = 0; g < GroupCount(); ++g) {
+    for (int i = 0; i < places; ++i) {
+      if (Status(g).members[i] == axis) {
+        group = g;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool GroupKernel::FwIsGroupMember(int axis, int group) const {
+  if (group < 0 || group >= GroupCount()) return false;
+  for (int i = 0; i < Group(group).member_count && i < kMaxAxes; ++i) {
+    if (Status(group).members[i] == axis) return true;
+  }
+  return false;
+}
+
+FwResult GroupKernel::FwAddGroupMember(int g, std::uint8_t a) {
+  GroupRecord& G = Group(g);
+  GroupStatusBlock& st = Status(g);
+  if (a >= AxisCount() || G.member_count >= fw_.MaxAxesPerGroup() || G.member_count >= kMaxAxes) {
+    return MVX_ERR_GP_AXIS_CANNOT_BE_ADDED;
+  }
+  int holder = -1;
+  if (FwFindAxisGroup(a, holder)) {
+    return holder == g ? MVX_ERR_GP_AXIS_ALREADY_IN_GROUP : MVX_ERR_GP_AXIS_IN_OTHER_GROUP;
+  }
+  int at = 0;
+  while (at < G.member_count && st.members[at] < a) ++at;
+  for (int i = G.member_count; i > at; --i) {
+    st.members[i] = st.members[i - 1];
+    G.member_axis[i] = G.member_axis[i - 1];
+  }
+  st.members[at] = a;
+  G.member_axis[at] = &fw_.axes_[a];
+  ++G.member_count;
+  for (PathChannel& ch : G.channel) ch.params = &fw_.params_.axis[st.members[0]];
+
+  if (G.member_count == 1) {
+    for (PathChannel& ch : G.channel) ch.state = GP_STATE_DISABLED;
+  } else if (G.member_count == 2) {
+    // The group becomes usable: a fresh start for its channels and ring.
+    G.flags &= ~(GPF_STOP_ON_SEGMENT_END | GPF_PAUSED);
+    for (PathChannel& ch : G.channel) ResetChannelForGroup(ch);
+    G.speed_ratio = 1.0;
+    G.resume_ratio = 1.0;
+    G.ring.flags &= ~(kRingRangeBit | kRingLastBit);
+    G.ring.current_slot = -1;
+    G.ring.first_slot = G.ring.last_slot = 0;
+    G.ring.range_start = G.ring.range_end = G.ring.queued = G.ring.repeat = 0;
+    st.queued_segments = 0;
+    st.path_index_plus1 = 0;
+    st.segment_code = 0;
+    st.free_slots = kPathSlotsFree;
+  }
+  return kOk;
+}
+
+FwResult GroupKernel::FwRemoveGroupMember(int g, std::uint8_t a, bool by_command) {
+  GroupRecord& G = Group(g);
+  GroupStatusBlock& st = Status(g);
+  if (a >= AxisCount()) return MVX_ERR_GP_AXIS_NOT_FOUND;
+  // Membership first: removing an axis that is not a member changes
+  // nothing, its state included.
+  int at = -1;
+  for (int i = 0; i < G.member_count && i < kMaxAxes; ++i) {
+    if (st.members[i] == a) at = i;
+  }
+  if (at < 0) return MVX_ERR_GP_AXIS_NOT_FOUND;
+  AxisRecord& ax = fw_.axes_[a];
+  if (by_command && ax.state != AXS_ERROR_STOP) ax.state = AXS_READY;
+
+  for (int i = at + 1; i < G.member_count; ++i) {
+    st.members[i - 1] = st.members[i];
+    G.member_axis[i - 1] = G.member_axis[i];
+  }
+  --G.member_count;
+  st.members[G.member_count] = kNoMember;
+  G.member_axis[G.member_count] = nullptr;
+  if (G.member_count > 0) {
+    for (PathChannel& ch : G.channel) ch.params = &fw_.params_.axis[st.members[0]];
+  }
+  if (G.member_count < 2) {
+    for (PathChannel& ch : G.channel) ch.state = GP_STATE_DISABLED;
+  }
+  return kOk;
+}
+
+// ---- Stops and error reset ----
+
+FwResult GroupKernel::FwGroupStopDec(int g) {
+  GroupRecord& G = Group(g);
+  if (AtRest(G.channel[G.active].state)) return kOk;
+  if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
+  for (PathChannel& ch : G.channel) ch.change_request = CHG_STOP;
+  G.channel[0].motion_flags |= CHF_STOPPED_EARLY;
+  G.channel[0].path_mode = 0;
+  return kOk;
+}
+
+FwResult GroupKernel::FwGroupStopEmg(int g) {
+  GroupRecord& G = Group(g);
+  if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
+  G.channel[0].motion_flags |= CHF_STOPPED_EARLY;
+  G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS);
+  G.channel[0].path_mode = 0;
+  for (PathChannel& ch : G.channel) ch.change_request = CHG_ABORT;
+  return kOk;
+}
+
+FwResult GroupKernel::ResetError(int g) {
+  GroupRecord& G = Group(g);
+  AxisKernel axes(fw_);
+  for (int i = 0; i < G.member_count; ++i) axes.FwResetError(Status(g).members[i]);
+  G.channel[0].motion_flags &= ~CHF_STOPPED_EARLY;
+  // Only a channel in error stop becomes ready: a moving channel made ready
+  // would no longer be stepped and leave its members in group motion, and a
+  // group of fewer than two members stays disabled.
+  for (PathChannel& ch : G.channel) {
+    if (ch.state == GP_STATE_ERROR_STOP) ch.state = GP_STATE_READY;
+  }
+  G.channel[0].path_mode = 0;
+  return kOk;
+}
+
+// ---- End of a channel cycle ----
+
+void GroupKernel::FwGroupEndOfCycle(int g, std::uint16_t finished, int k) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[k];
+  GroupStatusBlock& st = Status(g);
+  if (finished != 0) {
+    ch.motion_flags &= ~CHF_KEEP_BASES;
+    ch.state = GP_STATE_READY;
+    for (int i = 0; i < G.member_count; ++i) {
+      AxisRecord& m = *G.member_axis[i];
+      if (m.motion_flags & AXF_ERROR_STOP) {
+        m.state = AXS_ERROR_STOP;
+        ch.state = GP_STATE_ERROR_STOP;
+      } else {
+        m.state = AXS_READY;
+      }
+    }
+    if (AtRest(ch.state)) {
+      if ((G.flags & GPF_MORE_SEGMENTS) == 0) Raise(g, GP_EVENT_MOTION_DONE);
+      if (ch.state == GP_STATE_ERROR_STOP) Raise(g, GP_EVENT_ERROR);
+    }
+  }
+  const bool now_const = (ch.motion_word & MW_CONST) != 0;
+  const bool was_const = (ch.prev_motion_word & MW_CONST) != 0;
+  if (now_const && !was_const) Raise(g, GP_EVENT_CONST_VEL_ENTERED);
+  if (was_const && !now_const) Raise(g, GP_EVENT_CONST_VEL_LEFT);
+  ch.prev_motion_word = ch.motion_word;
+
+  st.command_position =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(ch.position_base) + static_cast<std::uint32_t>(ch.position));
+  st.cycle_pulses = static_cast<std::int16_t>(ch.cycle_pulses);
+  st.command_velocity = TruncToI32(ch.velocity);
+  if (ch.cycle_pulses > 0) st.direction = 1;
+  if (ch.cycle_pulses < 0) st.direction = -1;
+  const std::int64_t pulses = ch.cycle_pulses < 0 ? -static_cast<std::int64_t>(ch.cycle_pulses) : ch.cycle_pulses;
+  G.remaining_path = static_cast<std::int32_t>(G.remaining_path - pulses);
+
+  AxisKernel axes(fw_);
+  for (int i = 0; i < G.member_count; ++i) {
+    AxisRecord& m = *G.member_axis[i];
+    const std::int32_t inc = G.members.increment[k][i];
+    const double exact = G.members.exact_increment[k][i];
+    m.cycle_pulses = inc;
+    m.position = static_cast<std::int32_t>(static_cast<std::uint32_t>(m.position) + static_cast<std::uint32_t>(inc));
+    m.exact_position += exact;
+    m.velocity = static_cast<float>(exact < 0 ? -exact * 1000.0 : exact * 1000.0);
+    axes.FwUpdateAxisPosition(Status(g).members[i]);
+  }
+}
+
+// ---- The motion update's group passes ----
+
+void GroupKernel::Housekeeping() {
+  for (int g = 0; g < GroupCount(); ++g) {
+    GroupRecord& G = Group(g);
+    GroupStatusBlock& st = Status(g);
+    const bool c = AtRest(G.channel[0].state);
+    const bool d = AtRest(G.channel[1].state);
+    for (int k = 0; k < 2; ++k) {
+      if (!(k == 0 ? c : d)) continue;
+      G.channel[k].velocity = 0.0f;
+      G.channel[k].cycle_pulses = 0;
+    }
+    if (c && d) {
+      st.command_velocity = 0;
+      st.cycle_pulses = 0;
+      const std::uint8_t mode = G.channel[0].ext_drive_mode;
+      if (mode == 7 || mode == 8 || mode == 9) G.channel[0].ext_drive_mode = 0;
+      G.channel[0].state = G.channel[G.active].state;
+    }
+    if ((G.flags & GPF_OVERLAP_ACTIVE) == 0 && (c || d)) {
+      st.command_velocity = 0;
+      st.cycle_pulses = 0;
+    }
+    // The start of a segment on channel 0 is remembered (its register
+    // update at a motion start is the pulse generator's, not modelled).
+    G.channel[0].prev_step_result = G.channel[0].step_result;
+  }
+}
+
+void GroupKernel::StepMovingGroups() {
+  for (int g = 0; g < GroupCount(); ++g) {
+    GroupRecord& G = Group(g);
+    if (G.channel[0].state != GP_STATE_MOVING && G.channel[1].state != GP_STATE_MOVING) continue;
+    // One channel runs at a time: the overlap of two segments comes with
+    // the path ring.
+    const int a = G.active;
+    PathChannel& ch = G.channel[a];
+    const std::uint16_t r = FwProfileStep(ch, nullptr);
+    ch.step_result = static_cast<std::uint8_t>(r);
+    if (ch.callback != nullptr) ch.callback(Status(g), G.command[a], G, ch, r, a);
+    FwGroupEndOfCycle(g, r, a);
+    G.flags |= GPF_CYCLE_DONE;
+  }
+}
+
+void GroupKernel::StepStoppingGroups() {
+  // Records beyond the model's groups stay in their reset state (disabled).
+  for (int g = 0; g < GroupCount(); ++g) {
+    GroupRecord& G = Group(g);
+    if (G.channel[0].state != GP_STATE_STOPPING && G.channel[1].state != GP_STATE_STOPPING) continue;
+    const int a = G.active;
+    PathChannel& ch = G.channel[a];
+    const std::uint16_t r = FwProfileStep(ch, nullptr);
+    ch.step_result = static_cast<std::uint8_t>(r);
+    if (ch.callback != nullptr) ch.callback(Status(g), G.command[a], G, ch, r, a);
+    FwGroupEndOfCycle(g, r, a);
+  }
+}
+
+std::uint16_t FwPublishedGroupState(const GroupRecord& G) {
+  const PathChannel& ch0 = G.channel[0];
+  const PathChannel& act = G.channel[(G.flags & GPF_OVERLAP_ACTIVE) ? G.other : G.active];
+  const std::uint16_t s = act.state;
+  std::uint16_t n;
+  switch (s) {
+    case GP_STATE_DISABLED: n = GP_PUB_DISABLED; break;
+    case GP_STATE_READY: n = GP_PUB_READY; break;
+    case GP_STATE_MOVING:
+    case 0x400: n = GP_PUB_MOVING; break;
+    case GP_STATE_STOPPING: n = GP_PUB_PAUSED; break;
+    case GP_STATE_ERROR_STOP: n = GP_PUB_ERROR_STOP; break;
+    default: n = GP_PUB_UNKNOWN; break;
+  }
+  if ((ch0.motion_flags & CHF_STOPPED_EARLY) && (s == GP_STATE_MOVING || s == GP_STATE_STOPPING)) n = GP_PUB_STOPPING;
+  if (ch0.path_mode == 1 && s != GP_STATE_DISABLED && s != GP_STATE_READY && s != GP_STATE_ERROR_STOP) {
+    n = GP_PUB_PATH;
+  }
+  if (ch0.ext_drive_mode == kGpExtJog && ch0.state != GP_STATE_ERROR_STOP) {
+    n = ch0.state == GP_STATE_MOVING ? GP_PUB_EXT_JOG_MOVING : GP_PUB_EXT_JOG;
+  }
+  if (ch0.ext_drive_mode == kGpExtMpg && ch0.state != GP_STATE_ERROR_STOP) n = GP_PUB_EXT_MPG;
+  if ((G.flags & GPF_PAUSED) && (n == GP_PUB_MOVING || n == GP_PUB_PATH) && act.velocity == 0.0f) n = GP_PUB_PAUSED;
+  return n;
+}
+
+void GroupKernel::PublishStates() {
+  for (int g = 0; g < GroupCount(); ++g) Status(g).state = FwPublishedGroupState(Group(g));
+}
+
+}  // namespace simcard::fw

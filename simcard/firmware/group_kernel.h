@@ -1,0 +1,90 @@
+#pragma once
+// The group kernel: the dispatcher of the commands posted for each group,
+// the member list, the moves that run a segment on a path channel, their
+// stops, velocity changes, pause and resume, the group passes of the motion
+// update and the group half of the state publication.
+//
+// Like the axis kernel it is a short-lived view of one Firmware and keeps no
+// state of its own: everything lives in the group records, the shadow block
+// and the axis records.
+//
+// Results are MvxErrorCode values. A refused command leaves the group as it
+// was, except for the events and error stops that a failed move check
+// raises.
+#include <cstdint>
+
+#include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/fw_storage.h"
+#include "simcard/firmware/group_record.h"
+#include "simcard/firmware/shared_block.h"
+
+namespace simcard::fw {
+
+class Firmware;
+
+class GroupKernel {
+ public:
+  explicit GroupKernel(Firmware& fw);
+
+  // ---- The cycle ----
+  // Firmware reset of the records of the existing groups.
+  void ResetRecords();
+  // FwDispatchGroupCommands: the deferred command of each group, else the
+  // posted one; the result into the group's result word, the code cleared.
+  void DispatchCommands();
+  // The group passes of the motion update.
+  void Housekeeping();
+  void StepMovingGroups();
+  void StepStoppingGroups();
+  void PublishStates();
+
+  // ---- Members ----
+  FwResult FwAddGroupMember(int group, std::uint8_t axis);
+  // `by_command`: GPCMD_REMOVE_AXIS, which also makes the axis idle (unless
+  // it is in error stop); the axis close leaves its state alone.
+  FwResult FwRemoveGroupMember(int group, std::uint8_t axis, bool by_command);
+  // The group whose member list (over the model's maximum per group) holds
+  // the axis.
+  bool FwFindAxisGroup(int axis, int& group) const;
+  // Whether the group's first member-count entries hold the axis.
+  bool FwIsGroupMember(int axis, int group) const;
+
+  // ---- Stops, also used by the supervision ----
+  FwResult FwGroupStopDec(int group);
+  FwResult FwGroupStopEmg(int group);
+
+  // ---- Velocity ----
+  FwResult FwMoveChangeVel(int group, std::int32_t velocity);
+
+  // The end of one cycle of channel k of a group (single channel).
+  void FwGroupEndOfCycle(int group, std::uint16_t finished, int channel_index);
+
+ private:
+  FwResult Run(int group, std::uint8_t code, GroupCommandRecord& c);
+  FwResult MoveLine(int group, const GroupCommandRecord& c);
+  // The common checks of a group move; `dir_of_member` gives the starting
+  // direction of each member that moves (0: it does not move).
+  FwResult CheckMove(int group, const GroupCommandRecord& c, const std::uint8_t* directions);
+  void StartMove(int group, const GroupCommandRecord& c);
+  FwResult ResetError(int group);
+  FwResult ChangeVel(int group);
+  FwResult Pause(int group);
+  FwResult Resume(int group);
+  // Velocity change, pause and resume wait for the group's first cycle.
+  bool Defer(int group, std::uint8_t code);
+
+  // Access to the firmware.
+  GroupRecord& Group(int group);
+  const GroupRecord& Group(int group) const;
+  GroupStatusBlock& Status(int group);
+  const GroupStatusBlock& Status(int group) const;
+  AxisCommandRecord& MasterCommand(int group);
+  std::uint32_t& ResultWord(int group);
+  void Raise(int group, std::uint32_t bits);
+  int AxisCount() const;
+  int GroupCount() const;
+
+  Firmware& fw_;
+};
+
+}  // namespace simcard::fw

@@ -1,0 +1,263 @@
+// Group moves on a path channel: the line segment and its callback, the
+// straight-line and direct moves, and the velocity change, pause and resume
+// of a running single move.
+#include <cstring>
+
+#include "mvx/error_codes.h"
+#include "platform/core/numeric.h"
+#include "simcard/firmware/axis_kernel.h"
+#include "simcard/firmware/firmware.h"
+#include "simcard/firmware/group_kernel.h"
+#include "simcard/firmware/profile_math.h"
+#include "simcard/protocol/group_commands.h"
+
+namespace simcard::fw {
+namespace {
+
+using platform::TruncToI32;
+
+constexpr FwResult kOk = MVX_SUCCESS;
+
+bool Decelerating(const ProfileRecord& r) { return (r.phase & kPhaseDecelerating) != 0; }
+
+int MoveAxisCount(const GroupCommandRecord& c) { return c.axis_count < kMaxAxes ? c.axis_count : kMaxAxes; }
+
+}  // namespace
+
+// ---- Line segments ----
+
+void FwSetupLineSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedBlock& speed, PathChannel& ch,
+                        GroupRecord& G, int k) {
+  const auto length = static_cast<std::int32_t>(c.path_length);
+  ch.target_distance = length;
+  ch.remaining = length;
+  ch.decel_distance = FwAdjustDecelDistance(speed.decel_distance, speed.profile_type, speed.driving_velocity);
+  ch.callback = &FwPathLineStep;
+  MemberAccumulators& acc = G.members;
+  for (int i = 0; i < kMaxAxes; ++i) {
+    acc.increment[k][i] = acc.offset[k][i] = acc.prev_offset[k][i] = 0;
+    acc.exact_increment[k][i] = acc.exact_offset[k][i] = acc.prev_exact_offset[k][i] = 0.0;
+  }
+  const bool s_curve = speed.profile_type != 0;
+  ch.phase = s_curve ? PH_S_JERK_UP : PH_T_ACC;
+  FwResetProfile(ch);
+  ch.motion_flags &= ~(CHF_KEEP_BASES | CHF_DECEL_POINT | AXF_DECEL_POINT_SET);
+  // S-curve marks: the jerk phases end and begin at the same velocities on
+  // the way up and down.
+  const double p = FwJerkPercent(ch);
+  const double vs = speed.start_velocity;
+  const double vd = speed.driving_velocity;
+  const std::int32_t m = TruncToI32(platform::ClipDiv(p, 100.0 - p) * (vd - vs) * 0.5 + vs);
+  const std::int32_t high = TruncToI32(vd - m + vs);
+  ch.v_jerk_up_end = m;
+  ch.v_jerk_down_start = high;
+  ch.v_final_jerk_down = m;
+  ch.v_decel_jerk_up_end = high;
+  ch.vbeg = speed.start_velocity;
+  ch.prev_velocity = static_cast<float>(speed.start_velocity);
+  ch.state = GP_STATE_MOVING;
+  for (int i = 0; i < G.member_count; ++i) G.member_axis[i]->state = AXS_GROUP_MOTION;
+}
+
+void FwPathLineStep(GroupStatusBlock&, const GroupCommandRecord& c, GroupRecord& G, PathChannel& ch, std::uint16_t,
+                    int k) {
+  MemberAccumulators& acc = G.members;
+  const double s = ch.exact_position;
+  const int n = MoveAxisCount(c);
+  // The end of the profile puts every member on its commanded distance,
+  // unless a stop ended the segment early.
+  const bool exact_end = ch.phase == PH_IDLE && (G.channel[0].motion_flags & CHF_STOPPED_EARLY) == 0;
+  for (int i = 0; i < kMaxAxes; ++i) {
+    double exact = 0.0;
+    std::int32_t offset = 0;
+    if (i < n) {
+      exact = static_cast<double>(c.ratio[i]) * s;
+      offset = exact_end ? c.end[i] : TruncToI32(exact);
+    }
+    acc.offset[k][i] = offset;
+    acc.exact_offset[k][i] = exact;
+    acc.increment[k][i] =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) - static_cast<std::uint32_t>(acc.prev_offset[k][i]));
+    acc.exact_increment[k][i] = exact - acc.prev_exact_offset[k][i];
+    acc.prev_offset[k][i] = offset;
+    acc.prev_exact_offset[k][i] = exact;
+  }
+}
+
+// ---- Moves ----
+
+FwResult GroupKernel::CheckMove(int g, const GroupCommandRecord& c, const std::uint8_t* directions) {
+  GroupRecord& G = Group(g);
+  if (c.axis_count > G.member_count) return MVX_ERR_GP_INVALID_AXIS_COUNT;
+  if (G.channel[0].state == GP_STATE_ERROR_STOP) Raise(g, GP_EVENT_MOTION_DONE | GP_EVENT_ERROR);
+  if (G.channel[0].state != GP_STATE_READY) return MVX_ERR_GP_INVALID_STATE;
+  for (int i = 0; i < G.member_count; ++i) {
+    const AxisRecord& m = *G.member_axis[i];
+    if (m.state != AXS_READY || (m.mode_flags & kModeExtDriveActive) != 0) return MVX_ERR_AX_INVALID_STATE;
+  }
+  AxisKernel axes(fw_);
+  for (int i = 0; i < MoveAxisCount(c); ++i) {
+    if (directions[i] == 0) continue;
+    FwResult code = kOk;
+    if (!axes.FwCheckMotionStart(Status(g).members[i], directions[i], code)) continue;
+    if (G.member_axis[i]->state == AXS_ERROR_STOP) G.channel[0].state = GP_STATE_ERROR_STOP;
+    Raise(g, GP_EVENT_MOTION_DONE | GP_EVENT_ERROR);
+    return code;
+  }
+  return kOk;
+}
+
+void GroupKernel::StartMove(int g, const GroupCommandRecord& c) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[0];
+  const SpeedBlock& master = MasterCommand(g).speed;
+  G.command[0] = c;
+  SpeedBlock& sb = ch.speed();
+  sb.start_velocity = master.start_velocity;
+  if (ch.state != GP_STATE_STOPPING) {
+    sb.driving_velocity = master.driving_velocity;
+    sb.acceleration = master.acceleration;
+    sb.deceleration = master.deceleration;
+    sb.decel_distance = master.decel_distance;
+    sb.profile_type = master.profile_type;
+    sb.direction = 1;
+  }
+  ch.commanded_velocity = sb.driving_velocity;
+  ch.commanded_decel_distance = sb.decel_distance;
+  ch.motion_flags &= ~CHF_STOPPED_EARLY;
+  G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_PAUSED);
+  G.speed_ratio = 1.0;
+  G.resume_ratio = 1.0;
+  G.active = 0;
+  G.other = 1;
+  G.blend_offset = 0;
+  ch.path_mode = 0;
+  const bool keep_bases = (ch.motion_flags & CHF_KEEP_BASES) != 0;
+  FwSetupLineSegment(G.command[0], Status(g), sb, ch, G, 0);
+  // A new segment has not been advanced yet.
+  G.flags &= ~GPF_CYCLE_DONE;
+  G.remaining_path = ch.remaining;
+  if (keep_bases) return;
+  ch.position_base = Status(g).command_position;
+  ch.position = ch.prev_position = 0;
+  ch.exact_position = 0.0;
+  for (int i = 0; i < G.member_count; ++i) {
+    AxisRecord& m = *G.member_axis[i];
+    m.position_base = fw_.shadow_.axis_status[Status(g).members[i]].command_position;
+    FwClearFollowAccumulators(m);
+    // The supervision reads a member's direction from its image.
+    // A member that does not move has no direction to be stopped in.
+    const std::int32_t d = i < MoveAxisCount(c) ? c.end[i] : 0;
+    m.speed().direction = d > 0 ? 1 : (d < 0 ? 0xFF : 0);
+  }
+}
+
+FwResult GroupKernel::MoveLine(int g, const GroupCommandRecord& c) {
+  // Each member is checked in the direction of its own distance.
+  std::uint8_t directions[kMaxAxes] = {};
+  for (int i = 0; i < MoveAxisCount(c); ++i) {
+    if (c.end[i] != 0) directions[i] = c.end[i] > 0 ? 1 : 0xFF;
+  }
+  const FwResult code = CheckMove(g, c, directions);
+  if (code != kOk) return code;
+  StartMove(g, c);
+  return kOk;
+}
+
+// ---- Velocity change, pause, resume ----
+
+bool GroupKernel::Defer(int g, std::uint8_t code) {
+  GroupRecord& G = Group(g);
+  // Only a running segment is advanced by the cycle; a group that is not
+  // moving would park its code for ever, so it goes on and is refused.
+  const bool moving = G.channel[0].state == GP_STATE_MOVING || G.channel[1].state == GP_STATE_MOVING;
+  if ((G.flags & GPF_CYCLE_DONE) != 0 || !moving) {
+    G.deferred = 0;
+    return false;
+  }
+  G.deferred = code;
+  return true;
+}
+
+FwResult GroupKernel::ChangeVel(int g) {
+  GroupRecord& G = Group(g);
+  const SpeedBlock& cmd = MasterCommand(g).speed;
+  if (G.flags & GPF_PAUSED) return MVX_ERR_GP_INVALID_COMMAND;
+  const PathChannel& ch = G.channel[G.active];
+  const std::int32_t start = ch.speed().start_velocity;
+  const std::int32_t programmed = ch.commanded_velocity;
+  std::int32_t v = cmd.driving_velocity;
+  if (cmd.profile_type != 0) {
+    // By rate: per cent of the programmed velocity, in single precision.
+    const float rate = static_cast<float>(cmd.driving_velocity) * 0.01f;
+    v = TruncToI32(static_cast<double>(rate * static_cast<float>(programmed)));
+  }
+  if (v <= start) return MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL;
+  if (Defer(g, GPCMD_CHANGE_VEL)) return kOk;
+  G.flags &= ~GPF_VEL_CHANGE_PENDING;
+  return FwMoveChangeVel(g, v);
+}
+
+FwResult GroupKernel::FwMoveChangeVel(int g, std::int32_t v) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[G.active];
+  if (ch.state != GP_STATE_MOVING) return MVX_ERR_GP_INVALID_STATE;
+  if (ch.params != nullptr && v > ch.params->max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
+  const std::int32_t cur = TruncToI32(ch.velocity);
+  if (v == cur) return kOk;
+  const std::int32_t start = ch.speed().start_velocity;
+  const std::int32_t programmed = ch.commanded_velocity;
+  // A single move that already decelerates to its end keeps that ramp.
+  if (Decelerating(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+
+  // The rest of the segment runs from the current velocity up (or down) to
+  // the new one and down to the start velocity within the remaining
+  // distance, planned as an axis's velocity change is. Without a
+  // deceleration distance, or to a standstill, the change needs no stop.
+  const SpeedBlock& block = ch.speed();
+  std::int32_t d = v;
+  std::int32_t ramp = 0;
+  std::int32_t dec = block.deceleration;
+  if (ch.commanded_decel_distance != 0 && v != 0) {
+    FwPlanDecelSide(block, cur, v, d, ch.remaining, ramp, dec, FwJerkPercent(ch));
+    if (cur >= d && cur < v) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+  }
+  G.speed_ratio = FwRatio(programmed, v);
+  G.accel_ratio = FwFractionAbove(programmed, v, start);
+  ch.change_request = cur < d ? CHG_RAISE : (d < cur ? CHG_LOWER : CHG_NONE);
+  ch.change.driving_velocity = d;
+  ch.change.deceleration = dec;
+  ch.change.decel_distance = FwAdjustDecelDistance(ramp, block.profile_type, d);
+  ch.speed().decel_distance = ch.change.decel_distance;
+  if ((G.flags & GPF_PAUSED) == 0) G.resume_ratio = G.speed_ratio;
+  if (G.flags & GPF_LOOKAHEAD) G.flags |= GPF_LOOKAHEAD_REPLANNED;
+  return kOk;
+}
+
+FwResult GroupKernel::Pause(int g) {
+  GroupRecord& G = Group(g);
+  if (G.flags & GPF_PAUSED) return kOk;
+  if (Defer(g, GPCMD_PAUSE)) return kOk;
+  G.flags |= GPF_PAUSED;
+  if (Decelerating(G.channel[G.active])) {
+    // Already on its way to the end: nothing to pause.
+    G.flags &= ~GPF_PAUSED;
+    return kOk;
+  }
+  const FwResult r = FwMoveChangeVel(g, 0);
+  if (r != kOk) G.flags &= ~GPF_PAUSED;
+  return r;
+}
+
+FwResult GroupKernel::Resume(int g) {
+  GroupRecord& G = Group(g);
+  if ((G.flags & GPF_PAUSED) == 0) return kOk;
+  if (Defer(g, GPCMD_RESUME)) return kOk;
+  G.flags &= ~GPF_PAUSED;
+  const double programmed = G.channel[G.active].commanded_velocity;
+  const FwResult r = FwMoveChangeVel(g, TruncToI32(programmed * G.resume_ratio));
+  if (r != kOk) G.flags |= GPF_PAUSED;
+  return r;
+}
+
+}  // namespace simcard::fw

@@ -1,0 +1,147 @@
+#pragma once
+// The firmware's record of each interpolation group: two path channels that
+// the profile generator runs (one segment each), the command each channel
+// runs, the per-member offsets that the path callbacks derive from a
+// channel's path position, and the group's flags, ratios and deferred
+// command. The member list itself lives in the group's status block
+// (ascending axis indices, 0xFF where none; member 0 is the master, whose
+// axis command record carries every group move's speed block).
+#include <cstdint>
+
+#include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/shared_block.h"
+#include "simcard/firmware/velocity_profile.h"
+
+namespace simcard::fw {
+
+// Group (channel) states.
+inline constexpr std::uint16_t GP_STATE_DISABLED = 0;       // fewer than two members
+inline constexpr std::uint16_t GP_STATE_READY = 0x10;
+inline constexpr std::uint16_t GP_STATE_MOVING = 0x20;
+inline constexpr std::uint16_t GP_STATE_STOPPING = 0x100;   // stopping, or following an external drive
+inline constexpr std::uint16_t GP_STATE_ERROR_STOP = 0x200;
+
+// Published group states (GroupStatusBlock state field).
+inline constexpr std::uint16_t GP_PUB_DISABLED = 0;
+inline constexpr std::uint16_t GP_PUB_READY = 1;
+inline constexpr std::uint16_t GP_PUB_STOPPING = 2;
+inline constexpr std::uint16_t GP_PUB_ERROR_STOP = 3;
+inline constexpr std::uint16_t GP_PUB_MOVING = 4;
+inline constexpr std::uint16_t GP_PUB_PATH = 6;
+inline constexpr std::uint16_t GP_PUB_PAUSED = 7;  // also a channel in GP_STATE_STOPPING
+inline constexpr std::uint16_t GP_PUB_EXT_JOG = 9;
+inline constexpr std::uint16_t GP_PUB_EXT_MPG = 10;
+inline constexpr std::uint16_t GP_PUB_EXT_JOG_MOVING = 11;
+inline constexpr std::uint16_t GP_PUB_UNKNOWN = 255;
+
+// Group flags (GroupRecord::flags).
+inline constexpr std::uint32_t GPF_PATH_RUNNING = 0x1;
+inline constexpr std::uint32_t GPF_MORE_SEGMENTS = 0x2;
+inline constexpr std::uint32_t GPF_OVERLAP_ARMED = 0x4;
+inline constexpr std::uint32_t GPF_OVERLAP_ACTIVE = 0x8;
+inline constexpr std::uint32_t GPF_SPEED_ENTRY = 0x10;
+inline constexpr std::uint32_t GPF_LOOKAHEAD = 0x20;
+inline constexpr std::uint32_t GPF_LOOKAHEAD_REPLANNED = 0x40;
+inline constexpr std::uint32_t GPF_LOOKAHEAD_VEL_CHANGED = 0x80;
+inline constexpr std::uint32_t GPF_STOP_ON_SEGMENT_END = 0x100;
+inline constexpr std::uint32_t GPF_STOP_PLANNED = 0x200;
+inline constexpr std::uint32_t GPF_CYCLE_DONE = 0x400;
+inline constexpr std::uint32_t GPF_PAUSED = 0x800;
+inline constexpr std::uint32_t GPF_VEL_CHANGE_PENDING = 0x1000;
+inline constexpr std::uint32_t GPF_NEXT_LOADED = 0x2000;
+
+// Group events (GroupEventWords).
+inline constexpr std::uint32_t GP_EVENT_MOTION_DONE = 0x1;
+inline constexpr std::uint32_t GP_EVENT_ERROR = 0x8;
+inline constexpr std::uint32_t GP_EVENT_CONST_VEL_ENTERED = 0x10;
+inline constexpr std::uint32_t GP_EVENT_CONST_VEL_LEFT = 0x20;
+
+// Channel flags, in the motion flag word the generator shares.
+inline constexpr std::uint32_t CHF_KEEP_BASES = 0x10;       // keep the position bases at the next start
+inline constexpr std::uint32_t CHF_DECEL_POINT = AXF_DECEL_POINT;
+inline constexpr std::uint32_t CHF_STOPPED_EARLY = 0x1000;  // the segment was stopped before its end
+
+// The group's external-drive modes (channel 0).
+inline constexpr std::uint8_t kGpExtNone = 0;
+inline constexpr std::uint8_t kGpExtJog = 1;
+inline constexpr std::uint8_t kGpExtMpg = 2;
+
+struct GroupRecord;
+struct PathChannel;
+
+// The per-cycle step of a segment kind: turns the channel's path position
+// into member offsets. Arguments: the group's status block, the channel's
+// command, the group, the channel, the channel's step result, its index.
+using PathCallback = void (*)(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                              PathChannel& channel, std::uint16_t step_result, int channel_index);
+
+// A path channel: the generator's record (its position is the distance
+// travelled along the segment) and what only a channel has.
+struct PathChannel : ProfileRecord {
+  std::uint8_t path_mode = 0;       // channel 0: 1 while the path ring runs
+  std::uint8_t ext_drive_mode = 0;  // channel 0: the group's external-drive mode
+  std::int32_t jog_request = 0;     // 0 none, 1 stop, 2 positive, 3 negative
+  std::uint8_t jog_phase = 0;
+  std::uint8_t jog_direction = 0;
+  PathCallback callback = nullptr;
+};
+
+// Per channel and member: what the path callback derived this cycle.
+struct MemberAccumulators {
+  std::int32_t increment[2][kMaxAxes] = {};
+  std::int32_t offset[2][kMaxAxes] = {};
+  std::int32_t prev_offset[2][kMaxAxes] = {};
+  double exact_increment[2][kMaxAxes] = {};
+  double exact_offset[2][kMaxAxes] = {};
+  double prev_exact_offset[2][kMaxAxes] = {};
+};
+
+// The bookkeeping of the path ring that a group reset clears; the ring's
+// slots themselves belong to the path buffer.
+struct PathRingCounters {
+  std::uint32_t flags = 0;          // range and last bits among them
+  std::int32_t current_slot = -1;
+  std::int32_t first_slot = 0;
+  std::int32_t last_slot = 0;
+  std::int32_t range_start = 0;
+  std::int32_t range_end = 0;
+  std::int32_t queued = 0;
+  std::int32_t repeat = 0;
+};
+inline constexpr std::uint32_t kRingRangeBit = 0x1;
+inline constexpr std::uint32_t kRingLastBit = 0x2;
+
+struct GroupRecord {
+  PathChannel channel[2];
+  GroupCommandRecord command[2]{};   // the segment each channel runs
+  MemberAccumulators members;
+  std::uint8_t active = 0;           // active channel
+  std::uint8_t other = 1;            // the other channel
+  std::uint8_t deferred = 0;         // a GPCMD_* code parked for the next cycle
+  std::uint8_t member_count = 0;
+  std::uint8_t index = 0;
+  std::int32_t blend_offset = 0;
+  std::int32_t remaining_path = 0;   // of the queued segments, less what was travelled
+  double speed_ratio = 1.0;
+  double accel_ratio = 1.0;
+  double resume_ratio = 1.0;
+  std::uint32_t flags = 0;
+  PathRingCounters ring;
+  GroupStatusBlock* status = nullptr;
+  // The members' axis records, in the order of the member list.
+  AxisRecord* member_axis[kMaxAxes] = {};
+};
+
+// Line segments: the set-up of a segment on channel k of a group and its
+// per-cycle callback. Each member i moves ratio_i x the channel's exact
+// position; when the profile has ended (and was not stopped early) every
+// member lands exactly on its commanded distance.
+void FwSetupLineSegment(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
+                        PathChannel& channel, GroupRecord& group, int channel_index);
+void FwPathLineStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                    PathChannel& channel, std::uint16_t step_result, int channel_index);
+
+// The state number a group publishes.
+std::uint16_t FwPublishedGroupState(const GroupRecord& group);
+
+}  // namespace simcard::fw

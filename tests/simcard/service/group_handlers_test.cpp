@@ -1,0 +1,374 @@
+// The card service's group handlers on a real device context with its
+// firmware: membership in the service's tables and the firmware's lists,
+// open counts over connections, status reads, and lines sent as the driver
+// sends them.
+#include "simcard/service/group_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "mvx/error_codes.h"
+#include "simcard/firmware/group_record.h"
+#include "simcard/firmware/profile_math.h"
+#include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/requests.h"
+#include "tests/simcard/service/context_card.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using namespace simcard;
+using namespace simcard::service;
+using ctxcard::Message;
+
+constexpr std::uint32_t kOk = MVX_SUCCESS;
+
+class Card : public ctxcard::ContextCard {
+ public:
+  explicit Card(std::uint32_t number = 0xAA000000, bool ticking = true)
+      : ContextCard(number, [](DeviceContext& dev) { dev.firmware->ProcessSystemCommand(); }, ticking) {}
+
+  std::uint32_t OpenAxis(std::uint16_t axis) {
+    Message m(32);
+    m.Put<std::uint16_t>(4, axis);
+    Send(IOCTL_AX_OPEN, m);
+    return m.Get<std::uint32_t>(24);
+  }
+
+  // IOCTL_GP_ADD_AXIS; `id` 0 asks for a new group. The reply message.
+  Message Add(std::uint16_t axis, std::uint64_t id, ApContext* ap = nullptr) {
+    Message m(32);
+    m.Put<std::uint32_t>(0, dev().device_number).Put<std::uint16_t>(4, axis).Put<std::uint64_t>(16, id);
+    m.Put<std::uint64_t>(24, 0x1234 + axis);
+    SendAs(IOCTL_GP_ADD_AXIS, m, ap);
+    return m;
+  }
+  // Opens the axes and forms a new group of them; its id.
+  std::uint64_t Form(const std::vector<std::uint16_t>& axes) {
+    std::uint64_t id = 0;
+    for (std::uint16_t a : axes) {
+      EXPECT_EQ(OpenAxis(a), kOk);
+      Message m = Add(a, id);
+      EXPECT_EQ(m.Get<std::uint32_t>(12), kOk);
+      id = m.Get<std::uint64_t>(16);
+    }
+    return id;
+  }
+
+  // A 24-byte group request; its status word.
+  std::uint32_t Plain(std::uint32_t code, std::uint64_t id, std::uint16_t axis = 0, ApContext* ap = nullptr) {
+    Message m(24);
+    m.Put<std::uint32_t>(0, dev().device_number).Put<std::uint16_t>(4, axis).Put<std::uint64_t>(8, id);
+    SendAs(code, m, ap);
+    return m.Get<std::uint32_t>(16);
+  }
+  std::uint32_t Stop(std::uint32_t code, std::uint64_t id) {
+    Message m(56);
+    m.Put<std::uint64_t>(8, id);
+    Send(code, m);
+    return m.Get<std::uint32_t>(48);
+  }
+  Message Read(std::uint32_t code, std::uint64_t id, std::size_t size = 24) {
+    Message m(size);
+    m.Put<std::uint64_t>(8, id);
+    Send(code, m);
+    return m;
+  }
+  std::uint16_t State(std::uint64_t id) { return Read(IOCTL_GP_GET_STATE, id).Get<std::uint16_t>(16); }
+
+  // A line or direct move as the driver builds it: pulses per member, the
+  // path length and ratios, a trapezoidal profile.
+  std::uint32_t Move(std::uint32_t code, std::uint64_t id, const std::vector<std::int32_t>& d, std::int32_t vd = 8000,
+                     std::uint16_t count_override = 0) {
+    GpMoveRequest r{};
+    r.device_number = dev().device_number;
+    r.group_token = id;
+    fw::FwPathVector v;
+    const bool direct = code == IOCTL_GP_MOVE_DIRECT || code == IOCTL_GP_MOVE_DIRECT_ALT;
+    if (direct) {
+      fw::FwLineByMaxComponent(v, d.data(), static_cast<int>(d.size()));
+    } else {
+      fw::FwLineByLength(v, d.data(), static_cast<int>(d.size()));
+    }
+    for (std::size_t i = 0; i < d.size() && i < 8; ++i) {
+      r.distance[i] = d[i];
+      r.ratio[i] = v.ratio[i];
+    }
+    r.length = static_cast<std::uint32_t>(v.length);
+    r.start_vel = 1000;
+    r.drive_vel = static_cast<std::uint32_t>(vd);
+    r.acc = 100000;
+    r.dec = 100000;
+    r.member_count = count_override != 0 ? count_override : static_cast<std::uint16_t>(d.size());
+    r.dec_distance = static_cast<std::uint32_t>(fw::FwRampDistance(vd, 1000, 100000));
+    Message m(sizeof r);
+    std::memcpy(m.bytes.data(), &r, sizeof r);
+    Send(code, m);
+    return m.Get<std::uint32_t>(152);
+  }
+  std::uint32_t ChangeVel(std::uint64_t id, std::int32_t v, std::uint32_t by_rate) {
+    GpVelRequest r{};
+    r.group_token = id;
+    r.velocity = v;
+    r.by_rate = by_rate;
+    Message m(sizeof r);
+    std::memcpy(m.bytes.data(), &r, sizeof r);
+    Send(IOCTL_GP_CHANGE_VEL, m);
+    return m.Get<std::uint32_t>(64);
+  }
+
+  std::vector<std::uint8_t> FirmwareMembers(unsigned g) {
+    std::vector<std::uint8_t> out;
+    const fw::GroupStatusBlock st = fw::SharedSnapshot(dev().shared_block->group_status[g]);
+    for (std::uint8_t m : st.members)
+      if (m != fw::kNoMember) out.push_back(m);
+    return out;
+  }
+  std::vector<std::uint16_t> ServiceMembers(unsigned g) {
+    std::vector<std::uint16_t> out;
+    for (unsigned i = 0; i < dev().groups[g].member_count; ++i) out.push_back(dev().groups[g].members[i].axis);
+    return out;
+  }
+  std::uint32_t GroupError(unsigned g) { return fw::SharedField(dev().shared_block->last_error.group[g]); }
+  std::int32_t Position(unsigned a) { return fw::SharedField(dev().shared_block->axis_status[a].command_position); }
+  std::uint32_t GroupHost(unsigned g) { return fw::AtomicLoad(dev().shared_block->group_handshake[g].host); }
+
+  bool WaitGroupState(std::uint64_t id, std::uint16_t state) {
+    return mvxtest::WaitUntil([&] { return State(id) == state; }, std::chrono::seconds(60));
+  }
+
+ private:
+  void SendAs(std::uint32_t code, Message& m, ApContext* ap) {
+    if (ap == nullptr) {
+      Send(code, m);
+    } else {
+      DispatchIoControl(dev(), code, m.bytes.data(), m.bytes.size(), m.bytes.size(), ap);
+    }
+  }
+};
+
+// ---------------------------------------------------------------- membership
+
+TEST(GroupHandlers, AddingFormsAGroupOnBothSides) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  card.OpenAxis(2);
+  card.OpenAxis(0);
+  Message first = card.Add(2, 0);
+  ASSERT_EQ(first.Get<std::uint32_t>(12), kOk);
+  EXPECT_EQ(first.Get<std::uint32_t>(8), 0u);
+  const std::uint64_t id = first.Get<std::uint64_t>(16);
+  EXPECT_EQ(id, ServiceGroupIdOf(0));
+  ASSERT_EQ(card.Add(0, id).Get<std::uint32_t>(12), kOk);
+  // Axis 0 is the master on both sides.
+  EXPECT_EQ(card.ServiceMembers(0), (std::vector<std::uint16_t>{0, 2}));
+  EXPECT_EQ(card.FirmwareMembers(0), (std::vector<std::uint8_t>{0, 2}));
+  EXPECT_EQ(card.dev().groups[0].members[1].client_axis_ref, 0x1234u + 2);
+  EXPECT_EQ(card.State(id), fw::GP_PUB_READY);
+
+  // Already in group 0: the warning names it and nothing changes.
+  card.OpenAxis(5);
+  const std::uint64_t other = card.Add(5, 0).Get<std::uint64_t>(16);
+  Message again = card.Add(2, other);
+  EXPECT_EQ(again.Get<std::uint32_t>(12), MVX_WARN_AXIS_ALREADY_IN_GROUP);
+  EXPECT_EQ(again.Get<std::uint32_t>(8), 0u);
+  EXPECT_EQ(card.ServiceMembers(1), (std::vector<std::uint16_t>{5}));
+
+  // The whole axis field counts: 0x100 names no axis (not axis 0).
+  const std::uint32_t host = card.GroupHost(1);
+  EXPECT_EQ(card.Add(0x100, other).Get<std::uint32_t>(12), MVX_ERR_INVALID_PHYSICAL_AXIS);
+  EXPECT_EQ(card.GroupHost(1), host);  // nothing posted
+  EXPECT_EQ(card.Add(1, 0x4D56584750000009ull).Get<std::uint32_t>(12), MVX_ERR_INVALID_GROUP_HANDLE);
+
+  // All groups in use.
+  card.Add(6, 0);
+  card.Add(7, 0);
+  EXPECT_EQ(card.Add(1, 0).Get<std::uint32_t>(12), MVX_ERR_FAILED_ALLOCATE_GROUP_ID);
+}
+
+TEST(GroupHandlers, AFullGroupRefusesAnotherAxis) {
+  Card card(0xA9000000);  // two axes per group
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({0, 1});
+  card.OpenAxis(2);
+  EXPECT_EQ(card.Add(2, id).Get<std::uint32_t>(12), MVX_ERR_AXIS_CANNOT_SET_INTO_GROUP);
+  EXPECT_EQ(card.FirmwareMembers(0), (std::vector<std::uint8_t>{0, 1}));
+}
+
+TEST(GroupHandlers, RemovingChecksTheMemberAndKeepsItWhenTheFirmwareDidNotTakeIt) {
+  Card card(0xAA000000);
+  ASSERT_TRUE(card.ok());
+  card.OpenAxis(1);
+  const std::uint64_t empty = card.Add(1, 0).Get<std::uint64_t>(16);
+  ASSERT_EQ(card.Plain(IOCTL_GP_REM_AXIS, empty, 1), kOk);
+  EXPECT_EQ(card.Plain(IOCTL_GP_REM_AXIS, empty, 1), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+
+  // The emptied group keeps its place; the next one is formed in group 1.
+  const std::uint64_t id = card.Form({3, 4, 5});
+  ASSERT_EQ(id, ServiceGroupIdOf(1));
+  EXPECT_EQ(card.Plain(IOCTL_GP_REM_AXIS, id, 6), MVX_ERR_CANNOT_FIND_AXIS_IN_GROUP);
+  EXPECT_EQ(card.Plain(IOCTL_GP_REM_AXIS, id, 0x103), MVX_ERR_CANNOT_FIND_AXIS_IN_GROUP);
+  ASSERT_EQ(card.Plain(IOCTL_GP_REM_AXIS, id, 4), kOk);
+  EXPECT_EQ(card.ServiceMembers(1), (std::vector<std::uint16_t>{3, 5}));
+  EXPECT_EQ(card.FirmwareMembers(1), (std::vector<std::uint8_t>{3, 5}));
+
+  // With the firmware stopped the command is not taken: both sides keep
+  // master 3.
+  card.StopTicking();
+  EXPECT_EQ(card.Plain(IOCTL_GP_REM_AXIS, id, 3), 0x800000D3u);
+  EXPECT_EQ(card.ServiceMembers(1), (std::vector<std::uint16_t>{3, 5}));
+}
+
+TEST(GroupHandlers, AGroupStaysUntilItsLastOpenerClosesIt) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({0, 1});
+  ApContext other;
+  Message open(32);
+  open.Put<std::uint32_t>(4, 0);
+  DispatchIoControl(card.dev(), IOCTL_GP_OPEN, open.bytes.data(), 32, 32, &other);
+  ASSERT_EQ(open.Get<std::uint32_t>(28), kOk);
+  EXPECT_EQ(open.Get<std::uint64_t>(16), id);
+  EXPECT_EQ(open.Get<std::uint32_t>(24), 2u);
+  EXPECT_EQ(open.Get<std::uint32_t>(8), 0x3u);
+  EXPECT_EQ(card.dev().groups[0].open_count, 2);
+
+  // The first client's close, and the end of another connection that
+  // opened it, leave the group to the one still holding it.
+  EXPECT_EQ(card.Plain(IOCTL_GP_CLOSE, id), kOk);
+  EXPECT_EQ(card.ServiceMembers(0), (std::vector<std::uint16_t>{0, 1}));
+  EXPECT_EQ(card.FirmwareMembers(0), (std::vector<std::uint8_t>{0, 1}));
+  EXPECT_EQ(card.Plain(IOCTL_GP_CLOSE, id), kOk);  // closed already: nothing
+  ApContext third;
+  DispatchIoControl(card.dev(), IOCTL_GP_OPEN, open.bytes.data(), 32, 32, &third);
+  UndoConnectionOpens(&card.dev(), &third);
+  EXPECT_EQ(card.FirmwareMembers(0), (std::vector<std::uint8_t>{0, 1}));
+
+  // The last one dissolves it.
+  EXPECT_EQ(card.Plain(IOCTL_GP_CLOSE, id, 0, &other), kOk);
+  EXPECT_TRUE(card.ServiceMembers(0).empty());
+  EXPECT_TRUE(card.FirmwareMembers(0).empty());
+  EXPECT_EQ(card.dev().groups[0].free, 1);
+  EXPECT_EQ(card.dev().groups[0].open_count, 0);
+
+  Message beyond(32);
+  beyond.Put<std::uint32_t>(4, card.dev().group_count);
+  card.Send(IOCTL_GP_OPEN, beyond);
+  EXPECT_EQ(beyond.Get<std::uint32_t>(28), MVX_ERR_INVALID_GROUP_HANDLE);
+}
+
+// ---------------------------------------------------------------- reads
+
+TEST(GroupHandlers, StatusReads) {
+  Card card(0xAA000000, false);
+  ASSERT_TRUE(card.ok());
+  card.StartTicking();
+  const std::uint64_t id = card.Form({2, 3});
+  card.OpenAxis(6);
+  const std::uint64_t single = card.Add(6, 0).Get<std::uint64_t>(16);
+  EXPECT_EQ(card.Read(IOCTL_GP_GET_CMD_VEL, single).Get<std::uint32_t>(20), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+  EXPECT_EQ(card.Stop(IOCTL_GP_STOP_DEC, single), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+  EXPECT_EQ(card.Read(IOCTL_GP_GET_STATE, 77).Get<std::uint32_t>(20), MVX_ERR_INVALID_GROUP_HANDLE);
+
+  card.StopTicking();
+  EXPECT_EQ(card.State(id), fw::GP_PUB_READY);
+  // A command posted but not yet completed: a ready group reads 8.
+  fw::HostPost(card.dev().shared_block->group_handshake[0], fw::kHandshakePosted);
+  EXPECT_EQ(card.State(id), kGroupStateCommandPending);
+  card.Tick(1);
+  EXPECT_EQ(card.State(id), fw::GP_PUB_READY);
+}
+
+// ---------------------------------------------------------------- motions
+
+TEST(GroupHandlers, ALineAsTheDriverSendsItRunsToItsTargets) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({1, 4});
+  for (std::uint32_t code : {IOCTL_GP_MOVE_LINEAR_REL, IOCTL_GP_MOVE_DIRECT}) {
+    const std::int32_t p1 = card.Position(1);
+    const std::int32_t p4 = card.Position(4);
+    ASSERT_EQ(card.Move(code, id, {12000, -7000}), kOk);
+    EXPECT_EQ(card.GroupError(0), kOk);
+    ASSERT_TRUE(card.WaitGroupState(id, fw::GP_PUB_READY));
+    Message pos = card.Read(IOCTL_GP_GET_CMD_POSITIONS, id, 56);
+    EXPECT_EQ(pos.Get<std::uint32_t>(52), kOk);
+    EXPECT_EQ(pos.Get<std::uint32_t>(48), 2u);
+    EXPECT_EQ(pos.Get<std::int32_t>(16), p1 + 12000);
+    EXPECT_EQ(pos.Get<std::int32_t>(20), p4 - 7000);
+  }
+}
+
+TEST(GroupHandlers, MoreThanEightPartsAreRefusedBeforeAnythingIsPosted) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({0, 1});
+  const std::uint32_t host = card.GroupHost(0);
+  EXPECT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_ABS, id, {100, 100}, 8000, 9), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+  EXPECT_EQ(card.GroupHost(0), host);
+  // A count above the members is the firmware's to refuse.
+  EXPECT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_ABS, id, {100, 100}, 8000, 3), kOk);
+  EXPECT_EQ(card.GroupError(0), MVX_ERR_GP_INVALID_AXIS_COUNT);
+}
+
+TEST(GroupHandlers, TheMastersAxisMoveAndAGroupLineEachRunWithTheirOwnSpeedBlock) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({0, 1});
+  Message move(48);
+  move.Put<std::uint16_t>(4, 0).Put<std::uint8_t>(6, 1).Put<std::int32_t>(8, 3000);
+  move.Put<std::int32_t>(16, 500).Put<std::int32_t>(20, 3000).Put<std::int32_t>(24, 100000).Put<std::int32_t>(28, 100000);
+  card.Send(IOCTL_AX_MOVE_REL, move);
+  ASSERT_EQ(move.Get<std::uint32_t>(44), kOk);
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return card.dev().firmware->Axis(0).state == fw::AXS_READY; },
+                                 std::chrono::seconds(60)));
+  ASSERT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_REL, id, {30000, 30000}, 9000), kOk);
+  ASSERT_EQ(card.GroupError(0), kOk);
+  // The group runs its own profile; an axis move posted to the master
+  // meanwhile is refused and changes nothing of it.
+  card.Send(IOCTL_AX_MOVE_REL, move);
+  EXPECT_EQ(fw::SharedField(card.dev().shared_block->last_error.axis[0]), MVX_ERR_AX_INVALID_STATE);
+  std::int32_t peak = 0;
+  ASSERT_TRUE(mvxtest::WaitUntil(
+      [&] {
+        peak = std::max(peak, fw::SharedField(card.dev().shared_block->group_status[0].command_velocity));
+        return card.State(id) == fw::GP_PUB_READY;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_GE(peak, 9000);
+  EXPECT_LE(peak, 9100);
+  EXPECT_EQ(card.Position(0), 3000 + 30000 * 1);
+}
+
+TEST(GroupHandlers, VelocityByValueAndByRatePauseAndResume) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({2, 5});
+  EXPECT_EQ(card.Stop(IOCTL_GP_STOP_DEC, id), kOk);  // a ready group: nothing to stop
+  const fw::GroupStatusBlock* st = &card.dev().shared_block->group_status[0];
+  auto velocity = [&] { return fw::SharedField(st->command_velocity); };
+  ASSERT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_REL, id, {400000, 300000}), kOk);
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return velocity() == 8000; }, std::chrono::seconds(60)));
+  ASSERT_EQ(card.ChangeVel(id, 12000, 0), kOk);
+  EXPECT_EQ(card.GroupError(0), kOk);
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return velocity() == 12000; }, std::chrono::seconds(60)));
+  // By rate: 50 % of the programmed 8,000.
+  ASSERT_EQ(card.ChangeVel(id, 50, 1), kOk);
+  EXPECT_EQ(card.GroupError(0), kOk);
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return velocity() == 4000; }, std::chrono::seconds(60)));
+  EXPECT_EQ(card.ChangeVel(id, 500, 0), kOk);  // taken; the firmware refuses it
+  EXPECT_EQ(card.GroupError(0), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+
+  ASSERT_EQ(card.Plain(IOCTL_GP_PAUSE_MOTION, id), kOk);
+  ASSERT_TRUE(card.WaitGroupState(id, fw::GP_PUB_PAUSED));
+  ASSERT_EQ(card.Plain(IOCTL_GP_RESUME_MOTION, id), kOk);
+  ASSERT_TRUE(card.WaitGroupState(id, fw::GP_PUB_MOVING));
+  ASSERT_EQ(card.Stop(IOCTL_GP_STOP_EMG, id), kOk);
+  ASSERT_TRUE(card.WaitGroupState(id, fw::GP_PUB_READY));
+  EXPECT_LT(card.Position(2), 400000);
+  EXPECT_EQ(card.Plain(IOCTL_GP_RESET_ERROR, id), kOk);
+}
+
+}  // namespace
