@@ -643,6 +643,16 @@ TEST(VelocityProfile, ExtremeParametersStayDefined) {
   ASSERT_EQ(z.a.change_request, CHG_STOP);
   FwProfileStep(z.a, nullptr);
   EXPECT_EQ(z.a.phase, PH_IDLE);
+  // So does one that brings its own deceleration of 0 or less.
+  for (std::int32_t dec : {0, -5}) {
+    Axis y;
+    y.Arm({0, 1000, 8000, 10000, 10000}, true);
+    y.Run(1000);
+    y.a.change_request = CHG_STOP_DEC;
+    y.a.change.deceleration = dec;
+    FwProfileStep(y.a, nullptr);
+    EXPECT_EQ(y.a.phase, PH_IDLE) << dec;
+  }
 
   // Jerk percentage 0 in every S-curve plan: stop, raise and lower.
   for (std::uint8_t code : {CHG_STOP, CHG_RAISE, CHG_LOWER}) {
