@@ -342,12 +342,7 @@ void GroupKernel::StepMovingGroups() {
     if (G.channel[0].state != GP_STATE_MOVING && G.channel[1].state != GP_STATE_MOVING) continue;
     // One channel runs at a time: the overlap of two segments comes with
     // the path ring.
-    const int a = G.active;
-    PathChannel& ch = G.channel[a];
-    const std::uint16_t r = FwProfileStep(ch, nullptr);
-    ch.step_result = static_cast<std::uint8_t>(r);
-    if (ch.callback != nullptr) ch.callback(Status(g), G.command[a], G, ch, r, a);
-    FwGroupEndOfCycle(g, r, a);
+    StepActiveChannel(g);
     G.flags |= GPF_CYCLE_DONE;
   }
 }
@@ -357,13 +352,18 @@ void GroupKernel::StepStoppingGroups() {
   for (int g = 0; g < GroupCount(); ++g) {
     GroupRecord& G = Group(g);
     if (G.channel[0].state != GP_STATE_STOPPING && G.channel[1].state != GP_STATE_STOPPING) continue;
-    const int a = G.active;
-    PathChannel& ch = G.channel[a];
-    const std::uint16_t r = FwProfileStep(ch, nullptr);
-    ch.step_result = static_cast<std::uint8_t>(r);
-    if (ch.callback != nullptr) ch.callback(Status(g), G.command[a], G, ch, r, a);
-    FwGroupEndOfCycle(g, r, a);
+    StepActiveChannel(g);
   }
+}
+
+void GroupKernel::StepActiveChannel(int g) {
+  GroupRecord& G = Group(g);
+  const int a = G.active;
+  PathChannel& ch = G.channel[a];
+  const std::uint16_t r = FwProfileStep(ch, nullptr);
+  ch.step_result = static_cast<std::uint8_t>(r);
+  if (ch.callback != nullptr) ch.callback(Status(g), G.command[a], G, ch, r, a);
+  FwGroupEndOfCycle(g, r, a);
 }
 
 std::uint16_t FwPublishedGroupState(const GroupRecord& G) {

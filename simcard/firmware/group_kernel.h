@@ -70,6 +70,9 @@ class GroupKernel {
   FwResult ChangeVel(int group);
   FwResult Pause(int group);
   FwResult Resume(int group);
+  // One profile step of the group's active channel, its path callback and
+  // the end of its cycle.
+  void StepActiveChannel(int group);
   // Velocity change, pause and resume wait for the group's first cycle.
   bool Defer(int group, std::uint8_t code);
 
