@@ -3,6 +3,7 @@
 // its motion API handles (card, axes, cylinders), the axis and cylinder
 // configuration copied from the card's record, and its channel ranges.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -16,6 +17,12 @@ struct AxisEntry {
   MvxHandle handle = nullptr;
   // Bytes 8 to 551 of the axis's configuration record (PPU to KillDec).
   std::uint8_t cfg[544] = {};
+  // The configured HomeMode word (record offset 176).
+  std::uint32_t home_mode() const {
+    std::uint32_t v;
+    std::memcpy(&v, cfg + 176 - 8, sizeof v);
+    return v;
+  }
 };
 
 struct CylinderEntry {

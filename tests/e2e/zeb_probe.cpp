@@ -8,7 +8,10 @@
 //   setdevcfg <key> | terminal <line> | sys | setsys <hex> | msg |
 //   report <text> | header | shared | cards | card <i> | setvr <i> <v> | vr <i> |
 //   message <hex> | basicinfo | devsinfo <capacity> | create | abandon |
-//   send <text>
+//   send <text> | peek <type> <offset> | poke <type> <offset> <value>
+//
+// peek and poke read and write one value of the data area at a byte offset
+// from its start; type is f64, f32, i32, u32, u16 or u8.
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
     // Steps that read or write the segment attach first, as any caller of
     // the runtime's functions would.
     const bool reads_segment = cmd == "sys" || cmd == "setsys" || cmd == "header" || cmd == "cards" || cmd == "card" ||
-                               cmd == "setvr" || cmd == "vr";
+                               cmd == "setvr" || cmd == "vr" || cmd == "peek" || cmd == "poke";
     if (reads_segment && zeb::SegmentBase() == nullptr) zeb::AttachGlobalMem();
     std::uint8_t* p = zeb::SegmentBase();
     if (cmd == "attach") {
@@ -149,6 +152,32 @@ int main(int argc, char** argv) {
       } catch (const std::exception& e) {
         Out(std::string("send failed ") + e.what());
       }
+    } else if (cmd == "peek" || cmd == "poke") {
+      const std::string type = arg();
+      const std::size_t offset = std::strtoul(arg(), nullptr, 0);
+      const char* value = cmd == "poke" ? arg() : "";
+      if (p == nullptr || offset + 8 > layout::kGlobalDataEnd) {
+        Out(cmd + " unattached");
+        continue;
+      }
+      std::uint8_t* at = p + layout::kGlobalData + offset;
+      char buf[64] = "";
+      auto access = [&](auto v, const char* format) {
+        if (cmd == "poke") {
+          v = static_cast<decltype(v)>(std::strtod(value, nullptr));
+          std::memcpy(at, &v, sizeof v);
+        } else {
+          std::memcpy(&v, at, sizeof v);
+          std::snprintf(buf, sizeof buf, format, v);
+        }
+      };
+      if (type == "f64") access(double{}, "%.17g");
+      else if (type == "f32") access(float{}, "%.9g");
+      else if (type == "i32") access(std::int32_t{}, "%d");
+      else if (type == "u32") access(std::uint32_t{}, "%u");
+      else if (type == "u16") access(std::uint16_t{}, "%u");
+      else if (type == "u8") access(std::uint8_t{}, "%u");
+      if (cmd == "peek") Out("peek " + type + " " + buf);
     } else {
       Out("unknown step " + cmd);
       return 2;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/core/param_cache.h"
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "tests/support/card_open.h"
@@ -233,6 +234,67 @@ TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgai
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0);
   EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();
+}
+
+// Offsets in the data area, as the probe's peek and poke take them.
+std::string AxisParamAt(int axis, std::size_t column) {
+  return std::to_string(zeb::layout::AxisParam(axis) + column - zeb::layout::kGlobalData);
+}
+std::string DataAt(std::size_t offset_from_p) { return std::to_string(offset_from_p - zeb::layout::kGlobalData); }
+
+TEST_F(ZebE2E, TheStartUpFillsTheCachesFromTheCardAndTheHostPushesAValueItWrote) {
+  namespace layout = zeb::layout;
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::string axes;
+  for (int k = 0; k < 4; ++k) {
+    axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\" PPU=\"" +
+            std::to_string(1000 + k) + "\"><Speed><MaxVel>" + std::to_string(100 + k) +
+            "</MaxVel></Speed><Home><HomeMode>" + std::to_string(0x10000 + k + 2) + "</HomeMode></Home></Axis>";
+  }
+  const std::string config = Config(
+      "fill.xml",
+      "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><Motions CardType=\"Motion\">"
+      "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\" EmgLogic=\"1\" "
+      "InStartAddress=\"0\" InSize=\"16\">" + axes + "</Card></Motions></Cards>");
+  const std::string fe_limit = AxisParamAt(2, 0x0D4);
+  const std::string emg_logic = DataAt(layout::EmgCmp(0) + layout::kEmgLogic);
+  Lines out;
+  svctest::WaitFor([&] {
+    out = Probe({"create", "init", config,
+                 "peek", "i32", DataAt(layout::kGlobalData + layout::kAxisTotal),
+                 "peek", "i32", DataAt(layout::kGlobalData + layout::kDiTotal),
+                 "peek", "u16", DataAt(layout::DeviceParams(0) + 140),
+                 "peek", "i32", AxisParamAt(1, 0x0C8),
+                 "peek", "f32", AxisParamAt(1, 0x014),
+                 "peek", "u16", AxisParamAt(3, layout::kHomeModeColumn),
+                 "peek", "u32", emg_logic,
+                 // Pushed values: the emergency-stop logic and the
+                 // following-error limit, which the card keeps as a double.
+                 "poke", "u32", emg_logic, "0", "setdevcfg", emg_logic,
+                 "poke", "i32", fe_limit, "25", "setdevcfg", fe_limit,
+                 "setdevcfg", "3", "message", "b000000a",
+                 "reset", "poke", "i32", fe_limit, "0", "init", config, "peek", "i32", fe_limit,
+                 "peek", "u32", emg_logic, "reset"});
+    return out.size() < 2 || out[1].find("0xb0000006") == std::string::npos;
+  });
+  EXPECT_EQ(out, (Lines{"create ok", "init 0x00000000", "peek i32 4", "peek i32 16", "peek u16 4", "peek i32 1001",
+                        "peek f32 101", "peek u16 5", "peek u32 1", "setdevcfg 0x00000000",
+                        "setdevcfg 0x00000000", "setdevcfg 0xb000000a",
+                        "message 1 Set device config from shared memory:Can't find current config in share memory!",
+                        "reset 0x00000000", "init 0x00000000", "peek i32 25", "peek u32 1", "reset 0x00000000"}));
+  // Another process reads the pushed limit from the card: in pulses, as its
+  // handle never set the unit factor (1002 pulses per unit).
+  MvxHandle dev = nullptr;
+  ASSERT_EQ(mvxtest::OpenRunningCard(0xA7000000, &dev), MVX_SUCCESS);
+  MvxHandle axis = nullptr;
+  ASSERT_EQ(Mvx_AxOpen(dev, 2, &axis), MVX_SUCCESS);
+  double limit = 0;
+  std::uint32_t length = sizeof limit;
+  EXPECT_EQ(Mvx_GetProperty(axis, 700, &limit, &length), MVX_SUCCESS);
+  EXPECT_EQ(limit, 25.0 * 1002);
+  Mvx_AxClose(&axis);
+  Mvx_DevClose(&dev);
 }
 
 TEST_F(ZebE2E, AnAxisTheCardDoesNotHaveFailsTheDeviceList) {
