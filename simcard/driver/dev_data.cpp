@@ -83,6 +83,16 @@ MvxErrorCode Request(DevHandleBlock& dev, std::uint32_t code, Record& record) {
   return TessaRequest(&dev.pipe, code, &record);
 }
 
+// Start, stop (all channels) and reset (one channel).
+MvxErrorCode SamplerCommand(MvxHandle handle, std::uint32_t code, std::uint16_t channel) {
+  DevHandleBlock* dev = nullptr;
+  if (MvxErrorCode r = SamplerDevice(handle, &dev); r != MVX_SUCCESS) return r;
+  if (channel > kMaxChannelArg) return MVX_ERR_INVALID_INPUT_PARAM;
+  simcard::MDaqCmdRequest req{};
+  req.channel = channel;
+  return Request(*dev, code, req);
+}
+
 // ---- CAM tables
 
 constexpr std::uint32_t kCamTables = 3;
@@ -158,26 +168,6 @@ MvxErrorCode LoadCamTableFile(DevHandleBlock& dev, const char* path, std::uint32
 
 constexpr std::uint16_t kMaxEepromRecordArg = 8;  // the card has records 0 to 7
 
-MvxErrorCode FillEeprom(MvxHandle handle, std::uint16_t record, const std::uint32_t* keys, std::uint32_t key_count,
-                        const void* data, std::uint32_t data_count, simcard::EepromBlock* block,
-                        DevHandleBlock** dev) {
-  if (!IsDevHandle(handle)) return MVX_ERR_INVALID_HANDLE;
-  if (record > kMaxEepromRecordArg || key_count < 1 || key_count > 2 || keys == nullptr || data == nullptr ||
-      data_count < 2 || data_count > 32)
-    return MVX_ERR_INVALID_INPUT_PARAM;
-  *dev = static_cast<DevHandleBlock*>(handle);
-  *block = {};
-  block->record = record;
-  std::memcpy(block->keys, keys, std::size_t{key_count} * sizeof *keys);
-  block->key_count = key_count;
-  block->data_count = data_count;
-  return MVX_SUCCESS;
-}
-
-MvxErrorCode EepromTransact(DevHandleBlock& dev, std::uint32_t code, simcard::EepromBlock& block) {
-  return TessaRequest(&dev.pipe, code, &block);
-}
-
 // The card's answer to "is the EEPROM write over": polled without a pause
 // until it answers 0, at most 100 times; a time-out answer ends it at once.
 MvxErrorCode WaitEepromWrite(DevHandleBlock& dev) {
@@ -189,6 +179,31 @@ MvxErrorCode WaitEepromWrite(DevHandleBlock& dev) {
     if (r == MVX_ERR_DEV_WRITE_PRIVATE_TIMEOUT) return r;
   }
   return MVX_ERR_DEV_WRITE_PRIVATE_TIMEOUT;
+}
+
+// A read (data out) or a write (data in) of one record.
+MvxErrorCode EepromRecord(MvxHandle handle, std::uint16_t record, const std::uint32_t* keys, std::uint32_t key_count,
+                          const std::uint32_t* in, std::uint32_t* out, std::uint32_t data_count) {
+  if (!IsDevHandle(handle)) return MVX_ERR_INVALID_HANDLE;
+  if (record > kMaxEepromRecordArg || key_count < 1 || key_count > 2 || keys == nullptr ||
+      (in == nullptr && out == nullptr) || data_count < 2 || data_count > 32)
+    return MVX_ERR_INVALID_INPUT_PARAM;
+  DevHandleBlock& dev = *static_cast<DevHandleBlock*>(handle);
+  simcard::EepromBlock block{};
+  block.record = record;
+  std::memcpy(block.keys, keys, std::size_t{key_count} * sizeof *keys);
+  block.key_count = key_count;
+  block.data_count = data_count;
+  if (in != nullptr) std::memcpy(block.data, in, std::size_t{data_count} * sizeof *in);
+  const std::uint32_t code = in != nullptr ? simcard::IOCTL_DEV_WRITE_EEPROM : simcard::IOCTL_DEV_READ_EEPROM;
+  const MvxErrorCode status = TessaRequest(&dev.pipe, code, &block);
+  if (in == nullptr) {
+    if (status == MVX_SUCCESS) std::memcpy(out, block.data, std::size_t{data_count} * sizeof *out);
+    return status;
+  }
+  if (status == MVX_ERR_INVALID_HANDLE) return status;
+  if (MvxErrorCode r = WaitEepromWrite(dev); r != MVX_SUCCESS) return r;
+  return status;
 }
 
 }  // namespace
@@ -237,32 +252,15 @@ MvxErrorCode Mvx_DevMDaqGetConfig(MvxHandle handle, uint16_t channel, uint32_t* 
 }
 
 MvxErrorCode Mvx_DevMDaqStart(MvxHandle handle) {
-  return TessaExport([&]() -> MvxErrorCode {
-    tessa::DevHandleBlock* dev = nullptr;
-    if (MvxErrorCode r = tessa::SamplerDevice(handle, &dev); r != MVX_SUCCESS) return r;
-    simcard::MDaqCmdRequest req{};
-    return tessa::Request(*dev, simcard::IOCTL_DEV_MDAQ_START, req);
-  });
+  return TessaExport([&] { return tessa::SamplerCommand(handle, simcard::IOCTL_DEV_MDAQ_START, 0); });
 }
 
 MvxErrorCode Mvx_DevMDaqStop(MvxHandle handle) {
-  return TessaExport([&]() -> MvxErrorCode {
-    tessa::DevHandleBlock* dev = nullptr;
-    if (MvxErrorCode r = tessa::SamplerDevice(handle, &dev); r != MVX_SUCCESS) return r;
-    simcard::MDaqCmdRequest req{};
-    return tessa::Request(*dev, simcard::IOCTL_DEV_MDAQ_STOP, req);
-  });
+  return TessaExport([&] { return tessa::SamplerCommand(handle, simcard::IOCTL_DEV_MDAQ_STOP, 0); });
 }
 
 MvxErrorCode Mvx_DevMDaqReset(MvxHandle handle, uint16_t channel) {
-  return TessaExport([&]() -> MvxErrorCode {
-    tessa::DevHandleBlock* dev = nullptr;
-    if (MvxErrorCode r = tessa::SamplerDevice(handle, &dev); r != MVX_SUCCESS) return r;
-    if (channel > tessa::kMaxChannelArg) return MVX_ERR_INVALID_INPUT_PARAM;
-    simcard::MDaqCmdRequest req{};
-    req.channel = channel;
-    return tessa::Request(*dev, simcard::IOCTL_DEV_MDAQ_RESET, req);
-  });
+  return TessaExport([&] { return tessa::SamplerCommand(handle, simcard::IOCTL_DEV_MDAQ_RESET, channel); });
 }
 
 MvxErrorCode Mvx_DevMDaqGetStatus(MvxHandle handle, uint16_t channel, uint16_t* sample_count, uint8_t* state) {
@@ -347,31 +345,10 @@ MvxErrorCode Mvx_DevLoadCAMTableFile(MvxHandle handle, const char* path, uint32_
 
 MvxErrorCode Mvx_DevReadEEPROM_Ex(MvxHandle handle, uint16_t record, const uint32_t* keys, uint32_t key_count,
                                   uint32_t* data, uint32_t data_count) {
-  return TessaExport([&]() -> MvxErrorCode {
-    tessa::DevHandleBlock* dev = nullptr;
-    simcard::EepromBlock block;
-    if (MvxErrorCode r = tessa::FillEeprom(handle, record, keys, key_count, data, data_count, &block, &dev);
-        r != MVX_SUCCESS)
-      return r;
-    const MvxErrorCode r = tessa::EepromTransact(*dev, simcard::IOCTL_DEV_READ_EEPROM, block);
-    if (r != MVX_SUCCESS) return r;
-    std::memcpy(data, block.data, std::size_t{data_count} * sizeof *data);
-    return MVX_SUCCESS;
-  });
+  return TessaExport([&] { return tessa::EepromRecord(handle, record, keys, key_count, nullptr, data, data_count); });
 }
 
 MvxErrorCode Mvx_DevWriteEEPROM_Ex(MvxHandle handle, uint16_t record, const uint32_t* keys, uint32_t key_count,
                                    const uint32_t* data, uint32_t data_count) {
-  return TessaExport([&]() -> MvxErrorCode {
-    tessa::DevHandleBlock* dev = nullptr;
-    simcard::EepromBlock block;
-    if (MvxErrorCode r = tessa::FillEeprom(handle, record, keys, key_count, data, data_count, &block, &dev);
-        r != MVX_SUCCESS)
-      return r;
-    std::memcpy(block.data, data, std::size_t{data_count} * sizeof *data);
-    const MvxErrorCode status = tessa::EepromTransact(*dev, simcard::IOCTL_DEV_WRITE_EEPROM, block);
-    if (status == MVX_ERR_INVALID_HANDLE) return status;
-    if (MvxErrorCode r = tessa::WaitEepromWrite(*dev); r != MVX_SUCCESS) return r;
-    return status;
-  });
+  return TessaExport([&] { return tessa::EepromRecord(handle, record, keys, key_count, data, nullptr, data_count); });
 }
