@@ -37,6 +37,7 @@ void Firmware::AxisSteps() {
     }
     AxisKernel(*this).FwInputStopCheck(a);
   }
+  SamplerTriggers();
   for (int a = 0; a < AxisCount(); ++a) {
     AxisRecord& r = axes_[a];
     const AxisStatusBlock& s = shadow_.axis_status[a];

@@ -45,6 +45,7 @@
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/register_model.h"
+#include "simcard/firmware/sampler.h"
 #include "simcard/firmware/shared_block.h"
 
 namespace simcard::fw {
@@ -121,6 +122,8 @@ class Firmware {
   // model's groups are live.
   GroupRecord& Group(int g) { return groups_[g]; }
   const GroupRecord& Group(int g) const { return groups_[g]; }
+  // The motion-data sampler's four channels (sampler.h).
+  const SamplerArea& Sampler() const { return sampler_; }
 
  private:
   // ---- The cycle ----
@@ -183,6 +186,7 @@ class Firmware {
   void ClearSamplerArea();          // work area: compare tables, sampler buffers
   void ResetSamplers();             // firmware reset
   void SampleMotionData();          // after the pulse output
+  void SamplerTriggers();           // start and stop requests, in the per-axis step
   void FeedCompare();               // last step of a running tick
   // Cylinder and input-event channels.
   void ClearCylinderArea();         // work area
@@ -211,6 +215,7 @@ class Firmware {
   ParamArea params_;
   AxisRecord axes_[kMaxAxes];
   GroupRecord groups_[kMaxGroups];
+  SamplerArea sampler_;
 };
 
 }  // namespace simcard::fw

@@ -20,9 +20,6 @@ FwResult Firmware::StartTangentFollow(int, const std::uint32_t*) { return MVX_ER
 FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
-FwResult Firmware::SamplerCommand(SystemCommandBlock&, bool, std::uint32_t&) {
-  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-}
 FwResult Firmware::CylinderCommand(SystemCommandBlock&, bool, std::uint32_t&) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
@@ -37,11 +34,8 @@ void Firmware::InstallRobotKinematics() {}
 int Firmware::MovingGroupOf(int) const { return -1; }
 void Firmware::InputStopGroup(int, bool, std::int32_t) {}
 
-// ---- Compare feeder and motion-data sampler ----
+// ---- Compare feeder ----
 
-void Firmware::ClearSamplerArea() {}
-void Firmware::ResetSamplers() {}
-void Firmware::SampleMotionData() {}
 void Firmware::FeedCompare() {}
 
 // ---- Cylinder and input-event channels ----

@@ -8,9 +8,21 @@ namespace simcard::fw {
 
 // ---- EEPROM ----
 
+namespace {
+// A wrong key counts one failure; past three the record answers its limit.
+FwResult CountWrongKey(EepromStore::Record& r) {
+  if (r.failures < 0xFFFFFFFFu) ++r.failures;
+  return r.failures > 3 ? MVX_ERR_DEV_PRIVATE_DATA_READ_LIMIT : MVX_ERR_DEV_INVALID_PARAM;
+}
+}  // namespace
+
 FwResult EepromStore::Write(std::uint32_t index, const std::uint32_t words[4]) {
   if (index >= kRecords) return MVX_ERR_DEV_INVALID_PRIVATE_ID;
   Record& r = records_[index];
+  // The key proves the right to a record for a write as for a read: a
+  // record that has a key is replaced only by a caller that gives it.
+  const bool keyed = r.words[0] != 0 || r.words[1] != 0;
+  if (keyed && (words[0] != r.words[0] || words[1] != r.words[1])) return CountWrongKey(r);
   r.failures = 0;
   std::memcpy(r.words, words, sizeof(r.words));
   return MVX_SUCCESS;
@@ -20,10 +32,7 @@ FwResult EepromStore::Read(std::uint32_t index, std::uint32_t key0, std::uint32_
                            std::uint32_t data_out[2]) {
   if (index >= kRecords) return MVX_ERR_DEV_INVALID_PRIVATE_ID;
   Record& r = records_[index];
-  if (key0 != r.words[0] || key1 != r.words[1]) {
-    if (r.failures < 0xFFFFFFFFu) ++r.failures;
-    return r.failures > 3 ? MVX_ERR_DEV_PRIVATE_DATA_READ_LIMIT : MVX_ERR_DEV_INVALID_PARAM;
-  }
+  if (key0 != r.words[0] || key1 != r.words[1]) return CountWrongKey(r);
   r.failures = 0;
   data_out[0] = r.words[2];
   data_out[1] = r.words[3];

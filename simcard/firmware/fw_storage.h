@@ -26,7 +26,9 @@ class EepromStore {
   };
 
   void Reset() { records_ = {}; }
-  // Stores the four words and clears the failure counter.
+  // Stores the four words and clears the failure counter. A record whose
+  // stored key is not zero is written only with that key; a wrong key
+  // counts as a wrong read's does and stores nothing.
   FwResult Write(std::uint32_t index, const std::uint32_t words[4]);
   // Compares the two keys; on a match answers the two data words and clears
   // the failure counter, else counts a failure and answers no data.

@@ -6,6 +6,7 @@
 
 #include "mvx/error_codes.h"
 #include "simcard/service/axis_handlers.h"
+#include "simcard/service/cam_mdaq_handlers.h"
 #include "simcard/service/dev_handlers.h"
 #include "simcard/service/event_handlers.h"
 #include "simcard/service/group_handlers.h"
@@ -101,8 +102,8 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x973), "IOCTL_GP_MOVE_HELIX", 176, 176, 112, nullptr},
     {Code(0x974), "IOCTL_GP_MOVE_SEL_PATH", 32, 32, 28, nullptr},
     {Code(0x975), "IOCTL_GP_GET_PATH_INDEX_STATUS", 80, 80, 76, nullptr},
-    {Code(0x976), "IOCTL_DEV_CAM_TABLE_INIT", 20, 20, 16, nullptr},
-    {Code(0x977), "IOCTL_DEV_CONFIG_CAM_TABLE", 16, 16, 12, nullptr},
+    {Code(0x976), "IOCTL_DEV_CAM_TABLE_INIT", 20, 20, 16, HandleCamTableInit},
+    {Code(0x977), "IOCTL_DEV_CONFIG_CAM_TABLE", 16, 16, 12, HandleConfigCamTable},
     {Code(0x978), "IOCTL_AX_CAM_IN_AX", 64, 64, 60, HandleAxCamIn},
     {Code(0x979), "IOCTL_AX_GEAR_IN_AX", 48, 48, 44, HandleAxGearIn},
     {Code(0x97A), "IOCTL_AX_GANTRY_IN_AX", 48, 48, 44, HandleAxGantryIn},
@@ -111,14 +112,14 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x982), "IOCTL_DAQ_AI_GET_RAW_DATA", 16, 16, 12, nullptr},
     {Code(0x983), "IOCTL_DAQ_AI_GET_DATA_ALT", 16, 16, 12, nullptr},
     {Code(0x984), "IOCTL_DAQ_AI_GET_CURR_DATA", 16, 16, 12, nullptr},
-    {Code(0x985), "IOCTL_DEV_CAM_POINT", 88, 16, 12, nullptr},
-    {Code(0x98B), "IOCTL_DEV_MDAQ_CONFIG", 32, 32, 28, nullptr},
-    {Code(0x98C), "IOCTL_DEV_MDAQ_START", 12, 12, 8, nullptr},
-    {Code(0x98D), "IOCTL_DEV_MDAQ_STOP", 12, 12, 8, nullptr},
-    {Code(0x98E), "IOCTL_DEV_MDAQ_RESET", 12, 12, 8, nullptr},
-    {Code(0x98F), "IOCTL_DEV_MDAQ_GET_DATA", 532, 532, 16, nullptr},
-    {Code(0x990), "IOCTL_DEV_MDAQ_GET_STATUS", 20, 20, 16, nullptr},
-    {Code(0x991), "IOCTL_DEV_MDAQ_GET_CONFIG", 32, 32, 28, nullptr},
+    {Code(0x985), "IOCTL_DEV_CAM_POINT", 88, 16, 12, HandleCamPoint},
+    {Code(0x98B), "IOCTL_DEV_MDAQ_CONFIG", 32, 32, 28, HandleMDaqConfig},
+    {Code(0x98C), "IOCTL_DEV_MDAQ_START", 12, 12, 8, HandleMDaqStart},
+    {Code(0x98D), "IOCTL_DEV_MDAQ_STOP", 12, 12, 8, HandleMDaqStop},
+    {Code(0x98E), "IOCTL_DEV_MDAQ_RESET", 12, 12, 8, HandleMDaqReset},
+    {Code(0x98F), "IOCTL_DEV_MDAQ_GET_DATA", 532, 532, 16, HandleMDaqGetData},
+    {Code(0x990), "IOCTL_DEV_MDAQ_GET_STATUS", 20, 20, 16, HandleMDaqGetStatus},
+    {Code(0x991), "IOCTL_DEV_MDAQ_GET_CONFIG", 32, 32, 28, HandleMDaqGetConfig},
     {Code(0x992), "IOCTL_DEV_WRITE_MAILBOX", 536, 536, 0x214, HandleWriteMailbox},
     {Code(0x993), "IOCTL_DEV_READ_MAILBOX", 536, 536, 0x214, HandleReadMailbox},
     {Code(0x994), "IOCTL_GP_PAUSE_MOTION", 24, 24, 16, HandleGpPauseMotion},

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ struct Request {
   std::uint32_t index = 0;  // mailbox index
   std::uint32_t sub_index = 0;
   std::uint32_t word_count = 0;
+  std::vector<std::uint8_t> payload;  // the request as it arrived
 };
 
 struct FakeCardOptions {
@@ -77,6 +79,14 @@ class FakeCard {
   }
 
   bool listening() const { return listener_ != nullptr; }
+  // Answers the codes other than open, close and mailbox read: it may
+  // rewrite the request in place, which is then sent back (an echo when
+  // none is set).
+  using Responder = std::function<void(std::uint32_t code, std::uint8_t* payload, std::size_t n)>;
+  void SetResponder(Responder r) {
+    std::lock_guard<std::mutex> l(mutex_);
+    responder_ = std::move(r);
+  }
   // The answer of (index, id); refused ones answer their status.
   void SetValue(std::uint32_t index, std::uint32_t id, std::uint32_t v) {
     std::lock_guard<std::mutex> l(mutex_);
@@ -142,6 +152,7 @@ class FakeCard {
       std::uint8_t* p = buf.data() + 8;
       Request r;
       r.code = code;
+      r.payload.assign(p, p + (n - 8));
       if (code == simcard::IOCTL_DEV_OPEN && n - 8 >= sizeof(simcard::DevOpenInfo)) {
         simcard::DevOpenInfo info;
         std::memcpy(&info, p, sizeof info);
@@ -171,6 +182,13 @@ class FakeCard {
         if (m.word_count > 0) m.data[0] = status ? 0 : Value(m.index, m.id);
         m.status = status;
         std::memcpy(p, &m, sizeof m);
+      } else {
+        Responder respond;
+        {
+          std::lock_guard<std::mutex> l(mutex_);
+          respond = responder_;
+        }
+        if (respond) respond(code, p, n - 8);
       }
       {
         std::lock_guard<std::mutex> l(mutex_);
@@ -193,6 +211,7 @@ class FakeCard {
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> values_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> refused_;
   std::vector<Request> requests_;
+  Responder responder_;
   std::atomic<int> accepted_{0};
   std::atomic<int> ended_{0};
 };

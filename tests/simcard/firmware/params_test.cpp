@@ -802,6 +802,32 @@ TEST(Eeprom, RecordsRoundTripAndCountWrongKeys) {
   EXPECT_EQ(Set(*card, FWP_EEPROM_READ, 0, 0), kRO);
 }
 
+// The key proves the right to a record for a write too: a keyed record is
+// replaced only with its key, and a wrong key counts as a wrong read does.
+TEST(Eeprom, AWriteToAKeyedRecordMustCarryItsKey) {
+  auto card = RunningCard(kPlain);
+  // A record never written takes the key given.
+  ASSERT_EQ(Sys(*card, FWP_EEPROM_WRITE, 2, true, 0, {0x11, 0x22, 5, 6}).result, MVX_SUCCESS);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Sys(*card, FWP_EEPROM_WRITE, 2, true, 0, {0x11, 0x23, 7, 8}).result, MVX_ERR_DEV_INVALID_PARAM);
+  EXPECT_EQ(Sys(*card, FWP_EEPROM_WRITE, 2, true, 0, {0, 0, 7, 8}).result, MVX_ERR_DEV_PRIVATE_DATA_READ_LIMIT);
+  // Nothing was replaced, and reads share the count.
+  EXPECT_EQ(card->fw->Params().eeprom.record(2).failures, 4u);
+  EXPECT_EQ(Sys(*card, FWP_EEPROM_READ, 2, false, 0, {0x11, 0x23}, 2).result, MVX_ERR_DEV_PRIVATE_DATA_READ_LIMIT);
+  Answer a = Sys(*card, FWP_EEPROM_READ, 2, false, 0, {0x11, 0x22}, 2);
+  ASSERT_EQ(a.result, MVX_SUCCESS);
+  EXPECT_EQ(a.data[0], 5u);
+  EXPECT_EQ(a.data[1], 6u);
+  // With its key a write replaces data and key, and clears the count.
+  ASSERT_EQ(Sys(*card, FWP_EEPROM_WRITE, 2, true, 0, {0x11, 0x23, 0, 0}).result, MVX_ERR_DEV_INVALID_PARAM);
+  ASSERT_EQ(Sys(*card, FWP_EEPROM_WRITE, 2, true, 0, {0x11, 0x22, 9, 10}).result, MVX_SUCCESS);
+  EXPECT_EQ(card->fw->Params().eeprom.record(2).failures, 0u);
+  // A key of zero leaves the record open to any writer (the reset state).
+  ASSERT_EQ(Sys(*card, FWP_EEPROM_WRITE, 3, true, 0, {0, 0, 1, 2}).result, MVX_SUCCESS);
+  EXPECT_EQ(Sys(*card, FWP_EEPROM_WRITE, 3, true, 0, {0, 7, 3, 4}).result, MVX_SUCCESS);
+  EXPECT_EQ(Sys(*card, FWP_EEPROM_WRITE, 3, true, 0, {0, 8, 3, 4}).result, MVX_ERR_DEV_INVALID_PARAM);
+}
+
 TEST(Eeprom, ClearedByTheFirmwareReset) {
   auto card = RunningCard(kPlain);
   ASSERT_EQ(Sys(*card, FWP_EEPROM_WRITE, 0, true, 0, {7, 8, 9, 10}).result, MVX_SUCCESS);

@@ -1,0 +1,2 @@
+target_link_libraries(bench_dev_data PRIVATE KRVMOT mvx_platform mvx_simcard_protocol)
+add_dependencies(bench_dev_data KrvTessa KrvSimtrakSvc)

@@ -1,0 +1,1 @@
+target_link_libraries(bench_sampler_tick PRIVATE mvx_simcard_firmware)
