@@ -41,6 +41,7 @@
 #include <mutex>
 
 #include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/compare_feed.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/register_model.h"
@@ -116,6 +117,8 @@ class Firmware {
   AxisRecord& Axis(int a) { return axes_[a]; }
   const AxisRecord& Axis(int a) const { return axes_[a]; }
   AxisSet Axes() { return {axes_, AxisCount(), shadow_.group_status, GroupCount()}; }
+  // The compare feed of axis 0 or 1 (compare_feed.h).
+  const CompareFeed& CompareFeedOf(int axis) const { return compare_.feed[axis]; }
 
  private:
   // ---- The cycle ----
@@ -197,6 +200,7 @@ class Firmware {
   friend class AxisKernel;
   ParamArea params_;
   AxisRecord axes_[kMaxAxes];
+  CompareArea compare_;
 };
 
 }  // namespace simcard::fw

@@ -10,13 +10,6 @@ namespace simcard::fw {
 // ---- What the parameter tables ask of the other areas ----
 
 void Firmware::CheckAxisInputs(int) {}
-FwResult Firmware::LoadCompareTable(int, std::uint32_t, std::uint32_t, const std::uint32_t*) {
-  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-}
-FwResult Firmware::SetCompareAuto(int, std::int32_t, std::int32_t, std::int32_t) {
-  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-}
-FwResult Firmware::RearmCompareTable(int) { return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED; }
 FwResult Firmware::StartTangentFollow(int, const std::uint32_t*) { return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED; }
 FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
@@ -51,12 +44,10 @@ void Firmware::StepMovingGroups() {}
 void Firmware::StepStoppingGroups() {}
 void Firmware::PublishGroupStates() {}
 
-// ---- Compare feeder and motion-data sampler ----
+// ---- Motion-data sampler ----
 
-void Firmware::ClearSamplerArea() {}
 void Firmware::ResetSamplers() {}
 void Firmware::SampleMotionData() {}
-void Firmware::FeedCompare() {}
 
 // ---- Cylinder and input-event channels ----
 
