@@ -2,11 +2,13 @@
 // A small stand-in of a card service for the driver's device-open tests: it
 // writes the device's registry entry, serves the card's pipe on a thread of
 // the test process, answers device open, device close and mailbox reads
-// from a value table, and records every request it was sent.
+// from a value table, and records every request it was sent. A test may
+// answer further codes itself.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,7 @@ struct Request {
   std::uint32_t index = 0;  // mailbox index
   std::uint32_t sub_index = 0;
   std::uint32_t word_count = 0;
+  std::vector<std::uint8_t> payload;  // the request as it arrived
 };
 
 struct FakeCardOptions {
@@ -95,6 +98,14 @@ class FakeCard {
     return v != values_.end() ? v->second : DefaultValue(index, id);
   }
 
+  // Answers a request in place (`payload` is also the reply) before the
+  // card's own answers; true when it did.
+  using Answer = std::function<bool(std::uint32_t code, std::uint8_t* payload, std::size_t size)>;
+  void SetAnswer(Answer answer) {
+    std::lock_guard<std::mutex> l(mutex_);
+    answer_ = std::move(answer);
+  }
+
   std::vector<Request> requests() {
     std::lock_guard<std::mutex> l(mutex_);
     return requests_;
@@ -142,7 +153,14 @@ class FakeCard {
       std::uint8_t* p = buf.data() + 8;
       Request r;
       r.code = code;
-      if (code == simcard::IOCTL_DEV_OPEN && n - 8 >= sizeof(simcard::DevOpenInfo)) {
+      r.payload.assign(p, p + (n - 8));
+      Answer answer;
+      {
+        std::lock_guard<std::mutex> l(mutex_);
+        answer = answer_;
+      }
+      if (answer && answer(code, p, n - 8)) {
+      } else if (code == simcard::IOCTL_DEV_OPEN && n - 8 >= sizeof(simcard::DevOpenInfo)) {
         simcard::DevOpenInfo info;
         std::memcpy(&info, p, sizeof info);
         info.board_id = (number_ >> 12) & 0xFF;
@@ -193,6 +211,7 @@ class FakeCard {
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> values_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> refused_;
   std::vector<Request> requests_;
+  Answer answer_;
   std::atomic<int> accepted_{0};
   std::atomic<int> ended_{0};
 };
