@@ -114,6 +114,7 @@ class AxisIoTest : public ::testing::Test {
     return v;
   }
 
+  mvxtest::TempRoot root_;  // before the card, which works under it
   std::uint32_t number_ = 0;
   std::unique_ptr<FakeCard> card_;
   MvxHandle dev_ = nullptr;
