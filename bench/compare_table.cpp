@@ -9,32 +9,17 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/running_card.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "simcard/protocol/fw_params.h"
-#include "tests/e2e/service_support.h"
 
 namespace {
 
-constexpr std::uint32_t kCard = 0xA7000000;
 constexpr int kPoints = 100000;
 constexpr int kChunks = kPoints / 32;
 
-struct Card {
-  mvxtest::TempRoot root;
-  svctest::RunningCard service{"VRN-9641", 0, kCard, "KrvTessaSvcVRN9641M(0)"};
-  MvxHandle dev = nullptr;
-  MvxHandle axis = nullptr;
-  bool ok = false;
-  Card() {
-    ok = service.running() && svctest::WaitFor([&] { return Mvx_DevOpen(kCard, &dev) == 0; }, 10000) &&
-         Mvx_AxOpen(dev, 0, &axis) == 0 && Mvx_SetU32Property(axis, MVX_PROP_AX_PLS_PER_UNIT, 1000) == 0;
-  }
-  ~Card() {
-    if (axis != nullptr) Mvx_AxClose(&axis);
-    if (dev != nullptr) Mvx_DevClose(&dev);
-  }
-};
+using benchcard::Card;
 Card* g_card = nullptr;
 
 using Clock = std::chrono::steady_clock;
@@ -43,6 +28,10 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 void BM_CompareTableBesideMailboxWrites(benchmark::State& state) {
   if (g_card == nullptr || !g_card->ok) {
     state.SkipWithError("the card's service does not run");
+    return;
+  }
+  if (Mvx_SetU32Property(g_card->axis, MVX_PROP_AX_PLS_PER_UNIT, 1000) != 0) {
+    state.SkipWithError("the unit factor was refused");
     return;
   }
   std::vector<double> table(kPoints);
