@@ -104,10 +104,11 @@ MvxErrorCode SendCmpTable(AxHandleBlock& axis, const double* table, std::int32_t
 }
 
 // Automatic compare on firmware that runs it itself: the interval turned
-// toward the end, the three values truncated.
+// toward the end, the three values truncated. A downward interval below the
+// 32-bit range is refused too: it would not fit the request's word.
 MvxErrorCode SendCmpAuto(AxHandleBlock& axis, double s, double e, double i) {
   if ((e > s && i < 0.0) || (s > e && i > 0.0)) i = -i;
-  if (!(i <= kPulseMax) || !(std::fabs(i) >= 1.0) || !InPulseRange(s) || !InPulseRange(e))
+  if (!InPulseRange(i) || !(std::fabs(i) >= 1.0) || !InPulseRange(s) || !InPulseRange(e))
     return MVX_ERR_INVALID_INPUT_PARAM;
   AxCmpAutoRequest r{};
   r.start = static_cast<std::int32_t>(std::trunc(s));

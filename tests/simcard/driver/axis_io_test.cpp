@@ -325,7 +325,8 @@ TEST_F(AxisIoTest, AutomaticCompareOnFirmwareThatRunsIt) {
   const double nan = std::nan("");
   struct Bad {
     double s, e, i;
-  } bad[] = {{0, 10, 0.0005}, {0, 10, 2147484.0}, {-2147483.649, 0, 1}, {0, 2147483.648, 1}, {0, 10, nan}, {nan, 10, 1}};
+  } bad[] = {{0, 10, 0.0005}, {0, 10, 2147484.0}, {-2147483.649, 0, 1}, {0, 2147483.648, 1}, {0, 10, nan}, {nan, 10, 1},
+                {0, -10, 3000000.0}};  // turned downward: -3e9 pulses
   for (const Bad& b : bad) EXPECT_EQ(Mvx_AxSetCmpAuto(ax_, b.s, b.e, b.i), MVX_ERR_INVALID_INPUT_PARAM) << b.i;
   EXPECT_EQ(Sent(simcard::IOCTL_AX_SET_CMP_AUTO).size(), 2u);
   EXPECT_TRUE(Chunks().empty());
