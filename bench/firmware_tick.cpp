@@ -1,6 +1,8 @@
 // Cost of one firmware cycle on the 8-axis model, as a fraction of the 1 ms
-// period ("fraction_of_1ms" counter): idle, with posted moves, and with
-// homing axes beside the posted moves ("ratio_to_moves").
+// period ("fraction_of_1ms" counter): idle, with posted moves, with homing
+// axes beside the posted moves ("ratio_to_moves"), and with the compare feeds
+// of axes 0 and 1 both running (a run that never ends, so every cycle writes
+// 126 values for each); the goal for the feeds is under 2 % of the period.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -177,6 +179,31 @@ void BM_FirmwareTick_8Axes_PostedMoves(benchmark::State& state) {
   state.counters["moves_posted"] = static_cast<double>(moves.posted);
 }
 BENCHMARK(BM_FirmwareTick_8Axes_PostedMoves);
+
+void BM_FirmwareTick_8Axes_CompareFeeds(benchmark::State& state) {
+  RunningCard card(0xAA);
+  const auto system = [&](std::uint16_t id, std::uint8_t axis, std::uint32_t words, const std::uint32_t* data) {
+    SystemCommandBlock b{};
+    b.id = id;
+    b.index = axis;
+    b.set_flag = 1;
+    b.word_count = words;
+    for (std::uint32_t i = 0; i < words; ++i) b.data[i] = data[i];
+    SharedStore(&card.shared->system_command, &b, sizeof b);
+    HostPost(card.shared->system_handshake, kSystemPosted);
+    card.fw->ProcessSystemCommand();
+    return SharedField(card.shared->system_command.result);
+  };
+  const std::uint32_t run[3] = {500, 500, 3};  // start = end: fed every cycle
+  for (std::uint8_t a = 0; a < 2; ++a) {
+    if (system(simcard::FWP_AX_CMP_AUTO, a, 3, run) != 0 || system(simcard::FWP_AX_CMP_INDEX, a, 0, nullptr) != 0) {
+      state.SkipWithError("the compare run was refused");
+      return;
+    }
+  }
+  TickAndReport(state, *card.fw);
+}
+BENCHMARK(BM_FirmwareTick_8Axes_CompareFeeds);
 
 }  // namespace
 

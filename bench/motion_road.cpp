@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/running_card.h"
 #include "mvx/exports.h"
 #include "platform/ipc/message_pipe.h"
 #include "simcard/protocol/control_codes.h"
@@ -28,24 +29,8 @@
 
 namespace {
 
-constexpr std::uint32_t kCard = 0xA7000000;
-
-struct Card {
-  mvxtest::TempRoot root;
-  svctest::RunningCard service{"VRN-9641", 0, kCard, "KrvTessaSvcVRN9641M(0)"};
-  MvxHandle dev = nullptr;
-  MvxHandle axis = nullptr;
-  bool ok = false;
-  Card() {
-    // The service may report running a moment before its pipe listens.
-    ok = service.running() && svctest::WaitFor([&] { return Mvx_DevOpen(kCard, &dev) == 0; }, 10000) &&
-         Mvx_AxOpen(dev, 0, &axis) == 0;
-  }
-  ~Card() {
-    if (axis != nullptr) Mvx_AxClose(&axis);
-    if (dev != nullptr) Mvx_DevClose(&dev);
-  }
-};
+using benchcard::Card;
+using benchcard::kCard;
 Card* g_card = nullptr;
 
 using Clock = std::chrono::steady_clock;

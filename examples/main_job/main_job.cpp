@@ -279,6 +279,56 @@ void BasicRuntime(unsigned board) {
   std::printf("zebhost: exit %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
+// Axis 0 in millimetres (1000 pulses per mm): servo on, an automatic compare
+// every 2 mm over a move from 0 to 20 mm, and a latch every half second of
+// the move, printing the compare value and the latched position.
+void CompareAndLatch(MvxHandle dev) {
+  MvxHandle ax = nullptr;
+  MvxErrorCode rc = Mvx_AxOpen(dev, 0, &ax);
+  std::printf("compare and latch: axis 0 open 0x%08x\n", rc);
+  if (rc != MVX_SUCCESS) return;
+  Mvx_SetU32Property(ax, MVX_PROP_AX_PLS_PER_UNIT, 1000);
+  Mvx_SetU32Property(ax, MVX_PROP_AX_GEN_DO_ENABLE, 1);  // the outputs as general outputs
+  rc = Mvx_AxSetSvOn(ax, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // outputs show from the next cycle on
+  std::uint8_t servo = 0;
+  Mvx_AxDoGetBit(ax, 6, &servo);
+  std::printf("servo on: 0x%08x, output channel 6 reads %u\n", rc, servo);
+  Mvx_SetU32Property(ax, MVX_PROP_AX_LATCH_EN, 1);
+  Mvx_SetU32Property(ax, MVX_PROP_AX_LATCH_BUF_ENABLE, 1);
+  Mvx_AxResetLatchBuffer(ax);
+  Mvx_AxSetCmdPosition(ax, 0.0);
+  rc = Mvx_AxSetCmpAuto(ax, 0.0, 20.0, 2.0);
+  std::printf("automatic compare 0 to 20 mm every 2 mm: 0x%08x %s\n", rc, Message(rc).c_str());
+  rc = Mvx_AxMoveAbs(ax, 20.0);
+  std::printf("move to 20 mm: 0x%08x %s\n", rc, Message(rc).c_str());
+  const auto start = std::chrono::steady_clock::now();
+  std::uint16_t state = 0;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(480));
+    Mvx_AxTriggerLatch(ax);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the flag shows from the next cycle on
+    double pos = 0.0, cmp = 0.0, latched = 0.0;
+    std::uint8_t flag = 0;
+    Mvx_AxGetCmdPosition(ax, &pos);
+    Mvx_AxGetCmpData(ax, &cmp);
+    Mvx_AxGetLatchFlag(ax, &flag);
+    Mvx_AxGetLatchData(ax, 0, &latched);
+    Mvx_AxGetState(ax, &state);
+    std::printf("t=%4.1fs  position %7.3f mm  compare value %7.3f mm  latched %7.3f mm (flag %u)  %s\n",
+                Seconds(start), pos, cmp, latched, flag, StateName(state));
+    Mvx_AxResetLatch(ax);
+  } while (state != 1 && Seconds(start) < 20.0);
+  double buffer[128];
+  std::uint32_t count = 128;
+  rc = Mvx_AxReadLatchBuffer(ax, buffer, &count);
+  std::printf("latch buffer: 0x%08x, %u positions:", rc, count);
+  for (std::uint32_t i = 0; i < count; ++i) std::printf(" %.3f", buffer[i]);
+  std::printf("\n");
+  rc = Mvx_AxSetSvOn(ax, 0);
+  std::printf("servo off: 0x%08x; axis 0 close 0x%08x\n", rc, Mvx_AxClose(&ax));
+}
+
 // Installs a card, runs its service, moves its axes, and takes it all away.
 void FirstMotion() {
   std::printf("first motion:\n");
@@ -313,6 +363,7 @@ void FirstMotion() {
       MoveAxes(dev);
       HomeAxis(dev);
       SampleAxisMove(dev);
+      CompareAndLatch(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }

@@ -41,6 +41,7 @@
 #include <mutex>
 
 #include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/compare_feed.h"
 #include "simcard/firmware/group_record.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
@@ -124,6 +125,8 @@ class Firmware {
   const GroupRecord& Group(int g) const { return groups_[g]; }
   // The motion-data sampler's four channels (sampler.h).
   const SamplerArea& Sampler() const { return sampler_; }
+  // The compare feed of axis 0 or 1 (compare_feed.h).
+  const CompareFeed& CompareFeedOf(int axis) const { return compare_.feed[axis]; }
 
  private:
   // ---- The cycle ----
@@ -216,6 +219,7 @@ class Firmware {
   AxisRecord axes_[kMaxAxes];
   GroupRecord groups_[kMaxGroups];
   SamplerArea sampler_;
+  CompareArea compare_;
 };
 
 }  // namespace simcard::fw

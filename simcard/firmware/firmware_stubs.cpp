@@ -9,13 +9,6 @@ namespace simcard::fw {
 
 // ---- What the parameter tables ask of the other areas ----
 
-FwResult Firmware::LoadCompareTable(int, std::uint32_t, std::uint32_t, const std::uint32_t*) {
-  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-}
-FwResult Firmware::SetCompareAuto(int, std::int32_t, std::int32_t, std::int32_t) {
-  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-}
-FwResult Firmware::RearmCompareTable(int) { return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED; }
 FwResult Firmware::StartTangentFollow(int, const std::uint32_t*) { return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED; }
 FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
@@ -31,12 +24,6 @@ void Firmware::ClearSimultaneousStart() {}
 // ---- Groups and robot ----
 
 void Firmware::InstallRobotKinematics() {}
-int Firmware::MovingGroupOf(int) const { return -1; }
-void Firmware::InputStopGroup(int, bool, std::int32_t) {}
-
-// ---- Compare feeder ----
-
-void Firmware::FeedCompare() {}
 
 // ---- Cylinder and input-event channels ----
 

@@ -51,6 +51,28 @@ void Firmware::StepMovingGroups() { GroupKernel(*this).StepMovingGroups(); }
 void Firmware::StepStoppingGroups() { GroupKernel(*this).StepStoppingGroups(); }
 void Firmware::PublishGroupStates() { GroupKernel(*this).PublishStates(); }
 
+int Firmware::MovingGroupOf(int axis) const {
+  int g = -1;
+  // The kernel only reads here; it takes a mutable firmware for its other uses.
+  if (!GroupKernel(const_cast<Firmware&>(*this)).FwFindAxisGroup(axis, g)) return -1;
+  const GroupRecord& G = groups_[g];
+  return Running(G.channel[G.active].state) ? g : -1;
+}
+
+void Firmware::InputStopGroup(int group, bool decelerate, std::int32_t deceleration) {
+  GroupKernel k(*this);
+  Params().group[group].in_stop_flag = 1;
+  if (!decelerate) {
+    k.FwGroupStopEmg(group);
+    return;
+  }
+  for (PathChannel& ch : groups_[group].channel) {
+    ch.image.speed.profile_type = 0;
+    ch.image.speed.deceleration = deceleration;
+  }
+  k.FwGroupStopDec(group);
+}
+
 GroupKernel::GroupKernel(Firmware& fw) : fw_(fw) {}
 
 GroupRecord& GroupKernel::Group(int g) { return fw_.groups_[g]; }

@@ -157,7 +157,11 @@ void SamplerArea::Sample(const AxisStatusBlock* status, int axis_count) {
 
 // ---- Firmware area hooks ----
 
-void Firmware::ClearSamplerArea() { sampler_.Clear(); }
+// The work area: the compare tables and the sampler's buffers.
+void Firmware::ClearSamplerArea() {
+  compare_.Clear();
+  sampler_.Clear();
+}
 
 void Firmware::ResetSamplers() { sampler_.Reset(); }
 

@@ -98,28 +98,6 @@ bool AxisIsReady(const DeviceContext& dev, unsigned axis) {
   return PublishedState(dev, axis) == kAxisStateReady;
 }
 
-// The axis named by the request, checked; false (with the status set) when
-// the index is bad or the card has no memory to work on.
-bool TakeAxis(const DeviceContext& dev, IoRequest& req, unsigned* axis) {
-  if (!RequestAxis(dev, req, axis)) return false;
-  if (*axis >= kMaxAxes || !CardReady(dev)) {
-    req.SetStatus(*axis >= kMaxAxes ? MVX_ERR_INVALID_PHYSICAL_AXIS : kMailboxNoAck);
-    return false;
-  }
-  return true;
-}
-
-// Fills the axis's command parameters (under its command lock, so that two
-// clients never mix their fields) and posts the command; its result is the
-// status.
-template <typename Fill>
-void PostAxisCommand(DeviceContext& dev, IoRequest& req, unsigned axis, std::uint8_t type, Fill fill) {
-  std::lock_guard<std::recursive_mutex> hold(dev.mailbox->CommandLock(axis));
-  AxisCommandParams& params = dev.axes[axis].command;
-  fill(params);
-  req.SetStatus(dev.mailbox->SendAxisCommand(axis, params, type));
-}
-
 void PostProfileCommand(DeviceContext& dev, IoRequest& req, const ProfileFields& fields, std::uint8_t type) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
@@ -312,6 +290,15 @@ std::uint16_t ReadOnlyId(std::uint32_t id) {
 }
 
 }  // namespace
+
+bool TakeAxis(const DeviceContext& dev, IoRequest& req, unsigned* axis) {
+  if (!RequestAxis(dev, req, axis)) return false;
+  if (*axis >= kMaxAxes || !CardReady(dev)) {
+    req.SetStatus(*axis >= kMaxAxes ? MVX_ERR_INVALID_PHYSICAL_AXIS : kMailboxNoAck);
+    return false;
+  }
+  return true;
+}
 
 std::span<const AxisParamSource> AxisParamSources() { return kParamSources; }
 

@@ -13,6 +13,7 @@
 // All handlers run after the dispatcher's size check, with the status word
 // already 0, and check the axis index first.
 #include <cstdint>
+#include <mutex>
 #include <span>
 
 #include "simcard/service/dispatcher.h"
@@ -32,6 +33,21 @@ struct AxisParamSource {
   std::int32_t fallback;
 };
 std::span<const AxisParamSource> AxisParamSources();
+
+// The axis named by the request, checked; false (with the status set) when
+// the index is bad or the card has no memory to work on.
+bool TakeAxis(const DeviceContext& dev, IoRequest& req, unsigned* axis);
+
+// Fills the axis's command parameters (under its command lock, so that two
+// clients never mix their fields; `fill` may also write the axis's staging
+// record) and posts the command; its result is the status.
+template <typename Fill>
+void PostAxisCommand(DeviceContext& dev, IoRequest& req, unsigned axis, std::uint8_t type, Fill fill) {
+  std::lock_guard<std::recursive_mutex> hold(dev.mailbox->CommandLock(axis));
+  AxisCommandParams& params = dev.axes[axis].command;
+  fill(params);
+  req.SetStatus(dev.mailbox->SendAxisCommand(axis, params, type));
+}
 
 // The opaque, never-zero reference an axis open hands out; later requests
 // name the axis by its index, never by this value.

@@ -76,13 +76,14 @@ struct SamplerReads : ScriptedDevice {};
 TEST_F(SamplerReads, TwoThousandSamplesComeInSixtyThreeChunks) {
   // The card answers sample i with 7 i; chunk 64 to 95 when asked to fail.
   std::uint32_t fail_at = 0xFFFFFFFF;
-  card_.SetResponder([&](std::uint32_t code, std::uint8_t* p, std::size_t) {
-    if (code != simcard::IOCTL_DEV_MDAQ_GET_DATA) return;
+  card_.SetAnswer([&](std::uint32_t code, std::uint8_t* p, std::size_t) {
+    if (code != simcard::IOCTL_DEV_MDAQ_GET_DATA) return false;
     simcard::MDaqDataBlock b;
     std::memcpy(&b, p, sizeof b);
     for (std::uint32_t i = 0; i < b.count; ++i) b.data[i] = 7 * (b.first + i);
     b.status = b.first == fail_at ? MVX_ERR_DEV_DATA_NOT_READY : 0;
     std::memcpy(p, &b, sizeof b);
+    return true;
   });
   std::vector<std::uint32_t> samples(2000, 0);
   ASSERT_EQ(Mvx_DevMDaqGetData(dev_, 2, 0, 2000, samples.data()), MVX_SUCCESS);
@@ -174,12 +175,13 @@ TEST_F(CamDownloads, HeadThenOneRequestPerSegment) {
 struct CamRefusals : ScriptedDevice {};
 
 TEST_F(CamRefusals, ARefusedSegmentEndsTheDownloadAndTheTableStaysMarked) {
-  card_.SetResponder([](std::uint32_t code, std::uint8_t* p, std::size_t) {
-    if (code != simcard::IOCTL_DEV_CAM_POINT) return;
+  card_.SetAnswer([](std::uint32_t code, std::uint8_t* p, std::size_t) {
+    if (code != simcard::IOCTL_DEV_CAM_POINT) return false;
     simcard::CamSegmentRequest r;
     std::memcpy(&r, p, sizeof r);
     if (r.segment == 1) r.status = MVX_ERR_DEV_CAM_TABLE_IN_USE;
     std::memcpy(p, &r, sizeof r);
+    return true;
   });
   const double master[2] = {0, 100}, slave[2] = {0, 50}, width[2] = {10, 10}, slope[2] = {0.5, 0.5};
   EXPECT_EQ(Mvx_DevDownloadCAMTable(dev_, 2, master, slave, width, slope, 2), MVX_ERR_DEV_CAM_TABLE_IN_USE);
@@ -188,11 +190,11 @@ TEST_F(CamRefusals, ARefusedSegmentEndsTheDownloadAndTheTableStaysMarked) {
   EXPECT_EQ(Mvx_DevConfigCAMTable(dev_, 2, 0, 0, 0), MVX_SUCCESS);
 
   // A refused head marks nothing.
-  card_.SetResponder([](std::uint32_t code, std::uint8_t* p, std::size_t) {
-    if (code == simcard::IOCTL_DEV_CAM_TABLE_INIT) {
-      const std::uint32_t st = MVX_ERR_DEV_INVALID_TABLE_SIZE;
-      std::memcpy(p + 16, &st, 4);
-    }
+  card_.SetAnswer([](std::uint32_t code, std::uint8_t* p, std::size_t) {
+    if (code != simcard::IOCTL_DEV_CAM_TABLE_INIT) return false;
+    const std::uint32_t st = MVX_ERR_DEV_INVALID_TABLE_SIZE;
+    std::memcpy(p + 16, &st, 4);
+    return true;
   });
   EXPECT_EQ(Mvx_DevDownloadCAMTable(dev_, 0, master, slave, width, slope, 2), MVX_ERR_DEV_INVALID_TABLE_SIZE);
   EXPECT_EQ(static_cast<tessa::DevHandleBlock*>(dev_)->cam_table_loaded[0], 0);
@@ -266,10 +268,11 @@ TEST_F(EepromWrites, ThePollGivesUpAfterAHundredAndStopsOnATimeOut) {
 
   // A refused write still polls; its own status is the answer.
   card_.Refuse(0, simcard::FWP_DEV_785, 0);
-  card_.SetResponder([](std::uint32_t code, std::uint8_t* p, std::size_t) {
-    if (code != simcard::IOCTL_DEV_WRITE_EEPROM) return;
+  card_.SetAnswer([](std::uint32_t code, std::uint8_t* p, std::size_t) {
+    if (code != simcard::IOCTL_DEV_WRITE_EEPROM) return false;
     const std::uint32_t st = MVX_ERR_DEV_INVALID_PRIVATE_ID;
     std::memcpy(p + 0x9C, &st, 4);
+    return true;
   });
   EXPECT_EQ(Mvx_DevWriteEEPROM_Ex(dev_, 8, key, 1, data, 2), MVX_ERR_DEV_INVALID_PRIVATE_ID);
 }

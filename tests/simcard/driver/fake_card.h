@@ -2,7 +2,8 @@
 // A small stand-in of a card service for the driver's device-open tests: it
 // writes the device's registry entry, serves the card's pipe on a thread of
 // the test process, answers device open, device close and mailbox reads
-// from a value table, and records every request it was sent.
+// from a value table, and records every request it was sent. A test may
+// answer further codes itself.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -79,14 +80,6 @@ class FakeCard {
   }
 
   bool listening() const { return listener_ != nullptr; }
-  // Answers the codes other than open, close and mailbox read: it may
-  // rewrite the request in place, which is then sent back (an echo when
-  // none is set).
-  using Responder = std::function<void(std::uint32_t code, std::uint8_t* payload, std::size_t n)>;
-  void SetResponder(Responder r) {
-    std::lock_guard<std::mutex> l(mutex_);
-    responder_ = std::move(r);
-  }
   // The answer of (index, id); refused ones answer their status.
   void SetValue(std::uint32_t index, std::uint32_t id, std::uint32_t v) {
     std::lock_guard<std::mutex> l(mutex_);
@@ -103,6 +96,14 @@ class FakeCard {
     std::lock_guard<std::mutex> l(mutex_);
     auto v = values_.find({index, id});
     return v != values_.end() ? v->second : DefaultValue(index, id);
+  }
+
+  // Answers a request in place (`payload` is also the reply) before the
+  // card's own answers; true when it did.
+  using Answer = std::function<bool(std::uint32_t code, std::uint8_t* payload, std::size_t size)>;
+  void SetAnswer(Answer answer) {
+    std::lock_guard<std::mutex> l(mutex_);
+    answer_ = std::move(answer);
   }
 
   std::vector<Request> requests() {
@@ -153,7 +154,13 @@ class FakeCard {
       Request r;
       r.code = code;
       r.payload.assign(p, p + (n - 8));
-      if (code == simcard::IOCTL_DEV_OPEN && n - 8 >= sizeof(simcard::DevOpenInfo)) {
+      Answer answer;
+      {
+        std::lock_guard<std::mutex> l(mutex_);
+        answer = answer_;
+      }
+      if (answer && answer(code, p, n - 8)) {
+      } else if (code == simcard::IOCTL_DEV_OPEN && n - 8 >= sizeof(simcard::DevOpenInfo)) {
         simcard::DevOpenInfo info;
         std::memcpy(&info, p, sizeof info);
         info.board_id = (number_ >> 12) & 0xFF;
@@ -182,13 +189,6 @@ class FakeCard {
         if (m.word_count > 0) m.data[0] = status ? 0 : Value(m.index, m.id);
         m.status = status;
         std::memcpy(p, &m, sizeof m);
-      } else {
-        Responder respond;
-        {
-          std::lock_guard<std::mutex> l(mutex_);
-          respond = responder_;
-        }
-        if (respond) respond(code, p, n - 8);
       }
       {
         std::lock_guard<std::mutex> l(mutex_);
@@ -211,7 +211,7 @@ class FakeCard {
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> values_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> refused_;
   std::vector<Request> requests_;
-  Responder responder_;
+  Answer answer_;
   std::atomic<int> accepted_{0};
   std::atomic<int> ended_{0};
 };

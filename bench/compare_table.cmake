@@ -1,0 +1,2 @@
+target_link_libraries(bench_compare_table PRIVATE KRVMOT mvx_platform)
+add_dependencies(bench_compare_table KrvTessa KrvSimtrakSvc)
