@@ -176,33 +176,36 @@ class RunningCard {
       running_ = platform::WaitForServiceState(service_, platform::ServiceState::kRunning, 30000);
     }
   }
-  ~RunningCard() {
-    if (pid_ > 0 && exit_status_ < 0) Stop();
-  }
+  ~RunningCard() { Stop(); }
   bool running() const { return running_; }
   pid_t pid() const { return pid_; }
   std::uint32_t number() const { return number_; }
   const std::string& service() const { return service_; }
 
-  // Sends a control and waits for the process; its wait status.
+  // Sends a control and waits for the process (killed when it does not end
+  // in time); its wait status. Once the process is reaped, only the status.
   int Stop(platform::ServiceControl control = platform::ServiceControl::kStop) {
-    if (pid_ <= 0) return -1;
+    if (pid_ <= 0 || reaped_) return exit_status_;
     platform::ControlService(service_, control);
     exit_status_ = WaitChild(pid_);
+    reaped_ = true;
     return exit_status_;
   }
   // Kills the service process with SIGKILL, as a crash would, and reaps it;
   // its wait status.
   int Kill() {
-    if (pid_ <= 0) return -1;
+    if (pid_ <= 0 || reaped_) return exit_status_;
     ::kill(pid_, SIGKILL);
     exit_status_ = WaitChild(pid_);
+    reaped_ = true;
     return exit_status_;
   }
-  // Starts the service again through the manager and waits until it runs.
+  // Starts the service again through the manager once its process has
+  // ended, and waits until it runs.
   bool Restart() {
-    if (pid_ > 0 && exit_status_ < 0) return false;  // still running
+    if (pid_ > 0 && !reaped_) return false;  // still running
     pid_ = 0;
+    reaped_ = false;
     exit_status_ = -1;
     running_ = installed_ && platform::StartService(service_, &pid_) == 0 &&
                platform::WaitForServiceState(service_, platform::ServiceState::kRunning, 30000);
@@ -217,6 +220,7 @@ class RunningCard {
   bool installed_ = false;
   bool running_ = false;
   pid_t pid_ = 0;
+  bool reaped_ = false;
   int exit_status_ = -1;
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "tests/support/wait.h"
 
@@ -69,6 +70,36 @@ TEST(PeriodicTimer, OverrunSkipsWholePeriodsWithoutOverlap) {
   EXPECT_GE(timer.Overruns(), timer.Ticks() - 1);
   EXPECT_GE(timer.SkippedPeriods(), 2 * timer.Overruns());
   EXPECT_GE(min_gap.load(), 2500000);
+}
+
+TEST(PeriodicTimer, EachTickSeesItsOwnDeadlineOnTheGridOfWholePeriods) {
+  platform::PeriodicTimer timer;
+  constexpr std::int64_t kPeriod = 1000000;
+  std::vector<std::int64_t> deadlines;
+  std::atomic<bool> early{false};
+  std::atomic<std::size_t> count{0};
+  deadlines.reserve(100000);  // room for every tick until the stop
+  ASSERT_TRUE(timer.Start(std::chrono::nanoseconds(kPeriod), [&] {
+    const std::int64_t d = timer.TickDeadline();
+    if (platform::MonotonicNanoseconds() < d) early.store(true);
+    if (deadlines.size() < deadlines.capacity()) deadlines.push_back(d);
+    if (count.load() % 7 == 3) SpinFor(3 * kPeriod / 2);  // now and then a tick overruns
+    count.store(deadlines.size());
+  }));
+  ASSERT_TRUE(WaitFor([&] { return count.load() >= 40; }));
+  timer.Stop();
+  EXPECT_FALSE(early.load());  // no tick before its deadline
+  // Each deadline lies whole periods after the one before; the periods in
+  // between are those the overruns skipped.
+  std::int64_t skipped = 0;
+  for (std::size_t i = 1; i < deadlines.size(); ++i) {
+    const std::int64_t gap = deadlines[i] - deadlines[i - 1];
+    ASSERT_EQ(gap % kPeriod, 0) << i;
+    ASSERT_GE(gap, kPeriod) << i;
+    skipped += gap / kPeriod - 1;
+  }
+  EXPECT_EQ(static_cast<std::uint64_t>(skipped), timer.SkippedPeriods());
+  EXPECT_GT(skipped, 0);
 }
 
 TEST(PeriodicTimer, StartRulesAndRestart) {
