@@ -41,15 +41,34 @@ std::string Printed(Call call) {
   return testing::internal::GetCapturedStdout();
 }
 
-TEST(DriverReconnect, ACardWhoseServiceCameBackIsClosedAndOpenedAgain) {
-  mvxtest::TempRoot root;
-  auto card = StartCard();
-  ASSERT_TRUE(card->ok());
+// A running card, its device open and one axis open.
+class DriverReconnect : public ::testing::Test {
+ protected:
+  void Open(std::uint16_t axis) {
+    card = StartCard();
+    ASSERT_TRUE(card->ok());
+    ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &dev), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_AxOpen(dev, axis, &ax), MVX_SUCCESS);
+    d = static_cast<tessa::DevHandleBlock*>(dev);
+    a = static_cast<tessa::AxHandleBlock*>(ax);
+  }
+  // The service goes away with every connection and a new one takes its
+  // place on the same pipe.
+  void Restart() {
+    card.reset();
+    card = StartCard();
+    ASSERT_TRUE(card->ok());
+  }
+
+  mvxtest::TempRoot root;  // before the card, which works under it
+  std::unique_ptr<ServiceCard> card;
   MvxHandle dev = nullptr, ax = nullptr;
-  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &dev), MVX_SUCCESS);
-  ASSERT_EQ(Mvx_AxOpen(dev, 0, &ax), MVX_SUCCESS);
-  auto* d = static_cast<tessa::DevHandleBlock*>(dev);
-  auto* a = static_cast<tessa::AxHandleBlock*>(ax);
+  tessa::DevHandleBlock* d = nullptr;
+  tessa::AxHandleBlock* a = nullptr;
+};
+
+TEST_F(DriverReconnect, ACardWhoseServiceCameBackIsClosedAndOpenedAgain) {
+  Open(0);
   MvxHandle again = nullptr;
   ASSERT_EQ(Mvx_DevOpen(kCard, &again), MVX_SUCCESS);  // two opens of the device
   ASSERT_EQ(d->open_count, 2u);
@@ -58,14 +77,12 @@ TEST(DriverReconnect, ACardWhoseServiceCameBackIsClosedAndOpenedAgain) {
   // that finds the connection broken, not left waiting for ever.
   const std::uint32_t enable[4] = {1, 1, 1, 1};
   ASSERT_EQ(Mvx_EnableMotionEvent(dev, enable, nullptr, 4, 0), MVX_SUCCESS);
-  auto waiter = std::async(std::launch::async, [dev] {
+  auto waiter = std::async(std::launch::async, [device = dev] {
     std::uint32_t events[4] = {};
-    return Mvx_CheckMotionEvent(dev, events, nullptr, 4, 0, 60000);
+    return Mvx_CheckMotionEvent(device, events, nullptr, 4, 0, 60000);
   });
 
-  card.reset();
-  card = StartCard();
-  ASSERT_TRUE(card->ok());
+  Restart();
 
   double position = 0.0;
   EXPECT_NE(Printed([&] { EXPECT_EQ(Mvx_AxGetCmdPosition(ax, &position), MVX_ERR_INVALID_HANDLE); }).find(kFailed),
@@ -110,22 +127,14 @@ TEST(DriverReconnect, ACardWhoseServiceCameBackIsClosedAndOpenedAgain) {
   EXPECT_FALSE(d->connected);
 }
 
-TEST(DriverReconnect, ABreakFoundByTheLastCloseLeavesTheDeviceClosed) {
-  mvxtest::TempRoot root;
-  auto card = StartCard();
-  ASSERT_TRUE(card->ok());
-  MvxHandle dev = nullptr, ax = nullptr;
-  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &dev), MVX_SUCCESS);
-  ASSERT_EQ(Mvx_AxOpen(dev, 1, &ax), MVX_SUCCESS);
-  auto* d = static_cast<tessa::DevHandleBlock*>(dev);
-  card.reset();
-  card = StartCard();
-  ASSERT_TRUE(card->ok());
+TEST_F(DriverReconnect, ABreakFoundByTheLastCloseLeavesTheDeviceClosed) {
+  Open(1);
+  Restart();
   // No call noticed the break: the close's own axis close finds it.
   EXPECT_EQ(Printed([&] { EXPECT_EQ(Mvx_DevClose(&dev), MVX_ERR_INVALID_HANDLE); }), kFailed);
   EXPECT_FALSE(d->connected);
   EXPECT_EQ(d->open_count, 0u);
-  EXPECT_EQ(static_cast<tessa::AxHandleBlock*>(ax)->open_count, 0u);
+  EXPECT_EQ(a->open_count, 0u);
   MvxHandle again = nullptr;
   ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &again), MVX_SUCCESS);
   EXPECT_EQ(d->open_count, 1u);
