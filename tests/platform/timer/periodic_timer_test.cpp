@@ -75,31 +75,35 @@ TEST(PeriodicTimer, OverrunSkipsWholePeriodsWithoutOverlap) {
 TEST(PeriodicTimer, EachTickSeesItsOwnDeadlineOnTheGridOfWholePeriods) {
   platform::PeriodicTimer timer;
   constexpr std::int64_t kPeriod = 1000000;
-  std::vector<std::int64_t> deadlines;
+  struct Seen {
+    std::int64_t deadline;
+    std::uint64_t skipped_before;  // the periods skipped before this tick
+  };
+  std::vector<Seen> seen;
   std::atomic<bool> early{false};
   std::atomic<std::size_t> count{0};
-  deadlines.reserve(100000);  // room for every tick until the stop
+  seen.reserve(100000);  // room for every tick until the stop
   ASSERT_TRUE(timer.Start(std::chrono::nanoseconds(kPeriod), [&] {
     const std::int64_t d = timer.TickDeadline();
     if (platform::MonotonicNanoseconds() < d) early.store(true);
-    if (deadlines.size() < deadlines.capacity()) deadlines.push_back(d);
-    if (count.load() % 7 == 3) SpinFor(3 * kPeriod / 2);  // now and then a tick overruns
-    count.store(deadlines.size());
+    if (seen.size() < seen.capacity()) seen.push_back({d, timer.SkippedPeriods()});
+    if (seen.size() % 7 == 3) SpinFor(3 * kPeriod / 2);  // now and then a tick overruns
+    count.store(seen.size());
   }));
   ASSERT_TRUE(WaitFor([&] { return count.load() >= 40; }));
   timer.Stop();
   EXPECT_FALSE(early.load());  // no tick before its deadline
   // Each deadline lies whole periods after the one before; the periods in
   // between are those the overruns skipped.
-  std::int64_t skipped = 0;
-  for (std::size_t i = 1; i < deadlines.size(); ++i) {
-    const std::int64_t gap = deadlines[i] - deadlines[i - 1];
+  std::uint64_t skipped = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    const std::int64_t gap = seen[i].deadline - seen[i - 1].deadline;
     ASSERT_EQ(gap % kPeriod, 0) << i;
     ASSERT_GE(gap, kPeriod) << i;
-    skipped += gap / kPeriod - 1;
+    skipped += static_cast<std::uint64_t>(gap / kPeriod - 1);
+    ASSERT_EQ(skipped, seen[i].skipped_before) << i;
   }
-  EXPECT_EQ(static_cast<std::uint64_t>(skipped), timer.SkippedPeriods());
-  EXPECT_GT(skipped, 0);
+  EXPECT_GT(skipped, 0u);
 }
 
 TEST(PeriodicTimer, StartRulesAndRestart) {
