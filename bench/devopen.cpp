@@ -1,64 +1,144 @@
 // A simulated device through the whole road: libKRVMOT.so, libKrvTessa.so
 // and a KrvSimtrakSvc that the service manager runs in a fresh root.
-//   BM_DevOpenClose: one first open (pipe, device open with the service's
-//     firmware check, the configuration read) and its close.
-//   BM_MailboxRead: one device property read that is one mailbox read of
-//     the firmware.
+//   BM_DevOpenClose: one open of the closed device (pipe, device open with
+//     the service's firmware check, the configuration read) and its close;
+//     median and 99th percentile of the pairs (p50_us, p99_us).
+//   BM_MailboxRead: one firmware parameter read with Mvx_DevReadMailBox,
+//     and in the same iterations one message of the mailbox request's size
+//     through the bare message pipe to an echo in a process of its own (as
+//     the service is) and to an echo thread of this process: the medians
+//     (mailbox_p50_us, bare_p50_us, bare_thread_p50_us) and the mailbox's
+//     ratio to each (ratio_p50, ratio_thread_p50).
+// The card's service is stopped before the program ends, and the program
+// fails when any service process of its root is still alive then.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
+#include <vector>
 
+#include "bench/bench_support.h"
 #include "mvx/exports.h"
+#include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/pipe_frame.h"
 #include "tests/e2e/service_support.h"
+#include "tests/support/card_open.h"
 
 namespace {
+
+using benchsupport::Clock;
+using benchsupport::Latencies;
 
 constexpr std::uint32_t kCard = 0xA7000000;
 
 struct Card {
-  mvxtest::TempRoot root;
   svctest::RunningCard service{"VRN-9641", 0, kCard, "KrvTessaSvcVRN9641M(0)"};
+  bool ok = false;
+  Card() {
+    // The service may report running a moment before its pipe listens.
+    MvxHandle h = nullptr;
+    ok = service.running() &&
+         svctest::WaitFor([&] { return mvxtest::OpenRunningCard(kCard, &h) == MVX_SUCCESS; }, 10000) &&
+         Mvx_DevClose(&h) == MVX_SUCCESS;
+  }
 };
+Card* g_card = nullptr;
 
-Card& TheCard() {
-  static auto* card = new Card();  // lives to the end: the service is stopped by its destructor
-  return *card;
+bool CardReady(benchmark::State& state) {
+  if (g_card == nullptr || !g_card->ok) {
+    state.SkipWithError("the card's service does not run");
+    return false;
+  }
+  return true;
 }
 
 void BM_DevOpenClose(benchmark::State& state) {
-  if (!TheCard().service.running()) {
-    state.SkipWithError("the card's service does not run");
-    return;
-  }
+  if (!CardReady(state)) return;
+  Latencies lat;
   for (auto _ : state) {
     MvxHandle h = nullptr;
-    if (Mvx_DevOpen(kCard, &h) != 0 || Mvx_DevClose(&h) != 0) {
-      state.SkipWithError("open or close failed");
+    const auto t0 = Clock::now();
+    const MvxErrorCode opened = Mvx_DevOpen(kCard, &h);
+    const MvxErrorCode closed = opened == MVX_SUCCESS ? Mvx_DevClose(&h) : opened;
+    lat.Add(Clock::now() - t0);
+    if (opened != MVX_SUCCESS || closed != MVX_SUCCESS) {
+      char text[64];
+      std::snprintf(text, sizeof text, "open 0x%08x, close 0x%08x", opened, closed);
+      state.SkipWithError(text);
       return;
     }
   }
+  lat.Report(state);
 }
-BENCHMARK(BM_DevOpenClose)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DevOpenClose)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_MailboxRead(benchmark::State& state) {
-  if (!TheCard().service.running()) {
-    state.SkipWithError("the card's service does not run");
-    return;
-  }
+  if (!CardReady(state)) return;
   MvxHandle h = nullptr;
-  if (Mvx_DevOpen(kCard, &h) != 0) {
+  if (mvxtest::OpenRunningCard(kCard, &h) != MVX_SUCCESS) {
     state.SkipWithError("open failed");
     return;
   }
+  benchsupport::PipeEchoProcess echo("\\\\.\\pipe\\Bench\\mailbox_echo");
+  benchsupport::PipeEcho thread_echo("\\\\.\\pipe\\Bench\\mailbox_thread_echo");
+  if (!echo.ok() || !thread_echo.ok()) {
+    state.SkipWithError("no echo pipe");
+    Mvx_DevClose(&h);
+    return;
+  }
+  // The bare message is as long as the driver's mailbox request.
+  std::vector<char> message(sizeof(simcard::PipeRequestFrame) + sizeof(simcard::MailboxMessage), 'm');
+  std::vector<char> reply(message.size());
+  auto bare_round_trip = [&](platform::MessagePipe& pipe, Latencies& lat) {
+    std::size_t got = 0;
+    const auto t0 = Clock::now();
+    const platform::IpcStatus st = pipe.Transact(message.data(), message.size(), reply.data(), reply.size(), &got);
+    lat.Add(Clock::now() - t0);
+    return st == platform::IpcStatus::kOk && got == message.size();
+  };
+  Latencies mailbox, bare, bare_thread;
   for (auto _ : state) {
-    std::uint32_t word = 0, len = 4;
-    benchmark::DoNotOptimize(Mvx_GetProperty(h, 220, &word, &len));  // EMG logic: one mailbox read
+    std::uint32_t word = 0;
+    const auto t0 = Clock::now();
+    const MvxErrorCode rc = Mvx_DevReadMailBox(h, simcard::FWP_DEV_FW_VERSION, 0, 1, &word);
+    mailbox.Add(Clock::now() - t0);
+    const bool echoed = bare_round_trip(echo.pipe(), bare) && bare_round_trip(thread_echo.pipe(), bare_thread);
+    if (rc != MVX_SUCCESS || !echoed) {
+      state.SkipWithError("mailbox read or echo failed");
+      break;
+    }
   }
   Mvx_DevClose(&h);
+  if (mailbox.empty()) return;
+  const double m = mailbox.Quantile(0.5), b = bare.Quantile(0.5), t = bare_thread.Quantile(0.5);
+  state.counters["mailbox_p50_us"] = m;
+  state.counters["bare_p50_us"] = b;
+  state.counters["bare_thread_p50_us"] = t;
+  state.counters["ratio_p50"] = b > 0.0 ? m / b : 0.0;
+  state.counters["ratio_thread_p50"] = t > 0.0 ? m / t : 0.0;
 }
-BENCHMARK(BM_MailboxRead)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MailboxRead)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (int rc = 0; benchsupport::RunEchoProcess(argc, argv, &rc)) return rc;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::size_t left = 0;
+  {
+    mvxtest::TempRoot root;
+    {
+      Card card;
+      g_card = &card;
+      benchmark::RunSpecifiedBenchmarks();
+      g_card = nullptr;
+    }  // the card's service is stopped and reaped here
+    left = svctest::EndLeftServices().size();
+  }
+  benchmark::Shutdown();
+  if (left != 0) {
+    std::fprintf(stderr, "%zu service process(es) of the benchmark's root were still alive at its end\n", left);
+    return 1;
+  }
+  return 0;
+}

@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/running_card.h"
 #include "mvx/exports.h"
 #include "platform/ipc/message_pipe.h"
@@ -33,22 +35,8 @@ using benchcard::Card;
 using benchcard::kCard;
 Card* g_card = nullptr;
 
-using Clock = std::chrono::steady_clock;
-
-// Per-call latencies of one run, reported as median and 99th percentile.
-class Latencies {
- public:
-  void Add(Clock::duration d) { us_.push_back(std::chrono::duration<double, std::micro>(d).count()); }
-  void Report(benchmark::State& state) {
-    if (us_.empty()) return;
-    std::sort(us_.begin(), us_.end());
-    state.counters["p50_us"] = us_[us_.size() / 2];
-    state.counters["p99_us"] = us_[std::min(us_.size() - 1, us_.size() * 99 / 100)];
-  }
-
- private:
-  std::vector<double> us_;
-};
+using benchsupport::Clock;
+using benchsupport::Latencies;
 
 bool CardReady(benchmark::State& state) {
   if (g_card == nullptr || !g_card->ok) {
@@ -131,37 +119,23 @@ void BM_ServiceRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ServiceRoundTrip)->Unit(benchmark::kMicrosecond);
 
 void BM_BarePipeRoundTrip(benchmark::State& state) {
-  const char* name = "\\\\.\\pipe\\Bench\\motion_echo";
-  auto listener = platform::PipeListener::Create(name);
-  if (!listener) {
-    state.SkipWithError("no listener");
+  benchsupport::PipeEcho echo("\\\\.\\pipe\\Bench\\motion_echo");
+  if (!echo.ok()) {
+    state.SkipWithError("no echo pipe");
     return;
   }
-  std::thread echo([&] {
-    std::unique_ptr<platform::PipeConnection> c = listener->Accept();
-    if (!c) return;
-    char buf[64];
-    std::size_t n = 0;
-    while (c->Receive(buf, sizeof buf, &n) == platform::IpcStatus::kOk && c->Send(buf, n) == platform::IpcStatus::kOk) {
-    }
-  });
-  auto pipe = platform::MessagePipe::Connect(name);
   Latencies lat;
   char msg[16] = {1, 2, 3}, reply[16];
   for (auto _ : state) {
     std::size_t got = 0;
     const auto t0 = Clock::now();
-    const platform::IpcStatus st = pipe ? pipe->Transact(msg, sizeof msg, reply, sizeof reply, &got)
-                                        : platform::IpcStatus::kFailed;
+    const platform::IpcStatus st = echo.pipe().Transact(msg, sizeof msg, reply, sizeof reply, &got);
     lat.Add(Clock::now() - t0);
     if (st != platform::IpcStatus::kOk) {
       state.SkipWithError("echo failed");
       break;
     }
   }
-  pipe.reset();
-  listener->Shutdown();
-  echo.join();
   lat.Report(state);
 }
 BENCHMARK(BM_BarePipeRoundTrip)->Unit(benchmark::kMicrosecond);
@@ -173,12 +147,18 @@ BENCHMARK(BM_BarePipeRoundTrip)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::size_t left = 0;
   {
     Card card;
     g_card = &card;
     benchmark::RunSpecifiedBenchmarks();
     g_card = nullptr;
+    left = card.TakeDown();
   }
   benchmark::Shutdown();
+  if (left != 0) {
+    std::fprintf(stderr, "%zu service process(es) of the benchmark's root were still alive at its end\n", left);
+    return 1;
+  }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/ipc/message_pipe.h"
 #include "simcard/driver/pipe_client.h"
 #include "simcard/protocol/control_codes.h"
@@ -62,35 +63,6 @@ class BareEcho {
   std::thread server_;
 };
 
-// The layer's server half, echoing every message.
-class LayerEcho {
- public:
-  LayerEcho() {
-    listener_ = platform::PipeListener::Create(kPipe);
-    server_ = std::thread([this] {
-      auto conn = listener_->Accept();
-      if (!conn) return;
-      std::vector<char> buf(platform::kPipeMaxMessage);
-      std::size_t n = 0;
-      while (conn->Receive(buf.data(), buf.size(), &n) == platform::IpcStatus::kOk &&
-             conn->Send(buf.data(), n) == platform::IpcStatus::kOk) {
-      }
-    });
-    pipe_ = platform::MessagePipe::Connect(kPipe);
-  }
-  ~LayerEcho() {
-    pipe_.reset();
-    listener_->Shutdown();
-    server_.join();
-  }
-  platform::MessagePipe& pipe() { return *pipe_; }
-
- private:
-  std::unique_ptr<platform::PipeListener> listener_;
-  std::unique_ptr<platform::MessagePipe> pipe_;
-  std::thread server_;
-};
-
 void BM_BareSeqpacket(benchmark::State& state) {
   mvxtest::TempRoot root;
   BareEcho echo((root.path() / "bare").string());
@@ -106,7 +78,7 @@ void BM_BareSeqpacket(benchmark::State& state) {
 
 void BM_MessagePipeTransact(benchmark::State& state) {
   mvxtest::TempRoot root;
-  LayerEcho echo;
+  benchsupport::PipeEcho echo(kPipe);
   std::size_t size = static_cast<std::size_t>(state.range(0));
   std::vector<char> request(size, 'r'), reply(size);
   for (auto _ : state) {

@@ -339,6 +339,9 @@ void FirstMotion() {
   }
   const std::uint32_t number = MvxMakeDeviceNumber(kModelType, board);
   const int installed = RunCardProgram({"-Install", "-N", kModel, "-B", std::to_string(board)});
+  // A successful installer prints "success" with no line end; the line is
+  // ended here.
+  if (installed == 0) std::printf("\n");
   std::printf("install %s board %u: exit %d\n", kModel, board, installed);
   if (installed != 0) return;
   std::string service;

@@ -256,6 +256,7 @@ IpcStatus MessagePipe::Open(std::string_view pipe_name, IpcError* err) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (fd_ >= 0) close(fd_);  // another thread opened it meanwhile: the newer wins
   fd_ = fd;
+  ++serial_;
   return IpcStatus::kOk;
 }
 
@@ -276,12 +277,31 @@ IpcStatus MessagePipe::Transact(const void* request, std::size_t request_size, v
 IpcStatus MessagePipe::Transact(const ConstBuffer* parts, std::size_t part_count, void* reply,
                                 std::size_t reply_capacity, std::size_t* reply_size,
                                 IpcError* err) {
+  IpcStatus st;
+  std::uint64_t serial;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (reply_size != nullptr) *reply_size = 0;
+    if (fd_ < 0) return Fail(err, IpcStatus::kClosed, 0, "the pipe handle is closed");
+    serial = serial_;
+    st = SendMessage(fd_, parts, part_count, err);
+    if (st == IpcStatus::kOk) st = ReceiveMessage(fd_, reply, reply_capacity, reply_size, err);
+  }
+  // A connection whose server has gone, or whose send or receive failed
+  // half-way, can carry no further request: a later reply could answer an
+  // earlier request. It is ended here, unless another thread has already
+  // replaced it with a new one.
+  if (st == IpcStatus::kClosed || st == IpcStatus::kFailed) CloseConnection(serial);
+  return st;
+}
+
+void MessagePipe::CloseConnection(std::uint64_t serial) {
+  std::lock_guard<std::mutex> closing(close_mutex_);
+  if (fd_ < 0 || serial_ != serial) return;
+  shutdown(fd_, SHUT_RDWR);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (reply_size != nullptr) *reply_size = 0;
-  if (fd_ < 0) return Fail(err, IpcStatus::kClosed, 0, "the pipe handle is closed");
-  IpcStatus sent = SendMessage(fd_, parts, part_count, err);
-  if (sent != IpcStatus::kOk) return sent;
-  return ReceiveMessage(fd_, reply, reply_capacity, reply_size, err);
+  close(fd_);
+  fd_ = -1;
 }
 
 void MessagePipe::Close() {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -77,7 +78,9 @@ class MessagePipe {
   // *reply_size gets the reply's length. A reply longer than reply_capacity
   // is consumed whole and reported as kTooLarge (never silently cut). An
   // empty reply is a reply (kOk, size 0); a server that has gone gives
-  // kClosed at once.
+  // kClosed at once. A failure of the connection itself (kClosed, kFailed)
+  // ends it: the handle is closed as by Close, is_open() answers false and
+  // every later transaction fails at once until the next Open.
   IpcStatus Transact(const void* request, std::size_t request_size, void* reply,
                      std::size_t reply_capacity, std::size_t* reply_size, IpcError* err = nullptr);
   // The same with the request gathered from several buffers.
@@ -89,9 +92,14 @@ class MessagePipe {
   void Close();
 
  private:
-  std::mutex close_mutex_;  // one Open or Close at a time
-  std::mutex mutex_;        // one transaction at a time on this handle
-  int fd_ = -1;             // written only under both mutexes
+  // Closes the connection that Open numbered serial, if it is still the
+  // handle's connection.
+  void CloseConnection(std::uint64_t serial);
+
+  std::mutex close_mutex_;    // one Open or Close at a time
+  std::mutex mutex_;          // one transaction at a time on this handle
+  int fd_ = -1;               // written only under both mutexes
+  std::uint64_t serial_ = 0;  // counts the connections Open made; as fd_
 };
 
 // Server side of one accepted connection. Receive and Send are meant for

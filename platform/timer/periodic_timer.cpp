@@ -93,6 +93,7 @@ void PeriodicTimer::Run(std::chrono::nanoseconds period_ns) {
   for (;;) {
     SleepUntil(deadline);
     if (stop_.load(std::memory_order_acquire)) break;
+    tick_deadline_.store(deadline, std::memory_order_relaxed);
     callback_();
     ticks_.fetch_add(1, std::memory_order_relaxed);
     deadline += period;

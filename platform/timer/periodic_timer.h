@@ -43,6 +43,9 @@ class PeriodicTimer {
   std::uint64_t SkippedPeriods() const { return skipped_.load(std::memory_order_relaxed); }
   // Whether the thread got real-time scheduling (valid after the first tick).
   bool RealTime() const { return realtime_.load(std::memory_order_relaxed); }
+  // The absolute deadline (MonotonicNanoseconds) of the tick whose callback
+  // runs now; read it from the callback, to see how late the tick came.
+  std::int64_t TickDeadline() const { return tick_deadline_.load(std::memory_order_relaxed); }
 
  private:
   void Run(std::chrono::nanoseconds period);
@@ -55,6 +58,7 @@ class PeriodicTimer {
   std::atomic<std::uint64_t> overruns_{0};
   std::atomic<std::uint64_t> skipped_{0};
   std::atomic<bool> realtime_{false};
+  std::atomic<std::int64_t> tick_deadline_{0};
 };
 
 // The monotonic clock in nanoseconds (the performance counter).

@@ -17,9 +17,27 @@ using simcard::AxOpenRequest;
 using simcard::AxParamSnapshot;
 using simcard::AxValueRequest;
 
+// The records' closed state: no pipe, no token, no opens.
+void MarkClosed(AxHandleBlock& axis) {
+  axis.open_count = 0;
+  axis.axis_token = 0;
+  axis.pipe = nullptr;
+}
+
+// A device whose connection broke: its axes are closed on this side only,
+// the service that held them open is gone. An old handle then answers
+// MVX_ERR_INVALID_HANDLE until it is opened again.
+void DropDeviceAxes(DevHandleBlock& dev) {
+  std::lock_guard<std::recursive_mutex> hold(AxHandleList().lock());
+  for (std::uint32_t i = 0; i < kMaxAxes; ++i) {
+    if (AxHandleBlock* axis = FindAxHandle(static_cast<std::uint16_t>(i), dev.device_number)) MarkClosed(*axis);
+  }
+}
+
 // The device module closes a device's axes through this module.
 const bool kCloserInstalled = [] {
   SetDeviceAxesCloser(&TessaCloseDeviceAxes);
+  AddDeviceRecordsDropper(&DropDeviceAxes);
   return true;
 }();
 
@@ -44,13 +62,6 @@ MvxErrorCode StopAxis(MvxHandle handle, std::uint32_t code, GroupFollowUp what, 
     if (axis->header.tag == HANDLE_TAG_GROUPED_AXIS) FollowUpInGroup(*axis, what);
     return r.status;
   });
-}
-
-// The record's closed state: no pipe, no token, no opens.
-void MarkClosed(AxHandleBlock& axis) {
-  axis.open_count = 0;
-  axis.axis_token = 0;
-  axis.pipe = nullptr;
 }
 
 // A position in user units as pulses for a set of the command or actual
@@ -213,7 +224,10 @@ MvxErrorCode Mvx_AxOpen(MvxHandle device, uint16_t index, MvxHandle* out) {
       if (rc != MVX_SUCCESS) return rc;
       tessa::LinkRecord(tessa::AxHandleList(), axis);
     } else if (axis->axis_token != 0 || axis->pipe != nullptr) {
-      // Open in this process already: only counted.
+      // Open in this process already: only counted, unless the device's
+      // connection broke under it (the next device open or close takes the
+      // record off the dead connection).
+      if (tessa::DeviceConnectionBroken(dev)) return MVX_ERR_INVALID_HANDLE;
       if (axis->open_count == 0xFFFF) return MVX_ERR_OUT_OF_MEMORY;
       ++axis->open_count;
     } else {

@@ -17,6 +17,39 @@ namespace {
 
 std::atomic<DeviceAxesCloser> g_axes_closer{nullptr};
 
+// One slot per record kind that copies the device's pipe.
+constexpr std::size_t kMaxDroppers = 4;
+std::atomic<DeviceRecordsDropper> g_droppers[kMaxDroppers] = {};
+
+// A transaction found the device's connection broken: a thread waiting for
+// the device's events is woken, fetches on the dead pipe and answers the
+// failure instead of waiting for ever.
+void OnBrokenPipe(platform::MessagePipe* pipe) {
+  DevHandleBlock* dev = DevHandleList().Find<DevHandleBlock>(
+      [pipe](const DevHandleBlock& d) { return &d.pipe == pipe; });
+  if (dev == nullptr || !DeviceConnectionBroken(*dev)) return;
+  if (dev->motion_event) dev->motion_event->Set();
+  if (dev->io_unit_event) dev->io_unit_event->Set();
+}
+
+const bool kBrokenPipeHandlerInstalled = [] {
+  SetBrokenPipeHandler(&OnBrokenPipe);
+  return true;
+}();
+
+// Takes a broken connection down (see AddDeviceRecordsDropper); the caller
+// holds the device list's lock. Nothing is sent: the service that counted
+// the opens is gone.
+void DropBrokenConnection(DevHandleBlock& dev) {
+  if (!DeviceConnectionBroken(dev)) return;
+  for (auto& slot : g_droppers) {
+    if (DeviceRecordsDropper drop = slot.load()) drop(dev);
+  }
+  dev.pipe.Close();
+  dev.open_count = 0;
+  dev.connected = false;
+}
+
 // The open reply leaves the record with counts that size its fixed arrays;
 // counts beyond them mean the peer is no card this library can serve.
 bool CountsFit(const simcard::DevOpenInfo& info) {
@@ -164,6 +197,15 @@ MvxErrorCode TessaReadDevConfig(DevHandleBlock& dev) {
 
 void SetDeviceAxesCloser(DeviceAxesCloser closer) { g_axes_closer.store(closer); }
 
+void AddDeviceRecordsDropper(DeviceRecordsDropper dropper) {
+  for (auto& slot : g_droppers) {
+    DeviceRecordsDropper expected = nullptr;
+    if (slot.load() == dropper || slot.compare_exchange_strong(expected, dropper)) return;
+  }
+}
+
+bool DeviceConnectionBroken(DevHandleBlock& dev) { return dev.connected && !dev.pipe.is_open(); }
+
 }  // namespace tessa
 
 using tessa::DevHandleBlock;
@@ -176,6 +218,9 @@ MvxErrorCode Mvx_DevOpen(uint32_t device_number, MvxHandle* handle) {
     {
       std::lock_guard<std::recursive_mutex> hold(tessa::DevHandleList().lock());
       dev = tessa::FindDevHandle(device_number);
+      // A connection that broke is taken down first: this open connects
+      // the record again.
+      if (dev != nullptr) tessa::DropBrokenConnection(*dev);
       if (dev != nullptr && dev->connected) {
         ++dev->open_count;
       } else if (dev != nullptr) {
@@ -208,6 +253,10 @@ MvxErrorCode Mvx_DevClose(MvxHandle* handle) {
     // Under the list lock, so that a close never drops a pipe that an open
     // in another thread has just counted on.
     std::lock_guard<std::recursive_mutex> hold(tessa::DevHandleList().lock());
+    // A broken connection is taken down, and the close then fails as the
+    // close of a closed device: the request cannot be sent. A connection
+    // that breaks during this close ends the same way.
+    tessa::DropBrokenConnection(*dev);
     if (dev->open_count > 1) {
       --dev->open_count;
       return MVX_SUCCESS;
@@ -215,12 +264,17 @@ MvxErrorCode Mvx_DevClose(MvxHandle* handle) {
     if (dev->connected) {
       if (tessa::DeviceAxesCloser close_axes = tessa::g_axes_closer.load()) {
         MvxErrorCode st = close_axes(*dev);
-        if (st != MVX_SUCCESS) return st;
+        if (st != MVX_SUCCESS) {
+          tessa::DropBrokenConnection(*dev);
+          return st;
+        }
       }
     }
     // A device already closed fails here too: its pipe is closed.
-    if (!tessa::TessaPipeTransact(&dev->pipe, simcard::IOCTL_DEV_CLOSE, nullptr, 0, nullptr, 0))
+    if (!tessa::TessaPipeTransact(&dev->pipe, simcard::IOCTL_DEV_CLOSE, nullptr, 0, nullptr, 0)) {
+      tessa::DropBrokenConnection(*dev);
       return MVX_ERR_INVALID_HANDLE;
+    }
     dev->pipe.Close();
     dev->connected = false;
     if (dev->open_count > 0) --dev->open_count;

@@ -10,6 +10,7 @@
 // object, feature block and configuration image stay at the same addresses
 // for the record's life, so copies of their addresses in axis and group
 // records never dangle.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,7 +34,10 @@ struct DevHandleBlock {
   std::uint32_t open_info_d = 0;      // low half of +0x20; property 204
   std::uint32_t board_id = 0;         // +0x18; property 201
   platform::MessagePipe pipe;         // closed while the device is closed
-  bool connected = false;             // the pipe is up and the service counts this open
+  // The pipe is up and the service counts this open. Still true, with the
+  // pipe closed, for a connection found broken that no open or close has
+  // taken down yet.
+  std::atomic<bool> connected{false};
   std::uint16_t open_count = 0;       // opens not yet matched by a close
   std::uint32_t board_type = 0;       // the model the service serves
   std::unique_ptr<platform::Event> motion_event;
@@ -65,5 +69,19 @@ MvxErrorCode TessaReadDevConfig(DevHandleBlock& dev);
 // open.
 using DeviceAxesCloser = MvxErrorCode (*)(DevHandleBlock& dev);
 void SetDeviceAxesCloser(DeviceAxesCloser closer);
+
+// A connection that broke under a device (its service died or was
+// restarted) leaves the device's records on a dead pipe. The next open or
+// close of the device takes it down, under the device list's lock: every
+// record kind that holds a copy of the pipe (axes, groups, cylinders)
+// installs a dropper, which marks the device's records of that kind closed
+// without a word to the service, so that no handle of the old connection
+// acts on the next one; then the device is left closed (open count 0) and
+// the next open connects it as a first open does.
+using DeviceRecordsDropper = void (*)(DevHandleBlock& dev);
+void AddDeviceRecordsDropper(DeviceRecordsDropper dropper);
+
+// True when the device's connection broke and has not been taken down yet.
+bool DeviceConnectionBroken(DevHandleBlock& dev);
 
 }  // namespace tessa

@@ -1,11 +1,14 @@
 #include "simcard/driver/pipe_client.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace tessa {
 
 namespace {
+std::atomic<BrokenPipeHandler> g_broken_pipe{nullptr};
+
 bool Failed() {
   std::fputs(kTransactFailedMessage, stdout);
   std::fflush(stdout);
@@ -24,9 +27,14 @@ bool TessaPipeTransact(platform::MessagePipe* pipe, std::uint32_t code, const vo
   // Only a reply of exactly the announced size counts: a longer one was
   // refused whole by the pipe, and a shorter one would leave request bytes
   // (a zeroed status among them) to be read as the answer.
+  if (st == platform::IpcStatus::kClosed || st == platform::IpcStatus::kFailed) {
+    if (BrokenPipeHandler handler = g_broken_pipe.load()) handler(pipe);
+  }
   if (st != platform::IpcStatus::kOk || got != reply_size) return Failed();
   return true;
 }
+
+void SetBrokenPipeHandler(BrokenPipeHandler handler) { g_broken_pipe.store(handler); }
 
 MvxErrorCode TessaRequest(platform::MessagePipe* pipe, std::uint32_t code, void* record) {
   const simcard::ControlCodeInfo* info = simcard::FindControlCode(code);

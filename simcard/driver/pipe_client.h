@@ -20,8 +20,16 @@ inline constexpr char kTransactFailedMessage[] = "TransactNamedPipe failed.\n";
 // exactly reply_size bytes came back. On any failure (no pipe, a closed or
 // broken pipe, a reply of another size) the failure message is printed and
 // the result is false; the caller then answers MVX_ERR_INVALID_HANDLE.
+// A broken connection is also reported to the broken-pipe handler.
 bool TessaPipeTransact(platform::MessagePipe* pipe, std::uint32_t code, const void* request,
                        std::uint32_t request_size, void* reply, std::uint32_t reply_size);
+
+// Called after a transaction found the pipe's connection broken (the
+// service gone, a send or receive that failed): the pipe has already ended
+// that connection. The device module installs it to take the device's
+// records off the dead connection.
+using BrokenPipeHandler = void (*)(platform::MessagePipe* pipe);
+void SetBrokenPipeHandler(BrokenPipeHandler handler);
 
 // One request of a fixed-size code, its record both ways: the sizes and
 // the status offset come from the protocol's table. Answers

@@ -102,10 +102,11 @@ void HandleDevOpen(DeviceContext& dev, IoRequest& req) {
     req.SetStatus(MVX_ERR_FIRMWARE_DOWN);
     return;
   }
-  const std::uint32_t before = fw::AtomicLoad(dev.shared_block->cycle_counter);
-  BusyWaitMicroseconds(kLivenessWaitMicroseconds);
-  const std::uint32_t after = fw::AtomicLoad(dev.shared_block->cycle_counter);
-  if (after == before) req.SetStatus(MVX_ERR_FIRMWARE_DOWN);
+  // The check ends as soon as the counter has moved.
+  const std::uint32_t& counter = dev.shared_block->cycle_counter;
+  const std::uint32_t before = fw::AtomicLoad(counter);
+  if (!BusyWaitUntil(kLivenessWaitMicroseconds, [&] { return fw::AtomicLoad(counter) != before; }))
+    req.SetStatus(MVX_ERR_FIRMWARE_DOWN);
 }
 
 void HandleDevClose(DeviceContext&, IoRequest& req) {

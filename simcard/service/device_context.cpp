@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/model_profiles.h"
@@ -337,11 +338,15 @@ bool IsRingGroupMember(const DeviceContext* ctx, unsigned group, unsigned axis) 
   return false;
 }
 
-void BusyWaitMicroseconds(std::uint32_t microseconds) {
+bool BusyWaitUntil(std::uint32_t microseconds, const std::function<bool()>& done) {
   const auto start = std::chrono::steady_clock::now();
   const auto span = std::chrono::microseconds(microseconds);
   while (std::chrono::steady_clock::now() - start < span) {
+    if (done()) return true;
+    // Leaves the processor to the firmware's timer thread on a busy machine.
+    std::this_thread::yield();
   }
+  return done();
 }
 
 }  // namespace simcard::service

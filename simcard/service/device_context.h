@@ -13,6 +13,7 @@
 // several are held: list_lock, bookkeeping_lock, a mailbox lock.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -205,8 +206,10 @@ bool IsRingGroupMember(const DeviceContext* context, unsigned group, unsigned ax
 // speed; the mailbox's result.
 std::uint32_t SendGroupCode(DeviceContext* context, unsigned group, std::uint8_t code, std::uint8_t axis = 0);
 
-// Spins (never sleeps) until at least `microseconds` have passed.
-void BusyWaitMicroseconds(std::uint32_t microseconds);
+// Spins (never sleeps) until done() holds or at least `microseconds` have
+// passed; whether done() held. done() is asked first and once more at the
+// end of the time.
+bool BusyWaitUntil(std::uint32_t microseconds, const std::function<bool()>& done);
 
 // The named events of a card's connections.
 std::string MotionEventName(std::uint32_t device_number);

@@ -194,13 +194,15 @@ void FirmwareMailbox::SetSystemProcessor(SystemProcessor processor) {
 }
 
 std::uint32_t FirmwareMailbox::WaitHandshakeAck(const fw::HandshakePair& pair) const {
-  std::uint32_t state = 0;
+  // The pair is looked at before each pause as well as after the last one:
+  // a command already acknowledged (by the system-command processor, which
+  // runs in this thread, or by a firmware cycle that came first) costs no
+  // pause at all.
   for (unsigned poll = 0; poll < kAckPolls; ++poll) {
+    if (fw::HandshakeState(pair) == 0) return 0;
     SpinMicroseconds(kAckPollMicroseconds);
-    state = fw::HandshakeState(pair);
-    if (state == 0) return 0;
   }
-  return state;
+  return fw::HandshakeState(pair);
 }
 
 MailboxResult FirmwareMailbox::SendAxisCommand(unsigned axis, const AxisCommandParams& p,

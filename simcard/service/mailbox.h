@@ -76,8 +76,9 @@ class FirmwareMailbox {
 
   void SetSystemProcessor(SystemProcessor processor);
 
-  // Host XOR acknowledge of a handshake pair after the bounded wait: 0 when
-  // the pair became idle, the pair's state otherwise.
+  // Host XOR acknowledge of a handshake pair after the bounded wait: 0 as
+  // soon as the pair is idle (looked at before each pause and after the
+  // last), the pair's state when the bound has run out.
   std::uint32_t WaitHandshakeAck(const fw::HandshakePair& pair) const;
 
   // Posts an axis command of the given type for axis `axis` (0 to 7) and

@@ -62,8 +62,10 @@ int Install(const std::vector<std::string>& args) {
     return SVC_EXIT_INSTALL_FAILED;
   }
   ReportServiceEvent(ServiceEventType::kInformation, "Korvane Simtrak install successfull");
-  std::fputs("success", stderr);
-  std::fflush(stderr);
+  // The result, on standard output where a script that runs the installer
+  // reads it; no line end.
+  std::fputs("success", stdout);
+  std::fflush(stdout);
   return SVC_EXIT_OK;
 }
 

@@ -26,6 +26,7 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "simcard/protocol/fw_params.h"
+#include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
 
@@ -66,7 +67,7 @@ class AxisPropsE2E : public ::testing::Test {
     return w;
   }
 
-  mvxtest::TempRoot root_;
+  svctest::ServiceRoot root_;  // before the card, which works under it
   svctest::RunningCard card_{"VRN-9681", 0, kCard, kService};
   MvxHandle dev_ = nullptr;
   MvxHandle ax_ = nullptr;

@@ -16,6 +16,7 @@
 #include "simcard/driver/dev_props.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/pipe_frame.h"
+#include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
 
@@ -68,7 +69,7 @@ struct Probe {
 
 class DevOpenE2E : public ::testing::Test {
  protected:
-  mvxtest::TempRoot root_;
+  svctest::ServiceRoot root_;  // before the card, which works under it
 };
 
 TEST_F(DevOpenE2E, OpensACardWhoseServiceRunsAndCachesTheFirmwareValues) {
@@ -186,6 +187,58 @@ TEST_F(DevOpenE2E, TheServiceStoppingUnderAnOpenDeviceFailsTheNextCallAtOnce) {
   });
   ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the call hangs";
   EXPECT_EQ(call.get(), MVX_ERR_INVALID_HANDLE);
+}
+
+// Published axis state of an axis at rest.
+constexpr std::uint16_t kReady = 1;
+
+std::uint16_t AxisState(MvxHandle ax) {
+  std::uint16_t s = 0xFFFF;
+  Mvx_AxGetState(ax, &s);
+  return s;
+}
+
+TEST_F(DevOpenE2E, AServiceKilledAndRestartedIsReachedAgainByACloseAndAnOpen) {
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+  ASSERT_TRUE(card.running());
+  MvxHandle dev = nullptr, ax = nullptr;
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &dev), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxOpen(dev, 0, &ax), MVX_SUCCESS);
+
+  const pid_t first = card.pid();
+  card.Kill();
+  ASSERT_TRUE(card.Restart());
+  EXPECT_NE(card.pid(), first);
+
+  // The close request cannot reach the service that counted the open.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Mvx_DevClose(&dev), MVX_ERR_INVALID_HANDLE);
+  testing::internal::GetCapturedStdout();
+  // The service may report running a moment before its pipe listens.
+  MvxHandle again = nullptr;
+  ASSERT_TRUE(svctest::WaitFor([&] { return mvxtest::OpenRunningCard(kCard, &again) == MVX_SUCCESS; }, 20000));
+  EXPECT_EQ(again, dev);
+  // The axis handle of the old connection acts on nothing until it is
+  // opened again.
+  double position = 0.0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Mvx_AxGetCmdPosition(ax, &position), MVX_ERR_INVALID_HANDLE);
+  testing::internal::GetCapturedStdout();
+
+  MvxHandle reopened = nullptr;
+  ASSERT_EQ(Mvx_AxOpen(dev, 0, &reopened), MVX_SUCCESS);
+  EXPECT_EQ(reopened, ax);
+  ASSERT_EQ(Mvx_SetU32Property(ax, MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return AxisState(ax) == kReady; }));
+  ASSERT_EQ(Mvx_AxMoveRel(ax, 1.5), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] {
+    return AxisState(ax) == kReady && Mvx_AxGetCmdPosition(ax, &position) == MVX_SUCCESS && position != 0.0;
+  }, 30000));
+  EXPECT_DOUBLE_EQ(position, 1.5);
+  ASSERT_EQ(Mvx_AxGetActualPosition(ax, &position), MVX_SUCCESS);
+  EXPECT_DOUBLE_EQ(position, 1.5);
+  EXPECT_EQ(Mvx_AxClose(&ax), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_DevClose(&dev), MVX_SUCCESS);
 }
 
 TEST_F(DevOpenE2E, AvailableDevicesListTheRunningCard) {

@@ -13,6 +13,7 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "tests/e2e/axis_reads.h"
+#include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -51,7 +52,7 @@ class MotionE2E : public ::testing::Test {
     if (dev_ != nullptr) Mvx_DevClose(&dev_);
   }
 
-  mvxtest::TempRoot root_;
+  svctest::ServiceRoot root_;  // before the card, which works under it
   svctest::RunningCard card_{"VRN-9641", 0, kCard, kService};
   MvxHandle dev_ = nullptr;
   MvxHandle ax_ = nullptr;

@@ -99,8 +99,9 @@ TEST(ServiceInstall, InstallsTheSpecExampleWithEveryName) {
   mvxtest::TempRoot root;
   auto r = RunService({"/install", "-n", "vrn-9641", "/b", "3"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "success");
+  // The result on standard output, with no line end; nothing on standard error.
+  EXPECT_EQ(r.out, "success");
+  EXPECT_EQ(r.err, "");
   ExpectDeviceEntry(0xA7003000u, "Tessa_VRN-9641 M(3)", "KrvTessaSvcVRN9641M(3)");
   platform::ServiceConfig c;
   ASSERT_EQ(platform::ReadServiceConfig("KrvTessaSvcVRN9641M(3)", &c), 0);

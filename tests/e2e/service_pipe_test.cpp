@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "simcard/protocol/control_codes.h"
+#include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -100,7 +101,7 @@ class PipeServer : public ::testing::Test {
            svctest::U32(r.data, 0x30) == 0xA8u;
   }
 
-  mvxtest::TempRoot root_;
+  svctest::ServiceRoot root_;  // before the card, which works under it
   std::unique_ptr<RunningCard> card_;
 };
 

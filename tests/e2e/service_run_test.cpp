@@ -9,6 +9,7 @@
 
 #include "platform/registry/event_log.h"
 #include "platform/services/service_manager.h"
+#include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool HasEventStarting(const std::string& prefix) {
 }
 
 TEST(ServiceRun, ReportsItsStatusSequenceRunsTheFirmwareAndStopsWithZero) {
-  mvxtest::TempRoot root;
+  svctest::ServiceRoot root;
   RunningCard card("VRN-9641", 0, 0xA7000000u, "KrvTessaSvcVRN9641M(0)");
   ASSERT_TRUE(card.running());
 
@@ -87,7 +88,7 @@ TEST(ServiceRun, ReportsItsStatusSequenceRunsTheFirmwareAndStopsWithZero) {
 }
 
 TEST(ServiceRun, ShutdownActsLikeStop) {
-  mvxtest::TempRoot root;
+  svctest::ServiceRoot root;
   RunningCard card("VRN-9661", 1, 0xA8001000u, "KrvTessaSvcVRN9661M(1)");
   ASSERT_TRUE(card.running());
   int status = card.Stop(platform::ServiceControl::kShutdown);
@@ -105,7 +106,7 @@ TEST(ServiceRun, ShutdownActsLikeStop) {
 }
 
 TEST(ServiceRun, RingModelStartsTheSimulatorAndEndsItAtStop) {
-  mvxtest::TempRoot root;
+  svctest::ServiceRoot root;
   RunningCard card("GEW-794Y", 1, 0xB4001000u, "KrvTessaSvcGEW794YM(1)");
   ASSERT_TRUE(card.running());
   std::filesystem::path log = root.path() / "log" / "Simbolt.log";
@@ -126,7 +127,7 @@ TEST(ServiceRun, RingModelStartsTheSimulatorAndEndsItAtStop) {
 }
 
 TEST(ServiceRun, StopWhileClientsHoldTheDeviceOpen) {
-  mvxtest::TempRoot root;
+  svctest::ServiceRoot root;
   RunningCard card("VRN-9681", 2, 0xAA002000u, "KrvTessaSvcVRN9681M(2)");
   ASSERT_TRUE(card.running());
   std::vector<std::unique_ptr<platform::MessagePipe>> clients;
@@ -147,7 +148,7 @@ TEST(ServiceRun, StopWhileClientsHoldTheDeviceOpen) {
 namespace {
 
 TEST(ServiceRun, TheCommandLineToolStartsQueriesAndStopsACard) {
-  mvxtest::TempRoot root;
+  svctest::ServiceRoot root;
   const std::string tool = (mvxtest::BinDir() / "mvxsc").string();
   const std::string name = "KrvTessaSvcVRN9641TM(5)";
   ASSERT_EQ(svctest::RunService({"-Install", "-N", "VRN-9641T", "-B", "5"}).exit_code, 0);

@@ -176,20 +176,40 @@ class RunningCard {
       running_ = platform::WaitForServiceState(service_, platform::ServiceState::kRunning, 30000);
     }
   }
-  ~RunningCard() {
-    if (pid_ > 0 && exit_status_ < 0) Stop();
-  }
+  ~RunningCard() { Stop(); }
   bool running() const { return running_; }
   pid_t pid() const { return pid_; }
   std::uint32_t number() const { return number_; }
   const std::string& service() const { return service_; }
 
-  // Sends a control and waits for the process; its wait status.
+  // Sends a control and waits for the process (killed when it does not end
+  // in time); its wait status. Once the process is reaped, only the status.
   int Stop(platform::ServiceControl control = platform::ServiceControl::kStop) {
-    if (pid_ <= 0) return -1;
+    if (pid_ <= 0 || reaped_) return exit_status_;
     platform::ControlService(service_, control);
     exit_status_ = WaitChild(pid_);
+    reaped_ = true;
     return exit_status_;
+  }
+  // Kills the service process with SIGKILL, as a crash would, and reaps it;
+  // its wait status.
+  int Kill() {
+    if (pid_ <= 0 || reaped_) return exit_status_;
+    ::kill(pid_, SIGKILL);
+    exit_status_ = WaitChild(pid_);
+    reaped_ = true;
+    return exit_status_;
+  }
+  // Starts the service again through the manager once its process has
+  // ended, and waits until it runs.
+  bool Restart() {
+    if (pid_ > 0 && !reaped_) return false;  // still running
+    pid_ = 0;
+    reaped_ = false;
+    exit_status_ = -1;
+    running_ = installed_ && platform::StartService(service_, &pid_) == 0 &&
+               platform::WaitForServiceState(service_, platform::ServiceState::kRunning, 30000);
+    return running_;
   }
   // The service's standard output and error.
   std::string Output() const { return ReadAll(platform::RootSubdir("log") / (service_ + ".out")); }
@@ -200,7 +220,33 @@ class RunningCard {
   bool installed_ = false;
   bool running_ = false;
   pid_t pid_ = 0;
+  bool reaped_ = false;
   int exit_status_ = -1;
 };
+
+// The service processes of the current platform root that are still
+// alive, by the pid files the manager writes.
+inline std::vector<pid_t> LiveServices() {
+  std::vector<pid_t> pids;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::Root() / "services", ec)) {
+    if (entry.path().extension() != ".pid") continue;
+    const pid_t pid = platform::ReadServicePidFile(entry.path().stem().string());
+    if (pid > 0 && platform::IsProcessAlive(pid)) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// Ends every service process of the current root that is still alive
+// (SIGKILL, reaped when it is a child of this process); the pids it ended.
+inline std::vector<pid_t> EndLeftServices() {
+  std::vector<pid_t> left = LiveServices();
+  for (pid_t pid : left) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) < 0) WaitFor([&] { return !platform::IsProcessAlive(pid); }, 10000);
+  }
+  return left;
+}
 
 }  // namespace svctest

@@ -321,8 +321,11 @@ TEST(MessagePipe, ServerThatGoesAwayFailsTheNextTransactionAtOnce) {
   std::size_t got = 0;
   ASSERT_EQ(pipe->Transact("ping", 4, reply, sizeof reply, &got), IpcStatus::kOk);
   ipctest::KillAndReap(server);
+  EXPECT_TRUE(pipe->is_open());  // nothing has noticed yet
   IpcError err;
   EXPECT_EQ(pipe->Transact("ping", 4, reply, sizeof reply, &got, &err), IpcStatus::kClosed);
+  // The broken connection is ended by the failure that found it.
+  EXPECT_FALSE(pipe->is_open());
   EXPECT_EQ(pipe->Transact("ping", 4, reply, sizeof reply, &got), IpcStatus::kClosed);
   // Its socket file is left behind; connecting still fails at once, and a
   // new server replaces the stale file.
@@ -331,6 +334,10 @@ TEST(MessagePipe, ServerThatGoesAwayFailsTheNextTransactionAtOnce) {
   EchoServer replacement;
   EXPECT_TRUE(replacement.ok());
   EXPECT_TRUE(MessagePipe::Connect(kName));
+  // The same handle opened again talks to the new server.
+  ASSERT_EQ(pipe->Open(kName), IpcStatus::kOk);
+  ASSERT_EQ(pipe->Transact("pong", 4, reply, sizeof reply, &got), IpcStatus::kOk);
+  EXPECT_EQ(std::string(reply, got), "pong");
 }
 
 TEST(MessagePipe, SecondServerOnTheSameNameIsRefused) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "tests/support/wait.h"
 
@@ -69,6 +70,40 @@ TEST(PeriodicTimer, OverrunSkipsWholePeriodsWithoutOverlap) {
   EXPECT_GE(timer.Overruns(), timer.Ticks() - 1);
   EXPECT_GE(timer.SkippedPeriods(), 2 * timer.Overruns());
   EXPECT_GE(min_gap.load(), 2500000);
+}
+
+TEST(PeriodicTimer, EachTickSeesItsOwnDeadlineOnTheGridOfWholePeriods) {
+  platform::PeriodicTimer timer;
+  constexpr std::int64_t kPeriod = 1000000;
+  struct Seen {
+    std::int64_t deadline;
+    std::uint64_t skipped_before;  // the periods skipped before this tick
+  };
+  std::vector<Seen> seen;
+  std::atomic<bool> early{false};
+  std::atomic<std::size_t> count{0};
+  seen.reserve(100000);  // room for every tick until the stop
+  ASSERT_TRUE(timer.Start(std::chrono::nanoseconds(kPeriod), [&] {
+    const std::int64_t d = timer.TickDeadline();
+    if (platform::MonotonicNanoseconds() < d) early.store(true);
+    if (seen.size() < seen.capacity()) seen.push_back({d, timer.SkippedPeriods()});
+    if (seen.size() % 7 == 3) SpinFor(3 * kPeriod / 2);  // now and then a tick overruns
+    count.store(seen.size());
+  }));
+  ASSERT_TRUE(WaitFor([&] { return count.load() >= 40; }));
+  timer.Stop();
+  EXPECT_FALSE(early.load());  // no tick before its deadline
+  // Each deadline lies whole periods after the one before; the periods in
+  // between are those the overruns skipped.
+  std::uint64_t skipped = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    const std::int64_t gap = seen[i].deadline - seen[i - 1].deadline;
+    ASSERT_EQ(gap % kPeriod, 0) << i;
+    ASSERT_GE(gap, kPeriod) << i;
+    skipped += static_cast<std::uint64_t>(gap / kPeriod - 1);
+    ASSERT_EQ(skipped, seen[i].skipped_before) << i;
+  }
+  EXPECT_GT(skipped, 0u);
 }
 
 TEST(PeriodicTimer, StartRulesAndRestart) {

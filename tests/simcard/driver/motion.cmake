@@ -6,5 +6,6 @@ mvx_test(simcard_driver_motion_tests
     ${CMAKE_CURRENT_LIST_DIR}/units_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/axis_motion_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/axis_reads_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/reconnect_test.cpp
   DEPS mvx_simcard_driver mvx_simcard_service
   LABELS motion)

@@ -1,0 +1,126 @@
+#pragma once
+// Pieces the benchmarks share: per-call latencies reported as quantiles, and
+// message-pipe echoes, served by a thread of the benchmark's own process or
+// by a process of their own: the bare round trips that the card's requests
+// are compared with.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ipc/message_pipe.h"
+#include "platform/services/process.h"
+
+namespace benchsupport {
+
+using Clock = std::chrono::steady_clock;
+
+// Per-call latencies of one run, in microseconds.
+class Latencies {
+ public:
+  void Add(Clock::duration d) { us_.push_back(std::chrono::duration<double, std::micro>(d).count()); }
+  bool empty() const { return us_.empty(); }
+  // The q-quantile (0 to 1); 0 when nothing was added.
+  double Quantile(double q) {
+    if (us_.empty()) return 0.0;
+    std::sort(us_.begin(), us_.end());
+    const auto i = static_cast<std::size_t>(q * static_cast<double>(us_.size()));
+    return us_[std::min(us_.size() - 1, i)];
+  }
+  // Counters <prefix>p50_us and <prefix>p99_us.
+  void Report(benchmark::State& state, const std::string& prefix = "") {
+    if (us_.empty()) return;
+    state.counters[prefix + "p50_us"] = Quantile(0.5);
+    state.counters[prefix + "p99_us"] = Quantile(0.99);
+  }
+
+ private:
+  std::vector<double> us_;
+};
+
+// Echoes every message of the listener's next connection until it ends.
+inline void ServeOneEcho(platform::PipeListener& listener) {
+  std::unique_ptr<platform::PipeConnection> conn = listener.Accept();
+  if (!conn) return;
+  std::vector<char> buf(platform::kPipeMaxMessage);
+  std::size_t n = 0;
+  while (conn->Receive(buf.data(), buf.size(), &n) == platform::IpcStatus::kOk &&
+         conn->Send(buf.data(), n) == platform::IpcStatus::kOk) {
+  }
+}
+
+// A listener on `pipe_name` (under the current platform root) whose one
+// connection echoes every message, and the connected client.
+class PipeEcho {
+ public:
+  explicit PipeEcho(const std::string& pipe_name) {
+    listener_ = platform::PipeListener::Create(pipe_name);
+    if (!listener_) return;
+    server_ = std::thread([this] { ServeOneEcho(*listener_); });
+    pipe_ = platform::MessagePipe::Connect(pipe_name);
+  }
+  ~PipeEcho() {
+    pipe_.reset();
+    if (listener_) listener_->Shutdown();
+    if (server_.joinable()) server_.join();
+  }
+  PipeEcho(const PipeEcho&) = delete;
+  PipeEcho& operator=(const PipeEcho&) = delete;
+
+  bool ok() const { return pipe_ != nullptr; }
+  platform::MessagePipe& pipe() { return *pipe_; }
+
+ private:
+  std::unique_ptr<platform::PipeListener> listener_;
+  std::unique_ptr<platform::MessagePipe> pipe_;
+  std::thread server_;
+};
+
+// The same echo served by a process of its own (this program started again
+// with kEchoOption and the pipe name), so that a round trip crosses
+// processes as a request to a card's service does. The program's main
+// hands its arguments to RunEchoProcess first.
+inline constexpr char kEchoOption[] = "--serve-pipe-echo";
+
+// True when the arguments ask this program to be the echo process; it then
+// serves one connection and *exit_code is the program's result.
+inline bool RunEchoProcess(int argc, char** argv, int* exit_code) {
+  if (argc != 3 || std::string(argv[1]) != kEchoOption) return false;
+  std::unique_ptr<platform::PipeListener> listener = platform::PipeListener::Create(argv[2]);
+  *exit_code = listener ? 0 : 1;
+  if (listener) ServeOneEcho(*listener);
+  return true;
+}
+
+class PipeEchoProcess {
+ public:
+  explicit PipeEchoProcess(const std::string& pipe_name) {
+    if (child_.Start(platform::OwnProgramPath(), {"pipe-echo", kEchoOption, pipe_name}) != 0) return;
+    // The child makes its pipe on its own time.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!pipe_ && Clock::now() < deadline) {
+      pipe_ = platform::MessagePipe::Connect(pipe_name);
+      if (!pipe_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~PipeEchoProcess() {
+    pipe_.reset();     // the child's connection ends, and so does the child
+    child_.Terminate();
+  }
+  PipeEchoProcess(const PipeEchoProcess&) = delete;
+  PipeEchoProcess& operator=(const PipeEchoProcess&) = delete;
+
+  bool ok() const { return pipe_ != nullptr; }
+  platform::MessagePipe& pipe() { return *pipe_; }
+
+ private:
+  platform::ChildProcess child_;
+  std::unique_ptr<platform::MessagePipe> pipe_;
+};
+
+}  // namespace benchsupport
