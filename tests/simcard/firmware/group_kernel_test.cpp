@@ -241,6 +241,32 @@ TEST(GroupStops, StopsLeaveMembersWhereTheProfileLeftThem) {
   }
 }
 
+TEST(GroupStops, AMemberStopInputStopsItsMovingGroup) {
+  for (std::uint32_t react : {1u, 0u}) {
+    SCOPED_TRACE(react);
+    GroupCard c(kAA);
+    c.Form(0, {0, 1});
+    ASSERT_EQ(c.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
+    ASSERT_EQ(c.SetParam(FWP_AX_IN2_STOP_REACT, 0, react), kOk);
+    ASSERT_EQ(c.SetParam(FWP_AX_KILL_DEC, 0, 1000000), kOk);
+    const GroupCommandRecord line = LineCmd({600000, -450000});
+    ASSERT_EQ(c.Group(0, line), kOk);
+    c.Tick(200);
+    AxisCommandRecord in = Cmd(AXCMD_DI_SET_BIT);
+    in.channel = 1;
+    in.sub_argument = 1;
+    c.Post(0, in);
+    ASSERT_TRUE(c.RunGroupToRest(0));
+    EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+    EXPECT_LT(c.Record(0).channel[0].position, static_cast<std::int32_t>(line.path_length));
+    EXPECT_EQ(c.fw().Params().group[0].in_stop_flag, 1u);
+    if (react == 1) {
+      EXPECT_EQ(c.Record(0).channel[0].image.speed.deceleration, 1000000);
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(c.State(i), AX_STATE_READY) << i;
+  }
+}
+
 // ---- Velocity change, pause, resume ----
 
 TEST(GroupVelocity, RefusalsAndTheUnchangedCase) {
