@@ -88,6 +88,17 @@ MvxErrorCode BitRequest(MvxHandle handle, std::uint32_t code, std::uint32_t feat
   return rc;
 }
 
+// An analog read of a channel into *word, after the handle, the feature
+// bit, the channel and the caller's output.
+MvxErrorCode AnalogRead(MvxHandle handle, std::uint32_t code, std::uint16_t channel, const void* out,
+                        std::uint32_t* word) {
+  MvxErrorCode rc = MVX_SUCCESS;
+  DevHandleBlock* dev = Take(handle, feature::kDaqAi, &rc);
+  if (dev == nullptr) return rc;
+  if (channel > kMaxAnalogChannel || out == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+  return ByteRequest(*dev, code, channel, 0, word);
+}
+
 }  // namespace
 
 float TessaAiVolts(std::uint16_t raw, float range) {
@@ -155,12 +166,8 @@ MvxErrorCode Mvx_DaqDoGetBit(MvxHandle device, uint16_t bit, uint8_t* value) {
 
 MvxErrorCode Mvx_DaqAiGetRawData(MvxHandle device, uint16_t channel, uint16_t* value) {
   return TessaExport([&]() -> MvxErrorCode {
-    MvxErrorCode rc = MVX_SUCCESS;
-    tessa::DevHandleBlock* dev = tessa::Take(device, kDaqAi, &rc);
-    if (dev == nullptr) return rc;
-    if (channel > tessa::kMaxAnalogChannel || value == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
     std::uint32_t word = 0;
-    rc = tessa::ByteRequest(*dev, simcard::IOCTL_DAQ_AI_GET_RAW_DATA, channel, 0, &word);
+    const MvxErrorCode rc = tessa::AnalogRead(device, simcard::IOCTL_DAQ_AI_GET_RAW_DATA, channel, value, &word);
     if (rc == MVX_SUCCESS) *value = static_cast<std::uint16_t>(word);
     return rc;
   });
@@ -168,12 +175,8 @@ MvxErrorCode Mvx_DaqAiGetRawData(MvxHandle device, uint16_t channel, uint16_t* v
 
 MvxErrorCode Mvx_DaqAiGetCurrData(MvxHandle device, uint16_t channel, float* value) {
   return TessaExport([&]() -> MvxErrorCode {
-    MvxErrorCode rc = MVX_SUCCESS;
-    tessa::DevHandleBlock* dev = tessa::Take(device, kDaqAi, &rc);
-    if (dev == nullptr) return rc;
-    if (channel > tessa::kMaxAnalogChannel || value == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
     std::uint32_t word = 0;
-    rc = tessa::ByteRequest(*dev, simcard::IOCTL_DAQ_AI_GET_CURR_DATA, channel, 0, &word);
+    const MvxErrorCode rc = tessa::AnalogRead(device, simcard::IOCTL_DAQ_AI_GET_CURR_DATA, channel, value, &word);
     if (rc == MVX_SUCCESS) *value = static_cast<float>(word);
     return rc;
   });

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,9 +15,9 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "tests/e2e/card_e2e.h"
 #include "tests/e2e/client_process.h"
 #include "tests/e2e/service_support.h"
-#include "tests/support/card_open.h"
 
 namespace {
 
@@ -32,27 +33,12 @@ std::uint32_t Status(MvxHandle cyl) {
 }
 bool WaitStatus(MvxHandle cyl, std::uint32_t s) { return svctest::WaitFor([&] { return Status(cyl) == s; }, 30000); }
 
-class CylinderE2E : public ::testing::Test {
+class CylinderE2E : public svctest::CardE2E {
  protected:
   CylinderE2E(const char* model = "VRN-9641", std::uint32_t number = 0xA7000000,
               const char* service = "KrvTessaSvcVRN9641M(0)")
-      : number_(number), card_(model, 0, number, service) {}
+      : CardE2E(model, number, service) {}
 
-  void SetUp() override {
-    ASSERT_TRUE(card_.running());
-    ASSERT_EQ(mvxtest::OpenRunningCard(number_, &dev_), MVX_SUCCESS);
-  }
-  void TearDown() override {
-    for (MvxHandle& h : axes_) Mvx_AxClose(&h);
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
-  }
-  MvxHandle OpenAxis(std::uint16_t index) {
-    MvxHandle h = nullptr;
-    if (Mvx_AxOpen(dev_, index, &h) != MVX_SUCCESS) return nullptr;
-    axes_.push_back(h);
-    EXPECT_EQ(Mvx_SetU32Property(h, MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
-    return h;
-  }
   MvxHandle Create(std::uint32_t channel, std::uint32_t out0, std::uint32_t out1) {
     const std::uint32_t outs[2] = {out0, out1};
     MvxHandle cyl = nullptr;
@@ -78,11 +64,16 @@ class CylinderE2E : public ::testing::Test {
     return svctest::WaitFor([&] { return AxisOut(ax, 4) == fwd && AxisOut(ax, 5) == bwd; }, 10000);
   }
 
-  mvxtest::TempRoot root_;  // before the card, which works under it
-  std::uint32_t number_;
-  svctest::RunningCard card_;
-  MvxHandle dev_ = nullptr;
-  std::vector<MvxHandle> axes_;
+  // Opens the card in two client processes.
+  bool OpenIn(svctest::ClientProcess& a, svctest::ClientProcess& b) {
+    if (!a.ok() || !b.ok()) return false;
+    char cmd[32];
+    std::snprintf(cmd, sizeof cmd, "opendev %x", number_);
+    a.Send(cmd);
+    b.Send(cmd);
+    return a.Line() == "opendev 0" && b.Line() == "opendev 0";
+  }
+
 };
 
 TEST_F(CylinderE2E, PortsAndAnalogInputsReadBack) {
@@ -103,8 +94,7 @@ TEST_F(CylinderE2E, PortsAndAnalogInputsReadBack) {
 }
 
 TEST_F(CylinderE2E, ForwardOnATimeBackOnAnInputAndAnAlarmWhenNoInputComes) {
-  MvxHandle ax = OpenAxis(0);
-  ASSERT_NE(ax, nullptr);
+  MvxHandle ax = ax_;
   MvxHandle cyl = Create(0, AxisPoint(0, 4), AxisPoint(0, 5));
   ASSERT_EQ(Mvx_CYLFwdInpCfg(cyl, 0, 500, 0, 30000, 0, 0.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_CYLBwdInpCfg(cyl, 1, 0, AxisPoint(0, 2), 60000, 0, 0.0), MVX_SUCCESS);
@@ -161,11 +151,7 @@ TEST_F(CylinderE2E, ClientProcessesWakeForTheirOwnChannelsOnly) {
   }
   svctest::ClientProcess a("e2e_axprops_waiter");
   svctest::ClientProcess b("e2e_axprops_waiter");
-  ASSERT_TRUE(a.ok() && b.ok());
-  a.Send("opendev a7000000");
-  b.Send("opendev a7000000");
-  ASSERT_EQ(a.Line(), "opendev 0");
-  ASSERT_EQ(b.Line(), "opendev 0");
+  ASSERT_TRUE(OpenIn(a, b));
   a.Send("cyl 1 0004 0005");
   b.Send("cyl 2 0104 0105");
   ASSERT_EQ(a.Line(), "cyl 0");
@@ -260,11 +246,7 @@ TEST_F(RingCylinderE2E, TwoConnectionsAndACylinderLoseNoOutputBit) {
   ASSERT_EQ(Mvx_CYLBwdInpCfg(cyl, 0, 0, 0, 60000, 0, 0.0), MVX_SUCCESS);
   svctest::ClientProcess a("e2e_axprops_waiter");
   svctest::ClientProcess b("e2e_axprops_waiter");
-  ASSERT_TRUE(a.ok() && b.ok());
-  a.Send("opendev b5000000");
-  b.Send("opendev b5000000");
-  ASSERT_EQ(a.Line(), "opendev 0");
-  ASSERT_EQ(b.Line(), "opendev 0");
+  ASSERT_TRUE(OpenIn(a, b));
   std::atomic<bool> stop{false};
   std::thread mover([&] {
     std::uint32_t t = 0;
