@@ -239,6 +239,28 @@ TEST_F(DriverGroup, CountsAndRangesOfTheStraightMoves) {
   EXPECT_EQ(Mvx_GpClose(&g), MVX_SUCCESS);
 }
 
+// The first member's maximum (10,000 pulses/s, 10 units/s) is the bound of
+// a velocity change by value.
+TEST_F(DriverGroup, AVelocityChangeUpToTheFirstMembersMaximumPasses) {
+  MvxHandle g = Group({0, 1});
+  EXPECT_EQ(Mvx_GpChangeVel(g, 5.0), MVX_ERR_INVALID_GROUP_STATES);  // not moving
+  double d[2] = {100.0, 100.0};
+  std::uint32_t n = 2;
+  ASSERT_EQ(Mvx_GpMoveLinearRel(g, d, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::uint16_t s = 0;
+    return Mvx_GpGetState(g, &s) == MVX_SUCCESS && s == 4;
+  }));
+  EXPECT_EQ(Mvx_GpChangeVel(g, 10.001), MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM);
+  EXPECT_EQ(Mvx_GpChangeVel(g, -0.001), MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM);
+  EXPECT_EQ(Mvx_GpChangeVelByRate(g, 126), MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM);  // 8000 x 1.26
+  EXPECT_EQ(Mvx_GpChangeVel(g, 10.0), MVX_SUCCESS);
+  EXPECT_EQ(Rec(g).profile.vel_high, 10000u);
+  EXPECT_EQ(Mvx_GpStopEmg(g), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGroupReady(g));
+  EXPECT_EQ(Mvx_GpClose(&g), MVX_SUCCESS);
+}
+
 // A group opened by index from the card: members this process has not
 // opened have no record, and a move that needs them is refused.
 TEST_F(DriverGroup, OpeningAnExistingGroupTakesItsMembers) {
@@ -267,6 +289,7 @@ TEST_F(DriverGroup, OpeningAnExistingGroupTakesItsMembers) {
   EXPECT_EQ(Members(other), (std::vector<std::uint16_t>{6, 7}));
   EXPECT_EQ(Rec(other).members[0].axis, ax6);
   EXPECT_EQ(Rec(other).members[1].axis, nullptr);  // axis 7 is not open here
+  EXPECT_EQ(Rec(other).blend_time, 0u);  // the card does not answer a read of 808
   double d[2] = {1.0, 1.0};
   std::uint32_t n = 2;
   EXPECT_EQ(Mvx_GpMoveLinearRel(other, d, &n), MVX_ERR_INVALID_HANDLE);
