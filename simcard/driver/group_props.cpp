@@ -78,14 +78,6 @@ constexpr Row kRows[] = {
     {MVX_PROP_GP_PARAM_806, 4, 806, Get::kWord, Set::kNone, Copy::kNone, 0, 0},
     {MVX_PROP_GP_PARAM_808, 4, FWP_GP_2567, Get::kWord, Set::kEvenWord, Copy::kBlendTime, 0, kBad},
     {MVX_PROP_GP_SPD_FWD, 4, FWP_GP_SF_ENABLE, Get::kWord, Set::kAny, Copy::kSpeedForward, 0, 0},
-    {MVX_PROP_RB_VEL_LOW, 8, FWP_GP_VEL_LOW, Get::kProfile, Set::kVelLow, Copy::kVelLow, 0,
-     MVX_ERR_INVALID_ROBOT_STARTING_VEL_PARAM},
-    {MVX_PROP_RB_VEL_HIGH, 8, FWP_GP_VEL_HIGH, Get::kProfile, Set::kVelHigh, Copy::kVelHigh, 0,
-     MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM},
-    {MVX_PROP_RB_ACC, 8, FWP_GP_ACC, Get::kProfile, Set::kAcc, Copy::kAcc, 0, MVX_ERR_INVALID_ROBOT_ACC_PARAM},
-    {MVX_PROP_RB_DEC, 8, FWP_GP_DEC, Get::kProfile, Set::kDec, Copy::kDec, 0, MVX_ERR_INVALID_ROBOT_DEC_PARAM},
-    {MVX_PROP_RB_JERK, 8, FWP_GP_JERK, Get::kJerk, Set::kJerk, Copy::kJerk, 0, MVX_ERR_INVALID_ROBOT_JERK_PARAM},
-    {MVX_PROP_RB_REF_PLANE, 4, FWP_GP_REF_PLANE, Get::kWord, Set::kAtMost, Copy::kRefPlane, 2, kBad},
     {MVX_PROP_RB_LENGTH_ARM_1, 8, FWP_GP_LENGTH_ARM1, Get::kThousandths, Set::kArmAbove0, Copy::kArm1, 0, kBad},
     {MVX_PROP_RB_LENGTH_ARM_2, 8, FWP_GP_LENGTH_ARM2, Get::kThousandths, Set::kArmAbove0, Copy::kArm2, 0, kBad},
     {MVX_PROP_RB_LENGTH_ARM_3, 8, FWP_GP_LENGTH_ARM3, Get::kThousandths, Set::kArmAtLeast0, Copy::kArm3, 0, kBad},
@@ -97,9 +89,22 @@ constexpr Row kRows[] = {
     {MVX_PROP_RB_RZCF_NUMERATOR, 4, FWP_GP_RZCF_NUMERATOR, Get::kWord, Set::kAny, Copy::kRzNumerator, 0, 0},
     {MVX_PROP_RB_RZCF_DENOMINATOR, 4, FWP_GP_RZCF_DENOMINATOR, Get::kWord, Set::kAny, Copy::kRzDenominator, 0, 0},
 };
-static_assert(sizeof kRows / sizeof kRows[0] == 28);
+// The robot names of 701 to 705 and 709: the same rows.
+struct Alias {
+  std::uint32_t robot_id;
+  std::uint32_t group_id;
+};
+constexpr Alias kRobotAliases[] = {
+    {MVX_PROP_RB_VEL_LOW, MVX_PROP_GP_VEL_LOW}, {MVX_PROP_RB_VEL_HIGH, MVX_PROP_GP_VEL_HIGH},
+    {MVX_PROP_RB_ACC, MVX_PROP_GP_ACC},         {MVX_PROP_RB_DEC, MVX_PROP_GP_DEC},
+    {MVX_PROP_RB_JERK, MVX_PROP_GP_JERK},       {MVX_PROP_RB_REF_PLANE, MVX_PROP_GP_REF_PLANE},
+};
+static_assert(sizeof kRows / sizeof kRows[0] + sizeof kRobotAliases / sizeof kRobotAliases[0] == 28);
 
 const Row* FindRow(std::uint32_t id) {
+  for (const Alias& a : kRobotAliases) {
+    if (a.robot_id == id) id = a.group_id;
+  }
   for (const Row& r : kRows) {
     if (r.id == id) return &r;
   }
