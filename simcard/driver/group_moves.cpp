@@ -176,12 +176,19 @@ MvxErrorCode TessaGpFitGeometry(const GpHandleBlock& g, const SegmentGeometry& g
   return MVX_SUCCESS;
 }
 
-MvxErrorCode TessaGpPrepareMove(GpHandleBlock& g, std::uint8_t kind, SegmentGeometry& geo, MoveProfile& profile) {
-  profile = MoveProfile{};
+MoveProfile TessaGpProfileWords(const GpHandleBlock& g) {
+  // The profile words are signed; the set's unsigned values carry over bit
+  // for bit.
+  MoveProfile profile{};
   profile.start_vel = static_cast<std::int32_t>(g.profile.vel_low);
   profile.drive_vel = static_cast<std::int32_t>(g.profile.vel_high);
   profile.acc = static_cast<std::int32_t>(g.profile.acc);
   profile.dec = static_cast<std::int32_t>(g.profile.dec);
+  return profile;
+}
+
+MvxErrorCode TessaGpPrepareMove(GpHandleBlock& g, std::uint8_t kind, SegmentGeometry& geo, MoveProfile& profile) {
+  profile = TessaGpProfileWords(g);
   return Prepare(g, kind, geo, profile, g.profile.scurve_percent);
 }
 

@@ -11,6 +11,7 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/properties.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/driver/group_moves.h"
 #include "simcard/protocol/fw_params.h"
@@ -233,6 +234,25 @@ TEST_F(DriverGroup, ALineOfMixedFactorsCarriesTheVectorLengthAndOwnRatios) {
   ASSERT_TRUE(WaitGroupReady(g));
   EXPECT_EQ(card_.CommandPosition(0), 0);
   EXPECT_EQ(card_.CommandPosition(1), -500);
+  EXPECT_EQ(Mvx_GpClose(&g), MVX_SUCCESS);
+}
+
+// The group's S-curve, from its jerk and percentage properties: each ramp
+// from 2000 to 8000 pulses/s takes 600 ms, a quarter of it at each end in
+// constant jerk: (1 / (0.75 x 0.25)) x 6000 / 0.6^2 = 88,888 pulses/s^3.
+TEST_F(DriverGroup, TheGroupsSCurveShapesItsMoves) {
+  MvxHandle g = Group({0, 1});
+  ASSERT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_JERK, 1.0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_JERK_PERCENT, 25.0), MVX_SUCCESS);
+  double d[2] = {10.0, 0.0};
+  std::uint32_t n = 2;
+  ASSERT_EQ(Mvx_GpMoveLinearRel(g, d, &n), MVX_SUCCESS);
+  const auto& s = card_.ctx().groups[Rec(g).group_index].speed;
+  EXPECT_EQ(s.drive_vel, 8000);
+  EXPECT_EQ(s.s_acc, 88888);
+  EXPECT_EQ(s.s_dec, 88888);
+  EXPECT_EQ(Mvx_GpStopEmg(g), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGroupReady(g));
   EXPECT_EQ(Mvx_GpClose(&g), MVX_SUCCESS);
 }
 
