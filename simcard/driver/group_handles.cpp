@@ -59,9 +59,8 @@ void MakeFree(GpHandleBlock& g) {
 // left free.
 void DropDeviceGroups(DevHandleBlock& dev) {
   std::lock_guard<std::recursive_mutex> hold(GpHandleList().lock());
-  GpHandleList().Find<GpHandleBlock>([&](const GpHandleBlock& g) {
-    if (g.device_number == dev.device_number) MakeFree(const_cast<GpHandleBlock&>(g));
-    return false;
+  GpHandleList().ForEach<GpHandleBlock>([&](GpHandleBlock& g) {
+    if (g.device_number == dev.device_number) MakeFree(g);
   });
 }
 
