@@ -4,6 +4,7 @@
 // move on a line and a direct move, stop, pause, resume and change velocity;
 // the group's properties are set and read back; a member's own stop and the
 // device's last close act on the group.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -276,6 +277,31 @@ TEST_F(GroupE2E, MembershipFollowsAxisOrderAndItsLimits) {
   gp_ = nullptr;
   EXPECT_EQ(Mvx_AxClose(&ax[2]), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxClose(&ax[3]), MVX_SUCCESS);
+}
+
+// Mvx_GpOpen is the driver library's own: the front does not offer it, a
+// program that loads libKrvTessa.so reaches it there.
+TEST_F(GroupE2E, OpeningAGroupByIndexIsTheDriverLibrarysOwn) {
+  Dl_info front{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Mvx_DevOpen), &front), 0);
+  void* krvmot = dlopen(front.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(krvmot, nullptr);
+  EXPECT_EQ(dlsym(krvmot, "Mvx_GpOpen"), nullptr);
+  dlclose(krvmot);
+  const std::string dir = std::string(front.dli_fname).substr(0, std::string(front.dli_fname).rfind('/') + 1);
+  // Already loaded by the front for the device.
+  void* tessa = dlopen((dir + "libKrvTessa.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(tessa, nullptr);
+  auto* open = reinterpret_cast<MvxFn_GpOpen*>(dlsym(tessa, "Mvx_GpOpen"));
+  ASSERT_NE(open, nullptr);
+  std::uint32_t index = 0;
+  ASSERT_EQ(Mvx_GetU32Property(gp_, MVX_PROP_GP_INDEX, &index), MVX_SUCCESS);
+  MvxHandle same = nullptr;
+  EXPECT_EQ(open(dev_, &same, static_cast<std::uint16_t>(index)), MVX_SUCCESS);
+  EXPECT_EQ(same, gp_);  // the group is open in this process already
+  EXPECT_EQ(open(dev_, &same, 2), MVX_ERR_INVALID_INPUT_PARAM);  // two groups on this card
+  EXPECT_EQ(open(nullptr, &same, 0), MVX_ERR_INVALID_HANDLE);
+  dlclose(tessa);
 }
 
 // Models that answer groups their own way.
