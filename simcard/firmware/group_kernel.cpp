@@ -323,6 +323,7 @@ void GroupKernel::FwGroupEndOfCycle(int g, std::uint16_t finished, int k) {
     m.cycle_pulses = inc;
     m.position = static_cast<std::int32_t>(static_cast<std::uint32_t>(m.position) + static_cast<std::uint32_t>(inc));
     m.exact_position += exact;
+    m.tangent_path[0] += exact;
     m.velocity = static_cast<float>(exact < 0 ? -exact * 1000.0 : exact * 1000.0);
     axes.FwUpdateAxisPosition(Status(g).members[i]);
   }
