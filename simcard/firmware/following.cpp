@@ -85,8 +85,7 @@ void FwInitCorrection(std::int32_t acc, std::int32_t dec, std::int32_t vdrive, s
   c.decel_distance = switch_of(vdrive);
   const std::int64_t remaining = c.distance < 0 ? -static_cast<std::int64_t>(c.distance) : c.distance;
   const double v2 = static_cast<double>(vdrive) * vdrive;
-  const std::int64_t ramps =
-      static_cast<std::int64_t>(c.decel_distance) + (TruncToI32(v2 / c.acceleration) >> 1);
+  const std::int64_t ramps = static_cast<std::int64_t>(c.decel_distance) + (TruncToI32(v2 / c.acceleration) >> 1);
   if (remaining < ramps) {
     const double rate = static_cast<double>(std::min(c.acceleration, c.deceleration));
     c.driving_velocity = TruncToI32(platform::SafeSqrt(rate * static_cast<double>(remaining)) * 0.8);
@@ -251,7 +250,8 @@ std::int32_t FollowKernel::FwCamClampSingle(AxisRecord& a, std::int32_t length, 
   const std::int32_t e = ClipI32(m > hi ? hi : (m < lo ? lo : m));
   const std::int32_t prev = a.cam_prev_coordinate;
   if ((e > length && prev <= length) || (e >= 0 && prev < 0)) a.cam_segment = 0;
-  if ((e <= length && prev > length) || (e < 0 && prev >= 0)) a.cam_segment = n > 0 ? static_cast<std::uint16_t>(n - 1) : 0;
+  if ((e <= length && prev > length) || (e < 0 && prev >= 0))
+    a.cam_segment = n > 0 ? static_cast<std::uint16_t>(n - 1) : 0;
   a.cam_prev_coordinate = e;
   const std::int32_t period = Trunc(static_cast<float>(length) * f.cam_period_scale);
   if (e > length) return Wrap32(static_cast<std::int64_t>(e) - period);
@@ -324,8 +324,8 @@ std::uint16_t FollowKernel::GearAccelerate(AxisRecord& a, const Master& m) {
     return 0;
   }
   const bool actual = (a.image.follow.options & 0x1) != 0;
-  const std::int32_t target = actual ? Trunc(static_cast<float>(Abs32(c)) * r * 1000.0f)
-                                     : Trunc(static_cast<float>(m.velocity) * r);
+  const std::int32_t target =
+      actual ? Trunc(static_cast<float>(Abs32(c)) * r * 1000.0f) : Trunc(static_cast<float>(m.velocity) * r);
   a.velocity = static_cast<float>(a.speed().acceleration * a.phase_time + a.vbeg);
   AddPulses(a, FwPulsesFromVelocity(a.carry, Trunc(a.velocity)) * Dir(a) * m.direction);
   if (Abs32(Trunc(a.velocity)) < target) return 0;
@@ -334,8 +334,8 @@ std::uint16_t FollowKernel::GearAccelerate(AxisRecord& a, const Master& m) {
   a.phase = PH_GEAR_SYNC;
   if (a.image.follow.options & 0x2) {
     // Aligning: the offset to slave = ratio x master is corrected first.
-    const float own = static_cast<float>(static_cast<std::int64_t>(a.position) - a.backlash_accumulated +
-                                         a.position_base);
+    const float own =
+        static_cast<float>(static_cast<std::int64_t>(a.position) - a.backlash_accumulated + a.position_base);
     CorrectionProfile& k = a.correction;
     k.direction = 1;
     k.distance = OffsetOf(static_cast<double>(static_cast<float>(a.gear_reference) * r * Dir(a) - own));
@@ -412,8 +412,8 @@ std::uint16_t FollowKernel::GearCorrect(AxisRecord& a, const Master& m) {
   a.motion_flags &= ~AXF_CORRECTION;
   const float r = a.image.follow.ratio;
   if ((a.image.follow.options & 0x2) != 0 && r != 0.0f) {
-    const double own = static_cast<double>(static_cast<std::int64_t>(a.position) - a.backlash_accumulated +
-                                           a.position_base);
+    const double own =
+        static_cast<double>(static_cast<std::int64_t>(a.position) - a.backlash_accumulated + a.position_base);
     a.gear_reference = TruncToI32(own * (1.0 / static_cast<double>(r)) * Dir(a));
   } else {
     // A ratio of 0 has no master position to stand for the slave's.
@@ -432,14 +432,17 @@ std::uint16_t FollowKernel::CamEngage(AxisRecord& a, const Master& m) {
   const std::uint16_t n = t.info.point_count;
   a.cam_accumulator = t.info.absolute_master ? Wrap32(static_cast<std::int64_t>(m.position) - f.cam_master_offset)
                                              : Wrap32(-static_cast<std::int64_t>(f.cam_master_offset));
-  const std::int32_t x = t.info.periodic ? FwCamWrapPeriodic(a, t.info.length, n) : FwCamClampSingle(a, t.info.length, n);
+  const std::int32_t x =
+      t.info.periodic ? FwCamWrapPeriodic(a, t.info.length, n) : FwCamClampSingle(a, t.info.length, n);
   std::uint16_t i = 0;
   while (i + 1 < n && x > t.points[i].coeff[3]) ++i;
   a.cam_segment = i;
   a.cam_output = FwCamValue(a, x, i);
-  a.cam_slave_base = t.info.absolute_slave ? Wrap32(static_cast<std::int64_t>(a.backlash_accumulated) - a.position_base) : 0;
+  a.cam_slave_base =
+      t.info.absolute_slave ? Wrap32(static_cast<std::int64_t>(a.backlash_accumulated) - a.position_base) : 0;
   const std::int64_t target = static_cast<std::int64_t>(a.cam_output) + f.cam_slave_offset + a.cam_slave_base;
-  const std::int64_t current = static_cast<std::int64_t>(a.status ? a.status->command_position : 0) - a.backlash_accumulated;
+  const std::int64_t current =
+      static_cast<std::int64_t>(a.status ? a.status->command_position : 0) - a.backlash_accumulated;
   a.phase = target == current && m.pulses == 0 ? PH_CAM_SYNC : PH_CAM_CATCH_UP;
   Still(a);
   return 1;
@@ -726,7 +729,8 @@ void FollowKernel::Supervise(ProfileRecord& r) {
 }
 
 void FollowKernel::FailFollower(AxisRecord& a, bool master_already_stopped) {
-  const bool coupled = a.follow_mode == kAxisModeGear || a.follow_mode == kAxisModeGantry || a.follow_mode == kAxisModeCam;
+  const bool coupled =
+      a.follow_mode == kAxisModeGear || a.follow_mode == kAxisModeGantry || a.follow_mode == kAxisModeCam;
   if (coupled) {
     // The follower's motion ends in this cycle (the pulses the limit left
     // it still go out), so the end of motion takes it to error stop with

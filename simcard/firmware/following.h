@@ -73,9 +73,9 @@ class FollowKernel final : public FollowPhases {
  private:
   // The master's values a follower reads this cycle.
   struct Master {
-    std::int32_t position = 0;      // less the accumulated backlash of an axis master
-    std::int32_t velocity = 0;      // command velocity
-    std::int16_t pulses = 0;        // of this cycle
+    std::int32_t position = 0;  // less the accumulated backlash of an axis master
+    std::int32_t velocity = 0;  // command velocity
+    std::int16_t pulses = 0;    // of this cycle
     std::int8_t direction = 0;
     std::int16_t backlash_cycle = 0;  // an axis master's backlash of this cycle
     std::int32_t actual_position = 0;

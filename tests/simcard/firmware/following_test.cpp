@@ -59,8 +59,7 @@ CamPoint Segment(double a2, double a1, double a0, double end, double k, double b
   return CamPoint{{a2, a1, a0, end, k, b3, b2, b1, b0}};
 }
 
-void LoadTable(Firmware& fw, std::uint32_t t, std::int32_t length, const std::vector<CamPoint>& points,
-               bool periodic) {
+void LoadTable(Firmware& fw, std::uint32_t t, std::int32_t length, const std::vector<CamPoint>& points, bool periodic) {
   CamStore& cams = fw.Params().cam;
   ASSERT_EQ(cams.Init(t, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(points.size())), kOk);
   ASSERT_EQ(cams.SetConfig(t, periodic ? 1u << 16 : 0u, 0), kOk);
@@ -245,8 +244,7 @@ TEST_F(Handlers, AGantryDoesNotFollowTheMastersBacklash) {
 }
 
 TEST_F(Handlers, APeriodicCamWrapsItsAccumulatorAndStartsAtSegmentZero) {
-  LoadTable(card.fw(), 0, 3600, {Segment(0, 0, 0, 1800, 1, 0, 0, 0, 0), Segment(0, 0, 0, 3600, 1, 0, 0, 0, 0)},
-            true);
+  LoadTable(card.fw(), 0, 3600, {Segment(0, 0, 0, 1800, 1, 0, 0, 0, 0), Segment(0, 0, 0, 3600, 1, 0, 0, 0, 0)}, true);
   slave.image.follow.cam_master_scale = 1.0f;
   slave.image.follow.cam_period_scale = 1.0f;
   slave.cam_table = &card.fw().Params().cam.table(0);
@@ -505,7 +503,7 @@ TEST_F(Following, AGroupFollowerGearsToThePathAndATangentKeepsItsDirection) {
   };
   // Counter-clockwise of the reference counts negative, clockwise positive;
   // past a quarter turn the reference turns by a quarter.
-  const Row rows[] = {{3000, 0, 0},      {2000, 2000, -450},   {0, 2000, -900},   {-2000, 2000, -1350},
+  const Row rows[] = {{3000, 0, 0},      {2000, 2000, -450},    {0, 2000, -900},  {-2000, 2000, -1350},
                       {-2000, 0, -1800}, {-2000, -2000, -2250}, {-2000, 0, -1800}};
   std::int32_t follower_at = 0;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
