@@ -133,26 +133,32 @@ struct HomingAxes {
   }
 };
 
-// Homing axes beside the posted moves in the same run: each iteration ticks
-// both cards, each tick timed on its own.
-void BM_FirmwareTick_8Axes_HomingBesideMoves(benchmark::State& state) {
-  MovingAxes moves;
-  HomingAxes homing;
-  std::chrono::steady_clock::duration moves_time{}, homing_time{};
+// Ticks the posted moves and another load in the same run, each tick timed
+// on its own: the load's cost against the period and against the moves'.
+template <typename Load>
+void TimeBesideMoves(benchmark::State& state, MovingAxes& moves, Load& load) {
+  std::chrono::steady_clock::duration moves_time{}, load_time{};
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     moves.Tick();
     auto t1 = std::chrono::steady_clock::now();
-    homing.Tick();
+    load.Tick();
     auto t2 = std::chrono::steady_clock::now();
     moves_time += t1 - t0;
-    homing_time += t2 - t1;
+    load_time += t2 - t1;
   }
   const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
-  const double homing_s = std::chrono::duration<double>(homing_time).count() / n;
+  const double load_s = std::chrono::duration<double>(load_time).count() / n;
   const double moves_s = std::chrono::duration<double>(moves_time).count() / n;
-  state.counters["fraction_of_1ms"] = homing_s / 1e-3;
-  state.counters["ratio_to_moves"] = moves_s > 0.0 ? homing_s / moves_s : 0.0;
+  state.counters["fraction_of_1ms"] = load_s / 1e-3;
+  state.counters["ratio_to_moves"] = moves_s > 0.0 ? load_s / moves_s : 0.0;
+}
+
+// Homing axes beside the posted moves in the same run.
+void BM_FirmwareTick_8Axes_HomingBesideMoves(benchmark::State& state) {
+  MovingAxes moves;
+  HomingAxes homing;
+  TimeBesideMoves(state, moves, homing);
   state.counters["home_runs"] = static_cast<double>(homing.runs);
 }
 BENCHMARK(BM_FirmwareTick_8Axes_HomingBesideMoves)->MinTime(2.0);
@@ -209,8 +215,7 @@ struct CamSlaves {
   }
 };
 
-// The four CAM slaves beside the posted moves in the same run, each tick
-// timed on its own.
+// The four CAM slaves beside the posted moves in the same run.
 void BM_FirmwareTick_CamSlavesBesideMoves(benchmark::State& state) {
   MovingAxes moves;
   CamSlaves cams;
@@ -219,22 +224,8 @@ void BM_FirmwareTick_CamSlavesBesideMoves(benchmark::State& state) {
     state.SkipWithError("the CAM slaves never synchronised");
     return;
   }
-  std::chrono::steady_clock::duration moves_time{}, cam_time{};
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    moves.Tick();
-    auto t1 = std::chrono::steady_clock::now();
-    cams.Tick();
-    auto t2 = std::chrono::steady_clock::now();
-    moves_time += t1 - t0;
-    cam_time += t2 - t1;
-  }
+  TimeBesideMoves(state, moves, cams);
   if (!cams.Synchronised()) state.SkipWithError("a CAM slave left its table");
-  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
-  const double cam_s = std::chrono::duration<double>(cam_time).count() / n;
-  const double moves_s = std::chrono::duration<double>(moves_time).count() / n;
-  state.counters["fraction_of_1ms"] = cam_s / 1e-3;
-  state.counters["ratio_to_moves"] = moves_s > 0.0 ? cam_s / moves_s : 0.0;
 }
 BENCHMARK(BM_FirmwareTick_CamSlavesBesideMoves)->MinTime(2.0);
 

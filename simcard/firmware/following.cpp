@@ -93,7 +93,13 @@ void FwInitCorrection(std::int32_t acc, std::int32_t dec, std::int32_t vdrive, s
   }
 }
 
-std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t master_direction) {
+namespace {
+
+// One cycle of the correction. The gear's remaining distance is a
+// magnitude, and its constant phase re-plans the deceleration so that the
+// ramp ends on the target; the CAM's is signed and keeps its deceleration.
+// The correction's velocity joins the axis's with the sign `sign`.
+std::uint16_t CorrectionCycle(CorrectionProfile& c, AxisRecord& a, bool cam, double sign) {
   bool finished = false;
   std::int32_t p = 0;
   const std::int32_t rem = Abs32(c.distance);
@@ -111,8 +117,9 @@ std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t 
       break;
     case 1:
       c.velocity = static_cast<float>(c.driving_velocity);
+      if (cam && rem < c.decel_distance) c.phase = 2;
       p = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
-      if (static_cast<std::int64_t>(rem) - p < c.decel_distance) {
+      if (!cam && static_cast<std::int64_t>(rem) - p < c.decel_distance) {
         c.phase = 2;
         // The ramp that ends on the target; with nothing left beyond this
         // cycle there is no ramp to plan (and no distance to divide by).
@@ -139,57 +146,22 @@ std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t 
       break;
   }
   if (finished) a.motion_flags &= ~AXF_CORRECTION_READY;
-  c.distance = ClipI32(static_cast<std::int64_t>(c.distance) - Abs32(p));
+  c.distance = ClipI32(static_cast<std::int64_t>(c.distance) - (cam ? p : Abs32(p)));
   a.cycle_pulses = ClipI32(static_cast<std::int64_t>(a.cycle_pulses) + static_cast<std::int64_t>(c.direction) * p);
-  const double v = static_cast<double>(c.direction) * c.velocity * master_direction * Dir(a) + a.velocity;
+  const double v = static_cast<double>(c.direction) * c.velocity * sign + a.velocity;
   a.velocity = static_cast<float>(Abs32(TruncToI32(v)));
   a.position = Wrap32(static_cast<std::int64_t>(a.position) + a.cycle_pulses);
   return finished ? 1 : 0;
 }
 
+}  // namespace
+
+std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t master_direction) {
+  return CorrectionCycle(c, a, false, static_cast<double>(master_direction) * Dir(a));
+}
+
 std::uint16_t FwCamCorrectionStep(CorrectionProfile& c, AxisRecord& a) {
-  const int s = a.cycle_pulses < 0 ? -1 : 1;
-  bool finished = false;
-  std::int32_t p = 0;
-  const std::int32_t rem = Abs32(c.distance);
-  switch (c.phase) {
-    case 0:
-      c.velocity = static_cast<float>(static_cast<double>(c.velocity) + c.acceleration * 0.001);
-      if (c.velocity >= static_cast<float>(c.driving_velocity)) c.phase = 1;
-      if (c.distance == INT32_MIN) {
-        finished = true;
-        break;
-      }
-      if (rem <= c.decel_distance) c.phase = 2;
-      p = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
-      break;
-    case 1:
-      c.velocity = static_cast<float>(c.driving_velocity);
-      if (rem < c.decel_distance) c.phase = 2;
-      p = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
-      if (rem < p) {
-        p = c.distance;
-        finished = true;
-      }
-      break;
-    case 2:
-      c.velocity = static_cast<float>(static_cast<double>(c.velocity) - c.deceleration * 0.001);
-      p = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
-      if (c.velocity <= 0.0f || rem < p) {
-        p = c.distance;
-        finished = true;
-      }
-      break;
-    default:
-      break;
-  }
-  if (finished) a.motion_flags &= ~AXF_CORRECTION_READY;
-  c.distance = ClipI32(static_cast<std::int64_t>(c.distance) - p);
-  a.cycle_pulses = ClipI32(static_cast<std::int64_t>(a.cycle_pulses) + static_cast<std::int64_t>(c.direction) * p);
-  const double v = static_cast<double>(c.direction) * c.velocity * s + a.velocity;
-  a.velocity = static_cast<float>(Abs32(TruncToI32(v)));
-  a.position = Wrap32(static_cast<std::int64_t>(a.position) + a.cycle_pulses);
-  return finished ? 1 : 0;
+  return CorrectionCycle(c, a, true, a.cycle_pulses < 0 ? -1.0 : 1.0);
 }
 
 // ---- The CAM table ----
