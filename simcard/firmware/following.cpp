@@ -43,6 +43,15 @@ void Still(AxisRecord& a) {
   a.velocity = 0.0f;
 }
 
+// A correction that nothing has set up yet (a catch-up's, or the alignment
+// of a gear) runs with the speed block's rates.
+void PrepareCorrection(AxisRecord& a) {
+  if (a.motion_flags & AXF_CORRECTION_READY) return;
+  const SpeedBlock& sb = a.speed();
+  FwInitCorrection(sb.acceleration, sb.deceleration, sb.driving_velocity, a.correction.direction, a.correction);
+  a.motion_flags |= AXF_CORRECTION_READY;
+}
+
 constexpr double kHalfPi = 1.5707963267948966;
 
 }  // namespace
@@ -369,11 +378,7 @@ std::uint16_t FollowKernel::GearSynchronized(AxisRecord& a, const Master& m) {
 std::uint16_t FollowKernel::GearCorrect(AxisRecord& a, const Master& m) {
   const std::int32_t pulses = GearPulses(a, m.position);
   a.velocity = static_cast<float>(m.velocity) * a.image.follow.ratio;
-  if ((a.motion_flags & AXF_CORRECTION_READY) == 0) {
-    const SpeedBlock& sb = a.speed();
-    FwInitCorrection(sb.acceleration, sb.deceleration, sb.driving_velocity, a.correction.direction, a.correction);
-    a.motion_flags |= AXF_CORRECTION_READY;
-  }
+  PrepareCorrection(a);
   if (pulses == 0) {
     // The correction runs only while the master moves.
     Still(a);
@@ -453,11 +458,7 @@ std::uint16_t FollowKernel::CamCatchUp(AxisRecord& a, const Master& m) {
 std::uint16_t FollowKernel::CamCorrect(AxisRecord& a, const Master& m) {
   const std::int32_t x = CamFollow(a, m);
   const auto mp = static_cast<std::int16_t>(m.pulses - m.backlash_cycle);
-  if ((a.motion_flags & AXF_CORRECTION_READY) == 0) {
-    const SpeedBlock& sb = a.speed();
-    FwInitCorrection(sb.acceleration, sb.deceleration, sb.driving_velocity, a.correction.direction, a.correction);
-    a.motion_flags |= AXF_CORRECTION_READY;
-  }
+  PrepareCorrection(a);
   if (mp == 0) {
     Still(a);
     return 0;
