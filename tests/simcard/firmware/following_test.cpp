@@ -231,6 +231,39 @@ TEST_F(Handlers, AGearCorrectionProgressesOnlyWhileTheMasterMoves) {
   EXPECT_EQ(slave.position, master.command_position + 100);
 }
 
+TEST_F(Handlers, AnAligningCorrectionOfARatioOfZeroTakesTheMastersPosition) {
+  // The reference would be the slave's position over the ratio.
+  slave.phase = PH_GEAR_CORRECT;
+  slave.image.follow.ratio = 0.0f;
+  slave.image.follow.options = 0x2;
+  slave.correction.distance = 1;
+  slave.correction.direction = 1;
+  master.cycle_pulses = 3;
+  master.command_velocity = 3000;
+  int cycles = 0;
+  while (slave.phase == PH_GEAR_CORRECT && cycles < 100) {
+    master.command_position += 3;
+    // A ratio of 0 gives no gear pulses: the master's travel shows in the
+    // correction alone.
+    slave.last_gear_output = -1;
+    Step();
+    ++cycles;
+  }
+  EXPECT_EQ(slave.phase, PH_GEAR_SYNC);
+  EXPECT_EQ(slave.gear_reference, master.command_position);
+}
+
+TEST_F(Handlers, ASingleCamTakesTheScaledCoordinateInsideItsBounds) {
+  LoadTable(card.fw(), 0, 1000, Identity(1000), false);
+  slave.cam_table = &card.fw().Params().cam.table(0);
+  slave.image.follow.cam_master_scale = 0.5f;  // two raw pulses per table unit
+  slave.image.follow.cam_period_scale = 2.0f;
+  slave.cam_accumulator = 600;
+  EXPECT_EQ(follow.FwCamClampSingle(slave, 1000, 1), 300);
+  slave.cam_accumulator = 5000;  // beyond the end: clamped to it
+  EXPECT_EQ(follow.FwCamClampSingle(slave, 1000, 1), 1000);
+}
+
 TEST_F(Handlers, AGantryDoesNotFollowTheMastersBacklash) {
   slave.image.follow.master = 0;
   slave.phase = PH_GANTRY;
