@@ -223,6 +223,8 @@ FwResult GroupKernel::FwRemoveGroupMember(int g, std::uint8_t a, bool by_command
   if (at < 0) return MVX_ERR_GP_AXIS_NOT_FOUND;
   AxisRecord& ax = fw_.axes_[a];
   if (by_command && ax.state != AXS_ERROR_STOP) ax.state = AXS_READY;
+  // A coupling to the member ends before the member leaves.
+  if (ax.follower != nullptr && ax.follower->index < AxisCount()) AxisKernel(fw_).FwEndFollowing(ax.follower->index);
 
   for (int i = at + 1; i < G.member_count; ++i) {
     st.members[i - 1] = st.members[i];

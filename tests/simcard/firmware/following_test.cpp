@@ -553,6 +553,11 @@ TEST_F(Following, AGroupFollowerGearsToThePathAndATangentKeepsItsDirection) {
     }
     follower_at = card.Position(2);
   }
+  // A member that leaves the group ends the couplings to the group.
+  ASSERT_EQ(card.Remove(0, 1), kOk);
+  ASSERT_TRUE(card.RunToReady(3, 100));
+  EXPECT_EQ(card.State(3), AX_STATE_READY);
+  EXPECT_EQ(card.fw().Axis(0).follower, nullptr);
 }
 
 }  // namespace
