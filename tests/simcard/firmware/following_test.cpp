@@ -349,6 +349,24 @@ TEST_F(Following, AGearFollowsAtItsRatioBothWaysAndStopsWhileTheMasterStands) {
   EXPECT_EQ(card.State(0), AX_STATE_READY);
 }
 
+TEST_F(Following, SlavesStoppedWhileTheirMasterMovesRampDownAndGoReady) {
+  LoadTable(card.fw(), 0, 4000, Identity(4000), true);
+  ASSERT_EQ(card.Command(1, Gear(0, 1.0f)), kOk);
+  ASSERT_EQ(card.Command(2, Cam(0)), kOk);
+  ASSERT_EQ(card.Command(0, VelCmd()), kOk);
+  ASSERT_TRUE(card.TickUntil([&] { return card.fw().Axis(2).phase == PH_CAM_SYNC; }, 5000));
+  card.Tick(100);
+  for (int a : {1, 2}) ASSERT_EQ(card.Command(a, AXCMD_STOP_DEC), kOk);
+  EXPECT_EQ(card.fw().Axis(1).phase, PH_GEAR_OUT);
+  EXPECT_EQ(card.fw().Axis(2).phase, PH_CAM_OUT);
+  for (int a : {1, 2}) {
+    EXPECT_TRUE(card.RunToReady(a, 1000)) << a;
+    EXPECT_EQ(card.State(a), AX_STATE_READY) << a;
+  }
+  EXPECT_EQ(card.State(0), AX_STATE_CONTI);
+  EXPECT_EQ(card.fw().Params().cam.table(0).info.in_use, 0);
+}
+
 TEST_F(Following, AFollowerOfAReadyMasterIsNotStepped) {
   ASSERT_EQ(card.Command(1, Gear(0, 1.0f)), kOk);
   AxisRecord& s = card.fw().Axis(1);
