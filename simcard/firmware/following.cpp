@@ -711,9 +711,9 @@ void FollowKernel::FailFollower(AxisRecord& a, bool master_already_stopped) {
     a.phase = PH_IDLE;
     a.end_delay = 0;
   } else {
-    a.change_request = CHG_ABORT;
-    FwReleaseCamTable(a);
-    a.motion_flags |= AXF_NO_FOLLOW_CHECK;
+    // The immediate stop that ends a following: the cam table given back,
+    // no more supervision, the group's members unlinked.
+    FwStopImmediateFollow(a, fw_.Axes());
   }
   if (master_already_stopped) return;
   if (a.motion_flags & AXF_MASTER_IS_GROUP) {

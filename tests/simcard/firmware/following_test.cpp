@@ -578,5 +578,22 @@ TEST_F(Following, AGroupFollowerGearsToThePathAndATangentKeepsItsDirection) {
   EXPECT_EQ(card.fw().Axis(0).follower, nullptr);
 }
 
+TEST_F(Following, ATangentBeyondItsLimitStopsWithTheGroup) {
+  card.Form(0, {0, 1});
+  ASSERT_EQ(card.SetParam(FWP_AX_MODULE_RANGE, 3, 3600), kOk);
+  ASSERT_EQ(card.SetParam(FWP_AX_MAX_VEL, 3, 100000), kOk);
+  const std::uint32_t words[6] = {0, 0, 1, 1, 0, 0};
+  ASSERT_EQ(FollowKernel(card.fw()).FwStartTangentFollow(3, words), kOk);
+  // Across the path's first direction the tangent turns a quarter in one
+  // cycle: 900 pulses, far beyond the axis's acceleration and velocity.
+  ASSERT_EQ(card.Group(0, LineCmd({0, 20000})), kOk);
+  ASSERT_TRUE(card.RunToReady(3, 1000));
+  EXPECT_EQ(card.State(3), AX_STATE_ERROR_STOP);
+  EXPECT_EQ(card.LastError(3), MVX_ERR_AX_ACC_EXCEEDED_MAX_ACC_CONFIG);  // the first limit it meets
+  ASSERT_TRUE(card.RunGroupToRest(0));
+  EXPECT_LT(card.Position(1), 20000);
+  EXPECT_EQ(card.fw().Axis(0).follower, nullptr);
+}
+
 }  // namespace
 }  // namespace followtest
