@@ -595,5 +595,26 @@ TEST_F(Following, ATangentBeyondItsLimitStopsWithTheGroup) {
   EXPECT_EQ(card.fw().Axis(0).follower, nullptr);
 }
 
+TEST_F(Following, AGantryWhoseAxesDriftApartStopsBoth) {
+  // The slave's feedback of the previous cycle against the master's of this
+  // one: at 8 pulses a cycle a limit of 20 holds, one of 5 does not.
+  ASSERT_EQ(card.SetParam(FWP_AX_1698, 1, 20), kOk);
+  ASSERT_EQ(card.Command(1, Follow(AXCMD_GANTRY_IN, 0)), kOk);
+  ASSERT_EQ(card.Command(0, MoveCmd(5000)), kOk);
+  ASSERT_TRUE(card.RunToReady(0));
+  card.Tick(3);
+  EXPECT_EQ(card.State(1), AX_STATE_SYNC);
+  EXPECT_EQ(card.Position(1), 5000);
+  ASSERT_EQ(card.SetParam(FWP_AX_1698, 1, 5), kOk);
+  ASSERT_EQ(card.Command(0, MoveCmd(5000)), kOk);
+  ASSERT_TRUE(card.RunToReady(0));
+  card.Tick(3);
+  EXPECT_EQ(card.State(0), AX_STATE_ERROR_STOP);
+  EXPECT_EQ(card.State(1), AX_STATE_ERROR_STOP);
+  EXPECT_EQ(card.LastError(0), MVX_ERR_AX_GANTRY_FEEDBACK_DIFFERENCE_TOO_LARGE);
+  EXPECT_EQ(card.LastError(1), MVX_ERR_AX_GANTRY_FEEDBACK_DIFFERENCE_TOO_LARGE);
+  EXPECT_LT(card.Position(0), 10000);
+}
+
 }  // namespace
 }  // namespace followtest
