@@ -32,6 +32,7 @@
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
+#include "cylinder_step.h"
 #include "sampling_step.h"
 
 extern char** environ;
@@ -406,6 +407,7 @@ void FirstMotion() {
       SampleAxisMove(dev);
       CompareAndLatch(dev);
       GearAxes(dev);
+      MoveCylinder(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }

@@ -12,9 +12,6 @@ namespace simcard::fw {
 FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
-FwResult Firmware::CylinderCommand(SystemCommandBlock&, bool, std::uint32_t&) {
-  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-}
 
 // ---- Axis records and the per-axis step ----
 
@@ -23,10 +20,5 @@ void Firmware::ClearSimultaneousStart() {}
 // ---- Groups and robot ----
 
 void Firmware::InstallRobotKinematics() {}
-
-// ---- Cylinder and input-event channels ----
-
-void Firmware::ClearCylinderArea() {}
-void Firmware::CylinderSteps() {}
 
 }  // namespace simcard::fw
