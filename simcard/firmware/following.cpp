@@ -257,6 +257,14 @@ std::int32_t FollowKernel::CamFollow(AxisRecord& a, const Master& m) {
   return x;
 }
 
+std::int16_t FollowKernel::CamAdvance(AxisRecord& a, std::int32_t x) const {
+  const std::int32_t y = FwCamValue(a, x, a.cam_segment);
+  // A difference beyond 16 bits in one cycle wraps, as the card's does.
+  const auto delta = static_cast<std::int16_t>(y - a.cam_output);
+  a.cam_output = y;
+  return delta;
+}
+
 // ---- Master values ----
 
 AxisRecord* FollowKernel::MasterAxis(const AxisRecord& a) {
@@ -432,9 +440,8 @@ std::uint16_t FollowKernel::CamCatchUp(AxisRecord& a, const Master& m) {
     Still(a);
     return 0;
   }
-  const std::int32_t y = FwCamValue(a, x, a.cam_segment);
-  const auto dp = static_cast<std::int16_t>(y - a.cam_output);
-  a.cam_output = y;
+  const std::int16_t dp = CamAdvance(a, x);
+  const std::int32_t y = a.cam_output;
   const std::int32_t cam_speed = Abs32(dp) * 1000;
   if ((a.motion_flags & AXF_CAM_STARTED) == 0) {
     a.cam_catch_up_acc = a.speed().acceleration;
@@ -463,9 +470,7 @@ std::uint16_t FollowKernel::CamCorrect(AxisRecord& a, const Master& m) {
     Still(a);
     return 0;
   }
-  const std::int32_t y = FwCamValue(a, x, a.cam_segment);
-  const auto pulses = static_cast<std::int16_t>(y - a.cam_output);
-  a.cam_output = y;
+  const std::int16_t pulses = CamAdvance(a, x);
   a.velocity = static_cast<float>(Abs32(pulses) * 1000);
   a.cycle_pulses = pulses;
   if (FwCamCorrectionStep(a.correction, a) == 0) return 0;
@@ -476,10 +481,7 @@ std::uint16_t FollowKernel::CamCorrect(AxisRecord& a, const Master& m) {
 
 std::uint16_t FollowKernel::CamSynchronized(AxisRecord& a, const Master& m) {
   const std::int32_t x = CamFollow(a, m);
-  const std::int32_t y = FwCamValue(a, x, a.cam_segment);
-  // A difference beyond 16 bits in one cycle wraps, as the card's does.
-  const auto pulses = static_cast<std::int16_t>(y - a.cam_output);
-  a.cam_output = y;
+  const std::int16_t pulses = CamAdvance(a, x);
   AddPulses(a, pulses);
   a.velocity = static_cast<float>(Abs32(pulses) * 1000);
   return 0;

@@ -96,8 +96,10 @@ class FollowKernel final : public FollowPhases {
   std::uint16_t GantryStep(AxisRecord& a, const Master& m);
   std::uint16_t TangentStep(AxisRecord& a);
 
-  // The CAM's coordinate, segment and value of this cycle.
+  // The CAM's coordinate and segment of this cycle.
   std::int32_t CamFollow(AxisRecord& a, const Master& m);
+  // The CAM's value at x becomes its output; the change of the output.
+  std::int16_t CamAdvance(AxisRecord& a, std::int32_t x) const;
   // The error stop of a follower that the supervision found failing, and
   // the stop of its master.
   void FailFollower(AxisRecord& a, bool master_already_stopped);
