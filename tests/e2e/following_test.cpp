@@ -232,6 +232,9 @@ TEST_F(FollowingE2E, TangentFollowingOfAGroupsPath) {
   ASSERT_EQ(added, MVX_SUCCESS);
   ASSERT_EQ(Mvx_GpAddAxis(&gp, ax_[1]), MVX_SUCCESS);
   ASSERT_EQ(Mvx_SetU32Property(ax_[3], MVX_PROP_AX_MODULE_RANGE, 3600), MVX_SUCCESS);
+  // The tangent turns to the path's direction in one cycle: 450 pulses from
+  // rest, which the axis's maximum acceleration must allow.
+  ASSERT_EQ(Mvx_SetF64Property(ax_[3], MVX_PROP_AX_MAX_ACC, 490000.0), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxTangentInGp(ax_[3], gp, zero, 0, 0), MVX_ERR_INVALID_PLANE_VECTOR);
   EXPECT_EQ(Mvx_AxTangentInGp(ax_[3], gp, zero + 0, 3, 0), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Mvx_AxTangentInGp(ax_[3], gp, nullptr, 0, 0), MVX_ERR_INVALID_INPUT_PARAM);
