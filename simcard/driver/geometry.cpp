@@ -48,7 +48,7 @@ void TurnInPlane(double x, double y, double t, int sign, double& ox, double& oy)
 // Ratios of the third axis and of every further member: end / length, each
 // checked right after it is computed; `limit` false skips the check.
 std::uint32_t FurtherRatios(SegmentGeometry& g, unsigned third, bool limit) {
-  const double length = g.length;
+  const double length = static_cast<double>(g.length);
   g.ratio[third] = static_cast<float>(g.end[third] / length);
   if (limit && !RatioOk(g.ratio[third])) return MVX_ERR_INVALID_INTERP_MAP_FOR_AXIS;
   for (unsigned i = 3; i < g.axis_count && i < 8; ++i) {
@@ -58,10 +58,19 @@ std::uint32_t FurtherRatios(SegmentGeometry& g, unsigned third, bool limit) {
   return MVX_SUCCESS;
 }
 
+// Stores a length computed as a signed value, and answers that value (an
+// arc's negative length is refused by its caller).
+std::int32_t SetLength(SegmentGeometry& g, double v) {
+  const std::int32_t len = Trunc(v);
+  g.length = static_cast<std::uint32_t>(len);
+  return len;
+}
+
 }  // namespace
 
 std::uint32_t PlanArcProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t length) {
   profile = MoveProfile{};
+  if (length < 0) length = 2147483647;  // a length past the signed range
   profile.start_vel = static_cast<std::int32_t>(set.vel_low);
   profile.drive_vel = static_cast<std::int32_t>(set.vel_high);
   profile.acc = static_cast<std::int32_t>(set.acc);
@@ -175,9 +184,9 @@ std::uint32_t ComputePlanarArc(const double* F, unsigned member_count, double* e
   g.inverse_radius = 1.0 / static_cast<double>(r);
   const double arc = static_cast<double>(r) * sweep;
   if (!(arc <= 2147483647.0)) return MVX_ERR_INVALID_INPUT_PARAM;
-  g.length = Trunc(arc + 0.5);
+  const std::int32_t len = SetLength(g, arc + 0.5);
   if (!RadiusOk(r)) return MVX_ERR_INVALID_RADIUS_IN_GROUP;
-  if (g.length < 0) return MVX_ERR_INVALID_INPUT_PARAM;
+  if (len < 0) return MVX_ERR_INVALID_INPUT_PARAM;
   if (g.axis_count >= 3) return FurtherRatios(g, ax.third, true);
   return MVX_SUCCESS;
 }
@@ -202,9 +211,9 @@ std::uint32_t ComputePlanarArcByAngle(const double* F, const double* centre, Seg
   g.direction_sign = DirectionSignByte(sign);
   g.radius = static_cast<float>(F[a] * R);
   g.inverse_radius = 1.0 / (F[a] * R);
-  g.length = Trunc(F[a] * R * t + 0.5);
+  const std::int32_t len = SetLength(g, F[a] * R * t + 0.5);
   if (!RadiusOk(g.radius)) return MVX_ERR_INVALID_RADIUS_IN_GROUP;
-  if (g.length < 1) return MVX_ERR_INVALID_INPUT_PARAM;
+  if (len < 1) return MVX_ERR_INVALID_INPUT_PARAM;
   g.ratio[a] = 1.0f;
   g.ratio[b] = static_cast<float>(F[b] / F[a]);
   if (!RatioOk(g.ratio[b])) return MVX_ERR_INVALID_INTERP_MAP_FOR_AXIS;
@@ -279,9 +288,9 @@ std::uint32_t ComputeRobotPlanarArc(const double* F, SegmentGeometry& g, int sig
   g.radius = R;
   g.direction_sign = DirectionSignByte(sign);
   g.inverse_radius = 1.0 / static_cast<double>(R);
-  g.length = Trunc(static_cast<double>(R) * sweep + 0.5);
+  const std::int32_t len = SetLength(g, static_cast<double>(R) * sweep + 0.5);
   if (!RadiusOk(R)) return MVX_ERR_INVALID_RADIUS_IN_ROBOT;
-  if (g.length < 0) return MVX_ERR_INVALID_INPUT_PARAM;
+  if (len < 0) return MVX_ERR_INVALID_INPUT_PARAM;
   g.ratio[ax.first] = 1.0f;
   g.ratio[ax.second] = static_cast<float>(F[ax.second] / F[ax.first]);
   if (g.axis_count >= 3) FurtherRatios(g, ax.third, false);
@@ -293,7 +302,7 @@ std::uint32_t TessaGpPrepareArc(MoveProfile& profile, const ProfileSet& set, con
                                 int sign, unsigned plane) {
   const std::uint32_t code = ComputePlanarArc(unit_factors, member_count, end, centre, g, sign, plane);
   if (code != MVX_SUCCESS) return code;
-  return PlanArcProfile(profile, set, g.length);
+  return PlanArcProfile(profile, set, static_cast<std::int32_t>(g.length));
 }
 
 // ---- Spatial arcs ----
@@ -344,13 +353,13 @@ std::uint32_t Sweep3D(SegmentGeometry& g, int sign, bool with_turns, unsigned tu
   g.radius = static_cast<float>(r);
   g.inverse_radius = 1.0 / r;
   const double arc = Trunc(r * sweep + 0.5);
-  g.length = with_turns ? Trunc(arc + r * kGeomTwoPi * turns) : static_cast<std::int32_t>(arc);
+  const std::int32_t len = SetLength(g, with_turns ? arc + r * kGeomTwoPi * turns : arc);
   if (!RadiusOk(g.radius)) return MVX_ERR_INVALID_RADIUS_IN_GROUP;
   double c2 = 0.0;
   for (int i = 0; i < 3; ++i) c2 += static_cast<double>(g.centre[i]) * static_cast<double>(g.centre[i]);
   const auto start_radius = static_cast<float>(std::sqrt(c2));
   if (std::fabs(start_radius - g.radius) > 4.0f) return MVX_ERR_INVALID_RADIUS_IN_GROUP;
-  if (g.length < 0) return MVX_ERR_INVALID_INPUT_PARAM;
+  if (len < 0) return MVX_ERR_INVALID_INPUT_PARAM;
   return MVX_SUCCESS;
 }
 
@@ -425,8 +434,7 @@ std::uint32_t ComputeArcByNormalAndAngle(SegmentGeometry& g, const double normal
   g.radius = static_cast<float>(r);
   if (!RadiusOk(g.radius)) return MVX_ERR_INVALID_RADIUS_IN_GROUP;
   g.inverse_radius = 1.0 / r;
-  g.length = Trunc(static_cast<double>(g.radius) * t + 0.5);
-  if (g.length < 0) return MVX_ERR_INVALID_INPUT_PARAM;
+  if (SetLength(g, static_cast<double>(g.radius) * t + 0.5) < 0) return MVX_ERR_INVALID_INPUT_PARAM;
   g.direction_sign = DirectionSignByte(sign);
   if (sign == -1) {
     VecScale(k, -1.0, 3, k);
@@ -443,7 +451,7 @@ std::uint32_t ComputeArcByNormalAndAngle(SegmentGeometry& g, const double normal
 }
 
 std::uint32_t PlanArc3DV(MoveProfile& profile, const SegmentGeometry& g, const ProfileSet& set) {
-  return PlanArcProfile(profile, set, g.length);
+  return PlanArcProfile(profile, set, static_cast<std::int32_t>(g.length));
 }
 
 std::uint32_t PlanArc3D(MoveProfile& profile, SegmentGeometry& g, int sign, const ProfileSet& set) {

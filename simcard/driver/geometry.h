@@ -24,7 +24,9 @@ namespace tessa {
 inline constexpr double kGeomPi = 3.141592653589793;
 inline constexpr double kGeomTwoPi = 6.283185307179586;
 
-// The working record of one segment, zero-filled before use.
+// The working record of one segment, zero-filled before use. A straight
+// move fills the axis count, the end entries (the member distances), the
+// length and the ratios; arcs add the rest.
 struct SegmentGeometry {
   float radius = 0.0f;            // pulses (of the first plane axis for planar arcs)
   double inverse_radius = 0.0;
@@ -32,7 +34,7 @@ struct SegmentGeometry {
   std::uint8_t axis_count = 0;
   std::int32_t end[8] = {};       // pulses, relative to the start, by member
   std::int32_t centre[3] = {};    // members 0 to 2 (planar) or x, y, z (spatial)
-  std::int32_t length = 0;        // arc length (or a line's path length), pulses
+  std::uint32_t length = 0;       // arc length (or a line's path length), pulses
   float ratio[8] = {};            // planar: per-member ratios; spatial: the unit normal
 };
 

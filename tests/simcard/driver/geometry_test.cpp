@@ -30,7 +30,7 @@ TEST(PlanarArc, HalfCircleByCentreAndEnd) {
   SegmentGeometry g = Prepared(end, 2);
   ASSERT_EQ(ComputePlanarArc(kOnes, 2, end, centre, g, 1, 0), kOk);
   EXPECT_EQ(g.radius, 10.0f);
-  EXPECT_EQ(g.length, 31);
+  EXPECT_EQ(g.length, 31u);
   EXPECT_EQ(g.end[0], 20);
   EXPECT_EQ(g.end[1], 0);
   EXPECT_EQ(g.direction_sign, 1);
@@ -52,7 +52,7 @@ TEST(PlanarArc, AnEndOffTheCircleByMoreThanTwoPulsesIsMovedOntoIt) {
     EXPECT_EQ(g.end[0], c.sent_x) << c.end_x;
     EXPECT_EQ(g.end[1], 0) << c.end_x;
     EXPECT_EQ(g.radius, 1000.0f);
-    EXPECT_EQ(g.length, 3142);
+    EXPECT_EQ(g.length, 3142u);
   }
 }
 
@@ -62,16 +62,16 @@ TEST(PlanarArc, SweepFollowsTheDirection) {
   const double centre[2] = {10, 0};
   SegmentGeometry g = Prepared(end, 2);
   ASSERT_EQ(ComputePlanarArc(kOnes, 2, end, centre, g, 1, 0), kOk);
-  EXPECT_EQ(g.length, 16);
+  EXPECT_EQ(g.length, 16u);
   g = Prepared(end, 2);
   ASSERT_EQ(ComputePlanarArc(kOnes, 2, end, centre, g, -1, 0), kOk);
-  EXPECT_EQ(g.length, 47);
+  EXPECT_EQ(g.length, 47u);
   EXPECT_EQ(g.direction_sign, 0xFF);
   // An end at the start is a full circle.
   double start[2] = {0.4, -0.3};
   g = Prepared(start, 2);
   ASSERT_EQ(ComputePlanarArc(kOnes, 2, start, centre, g, 1, 0), kOk);
-  EXPECT_EQ(g.length, 63);
+  EXPECT_EQ(g.length, 63u);
 }
 
 TEST(PlanarArc, HelixRatiosAndUnitFactors) {
@@ -84,7 +84,7 @@ TEST(PlanarArc, HelixRatiosAndUnitFactors) {
   EXPECT_EQ(g.radius, 1000.0f);  // 10 units of member 0
   EXPECT_EQ(g.ratio[0], 1.0f);
   EXPECT_EQ(g.ratio[2], 2.0f);
-  EXPECT_EQ(g.length, 3142);
+  EXPECT_EQ(g.length, 3142u);
   EXPECT_EQ(g.ratio[1], static_cast<float>(3000 / 3142.0));
 }
 
@@ -125,7 +125,7 @@ TEST(PlanarArcByAngle, EndPointsAndRefusals) {
   ASSERT_EQ(ComputePlanarArcByAngle(kOnes, centre, g, 90.0, 1, 2, 0), kOk);
   EXPECT_EQ(g.end[0], 10);
   EXPECT_EQ(g.end[1], 10);
-  EXPECT_EQ(g.length, 16);
+  EXPECT_EQ(g.length, 16u);
   EXPECT_EQ(g.direction_sign, 1);
   g = SegmentGeometry{};
   g.end[0] = g.end[1] = 90;
@@ -150,7 +150,7 @@ TEST(PlanarArcByAngle, EndPointsAndRefusals) {
   ASSERT_EQ(ComputePlanarArcByAngle(kOnes, c3, g, 180.0, 1, 3, 1), kOk);
   EXPECT_EQ(g.end[1], 0);
   EXPECT_EQ(g.end[2], 2000);
-  EXPECT_EQ(g.length, 3142);
+  EXPECT_EQ(g.length, 3142u);
   EXPECT_EQ(g.ratio[0], static_cast<float>(500 / 3142.0));
   EXPECT_EQ(g.axis_count, 3);
 }
@@ -187,7 +187,7 @@ TEST(RobotArc, ToleranceAndRadiusCheck) {
   g.centre[0] = 10000;
   ASSERT_EQ(ComputeRobotPlanarArc(kOnes, g, 1, 0), kOk);
   EXPECT_EQ(g.radius, 10000.0f);
-  EXPECT_EQ(g.length, 31416);
+  EXPECT_EQ(g.length, 31416u);
   EXPECT_EQ(g.ratio[2], static_cast<float>(1 / 31416.0));
   // The end 25 pulses off the circle of radius 10000 (tolerance 20).
   g.end[0] = 20025;
@@ -232,7 +232,7 @@ TEST(SpatialArc, QuarterAndThreeQuarters) {
     MoveProfile p{};
     ASSERT_EQ(PlanArc3D(p, g, sign, Set()), kOk);
     EXPECT_EQ(g.radius, 5000.0f);
-    EXPECT_EQ(g.length, sign == 1 ? 7854 : 23562);
+    EXPECT_EQ(g.length, sign == 1 ? 7854u : 23562u);
     EXPECT_EQ(g.direction_sign, sign == 1 ? 1 : 0xFF);
     EXPECT_EQ(p.start_vel, 1000);
     EXPECT_EQ(p.acc_jerk, 0);
@@ -273,7 +273,7 @@ TEST(SpatialArc, Refusals) {
   EXPECT_EQ(CheckArc3DSegment(no_centre, 1, Set()), MVX_ERR_INVALID_INPUT_PARAM);
   SegmentGeometry good = Spatial(5000, 5000, 0, 5000, 0, 0);
   EXPECT_EQ(CheckArc3DSegment(good, 1, Set()), kOk);
-  EXPECT_EQ(good.length, 7854);
+  EXPECT_EQ(good.length, 7854u);
 }
 
 TEST(SpatialArc, ByNormalAndAngle) {
@@ -285,7 +285,7 @@ TEST(SpatialArc, ByNormalAndAngle) {
     EXPECT_EQ(g.end[1], sign == 1 ? -10 : 10);
     EXPECT_EQ(g.end[2], 0);
     EXPECT_EQ(g.ratio[2], sign == 1 ? 1.0f : -1.0f);
-    EXPECT_EQ(g.length, 16);
+    EXPECT_EQ(g.length, 16u);
     EXPECT_EQ(g.radius, 10.0f);
   }
   SegmentGeometry off_plane = Spatial(0, 0, 0, 10, 0, 3);
@@ -319,8 +319,8 @@ TEST(SpatialArc, CircleThroughThreePointsAndExtraTurns) {
   SegmentGeometry thrice = once;
   ASSERT_EQ(ComputeArcSweep3DTurns(once, 1, 0), kOk);
   ASSERT_EQ(ComputeArcSweep3DTurns(thrice, 1, 2), kOk);
-  EXPECT_EQ(once.length, 7854);
-  EXPECT_EQ(thrice.length, static_cast<std::int32_t>(7854 + 5000.0 * kGeomTwoPi * 2));
+  EXPECT_EQ(once.length, 7854u);
+  EXPECT_EQ(thrice.length, static_cast<std::uint32_t>(7854 + 5000.0 * kGeomTwoPi * 2));
 }
 
 TEST(Vectors, RotationAboutAnAxisIsCounterClockwise) {
