@@ -7,8 +7,8 @@
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
 // input, sample axis 0's next move and print every tenth sample, group two
-// axes for a line and a direct move back, then stop the service and
-// uninstall the card, leaving nothing running.
+// axes for a line and a direct move back, run a circle and a helix, then
+// stop the service and uninstall the card, leaving nothing running.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -370,6 +370,7 @@ void FirstMotion() {
       SampleAxisMove(dev);
       CompareAndLatch(dev);
       GroupMoves(dev);
+      GroupArcs(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }
