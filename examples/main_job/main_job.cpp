@@ -7,8 +7,9 @@
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
 // input, sample axis 0's next move and print every tenth sample, group two
-// axes for a line and a direct move back, run a circle and a helix, then
-// stop the service and uninstall the card, leaving nothing running.
+// axes for a line and a direct move back, run a circle and a helix, move a
+// cylinder on axis 3's outputs, then stop the service and uninstall the
+// card, leaving nothing running.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,6 +33,7 @@
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
+#include "cylinder_step.h"
 #include "group_step.h"
 #include "sampling_step.h"
 
@@ -371,6 +373,7 @@ void FirstMotion() {
       CompareAndLatch(dev);
       GroupMoves(dev);
       GroupArcs(dev);
+      MoveCylinder(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }
