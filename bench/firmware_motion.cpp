@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/firmware.h"
@@ -243,26 +244,21 @@ void BM_FirmwareTick_4Groups_CirclesBesideSCurve(benchmark::State& state) {
   AxisRecord* axes = &scurve.fw->Axis(0);
   long cycle = 0;
 
-  std::chrono::steady_clock::duration circles_time{}, scurve_time{};
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int g = 0; g < kGroups; ++g) {
-      if (!GroupIdle(circles, g)) continue;
-      arc.arc_direction = direction[g];
-      direction[g] = direction[g] == 1 ? 0xFF : 1;
-      PostGroup(*circles.shared, g, arc, 2 * g, speed);
-    }
-    circles.fw->Tick();
-    const auto t1 = std::chrono::steady_clock::now();
-    ChangeVelocities(axes, ++cycle);
-    scurve.fw->Tick();
-    const auto t2 = std::chrono::steady_clock::now();
-    circles_time += t1 - t0;
-    scurve_time += t2 - t1;
-  }
-  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
-  const double circles_s = std::chrono::duration<double>(circles_time).count() / n;
-  const double scurve_s = std::chrono::duration<double>(scurve_time).count() / n;
+  const auto [scurve_s, circles_s] = benchsupport::SideBySide(
+      state,
+      [&] {
+        ChangeVelocities(axes, ++cycle);
+        scurve.fw->Tick();
+      },
+      [&] {
+        for (int g = 0; g < kGroups; ++g) {
+          if (!GroupIdle(circles, g)) continue;
+          arc.arc_direction = direction[g];
+          direction[g] = direction[g] == 1 ? 0xFF : 1;
+          PostGroup(*circles.shared, g, arc, 2 * g, speed);
+        }
+        circles.fw->Tick();
+      });
   state.counters["fraction_of_1ms"] = circles_s / 1e-3;
   state.counters["scurve_fraction_of_1ms"] = scurve_s / 1e-3;
   state.counters["ratio_to_scurve"] = scurve_s > 0.0 ? circles_s / scurve_s : 0.0;
