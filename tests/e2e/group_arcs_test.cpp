@@ -13,7 +13,7 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "tests/e2e/axis_reads.h"
-#include "tests/e2e/service_root.h"
+#include "tests/e2e/card_e2e.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -29,15 +29,11 @@ std::uint16_t GroupState(MvxHandle g) {
   return s;
 }
 
-class ArcE2E : public ::testing::Test {
+// A running card; groups of axes set to one pulse per unit.
+class ArcE2E : public svctest::CardE2E {
  protected:
-  ArcE2E(const char* model, std::uint32_t number, const char* service)
-      : number_(number), card_(model, 0, number, service) {}
+  using CardE2E::CardE2E;
 
-  void SetUp() override {
-    ASSERT_TRUE(card_.running());
-    ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevOpen(number_, &dev_) == MVX_SUCCESS; }, 10000));
-  }
   void TearDown() override {
     for (MvxHandle& g : groups_) {
       if (g == nullptr) continue;
@@ -45,25 +41,22 @@ class ArcE2E : public ::testing::Test {
       WaitStopped(g);
       Mvx_GpClose(&g);
     }
-    for (MvxHandle& a : axes_) {
-      if (a != nullptr) Mvx_AxClose(&a);
-    }
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
+    CardE2E::TearDown();
   }
 
   MvxHandle Group(std::initializer_list<std::uint16_t> indices) {
     MvxHandle g = nullptr;
     for (std::uint16_t i : indices) {
-      MvxHandle a = nullptr;
-      EXPECT_EQ(Mvx_AxOpen(dev_, i, &a), MVX_SUCCESS);
-      axes_.push_back(a);
+      MvxHandle a = i == 0 ? ax_ : OpenAxis(i);
+      EXPECT_EQ(Mvx_SetU32Property(a, MVX_PROP_AX_PLS_PER_UNIT, 1), MVX_SUCCESS);
+      members_.push_back(a);
       EXPECT_EQ(Mvx_GpAddAxis(&g, a), MVX_SUCCESS);
     }
     groups_.push_back(g);
     EXPECT_TRUE(svctest::WaitFor([&] { return GroupState(g) == kReady; }, 30000));
     return g;
   }
-  MvxHandle Axis(std::size_t k) { return axes_[k]; }
+  MvxHandle Axis(std::size_t k) { return members_[k]; }
   static bool WaitStopped(MvxHandle g) {
     return svctest::WaitFor([&] {
       const std::uint16_t s = GroupState(g);
@@ -71,11 +64,7 @@ class ArcE2E : public ::testing::Test {
     }, 30000);
   }
 
-  std::uint32_t number_;
-  svctest::ServiceRoot root_;  // before the card, which works under it
-  svctest::RunningCard card_;
-  MvxHandle dev_ = nullptr;
-  std::vector<MvxHandle> axes_;
+  std::vector<MvxHandle> members_;
   std::vector<MvxHandle> groups_;
 };
 
