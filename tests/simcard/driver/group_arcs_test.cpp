@@ -431,3 +431,76 @@ TEST_F(DriverArcs, EachExportsChecksAnswerTheirCodesWithNothingSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model with lines only: every form answers its feature code, and the
+// rows that test the token before the feature answer the group code for a
+// closed group.
+class DriverArcsLinesOnly : public OpenedCardTest {
+ protected:
+  DriverArcsLinesOnly() : OpenedCardTest(0xAD000000, {}) {}
+};
+
+TEST_F(DriverArcsLinesOnly, TheFeatureAndTokenChecksComeInEachRowsOrder) {
+  MvxHandle g = nullptr;
+  ASSERT_EQ(Mvx_GpAddAxis(&g, OpenAxis(0)), kOk);
+  ASSERT_EQ(Mvx_GpAddAxis(&g, OpenAxis(1)), kOk);
+  const double a[3] = {10, 0, 0};
+  const double b[3] = {20, 0, 0};
+  using Planar = MvxErrorCode (*)(MvxHandle, const double*, const double*, uint32_t*, uint16_t);
+  struct Row {
+    const char* name;
+    std::function<MvxErrorCode(MvxHandle)> call;
+    MvxErrorCode closed;  // the answer for the group once closed
+  };
+  constexpr MvxErrorCode kNotSupported = MVX_ERR_FUNCTION_NOT_SUPPORTED;
+  constexpr MvxErrorCode kGroupCode = MVX_ERR_INVALID_GROUP_HANDLE;
+  const auto planar = [&](Planar fn) {
+    return [=](MvxHandle h) {
+      std::uint32_t n = 2;
+      return fn(h, a, b, &n, 0);
+    };
+  };
+  const Row rows[] = {
+      {"CircularRel", planar(&Mvx_GpMoveCircularRel), kNotSupported},
+      {"CircularAbs", planar(&Mvx_GpMoveCircularAbs), kNotSupported},
+      {"CircularRel_3P", planar(&Mvx_GpMoveCircularRel_3P), kNotSupported},
+      {"CircularAbs_3P", planar(&Mvx_GpMoveCircularAbs_3P), kGroupCode},
+      {"CircularRel_Angle", [&](MvxHandle h) { const std::uint32_t n = 2; return Mvx_GpMoveCircularRel_Angle(h, a, 90, &n, 0); },
+       kNotSupported},
+      {"CircularAbs_Angle", [&](MvxHandle h) { const std::uint32_t n = 2; return Mvx_GpMoveCircularAbs_Angle(h, a, 90, &n, 0); },
+       kNotSupported},
+      {"ArcRel_Angle", [&](MvxHandle h) { const std::uint32_t n = 2; return Mvx_GpMoveArcRel_Angle(h, a, 90.0, &n, 0); },
+       kNotSupported},
+      {"ArcAbs_Angle", [&](MvxHandle h) { const std::uint32_t n = 2; return Mvx_GpMoveArcAbs_Angle(h, a, 90.0, &n, 0); },
+       kNotSupported},
+      {"HelixRel", planar(&Mvx_GpMoveHelixRel), kGroupCode},
+      {"HelixAbs", planar(&Mvx_GpMoveHelixAbs), kGroupCode},
+      {"HelixRel_3P", planar(&Mvx_GpMoveHelixRel_3P), kGroupCode},
+      {"HelixAbs_3P", planar(&Mvx_GpMoveHelixAbs_3P), kGroupCode},
+      {"HelixRel_Angle", planar(&Mvx_GpMoveHelixRel_Angle), kGroupCode},
+      {"HelixAbs_Angle", planar(&Mvx_GpMoveHelixAbs_Angle), kGroupCode},
+      {"3DArcRel", planar(&Mvx_GpMove3DArcRel), kGroupCode},
+      {"3DArcAbs", planar(&Mvx_GpMove3DArcAbs), kGroupCode},
+      {"3DArcRel_V", [&](MvxHandle h) { std::uint32_t n = 3; return Mvx_GpMove3DArcRel_V(h, a, b, 90.0, &n, 0); },
+       kGroupCode},
+      {"3DArcAbs_V", [&](MvxHandle h) { std::uint32_t n = 3; return Mvx_GpMove3DArcAbs_V(h, a, b, 90.0, &n, 0); },
+       kGroupCode},
+      {"3DArcRel_3P", [&](MvxHandle h) { std::uint32_t n = 3; return Mvx_GpMove3DArcRel_3P(h, a, b, &n, 0, 0); },
+       kGroupCode},
+      {"3DArcAbs_3P", [&](MvxHandle h) { std::uint32_t n = 3; return Mvx_GpMove3DArcAbs_3P(h, a, b, &n, 0, 0); },
+       kGroupCode},
+  };
+  const auto host = [&] { return simcard::fw::AtomicLoad(card_.shared().group_handshake[0].host); };
+  const std::uint32_t before = host();
+  for (const Row& r : rows) EXPECT_EQ(r.call(g), kNotSupported) << r.name;
+  EXPECT_EQ(host(), before);  // nothing posted
+  MvxHandle kept = g;
+  ASSERT_EQ(Mvx_GpClose(&g), kOk);
+  const std::uint32_t closed = host();
+  for (const Row& r : rows) EXPECT_EQ(r.call(kept), r.closed) << r.name;
+  EXPECT_EQ(host(), closed);
+}
+
+}  // namespace
