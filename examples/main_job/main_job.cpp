@@ -6,9 +6,9 @@
 // the driver library that its key names. Last, first motion: install a
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
-// input, sample axis 0's next move and print every tenth sample, group two
-// axes for a line and a direct move back, run a circle and a helix, move a
-// cylinder on axis 3's outputs, then stop the service and uninstall the
+// input, sample axis 0's next move and print every tenth sample, move a
+// cylinder on axis 3's outputs, group two axes for a line and a direct move
+// back, run a circle and a helix, then stop the service and uninstall the
 // card, leaving nothing running.
 #include <fcntl.h>
 #include <spawn.h>
@@ -371,9 +371,9 @@ void FirstMotion() {
       HomeAxis(dev);
       SampleAxisMove(dev);
       CompareAndLatch(dev);
+      MoveCylinder(dev);
       GroupMoves(dev);
       GroupArcs(dev);
-      MoveCylinder(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }

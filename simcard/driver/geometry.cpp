@@ -68,19 +68,9 @@ std::int32_t SetLength(SegmentGeometry& g, double v) {
 
 }  // namespace
 
-std::uint32_t PlanArcProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t length) {
-  profile = MoveProfile{};
-  if (length < 0) length = 2147483647;  // a length past the signed range
-  profile.start_vel = static_cast<std::int32_t>(set.vel_low);
-  profile.drive_vel = static_cast<std::int32_t>(set.vel_high);
-  profile.acc = static_cast<std::int32_t>(set.acc);
-  profile.dec = static_cast<std::int32_t>(set.dec);
-  const std::uint32_t code = TessaFitProfile(profile, length);
-  if (code != MVX_SUCCESS) return code;
-  if (set.jerk_mode != 0 && TessaApplySCurve(profile, set.scurve_percent) != MVX_SUCCESS) {
-    return MVX_ERR_INVALID_GROUP_JERK_PARAM;
-  }
-  return MVX_SUCCESS;
+std::uint32_t PlanArcProfile(MoveProfile& profile, const ProfileSet& set, std::uint32_t length) {
+  profile = TessaProfileWords(set);
+  return TessaFitPathProfile(profile, length, set.jerk_mode != 0, set.scurve_percent);
 }
 
 PlaneAxes ReferencePlaneAxes(unsigned plane) { return kReferencePlanes[plane <= 2 ? plane : 0]; }
@@ -302,7 +292,7 @@ std::uint32_t TessaGpPrepareArc(MoveProfile& profile, const ProfileSet& set, con
                                 int sign, unsigned plane) {
   const std::uint32_t code = ComputePlanarArc(unit_factors, member_count, end, centre, g, sign, plane);
   if (code != MVX_SUCCESS) return code;
-  return PlanArcProfile(profile, set, static_cast<std::int32_t>(g.length));
+  return PlanArcProfile(profile, set, g.length);
 }
 
 // ---- Spatial arcs ----
@@ -451,7 +441,7 @@ std::uint32_t ComputeArcByNormalAndAngle(SegmentGeometry& g, const double normal
 }
 
 std::uint32_t PlanArc3DV(MoveProfile& profile, const SegmentGeometry& g, const ProfileSet& set) {
-  return PlanArcProfile(profile, set, static_cast<std::int32_t>(g.length));
+  return PlanArcProfile(profile, set, g.length);
 }
 
 std::uint32_t PlanArc3D(MoveProfile& profile, SegmentGeometry& g, int sign, const ProfileSet& set) {

@@ -100,9 +100,8 @@ std::uint32_t ComputeRobotPlanarArc(const double* unit_factors, SegmentGeometry&
                                     unsigned reference_plane);
 
 // The profile of an arc: the group's profile set fitted to the arc length,
-// S-curve jerks for a jerk mode other than 0 (0x8000003D when they cannot
-// be had), else jerk words 0.
-std::uint32_t PlanArcProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t length);
+// S-curve jerks for a jerk mode other than 0, else jerk words 0.
+std::uint32_t PlanArcProfile(MoveProfile& profile, const ProfileSet& set, std::uint32_t length);
 
 // Arc preparation of a group's circular or helix move: the geometry by
 // centre and end, then the profile over the arc length.

@@ -450,7 +450,7 @@ MvxErrorCode HelixByAngle(const Row& row, MvxHandle handle, const double* centre
       rc != MVX_SUCCESS)
     return rc;
   MoveProfile profile{};
-  if (const MvxErrorCode rc = PlanArcProfile(profile, g->profile, static_cast<std::int32_t>(geo.length));
+  if (const MvxErrorCode rc = PlanArcProfile(profile, g->profile, geo.length);
       rc != MVX_SUCCESS)
     return rc;
   if (DriveTooFast(*g, profile)) return MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM;

@@ -59,9 +59,8 @@ void MakeFree(GpHandleBlock& g) {
 // left free.
 void DropDeviceGroups(DevHandleBlock& dev) {
   std::lock_guard<std::recursive_mutex> hold(GpHandleList().lock());
-  GpHandleList().Find<GpHandleBlock>([&](const GpHandleBlock& g) {
-    if (g.device_number == dev.device_number) MakeFree(const_cast<GpHandleBlock&>(g));
-    return false;
+  GpHandleList().ForEach<GpHandleBlock>([&](GpHandleBlock& g) {
+    if (g.device_number == dev.device_number) MakeFree(g);
   });
 }
 
@@ -116,7 +115,7 @@ GpHandleBlock* OpenGroup(MvxHandle handle, bool robot_answer, MvxErrorCode* rc) 
 }
 
 MvxErrorCode SimpleCommand(MvxHandle handle, std::uint32_t code, bool robot_answer) {
-  MvxErrorCode rc;
+  MvxErrorCode rc = MVX_SUCCESS;
   GpHandleBlock* g = OpenGroup(handle, robot_answer, &rc);
   if (g == nullptr) return rc;
   GpCmdRequest r{};
@@ -124,7 +123,7 @@ MvxErrorCode SimpleCommand(MvxHandle handle, std::uint32_t code, bool robot_answ
 }
 
 MvxErrorCode StopCommand(MvxHandle handle, std::uint32_t code) {
-  MvxErrorCode rc;
+  MvxErrorCode rc = MVX_SUCCESS;
   GpHandleBlock* g = OpenGroup(handle, true, &rc);
   if (g == nullptr) return rc;
   GpStopRequest r{};
@@ -315,7 +314,7 @@ MvxErrorCode Mvx_GpRemAxis(MvxHandle group, MvxHandle axis_handle) {
   return TessaExport([&]() -> MvxErrorCode {
     AxHandleBlock* axis = tessa::AxisOf(axis_handle);
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
-    MvxErrorCode rc;
+    MvxErrorCode rc = MVX_SUCCESS;
     GpHandleBlock* g = tessa::OpenGroup(group, true, &rc);
     if (g == nullptr) return rc;
     return tessa::RemoveMember(*g, axis->axis_index, axis->device_number);
@@ -419,7 +418,7 @@ MvxErrorCode Mvx_GpStopEmg(MvxHandle group) {
 
 MvxErrorCode Mvx_GpGetState(MvxHandle group, uint16_t* state) {
   return TessaExport([&]() -> MvxErrorCode {
-    MvxErrorCode rc;
+    MvxErrorCode rc = MVX_SUCCESS;
     GpHandleBlock* g = tessa::OpenGroup(group, true, &rc);
     if (g == nullptr) return rc;
     if (state == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
@@ -429,7 +428,7 @@ MvxErrorCode Mvx_GpGetState(MvxHandle group, uint16_t* state) {
 
 MvxErrorCode Mvx_GpGetCmdVel(MvxHandle group, double* velocity) {
   return TessaExport([&]() -> MvxErrorCode {
-    MvxErrorCode rc;
+    MvxErrorCode rc = MVX_SUCCESS;
     GpHandleBlock* g = tessa::OpenGroup(group, false, &rc);
     if (g == nullptr) return rc;
     if (velocity == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;

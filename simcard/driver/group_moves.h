@@ -52,8 +52,13 @@ MvxErrorCode TessaGpPrepareMove(GpHandleBlock& group, std::uint8_t kind, Segment
 MvxErrorCode TessaRbPrepareMove(GpHandleBlock& group, std::uint8_t kind, SegmentGeometry& geo,
                                 MoveProfile& profile);
 
-// The length, ratios and profile fitted over them, after the ratios are
-// set: the common tail of every group and robot preparation.
+// A profile's first four words from the group's profile set (VelLow,
+// VelHigh, Acc, Dec); the others 0.
+MoveProfile TessaGpProfileWords(const GpHandleBlock& group);
+
+// The profile fitted over the geometry's length and, unless the group's
+// jerk mode is 0, its S-curve shaped with the percentage: the common tail
+// of every group and robot preparation, once the length is set.
 MvxErrorCode TessaGpFitGeometry(const GpHandleBlock& group, const SegmentGeometry& geo, MoveProfile& profile,
                                 float scurve_percent);
 

@@ -4,6 +4,7 @@
 // move on a line and a direct move, stop, pause, resume and change velocity;
 // the group's properties are set and read back; a member's own stop and the
 // device's last close act on the group.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -224,6 +225,85 @@ TEST_F(GroupE2E, AKeptHandleNamesNoGroupAfterTheLastCloseAndAReopen) {
   gp_ = other;
 }
 
+// Membership as an application sees it: the member order that position
+// arrays follow, a full group, counts, another device's axis and the kept
+// handle of a closed group.
+TEST_F(GroupE2E, MembershipFollowsAxisOrderAndItsLimits) {
+  ASSERT_EQ(Mvx_GpClose(&gp_), MVX_SUCCESS);
+  MvxHandle kept = gp_;
+  MvxHandle ax[4] = {ax0_, ax1_, nullptr, nullptr};
+  ASSERT_EQ(Mvx_AxOpen(dev_, 2, &ax[2]), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxOpen(dev_, 3, &ax[3]), MVX_SUCCESS);
+  // A kept handle of a closed group adds nothing; a new group takes the
+  // device's free record again.
+  EXPECT_EQ(Mvx_GpAddAxis(&kept, ax[2]), MVX_ERR_INVALID_GROUP_HANDLE);
+  gp_ = nullptr;
+  for (int a : {3, 1, 2}) ASSERT_EQ(Mvx_GpAddAxis(&gp_, ax[a]), MVX_SUCCESS) << a;
+  EXPECT_EQ(gp_, kept);
+  EXPECT_EQ(Mvx_GpAddAxis(&gp_, ax[2]), MVX_SUCCESS);  // already a member
+  // Positions follow the axis order 1, 2, 3, not the order of adding.
+  double by[3] = {1.0, 2.0, 3.0};  // axis 1: 500 pulses per unit; 2 and 3: one
+  std::uint32_t n = 3;
+  ASSERT_EQ(Mvx_GpMoveDirectRel(gp_, by, &n), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == kReady && CmdPosition(ax[3]) != 0.0; }, 30000));
+  EXPECT_DOUBLE_EQ(CmdPosition(ax[1]), 1.0);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax[2]), 2.0);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax[3]), 3.0);
+
+  // Four members: the card's most; no line, but a direct move.
+  ASSERT_EQ(Mvx_GpAddAxis(&gp_, ax0_), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GpAddAxis(&gp_, ax[2]), MVX_ERR_AXIS_CANNOT_SET_INTO_GROUP);
+  double four[4] = {0.001, 0.002, 1.0, 1.0};
+  n = 3;
+  EXPECT_EQ(Mvx_GpMoveDirectRel(gp_, four, &n), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(Mvx_GpMoveLinearRel(gp_, four, &n), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+  EXPECT_EQ(Mvx_GpMoveDirectRel(gp_, four, &n), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == kReady && CmdPosition(ax[3]) != 3.0; }, 30000));
+  EXPECT_DOUBLE_EQ(CmdPosition(ax[3]), 4.0);
+
+  // An axis of another card.
+  svctest::RunningCard other("VRN-9641R", 0, 0xA9000000, "KrvTessaSvcVRN9641RM(0)");
+  ASSERT_TRUE(other.running());
+  MvxHandle dev2 = nullptr, foreign = nullptr;
+  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevOpen(0xA9000000, &dev2) == MVX_SUCCESS; }, 10000));
+  ASSERT_EQ(Mvx_AxOpen(dev2, 0, &foreign), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GpRemAxis(gp_, ax0_), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GpAddAxis(&gp_, foreign), MVX_ERR_INVALID_GROUP_HANDLE);
+  EXPECT_EQ(Mvx_AxClose(&foreign), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_DevClose(&dev2), MVX_SUCCESS);
+
+  EXPECT_EQ(Mvx_GpClose(&gp_), MVX_SUCCESS);
+  gp_ = nullptr;
+  EXPECT_EQ(Mvx_AxClose(&ax[2]), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxClose(&ax[3]), MVX_SUCCESS);
+}
+
+// Mvx_GpOpen is the driver library's own: the front does not offer it, a
+// program that loads libKrvTessa.so reaches it there.
+TEST_F(GroupE2E, OpeningAGroupByIndexIsTheDriverLibrarysOwn) {
+  Dl_info front{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Mvx_DevOpen), &front), 0);
+  void* krvmot = dlopen(front.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(krvmot, nullptr);
+  EXPECT_EQ(dlsym(krvmot, "Mvx_GpOpen"), nullptr);
+  dlclose(krvmot);
+  const std::string dir = std::string(front.dli_fname).substr(0, std::string(front.dli_fname).rfind('/') + 1);
+  // Already loaded by the front for the device.
+  void* tessa = dlopen((dir + "libKrvTessa.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(tessa, nullptr);
+  auto* open = reinterpret_cast<MvxFn_GpOpen*>(dlsym(tessa, "Mvx_GpOpen"));
+  ASSERT_NE(open, nullptr);
+  std::uint32_t index = 0;
+  ASSERT_EQ(Mvx_GetU32Property(gp_, MVX_PROP_GP_INDEX, &index), MVX_SUCCESS);
+  MvxHandle same = nullptr;
+  EXPECT_EQ(open(dev_, &same, static_cast<std::uint16_t>(index)), MVX_SUCCESS);
+  EXPECT_EQ(same, gp_);  // the group is open in this process already
+  EXPECT_EQ(open(dev_, &same, 2), MVX_ERR_INVALID_INPUT_PARAM);  // two groups on this card
+  EXPECT_EQ(open(nullptr, &same, 0), MVX_ERR_INVALID_HANDLE);
+  dlclose(tessa);
+}
+
 // Models that answer groups their own way.
 class ScaraGroupE2E : public GroupE2E {
  protected:
@@ -341,14 +421,27 @@ TEST_F(ScaraGroupE2E, EveryGroupPropertySetsAndReadsBack) {
       if (c.get_rc == MVX_SUCCESS) {
         EXPECT_DOUBLE_EQ(v, c.got);
       }
+      double raw = -1.0;
+      std::uint32_t len = 8;
+      EXPECT_EQ(Mvx_GetProperty(gp_, c.id, &raw, &len), c.get_rc);
+      if (c.get_rc == MVX_SUCCESS) {
+        EXPECT_EQ(raw, v);
+      }
     } else {
+      // Words go through the plain setter and the typed one in turn.
       const auto w = static_cast<std::uint32_t>(c.set);
-      EXPECT_EQ(Mvx_SetProperty(gp_, c.id, &w, 4), c.set_rc);
+      EXPECT_EQ((&c - cases) % 2 == 0 ? Mvx_SetProperty(gp_, c.id, &w, 4) : Mvx_SetU32Property(gp_, c.id, w),
+                c.set_rc);
       std::uint32_t v = 0xFFFFFFFF;
       std::uint32_t len = 4;
       EXPECT_EQ(Mvx_GetProperty(gp_, c.id, &v, &len), c.get_rc);
       if (c.get_rc == MVX_SUCCESS) {
         EXPECT_EQ(v, static_cast<std::uint32_t>(c.got));
+      }
+      std::int32_t typed = -1;
+      EXPECT_EQ(Mvx_GetI32Property(gp_, c.id, &typed), c.get_rc);
+      if (c.get_rc == MVX_SUCCESS) {
+        EXPECT_EQ(static_cast<std::uint32_t>(typed), v);
       }
     }
   }

@@ -11,7 +11,9 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/properties.h"
 #include "simcard/driver/group_handles.h"
+#include "simcard/driver/group_moves.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
 #include "tests/simcard/driver/opened_card.h"
@@ -33,6 +35,44 @@ std::vector<ServiceCard::Param> Params() {
   std::vector<ServiceCard::Param> p{{simcard::FWP_AX_PLS_PER_UNIT, 0, 1000}, {simcard::FWP_AX_PLS_PER_UNIT, 1, 500}};
   for (std::uint8_t a = 0; a < 8; ++a) p.push_back({simcard::FWP_AX_MAX_VEL, a, 10000});
   return p;
+}
+
+// Path length and ratios over members of different factors: the vector
+// length brings the second and third distances to the first member's scale
+// (rounded), the largest component does so for every member; each ratio is
+// a member's own distance over the length.
+TEST(GroupRatios, LengthsOnTheFirstMembersScaleAndOwnRatios) {
+  tessa::MemberFactors f;
+  f.group = 1000.0;
+  f.member[0] = 1000.0;
+  f.member[1] = 500.0;
+  f.member[2] = 3.0;
+  struct Case {
+    std::uint8_t kind;
+    std::uint16_t n;
+    std::int32_t d[3];
+    std::uint32_t length;
+  };
+  const Case cases[] = {
+      // 3000, 4000 and 1000 on the first member's scale (1 x 1000 / 3 = 333.3 rounds to 333).
+      {tessa::kGpMoveVector, 3, {3000, 2000, 1}, 5011},   // trunc(sqrt(3000^2 + 4000^2 + 333^2))
+      {tessa::kGpMoveVector, 2, {3000, -2000, 0}, 5000},
+      {tessa::kGpMoveLargest, 3, {3000, -2000, 1}, 4000},
+      {tessa::kGpMoveLargest, 3, {-100, 0, 2}, 667},       // 2 x 1000 / 3 = 666.7 rounds to 667
+      {tessa::kGpMoveVector, 2, {0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " first " << c.d[0]);
+    tessa::SegmentGeometry geo;
+    geo.axis_count = c.n;
+    for (int i = 0; i < 3; ++i) geo.end[i] = c.d[i];
+    tessa::TessaGpMoveRatios(geo, c.kind, f);
+    EXPECT_EQ(geo.length, c.length);
+    for (int i = 0; i < c.n; ++i) {
+      const float want = c.length == 0 ? 0.0f : static_cast<float>(static_cast<double>(c.d[i]) / c.length);
+      EXPECT_EQ(geo.ratio[i], want) << i;
+    }
+  }
 }
 
 class DriverGroup : public OpenedCardTest {
@@ -194,6 +234,25 @@ TEST_F(DriverGroup, ALineOfMixedFactorsCarriesTheVectorLengthAndOwnRatios) {
   ASSERT_TRUE(WaitGroupReady(g));
   EXPECT_EQ(card_.CommandPosition(0), 0);
   EXPECT_EQ(card_.CommandPosition(1), -500);
+  EXPECT_EQ(Mvx_GpClose(&g), MVX_SUCCESS);
+}
+
+// The group's S-curve, from its jerk and percentage properties: each ramp
+// from 2000 to 8000 pulses/s takes 600 ms, a quarter of it at each end in
+// constant jerk: (1 / (0.75 x 0.25)) x 6000 / 0.6^2 = 88,888 pulses/s^3.
+TEST_F(DriverGroup, TheGroupsSCurveShapesItsMoves) {
+  MvxHandle g = Group({0, 1});
+  ASSERT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_JERK, 1.0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_JERK_PERCENT, 25.0), MVX_SUCCESS);
+  double d[2] = {10.0, 0.0};
+  std::uint32_t n = 2;
+  ASSERT_EQ(Mvx_GpMoveLinearRel(g, d, &n), MVX_SUCCESS);
+  const auto& s = card_.ctx().groups[Rec(g).group_index].speed;
+  EXPECT_EQ(s.drive_vel, 8000);
+  EXPECT_EQ(s.s_acc, 88888);
+  EXPECT_EQ(s.s_dec, 88888);
+  EXPECT_EQ(Mvx_GpStopEmg(g), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGroupReady(g));
   EXPECT_EQ(Mvx_GpClose(&g), MVX_SUCCESS);
 }
 
