@@ -278,6 +278,62 @@ MvxErrorCode TessaGpGetState(GpHandleBlock& group, std::uint16_t* state) {
   return st;
 }
 
+// ---- Path kinds back to path commands ----
+
+std::uint32_t PathCommandOfKind(std::uint32_t kind, std::uint32_t count, bool relative, bool negative) {
+  // abs / rel and the two directions of the codes whose four variants sit
+  // in the order abs positive, abs negative, rel positive, rel negative.
+  const auto four = [&](std::uint32_t abs_pos, std::uint32_t abs_neg, std::uint32_t rel_pos, std::uint32_t rel_neg) {
+    return relative ? (negative ? rel_neg : rel_pos) : (negative ? abs_neg : abs_pos);
+  };
+  // Helix codes: abs positive, rel positive, abs negative, rel negative.
+  const auto helix = [&](std::uint32_t base) { return base + (negative ? 2u : 0u) + (relative ? 1u : 0u); };
+  switch (kind) {
+    case 96: return 29;
+    case 97: return count <= 2 ? (relative ? 2 : 1) : (relative ? 8 : 7);
+    case 99: return four(3, 4, 5, 6);
+    case 101: return four(21, 23, 22, 24);
+    case 106:
+      if (count < 2 || count > 6) return kind;
+      return 11 + 2 * (count - 2) + (relative ? 1 : 0);
+    case 111: return 0;
+    case 112:
+      if (count == 3) return helix(25);
+      if (count >= 4 && count <= 8) return helix(30 + 4 * (count - 4));
+      return kind;
+    case 119: return four(50, 52, 51, 53);
+    case 120: return four(54, 56, 55, 57);
+    case 121:
+      if (count >= 3 && count <= 6) return helix(58 + 4 * (count - 3));
+      return kind;
+    case 128: return 90;
+    case 142: return four(86, 88, 87, 89);
+    default: return kind;
+  }
+}
+
+std::uint32_t PathIndexCommandOfKind(std::uint32_t kind, bool relative) {
+  switch (kind) {
+    case 96: return 29;
+    case 97: return relative ? 2 : 1;
+    case 99: return relative ? 6 : 4;
+    case 101: return relative ? 24 : 23;
+    case 111: return 0;
+    case 119: return relative ? 53 : 52;
+    case 120: return relative ? 57 : 56;
+    case 142: return relative ? 89 : 88;
+    default: return kind;
+  }
+}
+
+MvxErrorCode ReplayLoadedPath(GpHandleBlock& group, std::uint64_t path) {
+  if (path == 0) return MVX_SUCCESS;
+  // No path file has been loaded into a group yet: a handle names no
+  // loaded path.
+  (void)group;
+  return MVX_ERR_INVALID_PATH_HANDLE;
+}
+
 }  // namespace tessa
 
 using tessa::AxHandleBlock;
@@ -488,6 +544,113 @@ MvxErrorCode Mvx_GpChangeVelByRate(MvxHandle group, uint32_t rate) {
     r.by_rate = 1;
     r.velocity = static_cast<std::int32_t>(rate);
     return tessa::GpRequest(*g, simcard::IOCTL_GP_CHANGE_VEL, r);
+  });
+}
+
+// ---- The path buffer ----
+
+MvxErrorCode Mvx_GpResetPath(MvxHandle* group) {
+  return TessaExport([&]() -> MvxErrorCode {
+    if (group == nullptr) return MVX_ERR_INVALID_GROUP_HANDLE;
+    MvxErrorCode rc = MVX_SUCCESS;
+    GpHandleBlock* g = tessa::OpenGroup(*group, false, &rc);
+    if (g == nullptr) return rc;
+    simcard::GpCmdRequest r{};
+    const MvxErrorCode st = tessa::GpRequest(*g, simcard::IOCTL_GP_RESET_PATH, r);
+    if (st != MVX_ERR_INVALID_HANDLE) g->path_restart = 1;
+    return st;
+  });
+}
+
+MvxErrorCode Mvx_GpMovePath(MvxHandle group, uint64_t path) {
+  return TessaExport([&]() -> MvxErrorCode {
+    MvxErrorCode rc = MVX_SUCCESS;
+    GpHandleBlock* g = tessa::OpenGroup(group, false, &rc);
+    if (g == nullptr) return rc;
+    rc = tessa::ReplayLoadedPath(*g, path);
+    if (rc != MVX_SUCCESS) return rc;
+    simcard::GpCmdRequest r{};
+    const MvxErrorCode st = tessa::GpRequest(*g, simcard::IOCTL_GP_MOVE_PATH, r);
+    if (st != MVX_ERR_INVALID_HANDLE) g->path_restart = 1;
+    return st;
+  });
+}
+
+MvxErrorCode Mvx_GpMoveSelPath(MvxHandle group, uint64_t path, uint32_t first, uint32_t last, uint8_t runs) {
+  return TessaExport([&]() -> MvxErrorCode {
+    MvxErrorCode rc = MVX_SUCCESS;
+    GpHandleBlock* g = tessa::OpenGroup(group, false, &rc);
+    if (g == nullptr) return rc;
+    const tessa::DevHandleBlock* dev = tessa::DeviceOfGroup(*g);
+    if (dev == nullptr || dev->features == nullptr || (dev->features->motion_flags & tessa::feature::kSelPath) == 0)
+      return MVX_ERR_FUNCTION_NOT_SUPPORTED;
+    if (first >= tessa::kPathLastIndexQuery || last >= tessa::kPathLastIndexQuery || first > last)
+      return MVX_ERR_INVALID_INPUT_PARAM;
+    rc = tessa::ReplayLoadedPath(*g, path);
+    if (rc != MVX_SUCCESS) return rc;
+    if (g->path_coord_mode != tessa::kPathRelative) return MVX_ERR_ABSOLUTE_MODE_NOT_SUPPORTED;
+    simcard::GpSelPathRequest r{};
+    r.first = first;
+    r.last = last;
+    r.runs = runs;
+    return tessa::GpRequest(*g, simcard::IOCTL_GP_MOVE_SEL_PATH, r);
+  });
+}
+
+MvxErrorCode Mvx_GpGetPathStatus(MvxHandle group, uint32_t* index, uint32_t* command, uint32_t* remaining,
+                                 uint32_t* free_slots) {
+  return TessaExport([&]() -> MvxErrorCode {
+    MvxErrorCode rc = MVX_SUCCESS;
+    GpHandleBlock* g = tessa::OpenGroup(group, false, &rc);
+    if (g == nullptr) return rc;
+    if (index == nullptr || command == nullptr || remaining == nullptr || free_slots == nullptr)
+      return MVX_ERR_INVALID_INPUT_PARAM;
+    simcard::GpPathStatusRequest r{};
+    const MvxErrorCode st = tessa::GpRequest(*g, simcard::IOCTL_GP_GET_PATH_STATUS, r);
+    if (st != MVX_SUCCESS) return st;
+    *index = r.index;
+    *remaining = r.queued;
+    *free_slots = r.free_slots;
+    *command = tessa::PathCommandOfKind(r.kind, r.axis_count, g->path_coord_mode == tessa::kPathRelative,
+                                        (r.direction & 0xFF) != 1);
+    return MVX_SUCCESS;
+  });
+}
+
+MvxErrorCode Mvx_GpGetPathIndexStatus(MvxHandle group, uint32_t index, uint16_t* command, int16_t* direction,
+                                      double* fh, double* fl, double* end_points, double* centre,
+                                      uint32_t* axis_count) {
+  return TessaExport([&]() -> MvxErrorCode {
+    MvxErrorCode rc = MVX_SUCCESS;
+    GpHandleBlock* g = tessa::OpenGroup(group, false, &rc);
+    if (g == nullptr) return rc;
+    if (index > tessa::kPathLastIndexQuery) return MVX_ERR_INVALID_INPUT_PARAM;
+    if (command == nullptr || direction == nullptr || fh == nullptr || fl == nullptr || end_points == nullptr ||
+        centre == nullptr || axis_count == nullptr)
+      return MVX_ERR_INVALID_INPUT_PARAM;
+    simcard::GpPathIndexStatusRequest r{};
+    r.index = index;
+    const MvxErrorCode st = tessa::GpRequest(*g, simcard::IOCTL_GP_GET_PATH_INDEX_STATUS, r);
+    if (st != MVX_SUCCESS) return st;
+    const std::uint32_t n = g->member_count < tessa::kMaxAxesPerGroup ? g->member_count : tessa::kMaxAxesPerGroup;
+    *axis_count = n;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      AxHandleBlock* axis = g->members[i].axis;
+      double factor = 1.0;
+      if (axis != nullptr) {
+        tessa::TessaAxRefresh(*axis);
+        factor = axis->unit_factor;
+      }
+      end_points[i] = tessa::TessaPulsesToUnits(r.end[i], factor);
+      if (i < 3) centre[i] = tessa::TessaPulsesToUnits(r.center[i], factor);
+    }
+    const double gf = tessa::TessaGpUnitFactor(g);
+    *fh = tessa::TessaVelPulsesToUnits(r.drive_vel, gf);
+    *fl = tessa::TessaVelPulsesToUnits(r.start_vel, gf);
+    *direction = r.direction != 1 ? 1 : 0;
+    *command = static_cast<std::uint16_t>(
+        tessa::PathIndexCommandOfKind(r.kind, g->path_coord_mode == tessa::kPathRelative));
+    return MVX_SUCCESS;
   });
 }
 

@@ -123,6 +123,24 @@ MvxErrorCode GpRequest(GpHandleBlock& group, std::uint32_t code, Record& record)
   return TessaRequest(group.pipe, code, &record);
 }
 
+// Path coordinate modes of the path being built.
+inline constexpr std::uint8_t kPathAbsolute = 0;
+inline constexpr std::uint8_t kPathRelative = 1;
+// The highest index a path query or selected range may name.
+inline constexpr std::uint32_t kPathLastIndexQuery = 9999;
+
+// The client's path command that a queued kind stands for: for the path
+// status (by the entry's axis count, the path's coordinate mode and the
+// entry's direction; an unmapped kind stays as it is) and for the index
+// status (the positive-direction code).
+std::uint32_t PathCommandOfKind(std::uint32_t kind, std::uint32_t axis_count, bool relative, bool negative);
+std::uint32_t PathIndexCommandOfKind(std::uint32_t kind, bool relative);
+
+// Adds the records of a loaded path file to the group's path buffer; a
+// handle of 0 adds nothing, one that names no loaded path of the group
+// gives MVX_ERR_INVALID_PATH_HANDLE.
+MvxErrorCode ReplayLoadedPath(GpHandleBlock& group, std::uint64_t path);
+
 // The group's published state: the request's answer, *state set only on 0.
 MvxErrorCode TessaGpGetState(GpHandleBlock& group, std::uint16_t* state);
 

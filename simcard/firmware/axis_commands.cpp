@@ -488,9 +488,13 @@ FwResult AxisKernel::SetPosition(int a, const AxisCommandRecord& c, bool actual)
 // ---- Outputs, inputs and compare ----
 
 FwResult AxisKernel::DoSetBit(int a, const AxisCommandRecord& c) {
-  const bool on = (c.sub_argument & 1) != 0;
+  FwSetOutputChannel(a, c.channel, (c.sub_argument & 1) != 0);
+  return kOk;
+}
+
+void AxisKernel::FwSetOutputChannel(int a, int channel, bool on) {
   AsicRegisterMap& r = Regs();
-  switch (c.channel) {
+  switch (channel) {
     case 0:
       r.SetCamDoOutput(a, on);
       break;
@@ -506,7 +510,6 @@ FwResult AxisKernel::DoSetBit(int a, const AxisCommandRecord& c) {
     default:
       break;
   }
-  return kOk;
 }
 
 FwResult AxisKernel::DiSetBit(int a, const AxisCommandRecord& c) {

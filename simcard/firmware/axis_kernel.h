@@ -84,6 +84,10 @@ class AxisKernel {
   // master that leaves its group takes its follower's coupling with it).
   void FwEndFollowing(int axis) { StopAndUnlink(axis, true); }
 
+  // Output channel 0 to 3 of an axis (CAM-DO, compare, register 278,
+  // general output), as the output bit command numbers them.
+  void FwSetOutputChannel(int axis, int channel, bool on);
+
  private:
   FwResult RunCommand(int axis, AxisCommandRecord& c);
 

@@ -6,7 +6,7 @@
 namespace simcard::fw {
 
 Firmware::Firmware(SharedBlock& shared, std::uint32_t device_number)
-    : shared_(shared), device_number_(device_number) {
+    : shared_(shared), device_number_(device_number), paths_(std::make_unique<PathArea>()) {
   shadow_.fw_state = kFwStateReset;
 }
 

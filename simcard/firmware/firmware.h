@@ -38,6 +38,7 @@
 // state as one member of this class (section "Area state"), sized for the
 // largest model, declared in the area's own header.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "simcard/firmware/axis_record.h"
@@ -46,6 +47,7 @@
 #include "simcard/firmware/group_record.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
+#include "simcard/firmware/path_ring.h"
 #include "simcard/firmware/register_model.h"
 #include "simcard/firmware/sampler.h"
 #include "simcard/firmware/shared_block.h"
@@ -80,6 +82,14 @@ class Firmware {
   // thread after it posted the SystemCommandBlock (and holding the service's
   // system-mailbox lock). Acts only while the system pair is posted.
   void ProcessSystemCommand();
+
+  // Queues one path segment under the firmware lock, between two ticks, as
+  // GPCMD_ADD_PATH does from the handshake: the segment's gate, the body
+  // with `master` as the master's speed block, the result in the group's
+  // last-error word (and the answer), the group's status published. A
+  // service queues a batch so, one lock per segment, without a handshake
+  // cycle per segment. 0x800000D3 while the firmware is not running.
+  FwResult QueuePathSegment(int group, const GroupCommandRecord& segment, const SpeedBlock& master);
 
   // Where the device event goes; nullptr for none.
   void SetDeviceEvent(DeviceEventFn fn, void* context);
@@ -160,7 +170,7 @@ class Firmware {
   FwResult SetCompareAuto(int axis, std::int32_t start, std::int32_t end, std::int32_t interval);
   FwResult RearmCompareTable(int axis);
   FwResult StartTangentFollow(int axis, const std::uint32_t words[6]);  // group, plane, direction, vector
-  FwResult PathSlotStatus(int group, std::uint32_t slot, std::uint32_t out[12]);
+  FwResult PathSlotStatus(int group, std::uint32_t slot, std::uint32_t out[kPathSlotStatusWords]);
   // Sampler and cylinder ids (FWP_MDAQ_*, FWP_CYL_*, FWP_DEV_812 to 814):
   // the command in the shadow block, the answer in its data area.
   FwResult SamplerCommand(SystemCommandBlock& c, bool set, std::uint32_t& answer_words);
@@ -226,6 +236,7 @@ class Firmware {
   SamplerArea sampler_;
   CompareArea compare_;
   CylinderArea cylinders_;
+  std::unique_ptr<PathArea> paths_;
 };
 
 }  // namespace simcard::fw

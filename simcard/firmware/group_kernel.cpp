@@ -18,7 +18,7 @@ using platform::TruncToI32;
 
 constexpr FwResult kOk = MVX_SUCCESS;
 // Codes whose motion belongs to a kernel this firmware does not run yet
-// (the path ring, the robot, the group's external drive):
+// (the robot, the group's external drive):
 // they pass their gate and then answer this, changing nothing.
 constexpr FwResult kNotBuilt = MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
 
@@ -99,6 +99,7 @@ void GroupKernel::ResetRecords() {
     G = GroupRecord{};
     G.index = static_cast<std::uint8_t>(g);
     G.status = &Status(g);
+    G.slots = fw_.paths_->ring[g];
   }
 }
 
@@ -112,12 +113,17 @@ void GroupKernel::DispatchCommands() {
     if (row == nullptr) {
       r = MVX_ERR_GP_INVALID_COMMAND;
     } else {
-      const std::uint32_t gate = code == GPCMD_ADD_PATH ? AddPathGate(c) : row->gate;
-      r = (fw_.MotionFeatures() & gate) != gate ? MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED : Run(g, code, c);
+      r = (fw_.MotionFeatures() & row->gate) != row->gate ? MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED : Run(g, code, c);
     }
     ResultWord(g) = r;
     c.code = 0;
   }
+}
+
+FwResult GroupKernel::AddPathGated(int g, const GroupCommandRecord& c, const SpeedBlock& master) {
+  const std::uint32_t gate = AddPathGate(c);
+  if ((fw_.MotionFeatures() & gate) != gate) return MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
+  return FwAddPathSegment(g, c, master);
 }
 
 FwResult GroupKernel::Run(int g, std::uint8_t code, GroupCommandRecord& c) {
@@ -150,6 +156,14 @@ FwResult GroupKernel::Run(int g, std::uint8_t code, GroupCommandRecord& c) {
       return Pause(g);
     case GPCMD_RESUME:
       return Resume(g);
+    case GPCMD_ADD_PATH:
+      return AddPathGated(g, c, MasterCommand(g).speed);
+    case GPCMD_RESET_PATH:
+      return FwResetPath(g);
+    case GPCMD_MOVE_PATH:
+      return FwMovePath(g);
+    case GPCMD_MOVE_SEL_PATH:
+      return FwMoveSelPath(g, c);
     default:
       return kNotBuilt;
   }
@@ -207,14 +221,7 @@ FwResult GroupKernel::FwAddGroupMember(int g, std::uint8_t a) {
     for (PathChannel& ch : G.channel) ResetChannelForGroup(ch);
     G.speed_ratio = 1.0;
     G.resume_ratio = 1.0;
-    G.ring.flags &= ~(kRingRangeBit | kRingLastBit);
-    G.ring.current_slot = -1;
-    G.ring.first_slot = G.ring.last_slot = 0;
-    G.ring.range_start = G.ring.range_end = G.ring.queued = G.ring.repeat = 0;
-    st.queued_segments = 0;
-    st.path_index_plus1 = 0;
-    st.segment_code = 0;
-    st.free_slots = kPathSlotsFree;
+    FwResetPathRing(G, st);
   }
   return kOk;
 }
@@ -257,7 +264,25 @@ FwResult GroupKernel::FwGroupStopDec(int g) {
   GroupRecord& G = Group(g);
   if (AtRest(G.channel[G.active].state)) return kOk;
   if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
-  for (PathChannel& ch : G.channel) ch.change_request = CHG_STOP;
+  bool stop_now = true;
+  if (G.channel[0].path_mode == 1) {
+    G.flags &= ~GPF_MORE_SEGMENTS;
+    const bool last = (G.ring.flags & kRingLastBit) != 0;
+    const std::uint8_t next = G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)].command.sub_mode;
+    if (!last && (G.flags & GPF_PATH_RUNNING) && (next == kTransitionBlend || next == kTransitionOverlap)) {
+      // A blended continuation: the motion update brings the path to a
+      // stop through the segments that follow.
+      G.flags |= GPF_STOP_ON_SEGMENT_END;
+      stop_now = false;
+    } else {
+      // Any other end (also a mode no segment has) stops at once, so that
+      // a stop always ends the path.
+      G.flags &= ~GPF_PATH_RUNNING;
+    }
+  }
+  if (stop_now) {
+    for (PathChannel& ch : G.channel) ch.change_request = CHG_STOP;
+  }
   G.channel[0].motion_flags |= CHF_STOPPED_EARLY;
   G.channel[0].path_mode = 0;
   return kOk;
@@ -307,7 +332,9 @@ void GroupKernel::FwGroupEndOfCycle(int g, std::uint16_t finished, int k) {
       }
     }
     if (AtRest(ch.state)) {
-      if ((G.flags & GPF_MORE_SEGMENTS) == 0) Raise(g, GP_EVENT_MOTION_DONE);
+      // A segment that ends while a stop runs on through the path is not
+      // the path's end.
+      if ((G.flags & (GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END)) == 0) Raise(g, GP_EVENT_MOTION_DONE);
       if (ch.state == GP_STATE_ERROR_STOP) Raise(g, GP_EVENT_ERROR);
     }
   }
@@ -382,6 +409,7 @@ void GroupKernel::StepMovingGroups() {
     // the path ring.
     StepActiveChannel(g);
     G.flags |= GPF_CYCLE_DONE;
+    PathCycle(g);
   }
 }
 

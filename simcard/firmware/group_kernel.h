@@ -56,8 +56,33 @@ class GroupKernel {
   // ---- Velocity ----
   FwResult FwMoveChangeVel(int group, std::int32_t velocity);
 
+  FwResult FwPathChangeVel(int group, std::int32_t velocity);
+
   // The end of one cycle of channel k of a group (single channel).
   void FwGroupEndOfCycle(int group, std::uint16_t finished, int channel_index);
+
+  // ---- The path ring (path_ring.cpp) ----
+  FwResult FwAddPathSegment(int group, const GroupCommandRecord& c, const SpeedBlock& master);
+  // GPCMD_ADD_PATH with its gate: the feature a segment needs by its kind
+  // and transition.
+  FwResult AddPathGated(int group, const GroupCommandRecord& c, const SpeedBlock& master);
+  FwResult FwResetPath(int group);
+  FwResult FwMovePath(int group);
+  FwResult FwMoveSelPath(int group, const GroupCommandRecord& c);
+  // Advances the current slot; false when the run has nothing left.
+  bool FwAdvancePathRing(int group, bool first);
+  // Loads the next runnable slot into the channel; false when the run has
+  // no segment left.
+  bool FwLoadNextSegment(int group, int channel_index, bool first);
+  // Every cycle while the path runs: loads the next segment when the
+  // active one has finished; true when one was loaded (and the channels
+  // swapped).
+  bool FwPathBlendCheck(int group, int other, std::uint16_t finished);
+  // Plans the deceleration that ends a running path: the stop of a blended
+  // path, or the final braking of a look-ahead queue.
+  void FwPlanChannelStop(int group);
+  // The path steps of the moving-groups pass, after the channel step.
+  void PathCycle(int group);
 
  private:
   FwResult Run(int group, std::uint8_t code, GroupCommandRecord& c);
@@ -81,6 +106,26 @@ class GroupKernel {
   FwResult ChangeVel(int group);
   FwResult Pause(int group);
   FwResult Resume(int group);
+  // The velocity change of the active channel; `path`: of a running path,
+  // where a channel already decelerating keeps its ramp and only the
+  // ratios change (the segments loaded next run at them).
+  FwResult ChangeVelocity(int group, std::int32_t velocity, bool path);
+  bool InPathMode(int group) const;
+  // The checks that open a path run, the path reset of the group, the
+  // first load.
+  FwResult CheckPathStart(int group);
+  void ResetPathRun(int group, int first, int last, bool range, std::int32_t repeat);
+  FwResult LoadFirstSegment(int group);
+  // The end of a run whose loader found nothing left after the active
+  // segment had finished; `done_owed`: that segment's end did not report
+  // motion done.
+  void EndPathRun(int group, bool done_owed);
+  // The outputs an output slot sets, as the loader reaches it.
+  void SetPathOutputs(int group, const GroupCommandRecord& c);
+  // The start of a motion's position bases: the channel's at the group's
+  // path position, each member's at its own command position (with its
+  // direction of motion when known).
+  void ResetPositionBases(int group, const std::uint8_t* directions);
   // One profile step of the group's active channel, its path callback and
   // the end of its cycle.
   void StepActiveChannel(int group);

@@ -150,6 +150,14 @@ void GroupKernel::StartMove(int g, const GroupCommandRecord& c, SegmentSetup set
   G.flags &= ~GPF_CYCLE_DONE;
   G.remaining_path = ch.remaining;
   if (keep_bases) return;
+  std::uint8_t moving[kMaxAxes] = {};
+  for (int i = 0; i < MoveAxisCount(c); ++i) moving[i] = directions[i];
+  ResetPositionBases(g, moving);
+}
+
+void GroupKernel::ResetPositionBases(int g, const std::uint8_t* directions) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[0];
   ch.position_base = Status(g).command_position;
   ch.position = ch.prev_position = 0;
   ch.exact_position = 0.0;
@@ -159,7 +167,7 @@ void GroupKernel::StartMove(int g, const GroupCommandRecord& c, SegmentSetup set
     FwClearFollowAccumulators(m);
     // The supervision reads a member's direction from its image.
     // A member that does not move has no direction to be stopped in.
-    m.speed().direction = i < MoveAxisCount(c) ? directions[i] : 0;
+    if (directions != nullptr) m.speed().direction = directions[i];
   }
 }
 
@@ -200,8 +208,9 @@ FwResult GroupKernel::ChangeVel(int g) {
   const SpeedBlock& cmd = MasterCommand(g).speed;
   if (G.flags & GPF_PAUSED) return MVX_ERR_GP_INVALID_COMMAND;
   const PathChannel& ch = G.channel[G.active];
-  const std::int32_t start = ch.speed().start_velocity;
-  const std::int32_t programmed = ch.commanded_velocity;
+  const bool lookahead = InPathMode(g) && (G.flags & GPF_LOOKAHEAD) != 0;
+  const std::int32_t start = lookahead ? G.lookahead.start_velocity : ch.speed().start_velocity;
+  const std::int32_t programmed = lookahead ? G.lookahead.driving_velocity : ch.commanded_velocity;
   std::int32_t v = cmd.driving_velocity;
   if (cmd.profile_type != 0) {
     // By rate: per cent of the programmed velocity, in single precision.
@@ -211,10 +220,15 @@ FwResult GroupKernel::ChangeVel(int g) {
   if (v <= start) return MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL;
   if (Defer(g, GPCMD_CHANGE_VEL)) return kOk;
   G.flags &= ~GPF_VEL_CHANGE_PENDING;
-  return FwMoveChangeVel(g, v);
+  return InPathMode(g) ? FwPathChangeVel(g, v) : FwMoveChangeVel(g, v);
 }
 
-FwResult GroupKernel::FwMoveChangeVel(int g, std::int32_t v) {
+bool GroupKernel::InPathMode(int g) const { return Group(g).channel[0].path_mode == 1; }
+
+FwResult GroupKernel::FwMoveChangeVel(int g, std::int32_t v) { return ChangeVelocity(g, v, false); }
+FwResult GroupKernel::FwPathChangeVel(int g, std::int32_t v) { return ChangeVelocity(g, v, true); }
+
+FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   GroupRecord& G = Group(g);
   PathChannel& ch = G.channel[G.active];
   if (ch.state != GP_STATE_MOVING) return MVX_ERR_GP_INVALID_STATE;
@@ -223,8 +237,15 @@ FwResult GroupKernel::FwMoveChangeVel(int g, std::int32_t v) {
   if (v == cur) return kOk;
   const std::int32_t start = ch.speed().start_velocity;
   const std::int32_t programmed = ch.commanded_velocity;
-  // A single move that already decelerates to its end keeps that ramp.
-  if (Decelerating(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+  // A single move that already decelerates to its end keeps that ramp; on a
+  // path the segments that follow take the new ratios.
+  if (Decelerating(ch)) {
+    if (!path) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+    G.speed_ratio = FwRatio(programmed, v);
+    G.accel_ratio = FwFractionAbove(programmed, v, start);
+    if ((G.flags & GPF_PAUSED) == 0) G.resume_ratio = G.speed_ratio;
+    return kOk;
+  }
 
   // The rest of the segment runs from the current velocity up (or down) to
   // the new one and down to the start velocity within the remaining
@@ -241,6 +262,9 @@ FwResult GroupKernel::FwMoveChangeVel(int g, std::int32_t v) {
   G.speed_ratio = FwRatio(programmed, v);
   G.accel_ratio = FwFractionAbove(programmed, v, start);
   ch.change_request = cur < d ? CHG_RAISE : (d < cur ? CHG_LOWER : CHG_NONE);
+  // A path segment's cruise was fixed at its load; the new velocity plans
+  // its own.
+  if (path) ch.motion_flags &= ~AXF_CRUISE_PLANNED;
   ch.change.driving_velocity = d;
   ch.change.deceleration = dec;
   ch.change.decel_distance = FwAdjustDecelDistance(ramp, block.profile_type, d);
@@ -255,6 +279,11 @@ FwResult GroupKernel::Pause(int g) {
   if (G.flags & GPF_PAUSED) return kOk;
   if (Defer(g, GPCMD_PAUSE)) return kOk;
   G.flags |= GPF_PAUSED;
+  if (InPathMode(g)) {
+    const FwResult r = FwPathChangeVel(g, 0);
+    if (r != kOk) G.flags &= ~GPF_PAUSED;
+    return r;
+  }
   if (Decelerating(G.channel[G.active])) {
     // Already on its way to the end: nothing to pause.
     G.flags &= ~GPF_PAUSED;
@@ -270,8 +299,10 @@ FwResult GroupKernel::Resume(int g) {
   if ((G.flags & GPF_PAUSED) == 0) return kOk;
   if (Defer(g, GPCMD_RESUME)) return kOk;
   G.flags &= ~GPF_PAUSED;
-  const double programmed = G.channel[G.active].commanded_velocity;
-  const FwResult r = FwMoveChangeVel(g, TruncToI32(programmed * G.resume_ratio));
+  const bool lookahead = InPathMode(g) && (G.flags & GPF_LOOKAHEAD) != 0;
+  const double programmed = lookahead ? G.lookahead.driving_velocity : G.channel[G.active].commanded_velocity;
+  const std::int32_t v = TruncToI32(programmed * G.resume_ratio);
+  const FwResult r = InPathMode(g) ? FwPathChangeVel(g, v) : FwMoveChangeVel(g, v);
   if (r != kOk) G.flags |= GPF_PAUSED;
   return r;
 }

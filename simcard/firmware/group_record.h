@@ -111,6 +111,21 @@ struct PathRingCounters {
 inline constexpr std::uint32_t kRingRangeBit = 0x1;
 inline constexpr std::uint32_t kRingLastBit = 0x2;
 
+struct PathSlot;
+
+// The look-ahead values of a queue run as one motion: one driving
+// velocity, one final deceleration over the queue's remaining length.
+struct LookAheadValues {
+  std::int32_t start_velocity = 0;
+  std::int32_t driving_velocity = 0;
+  std::int32_t acceleration = 0;
+  std::int32_t deceleration = 0;
+  std::int32_t programmed_velocity = 0;
+  std::int32_t decel_distance = 0;  // the braking distance of the whole queue
+  std::int32_t decel_slot = 0;
+  float time_carry = 0.0005f;
+};
+
 struct GroupRecord {
   PathChannel channel[2];
   GroupCommandRecord command[2]{};   // the segment each channel runs
@@ -131,6 +146,9 @@ struct GroupRecord {
   double resume_ratio = 1.0;
   std::uint32_t flags = 0;
   PathRingCounters ring;
+  LookAheadValues lookahead;
+  std::int32_t pending_velocity = 0;  // a velocity change waiting for the next segment
+  PathSlot* slots = nullptr;          // the group's ring (path_ring.h)
   GroupStatusBlock* status = nullptr;
   // The members' axis records, in the order of the member list.
   AxisRecord* member_axis[kMaxAxes] = {};

@@ -214,7 +214,7 @@ FwResult ParamTables::GroupGet(int group, SystemCommandBlock& c, std::uint32_t& 
     }
     case FWP_GP_SF_ENABLE: out = g.sf_enable; return kOk;
     case FWP_GP_PATH_INDEX_STATUS:
-      answer = 12;
+      answer = kPathSlotStatusWords;
       return f.PathSlotStatus(group, c.sub_index, c.data);
     case FWP_GP_2819: out = g.in_stop_flag; return kOk;
     default:  // FWP_GP_2313, FWP_GP_2567 and any other

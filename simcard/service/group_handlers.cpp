@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "mvx/error_codes.h"
+#include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
+#include "simcard/protocol/requests.h"
 
 namespace simcard::service {
 namespace {
@@ -357,6 +359,189 @@ void HandleGpChangeVel(DeviceContext& dev, IoRequest& req) {
   s.s_dec = req.Get<std::int32_t>(56);
   std::uint8_t tmpl[kGroupTemplateBytes] = {};
   req.SetStatus(Send(dev, *g.group, tmpl, GPCMD_CHANGE_VEL));
+}
+
+// ---------------------------------------------------------------- the path buffer
+
+namespace {
+
+constexpr std::uint8_t kDirPositive = 1;
+constexpr std::uint8_t kDirNegative = 0xFF;
+
+// Pairs of codes from `first` on alternate between the two directions.
+std::uint8_t Alternating(std::uint8_t command, std::uint8_t first) {
+  return ((command - first) / 2) % 2 == 0 ? kDirPositive : kDirNegative;
+}
+
+bool In(std::uint8_t c, std::uint8_t lo, std::uint8_t hi) { return c >= lo && c <= hi; }
+
+// Batch and segment fields.
+constexpr std::size_t kOffBatchCount = 16;
+constexpr std::size_t kOffSegments = 24;
+constexpr std::size_t kSegmentBytes = sizeof(PathSegment);
+
+bool IsArcKind(std::uint8_t k) {
+  switch (k) {
+    case 99: case 101: case 112: case 119: case 120: case 121: case 136: case 137: case 142:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsLineKind(std::uint8_t k) { return k == 97 || k == 106 || In(k, 132, 135); }
+
+}  // namespace
+
+PathKind PlainPathKind(std::uint8_t c) {
+  if (c == 0 || c == 160) return {GPCMD_SPEED_ENTRY};
+  if (c == 1 || c == 2 || c == 7 || c == 8) return {GPCMD_MOVE_LINE};
+  if (c == 3 || c == 5) return {GPCMD_MOVE_ARC, kDirPositive};
+  if (c == 4 || c == 6) return {GPCMD_MOVE_ARC, kDirNegative};
+  if (In(c, 11, 20) || In(c, 82, 85)) return {GPCMD_MOVE_DIRECT};
+  if (In(c, 21, 24)) return {GPCMD_MOVE_3D_ARC, c <= 22 ? kDirPositive : kDirNegative, 0};
+  if (In(c, 25, 28)) return {GPCMD_MOVE_HELIX, Alternating(c, 25)};
+  if (In(c, 30, 49)) return {GPCMD_MOVE_HELIX, Alternating(c, 30)};
+  if (In(c, 93, 116)) return {GPCMD_MOVE_HELIX, Alternating(c, 93)};
+  if (c == 29 || c == 180) return {GPCMD_DWELL};
+  if (In(c, 50, 53)) return {GPCMD_MOVE_ARC_W, Alternating(c, 50)};
+  if (In(c, 54, 57)) return {GPCMD_MOVE_3D_ARC_V, Alternating(c, 54), 1};
+  if (In(c, 58, 81)) return {GPCMD_MOVE_HELIX_Y, Alternating(c, 58)};
+  if (In(c, 86, 89)) return {GPCMD_CMD142, Alternating(c, 86)};
+  if (c == 90) return {128};
+  if (c == 163 || c == 164) return {GPCMD_RB_MOVE_DIRECT_REL};
+  if (c == 165 || c == 166) return {GPCMD_RB_MOVE_LINEAR_REL};
+  if (In(c, 167, 170)) return {GPCMD_RB_MOVE_ARC, Alternating(c, 167)};
+  return {};
+}
+
+PathKind RobotPathKind(std::uint8_t c) {
+  if (c == 160) return {GPCMD_SPEED_ENTRY};
+  if (c == 161 || c == 162) return {GPCMD_RB_MOVE_ABS};  // no segment of this kind: refused when built
+  if (c == 163 || c == 164) return {GPCMD_RB_MOVE_DIRECT_ABS};
+  if (c == 165 || c == 166) return {GPCMD_RB_MOVE_LINEAR_ABS};
+  if (In(c, 167, 170)) return {GPCMD_RB_MOVE_ARC_ABS, Alternating(c, 167)};
+  if (In(c, 171, 174)) return {GPCMD_CMD142, Alternating(c, 171)};
+  if (c == 180) return {GPCMD_DWELL};
+  if (c == 181) return {128};
+  return {};
+}
+
+void HandleGpAddPath(DeviceContext& dev, IoRequest& req) {
+  LockedGroup g = TakeGroup(dev, req);
+  if (g.group == nullptr) return;
+  GroupContext& group = *g.group;
+  const unsigned gi = GroupIndex(dev, group);
+  const unsigned members = MemberCount(group);
+  const std::uint32_t count = req.Get<std::uint32_t>(kOffBatchCount);
+  // A longer batch than the request holds is refused before anything is
+  // queued.
+  if (count > kPathBatchSegments) {
+    req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
+    return;
+  }
+  const bool robot = group.kind == kGroupRobot;
+  if (robot && gi != 0) {
+    req.SetStatus(MVX_ERR_INVALID_GROUP_HANDLE);
+    return;
+  }
+  if (robot && members != 4) {
+    req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+    return;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = kOffSegments + kSegmentBytes * i;
+    const std::uint8_t* seg = req.data + at;
+    std::uint8_t tmpl[kGroupTemplateBytes] = {};
+    tmpl[19] = seg[1];
+    const PathKind k = robot ? RobotPathKind(seg[0]) : PlainPathKind(seg[0]);
+    if (k.kind == 0) {
+      req.SetStatus(kMailboxBadPathSegment);
+      return;
+    }
+    // The count indexes the segment's eight words.
+    const unsigned axes = req.Get<std::uint16_t>(at + 2);
+    if (axes > members || axes > kMaxGroupMembers) {
+      req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+      return;
+    }
+    GroupSpeedParams& s = group.speed;
+    s.start_vel = req.Get<std::int32_t>(at + 4);
+    s.drive_vel = req.Get<std::int32_t>(at + 8);
+    s.trap_acc = req.Get<std::int32_t>(at + 64);
+    s.trap_dec = req.Get<std::int32_t>(at + 68);
+    s.s_acc = req.Get<std::int32_t>(at + 72);
+    s.s_dec = req.Get<std::int32_t>(at + 76);
+    s.decel_distance = req.Get<std::int32_t>(at + 80);
+    const unsigned n = robot ? members : axes;
+    tmpl[kTmplCount] = static_cast<std::uint8_t>(n);
+    tmpl[100] = k.kind;
+    if (IsArcKind(k.kind)) {
+      std::memcpy(tmpl + kTmplCentre, seg + 12, 12);
+      std::memcpy(tmpl + kTmplRadius, seg + 84, 4);
+      std::memcpy(tmpl + kTmplRate, seg + 88, 8);
+    }
+    if (IsArcKind(k.kind) || IsLineKind(k.kind) || k.kind == 128) {
+      std::memcpy(tmpl + kTmplLength, seg + 96, 4);
+      std::memcpy(tmpl + kTmplEnds, seg + 24, 4 * (k.kind == 128 ? axes : n));
+    }
+    if (IsArcKind(k.kind) || IsLineKind(k.kind)) std::memcpy(tmpl + kTmplRatios, seg + 100, 4 * n);
+    tmpl[kTmplDirection] = k.direction;
+    tmpl[kTmplVariant] = k.variant;
+    fw::GroupCommandRecord rec{};
+    fw::SpeedBlock master{};
+    if (!BuildPathSegment(tmpl, s, rec, master)) {
+      req.SetStatus(kMailboxBadPathSegment);
+      return;
+    }
+    const std::uint32_t status = dev.firmware->QueuePathSegment(static_cast<int>(gi), rec, master);
+    req.SetStatus(status);
+    // A refused segment ends the batch: the segments after it would queue
+    // behind a hole.
+    if (status != MVX_SUCCESS) return;
+  }
+}
+
+void HandleGpResetPath(DeviceContext& dev, IoRequest& req) { SendPlain(dev, req, GPCMD_RESET_PATH, 0); }
+void HandleGpMovePath(DeviceContext& dev, IoRequest& req) { SendPlain(dev, req, GPCMD_MOVE_PATH, 0); }
+
+void HandleGpMoveSelPath(DeviceContext& dev, IoRequest& req) {
+  LockedGroup g = TakeGroup(dev, req);
+  if (g.group == nullptr) return;
+  std::uint8_t tmpl[kGroupTemplateBytes] = {};
+  std::memcpy(tmpl + 20, req.data + 16, 4);
+  std::memcpy(tmpl + 24, req.data + 20, 4);
+  tmpl[100] = req.data[24];
+  req.SetStatus(Send(dev, *g.group, tmpl, GPCMD_MOVE_SEL_PATH));
+}
+
+void HandleGpGetPathStatus(DeviceContext& dev, IoRequest& req) {
+  LockedGroup g = TakeGroup(dev, req);
+  if (g.group == nullptr) return;
+  const fw::GroupStatusBlock st = fw::SharedSnapshot(dev.shared_block->group_status[GroupIndex(dev, *g.group)]);
+  req.Put<std::int32_t>(16, st.path_index_plus1);
+  req.Put<std::uint32_t>(20, st.segment_code);
+  req.Put<std::int32_t>(24, st.queued_segments);
+  req.Put<std::int32_t>(28, st.free_slots);
+  req.Put<std::int32_t>(32, static_cast<std::int8_t>(st.segment_bytes[1]));
+  req.Put<std::uint32_t>(36, st.segment_bytes[0]);
+}
+
+void HandleGpGetPathIndexStatus(DeviceContext& dev, IoRequest& req) {
+  LockedGroup g = TakeGroup(dev, req);
+  if (g.group == nullptr) return;
+  std::uint32_t w[kSystemDataWords] = {};
+  const std::uint32_t status = dev.mailbox->ReadSystemParameter(
+      FWP_GP_PATH_INDEX_STATUS, static_cast<std::uint8_t>(GroupIndex(dev, *g.group)), req.Get<std::uint32_t>(16),
+      kSystemDataWords, w);
+  req.SetStatus(status);
+  if (status != MVX_SUCCESS) return;
+  req.Put<std::uint16_t>(20, static_cast<std::uint16_t>(w[0]));
+  req.Put<std::uint16_t>(22, static_cast<std::uint16_t>(w[1]));
+  req.Put<std::uint32_t>(24, w[2]);
+  req.Put<std::uint32_t>(28, w[3]);
+  for (unsigned i = 0; i < 3; ++i) req.Put<std::uint32_t>(64 + 4 * i, w[4 + i]);
+  for (unsigned i = 0; i < MemberCount(*g.group); ++i) req.Put<std::uint32_t>(32 + 4 * i, w[7 + i]);
 }
 
 }  // namespace simcard::service

@@ -38,4 +38,25 @@ void HandleGpChangeVel(DeviceContext& dev, IoRequest& req);
 void HandleGpPauseMotion(DeviceContext& dev, IoRequest& req);
 void HandleGpResumeMotion(DeviceContext& dev, IoRequest& req);
 
+// The path buffer. A batch queues its segments one by one under the
+// firmware lock, each with its own result, and stops at the first that is
+// refused: the status is that refusal, or success when every segment was
+// queued.
+void HandleGpAddPath(DeviceContext& dev, IoRequest& req);
+void HandleGpResetPath(DeviceContext& dev, IoRequest& req);
+void HandleGpMovePath(DeviceContext& dev, IoRequest& req);
+void HandleGpMoveSelPath(DeviceContext& dev, IoRequest& req);
+void HandleGpGetPathStatus(DeviceContext& dev, IoRequest& req);
+void HandleGpGetPathIndexStatus(DeviceContext& dev, IoRequest& req);
+
+// A client's path command as a queued segment: its kind (0: refused), the
+// arc direction byte and the 3-D arc variant byte.
+struct PathKind {
+  std::uint8_t kind = 0;
+  std::uint8_t direction = 0;
+  std::uint8_t variant = 0;
+};
+PathKind PlainPathKind(std::uint8_t command);
+PathKind RobotPathKind(std::uint8_t command);
+
 }  // namespace simcard::service

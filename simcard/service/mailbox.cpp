@@ -160,6 +160,13 @@ void CopyArcFields(std::uint8_t* rec, const std::uint8_t* t) {
   CopyBytes(rec, t, 52, 63);
 }
 
+// A group's speed block in its master's axis record.
+void WriteGroupSpeedBlock(std::uint8_t* m, const GroupSpeedParams& s, std::uint8_t code) {
+  WriteSpeedBlock(m, s, s.s_acc > 0 || s.s_dec > 0);  // signed test
+  PutI32(m, 24, s.decel_distance);
+  if (code != GPCMD_JOG) m[28] = 1;
+}
+
 // The group record of one queued path segment; false for a segment kind
 // that no path segment has.
 bool BuildPathSegmentCommand(std::uint8_t* rec, const std::uint8_t* t) {
@@ -184,6 +191,20 @@ bool BuildPathSegmentCommand(std::uint8_t* rec, const std::uint8_t* t) {
 }
 
 }  // namespace
+
+bool BuildPathSegment(const std::uint8_t* tmpl, const GroupSpeedParams& s, fw::GroupCommandRecord& rec,
+                      fw::SpeedBlock& master) {
+  fw::AxisCommandRecord m{};
+  WriteGroupSpeedBlock(Bytes(m), s, GPCMD_ADD_PATH);
+  master = m.speed;
+  rec = fw::GroupCommandRecord{};
+  std::uint8_t* r = Bytes(rec);
+  if (!BuildPathSegmentCommand(r, tmpl)) return false;
+  r[100] = tmpl[100];
+  r[19] = tmpl[19];
+  r[17] = GPCMD_ADD_PATH;
+  return true;
+}
 
 FirmwareMailbox::FirmwareMailbox(fw::SharedBlock& shared, SystemProcessor processor)
     : shared_(shared), processor_(std::move(processor)) {}
@@ -291,9 +312,7 @@ MailboxResult FirmwareMailbox::SendGroupCommand(const std::uint8_t* tmpl, unsign
 
   const std::uint8_t code = tmpl[17];
   std::uint8_t* m = Bytes(staging_.axis_command[master_axis]);
-  WriteSpeedBlock(m, s, s.s_acc > 0 || s.s_dec > 0);  // signed test
-  PutI32(m, 24, s.decel_distance);
-  if (code != GPCMD_JOG) m[28] = 1;
+  WriteGroupSpeedBlock(m, s, code);
 
   const GroupFields fields = GroupFieldsOf(code);
   if (fields == GroupFields::kInvalid) return kMailboxBadGroupCommand;

@@ -61,6 +61,13 @@ struct GroupSpeedParams {
 };
 
 inline constexpr std::size_t kGroupTemplateBytes = 104;
+
+// The group record and the master's speed block of one path segment built
+// in `tmpl`, as SendGroupCommand posts them for GPCMD_ADD_PATH, for a
+// segment queued without the handshake; false for a kind that no path
+// segment has.
+bool BuildPathSegment(const std::uint8_t* tmpl, const GroupSpeedParams& speed, fw::GroupCommandRecord& rec,
+                      fw::SpeedBlock& master);
 inline constexpr std::size_t kSystemDataWords = 32;
 
 class FirmwareMailbox {

@@ -465,3 +465,42 @@ TEST_F(ScaraGroupE2E, EveryGroupPropertySetsAndReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The path exports on an empty path buffer, over the whole road; queueing
+// segments comes with Mvx_GpAddPath.
+TEST_F(GroupE2E, ThePathExportsAnswerOverTheWholeRoad) {
+  std::uint32_t index = 7, command = 7, remaining = 7, free_slots = 7;
+  ASSERT_EQ(Mvx_GpGetPathStatus(gp_, &index, &command, &remaining, &free_slots), MVX_SUCCESS);
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(remaining, 0u);
+  EXPECT_EQ(free_slots, 10000u);
+  EXPECT_EQ(Mvx_GpGetPathStatus(gp_, nullptr, &command, &remaining, &free_slots), MVX_ERR_INVALID_INPUT_PARAM);
+
+  std::uint16_t kind = 0;
+  std::int16_t direction = 5;
+  double fh = -1.0, fl = -1.0, ends[8] = {}, centre[3] = {};
+  std::uint32_t axes = 0;
+  ASSERT_EQ(Mvx_GpGetPathIndexStatus(gp_, 0, &kind, &direction, &fh, &fl, ends, centre, &axes), MVX_SUCCESS);
+  EXPECT_EQ(axes, 2u);
+  EXPECT_EQ(direction, 1);  // a never-written slot has no direction byte 1
+  EXPECT_EQ(Mvx_GpGetPathIndexStatus(gp_, 10000, &kind, &direction, &fh, &fl, ends, centre, &axes),
+            MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GpGetPathIndexStatus(gp_, 0, &kind, &direction, &fh, &fl, nullptr, centre, &axes),
+            MVX_ERR_INVALID_INPUT_PARAM);
+
+  // An empty buffer: the service takes the start, the card refuses it.
+  EXPECT_EQ(Mvx_GpMovePath(gp_, 0), MVX_SUCCESS);
+  EXPECT_EQ(GroupState(gp_), kReady);
+  EXPECT_EQ(Mvx_GpMovePath(gp_, 0x1234), MVX_ERR_INVALID_PATH_HANDLE);
+  EXPECT_EQ(Mvx_GpMoveSelPath(gp_, 0, 5, 4, 1), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GpMoveSelPath(gp_, 0, 0, 9999, 1), MVX_ERR_INVALID_INPUT_PARAM);
+  // No path has been built: its coordinates count as absolute.
+  EXPECT_EQ(Mvx_GpMoveSelPath(gp_, 0, 0, 3, 1), MVX_ERR_ABSOLUTE_MODE_NOT_SUPPORTED);
+  MvxHandle gp = gp_;
+  EXPECT_EQ(Mvx_GpResetPath(&gp), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GpResetPath(nullptr), MVX_ERR_INVALID_INPUT_PARAM);
+}
+
+}  // namespace

@@ -105,8 +105,7 @@ TEST(GroupDispatcher, CodesOutsideTheTableAndMissingFeaturesAreAnsweredAndCleare
   EXPECT_EQ(Members(c, 1), (std::vector<std::uint8_t>{2}));
 
   // Codes of kernels that do not run here pass their gate and change nothing.
-  for (std::uint8_t code : {GPCMD_MOVE_PATH, GPCMD_RESET_PATH, GPCMD_ADD_PATH,
-                            GPCMD_MOVE_SEL_PATH, GPCMD_JOG, GPCMD_RB_SET_EXT_DRIVE, GPCMD_CMD141}) {
+  for (std::uint8_t code : {GPCMD_JOG, GPCMD_RB_SET_EXT_DRIVE, GPCMD_CMD141}) {
     EXPECT_EQ(c.Group(0, code), MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED) << int(code);
     EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
   }

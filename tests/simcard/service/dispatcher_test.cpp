@@ -133,9 +133,9 @@ TEST(Dispatcher, UndersizedRequestsAreRefusedWhereTheStatusFits) {
 TEST(Dispatcher, CodesServedByLaterAreasAnswerNotSupported) {
   Card card;
   ASSERT_TRUE(card.ok());
-  Message m(48, 0);
-  card.Send(Code(0x938), m);  // IOCTL_GP_GET_PATH_STATUS
-  EXPECT_EQ(m.Get<std::uint32_t>(40), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  Message m(24, 0);
+  card.Send(Code(0xB02), m);  // IOCTL_RB_OPEN
+  EXPECT_EQ(m.Get<std::uint32_t>(16), MVX_ERR_FUNCTION_NOT_SUPPORTED);
 }
 
 TEST(DevOpen, ReportsTheModelAndCountsTheOpenWhileTheFirmwareIsStopped) {

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "mvx/error_codes.h"
@@ -538,6 +540,233 @@ TEST(GroupHandlers, VelocityByValueAndByRatePauseAndResume) {
   ASSERT_TRUE(card.WaitGroupState(id, fw::GP_PUB_READY));
   EXPECT_LT(card.Position(2), 400000);
   EXPECT_EQ(card.Plain(IOCTL_GP_RESET_ERROR, id), kOk);
+}
+
+// ---------------------------------------------------------------- the path buffer
+
+// A path batch as the driver sends it.
+class Batch {
+ public:
+  explicit Batch(std::uint64_t id) : b_(std::make_unique<PathBatch>()) {
+    std::memset(b_.get(), 0, sizeof(PathBatch));
+    b_->group_token = id;
+  }
+  PathSegment& Line(const std::vector<std::int32_t>& d, std::uint8_t command = 1, std::uint8_t mode = 0) {
+    PathSegment& s = Next(command, mode);
+    fw::FwPathVector v;
+    fw::FwLineByLength(v, d.data(), static_cast<int>(d.size()));
+    s.axis_count = static_cast<std::uint16_t>(d.size());
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      s.end[i] = d[i];
+      s.ratio[i] = v.ratio[i];
+    }
+    s.length = v.length;
+    return s;
+  }
+  PathSegment& Next(std::uint8_t command, std::uint8_t mode = 0) {
+    PathSegment& s = b_->segments[b_->count++];
+    s.command = command;
+    s.blend_mode = mode;
+    s.start_vel = 1000;
+    s.drive_vel = 8000;
+    s.acc = 100000;
+    s.dec = 100000;
+    return s;
+  }
+  // The speed entry that ends the path with its deceleration.
+  void End() { Next(0).dec_distance = fw::FwRampDistance(8000, 1000, 100000); }
+  void SetCount(std::uint32_t n) { b_->count = n; }
+
+  // Sends the batch; its status.
+  std::uint32_t Send(Card& card) {
+    Message m(sizeof(PathBatch));
+    std::memcpy(m.bytes.data(), b_.get(), sizeof(PathBatch));
+    card.Send(IOCTL_GP_ADD_PATH, m);
+    return m.Get<std::uint32_t>(81624);
+  }
+
+ private:
+  std::unique_ptr<PathBatch> b_;
+};
+
+GpPathStatusRequest PathStatus(Card& card, std::uint64_t id) {
+  Message m = card.Read(IOCTL_GP_GET_PATH_STATUS, id, sizeof(GpPathStatusRequest));
+  GpPathStatusRequest r;
+  std::memcpy(&r, m.bytes.data(), sizeof r);
+  return r;
+}
+
+TEST(PathHandlers, ABatchStopsAtItsFirstRefusedSegment) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({0, 1, 2});
+  Batch b(id);
+  b.Line({100, 0});
+  b.Line({0, 100}, 9);  // no segment has path command 9
+  b.Line({100, 100});
+  EXPECT_EQ(b.Send(card), kMailboxBadPathSegment);
+  EXPECT_EQ(PathStatus(card, id).queued, 1u);
+
+  // More segments than a batch holds: nothing is queued.
+  Batch big(id);
+  big.Line({1, 1});
+  big.SetCount(kPathBatchSegments + 1);
+  EXPECT_EQ(big.Send(card), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(PathStatus(card, id).queued, 1u);
+
+  // More axes than members, and more than a segment holds.
+  Batch wide(id);
+  wide.Line({1, 1, 1, 1});
+  EXPECT_EQ(wide.Send(card), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+  EXPECT_EQ(PathStatus(card, id).queued, 1u);
+}
+
+TEST(PathHandlers, AFullRingStopsTheBatchWithTheFirmwaresAnswer) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({0, 1});
+  int sent = 0;
+  std::uint32_t status = kOk;
+  while (status == kOk && sent < 20) {
+    Batch b(id);
+    for (std::uint32_t i = 0; i < kPathBatchSegments; ++i) b.Line({10, 0});
+    status = b.Send(card);
+    ++sent;
+  }
+  EXPECT_EQ(status, MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
+  EXPECT_EQ(sent, 17);  // 16 x 600 + 401 fit
+  EXPECT_EQ(card.GroupError(0), MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
+  const GpPathStatusRequest st = PathStatus(card, id);
+  EXPECT_EQ(st.queued, 10001u);
+  EXPECT_EQ(st.free_slots, 0u);
+}
+
+TEST(PathHandlers, PathCommandsBecomeTheirKinds) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({0, 1, 2});
+  Batch b(id);
+  struct Case {
+    std::uint8_t command, kind, direction, variant;
+  };
+  const Case cases[] = {{54, 'x', 1, 1}, {21, 'e', 1, 0}, {24, 'e', 0xFF, 0}, {57, 'x', 0xFF, 1},
+                        {4, 'c', 0xFF, 0}, {28, 'p', 0xFF, 0}, {93, 'p', 1, 0},   {61, 'y', 0xFF, 0},
+                        {88, 142, 0xFF, 0}, {12, 'j', 0, 0},  {180, '`', 0, 0}};
+  for (const Case& k : cases) {
+    PathSegment& s = b.Line({30, 40, 0}, k.command);
+    s.center[0] = 5;
+    s.center[1] = -7;
+    s.inverse_radius = 0.25;
+  }
+  ASSERT_EQ(b.Send(card), kOk);
+  const fw::GroupRecord& G = card.dev().firmware->Group(0);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const fw::GroupCommandRecord& c = G.slots[i].command;
+    EXPECT_EQ(c.segment_kind, cases[i].kind) << int(cases[i].command);
+    EXPECT_EQ(c.arc_direction, cases[i].direction) << int(cases[i].command);
+    EXPECT_EQ(c.axis_index, cases[i].variant) << int(cases[i].command);
+  }
+  // Arcs carry their centre and angle rate; lines do not.
+  EXPECT_EQ(G.slots[0].command.centre[1], -7);
+  EXPECT_EQ(G.slots[0].command.angle_per_unit, 0.25);
+  EXPECT_EQ(G.slots[9].command.centre[1], 0);
+
+  // Every refused code of the plain table, and the robot table's own.
+  for (int c = 0; c < 256; ++c) {
+    const bool refused = c == 9 || c == 10 || c == 91 || c == 92 || (c >= 117 && c <= 159) || c == 161 ||
+                         c == 162 || (c >= 171 && c <= 179) || c >= 181;
+    EXPECT_EQ(PlainPathKind(static_cast<std::uint8_t>(c)).kind == 0, refused) << c;
+  }
+  EXPECT_EQ(RobotPathKind(170).kind, GPCMD_RB_MOVE_ARC_ABS);
+  EXPECT_EQ(RobotPathKind(170).direction, 0xFF);
+  EXPECT_EQ(RobotPathKind(1).kind, 0);
+}
+
+TEST(PathHandlers, PathAndIndexStatusReadBackWhatWasQueued) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({0, 1, 2});
+  Batch b(id);
+  b.Line({300, -400, 500}).drive_vel = 6000;
+  PathSegment& arc = b.Next(4);
+  arc.axis_count = 2;
+  arc.center[0] = 50;
+  arc.center[1] = 60;
+  arc.end[0] = 100;
+  arc.end[1] = 120;
+  arc.length = 200;
+  ASSERT_EQ(b.Send(card), kOk);
+  const GpPathStatusRequest st = PathStatus(card, id);
+  EXPECT_EQ(st.status, kOk);
+  EXPECT_EQ(st.queued, 2u);
+  EXPECT_EQ(st.free_slots, 9998u);
+  EXPECT_EQ(st.index, 0u);
+  EXPECT_EQ(st.kind, std::uint32_t{'a'});
+  EXPECT_EQ(st.axis_count, 3u);
+
+  const auto slot = [&](std::uint32_t index) {
+    Message m(sizeof(GpPathIndexStatusRequest));
+    m.Put<std::uint64_t>(8, id).Put<std::uint32_t>(16, index);
+    card.Send(IOCTL_GP_GET_PATH_INDEX_STATUS, m);
+    GpPathIndexStatusRequest r;
+    std::memcpy(&r, m.bytes.data(), sizeof r);
+    return r;
+  };
+  const GpPathIndexStatusRequest line = slot(0);
+  ASSERT_EQ(line.status, kOk);
+  EXPECT_EQ(line.kind, 'a');
+  EXPECT_EQ(line.drive_vel, 6000u);
+  EXPECT_EQ(line.start_vel, 1000u);
+  EXPECT_EQ(line.end[0], 300);
+  EXPECT_EQ(line.end[1], -400);
+  EXPECT_EQ(line.end[2], 500);
+  const GpPathIndexStatusRequest a = slot(1);
+  EXPECT_EQ(a.kind, 'c');
+  EXPECT_EQ(a.direction, 0xFF);
+  EXPECT_EQ(a.center[0], 50);
+  EXPECT_EQ(a.center[1], 60);
+  EXPECT_EQ(a.end[1], 120);
+  EXPECT_EQ(slot(10001).status, MVX_ERR_GP_INVALID_PATH_RANGE);
+}
+
+TEST(PathHandlers, APathRunsAndARangeRepeatsOverTheHandshake) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t id = card.Form({3, 4});
+  Batch b(id);
+  for (int i = 0; i < 5; ++i) b.Line({1000, 500});
+  b.End();
+  ASSERT_EQ(b.Send(card), kOk);
+  ASSERT_EQ(card.Plain(IOCTL_GP_MOVE_PATH, id), kOk);
+  EXPECT_EQ(card.GroupError(0), kOk);
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return card.Position(3) == 5000; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(card.WaitGroupState(id, fw::GP_PUB_READY));
+  EXPECT_EQ(card.Position(4), 2500);
+  EXPECT_EQ(PathStatus(card, id).queued, 0u);
+
+  Batch again(id);
+  for (int i = 0; i < 4; ++i) again.Line({100, 0});
+  again.End();
+  ASSERT_EQ(again.Send(card), kOk);
+  GpSelPathRequest sel{};
+  sel.group_token = id;
+  sel.first = 1;
+  sel.last = 2;
+  sel.runs = 2;
+  Message m(sizeof sel);
+  std::memcpy(m.bytes.data(), &sel, sizeof sel);
+  card.Send(IOCTL_GP_MOVE_SEL_PATH, m);
+  ASSERT_EQ(m.Get<std::uint32_t>(28), kOk);
+  EXPECT_EQ(card.GroupError(0), kOk);
+  // Slots 1 and 2, three times.
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return card.Position(3) == 5600; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(card.WaitGroupState(id, fw::GP_PUB_READY));
+  EXPECT_EQ(card.Position(3), 5600);
+
+  EXPECT_EQ(card.Plain(IOCTL_GP_RESET_PATH, id), kOk);
+  EXPECT_EQ(PathStatus(card, id).queued, 0u);
+  EXPECT_EQ(card.Plain(IOCTL_GP_MOVE_PATH, id), kOk);
+  EXPECT_EQ(card.GroupError(0), MVX_ERR_GP_INVALID_PATH_COUNT);
 }
 
 }  // namespace

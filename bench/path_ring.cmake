@@ -1,0 +1,1 @@
+target_link_libraries(bench_path_ring PRIVATE mvx_simcard_service mvx_simcard_firmware)

@@ -1,0 +1,237 @@
+// The path ring's two speed goals.
+//
+// Queueing: 600 lines in one IOCTL_GP_ADD_PATH batch beside 600 requests of
+// one segment each (what one application call sends), in the same run, on a
+// card service device context whose firmware ticks on a thread of its own.
+// Counters "batched_segments_per_s" (the goal: at least 100,000) and
+// "ratio_to_single" (the goal: at least 10).
+//
+// Cycle: the 8-axis model with four two-axis groups running blended
+// look-ahead paths of short segments from full rings, beside the idle card
+// in the same run. Counters "fraction_of_1ms" (mean, the goal: below 0.02)
+// and "slowest_fraction_of_1ms" (the goal: below 0.05).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "mvx/error_codes.h"
+#include "simcard/firmware/axis_commands.h"
+#include "simcard/firmware/firmware.h"
+#include "simcard/firmware/path_ring.h"
+#include "simcard/firmware/profile_math.h"
+#include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/group_commands.h"
+#include "simcard/protocol/requests.h"
+#include "tests/simcard/service/context_card.h"
+
+namespace {
+
+using benchsupport::Clock;
+using namespace simcard;
+
+constexpr std::uint32_t kDevice = 0xAA000000;
+
+// ---- Queueing through the service ----
+
+struct ServiceCard {
+  ServiceCard()
+      : card(kDevice, [](service::DeviceContext& dev) { dev.firmware->ProcessSystemCommand(); }, true) {
+    if (!card.ok()) return;
+    for (std::uint16_t a : {0, 1}) {
+      ctxcard::Message m(32);
+      m.Put<std::uint16_t>(4, a);
+      card.Send(IOCTL_AX_OPEN, m);
+      ctxcard::Message add(32);
+      add.Put<std::uint32_t>(0, kDevice).Put<std::uint16_t>(4, a).Put<std::uint64_t>(16, id);
+      card.Send(IOCTL_GP_ADD_AXIS, add);
+      if (add.Get<std::uint32_t>(12) != MVX_SUCCESS) return;
+      id = add.Get<std::uint64_t>(16);
+    }
+    ok = true;
+  }
+  std::uint32_t ResetPath() {
+    ctxcard::Message m(24);
+    m.Put<std::uint64_t>(8, id);
+    card.Send(IOCTL_GP_RESET_PATH, m);
+    return m.Get<std::uint32_t>(16);
+  }
+  ctxcard::ContextCard card;
+  std::uint64_t id = 0;
+  bool ok = false;
+};
+
+// A batch of `count` short lines.
+ctxcard::Message LineBatch(std::uint64_t id, std::uint32_t count) {
+  auto b = std::make_unique<PathBatch>();
+  std::memset(b.get(), 0, sizeof(PathBatch));
+  b->group_token = id;
+  b->count = count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    PathSegment& s = b->segments[i];
+    s.command = 2;
+    s.axis_count = 2;
+    s.start_vel = 1000;
+    s.drive_vel = 8000;
+    s.acc = 100000;
+    s.dec = 100000;
+    s.end[0] = 30;
+    s.end[1] = 40;
+    s.length = 50;
+    s.ratio[0] = 0.6f;
+    s.ratio[1] = 0.8f;
+  }
+  ctxcard::Message m(sizeof(PathBatch));
+  std::memcpy(m.bytes.data(), b.get(), sizeof(PathBatch));
+  return m;
+}
+
+void BM_PathQueue_BatchesBesideSingles(benchmark::State& state) {
+  ServiceCard s;
+  if (!s.ok) {
+    state.SkipWithError("the group could not be formed");
+    return;
+  }
+  const ctxcard::Message batch = LineBatch(s.id, kPathBatchSegments);
+  const ctxcard::Message single = LineBatch(s.id, 1);
+  Clock::duration batched{}, singles{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (s.ResetPath() != MVX_SUCCESS) {
+      state.SkipWithError("the path did not reset");
+      return;
+    }
+    ctxcard::Message m = batch;
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    s.card.Send(IOCTL_GP_ADD_PATH, m);
+    const auto t1 = Clock::now();
+    std::uint32_t refused = m.Get<std::uint32_t>(81624);
+    for (std::uint32_t i = 0; i < kPathBatchSegments; ++i) {
+      ctxcard::Message one = single;
+      s.card.Send(IOCTL_GP_ADD_PATH, one);
+      refused |= one.Get<std::uint32_t>(81624);
+    }
+    const auto t2 = Clock::now();
+    if (refused != 0) {
+      state.SkipWithError("a segment was refused");
+      return;
+    }
+    batched += t1 - t0;
+    singles += t2 - t1;
+  }
+  const double b = std::chrono::duration<double>(batched).count();
+  const double one = std::chrono::duration<double>(singles).count();
+  const double n = static_cast<double>(state.iterations()) * kPathBatchSegments;
+  state.counters["batched_segments_per_s"] = b > 0.0 ? n / b : 0.0;
+  state.counters["single_segments_per_s"] = one > 0.0 ? n / one : 0.0;
+  state.counters["ratio_to_single"] = b > 0.0 ? one / b : 0.0;
+}
+BENCHMARK(BM_PathQueue_BatchesBesideSingles)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- The cycle with four look-ahead paths ----
+
+struct FirmwareCard {
+  FirmwareCard()
+      : shared(std::make_unique<fw::SharedBlock>()), firmware(std::make_unique<fw::Firmware>(*shared, kDevice)) {
+    firmware->Start();
+    for (int i = 0; i < 4; ++i) firmware->Tick();
+  }
+  // Posts a record on a handshake and runs the tick that takes it.
+  void Axis(int a, std::uint8_t type) {
+    fw::AxisCommandRecord r{};
+    r.type = type;
+    fw::SharedStore(&shared->axis_command[a], &r, sizeof r);
+    fw::HostPost(shared->axis_handshake[a], fw::kHandshakePosted);
+    firmware->Tick();
+  }
+  std::uint32_t Group(int g, std::uint8_t code, std::uint8_t axis = 0) {
+    fw::GroupCommandRecord r{};
+    r.code = code;
+    r.axis_index = axis;
+    fw::SharedStore(&shared->group_command[g], &r, sizeof r);
+    fw::HostPost(shared->group_handshake[g], fw::kHandshakePosted);
+    firmware->Tick();
+    return fw::SharedField(shared->last_error.group[g]);
+  }
+  std::uint32_t SetGroupParam(std::uint16_t id, int g, std::uint32_t v) {
+    fw::SystemCommandBlock b{};
+    b.id = id;
+    b.index = static_cast<std::uint8_t>(g);
+    b.set_flag = 1;
+    b.word_count = 1;
+    b.data[0] = v;
+    fw::SharedStore(&shared->system_command, &b, sizeof b);
+    fw::HostPost(shared->system_handshake, fw::kSystemPosted);
+    firmware->ProcessSystemCommand();
+    return fw::SharedField(shared->system_command.result);
+  }
+  std::unique_ptr<fw::SharedBlock> shared;
+  std::unique_ptr<fw::Firmware> firmware;
+};
+
+void BM_FirmwareTick_FourLookAheadPathsBesideIdle(benchmark::State& state) {
+  FirmwareCard idle;
+  FirmwareCard card;
+  std::uint32_t refused = 0;
+  fw::SpeedBlock speed{};
+  speed.start_velocity = 1000;
+  speed.driving_velocity = 8000;
+  speed.acceleration = 100000;
+  speed.deceleration = 100000;
+  speed.direction = 1;
+  for (int g = 0; g < 4; ++g) {
+    for (int a : {2 * g, 2 * g + 1}) {
+      card.Axis(a, fw::AXCMD_OPEN);
+      refused |= card.Group(g, GPCMD_ADD_AXIS, static_cast<std::uint8_t>(a));
+    }
+    refused |= card.SetGroupParam(FWP_GP_SF_ENABLE, g, 1);
+    fw::GroupCommandRecord line{};
+    line.code = GPCMD_ADD_PATH;
+    line.segment_kind = GPCMD_MOVE_LINE;
+    line.axis_count = 2;
+    line.end[0] = 12 + g;
+    line.end[1] = -9;
+    fw::FwPathVector v;
+    fw::FwLineByLength(v, line.end, 2);
+    line.path_length = static_cast<std::uint32_t>(v.length);
+    line.ratio[0] = v.ratio[0];
+    line.ratio[1] = v.ratio[1];
+    for (int i = 0; i < fw::kPathSlots; ++i) refused |= card.firmware->QueuePathSegment(g, line, speed);
+    refused |= card.Group(g, GPCMD_MOVE_PATH);
+  }
+  if (refused != 0) {
+    state.SkipWithError("a path could not be started");
+    return;
+  }
+  Clock::duration idle_total{}, card_total{}, slowest{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    idle.firmware->Tick();
+    const auto t1 = Clock::now();
+    card.firmware->Tick();
+    const auto t2 = Clock::now();
+    idle_total += t1 - t0;
+    card_total += t2 - t1;
+    slowest = std::max(slowest, t2 - t1);
+  }
+  for (int g = 0; g < 4; ++g) {
+    if (fw::SharedField(card.shared->group_status[g].state) != fw::GP_PUB_PATH) state.SkipWithError("a path ended early");
+  }
+  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+  const double card_s = std::chrono::duration<double>(card_total).count() / n;
+  const double idle_s = std::chrono::duration<double>(idle_total).count() / n;
+  state.counters["fraction_of_1ms"] = card_s / 1e-3;
+  state.counters["idle_fraction_of_1ms"] = idle_s / 1e-3;
+  state.counters["slowest_fraction_of_1ms"] = std::chrono::duration<double>(slowest).count() / 1e-3;
+}
+BENCHMARK(BM_FirmwareTick_FourLookAheadPathsBesideIdle)->Iterations(15000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,599 @@
+// The path ring of each group: queueing segments, running the queue or a
+// selected range of it as one motion, loading each next segment into the
+// free path channel, the stop of a running path and the final braking of a
+// look-ahead queue, and the slot and queue status.
+#include "simcard/firmware/path_ring.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mvx/error_codes.h"
+#include "platform/core/numeric.h"
+#include "simcard/firmware/axis_kernel.h"
+#include "simcard/firmware/firmware.h"
+#include "simcard/firmware/group_kernel.h"
+#include "simcard/firmware/profile_math.h"
+#include "simcard/protocol/group_commands.h"
+
+namespace simcard::fw {
+namespace {
+
+using platform::TruncToI32;
+
+constexpr FwResult kOk = MVX_SUCCESS;
+constexpr std::int32_t kRepeatForEver = 0xFFFF;
+// The motion flags a path start clears on both channels.
+constexpr std::uint32_t kPathStartClears = 0x20 | 0x40 | 0x80 | 0x100 | 0x10000;
+
+bool IsDwell(const GroupCommandRecord& c) { return c.segment_kind == GPCMD_DWELL; }
+bool IsRobotKind(std::uint8_t k) { return k >= GPCMD_RB_MOVE_REL && k <= GPCMD_RB_MOVE_ARC_ABS; }
+
+// A slot the loader passes over without a pause: a dwell of no time, an
+// output slot, a line, direct or robot relative move that moves no member.
+bool PassedOver(const PathSlot& s, int max_members) {
+  const GroupCommandRecord& c = s.command;
+  if (IsDwell(c)) return s.speed.driving_velocity <= 0;
+  if (c.segment_kind == kPathKindOutputs) return true;
+  const std::uint8_t k = c.segment_kind;
+  if (k != GPCMD_MOVE_LINE && k != GPCMD_MOVE_DIRECT && k != GPCMD_RB_MOVE_REL && k != GPCMD_RB_MOVE_DIRECT_REL &&
+      k != GPCMD_RB_MOVE_LINEAR_REL) {
+    return false;
+  }
+  for (int i = 0; i < std::min(max_members, kMaxAxes); ++i) {
+    if (c.end[i] != 0) return false;
+  }
+  return true;
+}
+
+int Wrapped(int first, int offset) { return (first + offset) % kPathSlots; }
+
+// The look-ahead fit: the common driving velocity that the queue's length
+// holds with a ramp up and a ramp down, and the braking distance of that
+// velocity.
+void FitLookAhead(LookAheadValues& la, std::int32_t length) {
+  const double vs = la.start_velocity;
+  double vd = la.driving_velocity;
+  const auto half = [&](double v, double a) {
+    return static_cast<double>(TruncToI32(platform::ClipDiv((v - vs) * (vs + v), a) / 2.0));
+  };
+  if (0.9 * length < half(vd, la.acceleration) + half(vd, la.deceleration)) {
+    const double a = std::min(la.acceleration, la.deceleration);
+    const double root = static_cast<double>(TruncToI32(platform::SafeSqrt(a * length + vs * vs)));
+    vd = std::max(vs, static_cast<double>(TruncToI32(0.9 * root)));
+    la.driving_velocity = TruncToI32(vd);
+  }
+  la.decel_distance = TruncToI32(half(vd, la.deceleration));
+}
+
+}  // namespace
+
+// ---- Ring arithmetic and status ----
+
+int FwNextPathIndex(const PathRingCounters& r, int i) {
+  if ((r.flags & kRingRangeBit) && i == r.range_end) return r.range_start;
+  return i < 0 ? 0 : FwRingStep(i);
+}
+
+int FwPrevPathIndex(const PathRingCounters& r, int i) {
+  if ((r.flags & kRingRangeBit) && i == r.range_start) return r.range_end;
+  return i - 1 < 0 ? kPathLastIndex : i - 1;
+}
+
+int FwPrevPathIndexSkipIo(const PathRingCounters& r, const PathSlot* slots, int i) {
+  int p = FwPrevPathIndex(r, i);
+  while (r.queued > 0 && p != r.first_slot && slots[p].command.segment_kind == kPathKindOutputs) {
+    p = FwPrevPathIndex(r, p);
+  }
+  return p;
+}
+
+void FwUpdatePathStatus(GroupStatusBlock& st, const PathRingCounters& r, const PathSlot* slots) {
+  st.queued_segments = r.queued;
+  st.path_index_plus1 = r.current_slot + 1;
+  const int at = r.current_slot < 0 || r.current_slot > kPathLastIndex ? r.first_slot : r.current_slot;
+  const GroupCommandRecord& c = slots[at].command;
+  st.segment_code = c.segment_kind;
+  st.segment_bytes[0] = c.arc_direction;
+  st.segment_bytes[1] = c.axis_count;
+  // A full ring holds one slot more than the free count counts.
+  st.free_slots = std::max(0, kPathSlotsFree - r.queued);
+}
+
+void FwSetupDwellSegment(const GroupCommandRecord&, GroupStatusBlock&, const SpeedBlock& speed, PathChannel& ch,
+                         GroupRecord& G, int k) {
+  ch.dwell_cycles = static_cast<std::uint32_t>(std::max(0, speed.driving_velocity));
+  ch.callback = &FwPathDwellStep;
+  ch.target_distance = ch.remaining = 0;
+  ch.decel_distance = 0;
+  ch.phase = PH_DWELL;
+  FwResetProfile(ch);
+  ch.motion_flags &= ~(CHF_KEEP_BASES | CHF_DECEL_POINT | AXF_DECEL_POINT_SET);
+  ch.vbeg = 0;
+  ch.velocity = ch.prev_velocity = 0.0f;
+  MemberAccumulators& acc = G.members;
+  for (int i = 0; i < kMaxAxes; ++i) {
+    acc.increment[k][i] = acc.offset[k][i] = acc.prev_offset[k][i] = 0;
+    acc.exact_increment[k][i] = acc.exact_offset[k][i] = acc.prev_exact_offset[k][i] = 0.0;
+  }
+  ch.state = GP_STATE_MOVING;
+  for (int i = 0; i < G.member_count; ++i) G.member_axis[i]->state = AXS_GROUP_MOTION;
+}
+
+void FwPathDwellStep(GroupStatusBlock&, const GroupCommandRecord&, GroupRecord& G, PathChannel&, std::uint16_t,
+                     int k) {
+  for (int i = 0; i < kMaxAxes; ++i) FwStoreMemberOffset(G.members, k, i, 0, 0.0);
+}
+
+void FwResetPathRing(GroupRecord& G, GroupStatusBlock& st) {
+  G.ring.flags &= ~(kRingRangeBit | kRingLastBit);
+  G.ring.current_slot = -1;
+  G.ring.first_slot = G.ring.last_slot = 0;
+  G.ring.range_start = G.ring.range_end = G.ring.queued = G.ring.repeat = 0;
+  st.queued_segments = 0;
+  st.path_index_plus1 = 0;
+  st.segment_code = 0;
+  st.free_slots = kPathSlotsFree;
+}
+
+FwResult Firmware::PathSlotStatus(int group, std::uint32_t slot, std::uint32_t out[kPathSlotStatusWords]) {
+  if (slot > static_cast<std::uint32_t>(kPathLastIndex)) return MVX_ERR_GP_INVALID_PATH_RANGE;
+  const PathSlot& s = paths_->ring[group][slot];
+  const GroupCommandRecord& c = s.command;
+  out[0] = c.segment_kind;
+  out[1] = c.arc_direction;
+  out[2] = static_cast<std::uint32_t>(s.speed.driving_velocity);
+  out[3] = static_cast<std::uint32_t>(s.speed.start_velocity);
+  for (int i = 0; i < 3; ++i) out[4 + i] = static_cast<std::uint32_t>(c.centre[i]);
+  for (int i = 0; i < kMaxAxes; ++i) out[7 + i] = static_cast<std::uint32_t>(c.end[i]);
+  return kOk;
+}
+
+// ---- Queueing ----
+
+FwResult Firmware::QueuePathSegment(int group, const GroupCommandRecord& segment, const SpeedBlock& master) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (State() != kFwStateRunning) return 0x800000D3u;
+  if (group < 0 || group >= GroupCount()) return MVX_ERR_GP_INVALID_COMMAND;
+  const FwResult r = GroupKernel(*this).AddPathGated(group, segment, master);
+  shadow_.last_error.group[group] = r;
+  SetSharedField(shared_.last_error.group[group], r);
+  SharedStore(&shared_.group_status[group], &shadow_.group_status[group], sizeof(GroupStatusBlock));
+  return r;
+}
+
+FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const SpeedBlock& master) {
+  GroupRecord& G = Group(g);
+  PathRingCounters& R = G.ring;
+  if (!IsDwell(c) && c.axis_count > G.member_count) return MVX_ERR_GP_INVALID_AXIS_COUNT;
+  if (R.queued == 0 && R.last_slot == 0) R.last_slot = kPathLastIndex;
+  if (R.queued >= kPathSlots) return MVX_ERR_GP_PATH_BUFFER_OVERFLOW;
+  const int target = FwRingStep(R.last_slot);
+  LookAheadValues& la = G.lookahead;
+  const bool lookahead = fw_.Params().group[g].sf_enable != 0;
+  if (R.queued == 0) {
+    G.remaining_path = 0;
+    la.decel_distance = 0;
+    la.deceleration = master.deceleration;
+    la.start_velocity = master.start_velocity;
+    la.driving_velocity = la.programmed_velocity = master.driving_velocity;
+    // The acceleration the queue runs with, whether or not look-ahead is on
+    // by the time it starts.
+    la.acceleration = master.acceleration;
+    G.flags &= ~(GPF_SPEED_ENTRY | GPF_LOOKAHEAD_VEL_CHANGED);
+  }
+  if (c.segment_kind == GPCMD_SPEED_ENTRY) {
+    // The end of the segment queued last; nothing is queued.
+    if (R.queued > 0) {
+      SegmentSpeedBlock& prev = G.slots[R.last_slot].speed;
+      prev.deceleration = master.deceleration;
+      prev.decel_distance = lookahead ? 0 : master.decel_distance;
+    }
+    if (lookahead) {
+      la.deceleration = master.deceleration;
+      la.start_velocity = master.start_velocity;
+      G.flags |= GPF_SPEED_ENTRY;
+      if (master.driving_velocity != la.driving_velocity) {
+        la.driving_velocity = la.programmed_velocity = master.driving_velocity;
+        G.flags |= GPF_LOOKAHEAD_VEL_CHANGED;
+      }
+    }
+    return kOk;
+  }
+  PathSlot& slot = G.slots[target];
+  slot.command = c;
+  slot.speed.start_velocity = master.start_velocity;
+  if (G.channel[0].state != GP_STATE_STOPPING) {
+    slot.speed.driving_velocity = master.driving_velocity;
+    slot.speed.acceleration = master.acceleration;
+    slot.speed.valid = 1;
+    slot.speed.s_curve = master.profile_type;
+  }
+  // The deceleration that ends a segment travels with the next one; until
+  // that comes, the segment ends with its own, never with what an older run
+  // left in the slot.
+  slot.speed.deceleration = master.deceleration;
+  slot.speed.decel_distance = master.decel_distance;
+  if (R.queued > 0) {
+    SegmentSpeedBlock& prev = G.slots[R.last_slot].speed;
+    prev.deceleration = master.deceleration;
+    prev.decel_distance = master.decel_distance;
+  }
+  G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + c.path_length);
+  if (IsDwell(c)) slot.command.sub_mode = kTransitionStop;
+  R.last_slot = target;
+  if (R.queued == 0) R.first_slot = target;
+  ++R.queued;
+  FwUpdatePathStatus(Status(g), R, G.slots);
+  return kOk;
+}
+
+FwResult GroupKernel::FwResetPath(int g) {
+  FwResetPathRing(Group(g), Status(g));
+  return kOk;
+}
+
+// ---- Starting a run ----
+
+FwResult GroupKernel::CheckPathStart(int g) {
+  GroupRecord& G = Group(g);
+  if (G.channel[0].state != GP_STATE_READY || G.channel[0].ext_drive_mode == kGpExtJog ||
+      G.channel[0].ext_drive_mode == kGpExtMpg) {
+    return MVX_ERR_GP_INVALID_STATE;
+  }
+  for (int i = 0; i < G.member_count; ++i) {
+    const AxisRecord& m = *G.member_axis[i];
+    if (m.state != AXS_READY || (m.mode_flags & kModeExtDriveActive) != 0) return MVX_ERR_AX_INVALID_STATE;
+  }
+  return kOk;
+}
+
+void GroupKernel::ResetPathRun(int g, int first, int last, bool range, std::int32_t repeat) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch0 = G.channel[0];
+  ch0.path_mode = 1;
+  ch0.ext_drive_mode = 9;
+  G.active = 0;
+  G.other = 1;
+  G.blend_offset = 0;
+  G.speed_ratio = G.resume_ratio = G.accel_ratio = 1.0;
+  G.flags |= GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_CYCLE_DONE;
+  G.flags &= ~(GPF_OVERLAP_ARMED | GPF_OVERLAP_ACTIVE | GPF_LOOKAHEAD_REPLANNED | GPF_STOP_ON_SEGMENT_END |
+               GPF_PAUSED | GPF_STOP_PLANNED | GPF_NEXT_LOADED | GPF_VEL_CHANGE_PENDING | GPF_LOOKAHEAD);
+  if (fw_.Params().group[g].sf_enable != 0) {
+    G.flags |= GPF_LOOKAHEAD;
+  } else {
+    G.flags &= ~(GPF_SPEED_ENTRY | GPF_LOOKAHEAD_VEL_CHANGED);
+  }
+  for (PathChannel& ch : G.channel) ch.motion_flags &= ~kPathStartClears;
+  ch0.motion_flags &= ~CHF_STOPPED_EARLY;
+  PathRingCounters& R = G.ring;
+  R.flags &= ~(kRingRangeBit | kRingLastBit);
+  if (range) R.flags |= kRingRangeBit;
+  R.range_start = first;
+  R.range_end = last;
+  R.repeat = repeat;
+  R.current_slot = range ? last : FwPrevPathIndex(R, first);
+  G.lookahead.time_carry = 0.0005f;
+}
+
+FwResult GroupKernel::LoadFirstSegment(int g) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch0 = G.channel[0];
+  if (G.flags & GPF_LOOKAHEAD) FitLookAhead(G.lookahead, G.remaining_path);
+  const bool keep_bases = (ch0.motion_flags & CHF_KEEP_BASES) != 0;
+  if (!FwLoadNextSegment(g, 0, true)) {
+    G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS);
+    ch0.path_mode = 0;
+    ch0.ext_drive_mode = 0;
+    return MVX_ERR_GP_PATH_BUFFER_OVERFLOW;
+  }
+  FwUpdatePathStatus(Status(g), G.ring, G.slots);
+  if (!keep_bases) ResetPositionBases(g, nullptr);
+  return kOk;
+}
+
+FwResult GroupKernel::FwMovePath(int g) {
+  GroupRecord& G = Group(g);
+  const FwResult code = CheckPathStart(g);
+  if (code != kOk) return code;
+  const PathRingCounters& R = G.ring;
+  if (R.queued <= 0) return MVX_ERR_GP_INVALID_PATH_COUNT;
+  const int first = R.first_slot;
+  const int last = Wrapped(first, std::min(R.queued - 1, kPathLastIndex));
+  const PathSlot& s = G.slots[first];
+  if (s.speed.s_curve != 0 && s.command.sub_mode == kTransitionOverlap) return MVX_ERR_GP_INVALID_JERK_PARAM;
+  ResetPathRun(g, first, last, false, kRepeatForEver);
+  return LoadFirstSegment(g);
+}
+
+FwResult GroupKernel::FwMoveSelPath(int g, const GroupCommandRecord& c) {
+  GroupRecord& G = Group(g);
+  const FwResult code = CheckPathStart(g);
+  if (code != kOk) return code;
+  G.command[0] = c;
+  const int s = static_cast<std::int16_t>(c.end[0] & 0xFFFF);
+  int e = static_cast<std::int16_t>(c.end[1] & 0xFFFF);
+  const std::uint8_t repeat = c.segment_kind;
+  const PathRingCounters& R = G.ring;
+  if (R.queued <= 0) return MVX_ERR_GP_INVALID_PATH_COUNT;
+  // An offset before the first slot would index before the ring.
+  if (s < 0 || s >= R.queued || s > e) return MVX_ERR_GP_INVALID_PATH_RANGE;
+  e = std::min(e, R.queued - 1);
+  const int first = Wrapped(R.first_slot, s);
+  const int last = Wrapped(R.first_slot, e);
+  const PathSlot& fs = G.slots[first];
+  if (fs.speed.s_curve != 0 && fs.command.sub_mode == kTransitionOverlap) return MVX_ERR_GP_INVALID_JERK_PARAM;
+  ResetPathRun(g, first, last, true, repeat == 0 ? kRepeatForEver : repeat);
+  double length = 0.0;
+  for (int i = first;; i = FwRingStep(i)) {
+    length += G.slots[i].command.path_length;
+    if (i == last) break;
+  }
+  G.remaining_path = TruncToI32(length);
+  return LoadFirstSegment(g);
+}
+
+// ---- Advancing and loading ----
+
+bool GroupKernel::FwAdvancePathRing(int g, bool first) {
+  GroupRecord& G = Group(g);
+  PathRingCounters& R = G.ring;
+  const bool range = (R.flags & kRingRangeBit) != 0;
+  if (range) {
+    // The first load of a range starts its first pass; each later return
+    // to the range start is one repeat.
+    if (R.current_slot == R.range_end && !first) {
+      if (R.repeat == 0) {
+        G.flags &= ~GPF_PATH_RUNNING;
+      } else if (R.repeat != kRepeatForEver) {
+        --R.repeat;
+      }
+    }
+  } else if (R.queued <= 0) {
+    G.flags &= ~GPF_PATH_RUNNING;
+  } else if (R.queued == 1) {
+    G.flags &= ~GPF_MORE_SEGMENTS;
+  }
+  if ((G.flags & GPF_PATH_RUNNING) == 0) return false;
+  R.current_slot = FwNextPathIndex(R, R.current_slot);
+  bool last = false;
+  if (!range) {
+    R.first_slot = FwRingStep(R.first_slot);
+    --R.queued;
+    last = R.queued == 0;
+  } else {
+    last = R.current_slot == R.range_end;
+    // The last slot of the last pass: its end is the run's end.
+    if (last && R.repeat == 0) G.flags &= ~GPF_MORE_SEGMENTS;
+  }
+  if (last) {
+    R.flags |= kRingLastBit;
+  } else {
+    R.flags &= ~kRingLastBit;
+  }
+  return true;
+}
+
+bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
+  GroupRecord& G = Group(g);
+  GroupStatusBlock& st = Status(g);
+  PathChannel& ch = G.channel[k];
+  const PathChannel& prev = G.channel[1 - k];
+  const PathSlot* slot = nullptr;
+  for (;;) {
+    if (!FwAdvancePathRing(g, first)) {
+      FwUpdatePathStatus(st, G.ring, G.slots);
+      return false;
+    }
+    FwUpdatePathStatus(st, G.ring, G.slots);
+    const PathSlot& s = G.slots[G.ring.current_slot];
+    if (!PassedOver(s, fw_.MaxAxesPerGroup())) {
+      slot = &s;
+      break;
+    }
+    if (s.command.segment_kind == kPathKindOutputs) SetPathOutputs(g, s.command);
+  }
+  const GroupCommandRecord& sc = slot->command;
+  const std::uint8_t kind = sc.segment_kind;
+  // Robot moves need the robot kinematics this firmware does not run.
+  if (IsRobotKind(kind)) return false;
+
+  G.command[k] = sc;
+  SpeedBlock& sb = ch.speed();
+  sb.start_velocity = slot->speed.start_velocity;
+  if (G.channel[0].state != GP_STATE_STOPPING) {
+    sb.driving_velocity = slot->speed.driving_velocity;
+    sb.acceleration = slot->speed.acceleration;
+    sb.deceleration = slot->speed.deceleration;
+    sb.decel_distance = slot->speed.decel_distance;
+    sb.profile_type = slot->speed.s_curve;
+    sb.direction = 1;
+  }
+  const bool lookahead = (G.flags & GPF_LOOKAHEAD) != 0;
+  std::uint8_t mode = sc.sub_mode;
+  if (!first && mode == kTransitionOverlap) sb.start_velocity = 0;
+  if (lookahead && !IsDwell(sc)) sb.driving_velocity = G.lookahead.driving_velocity;
+
+  const bool last = (G.ring.flags & kRingLastBit) != 0;
+  const PathSlot& next = G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)];
+  if (first || IsDwell(sc) || (!last && IsDwell(next.command))) mode = kTransitionStop;
+  ch.commanded_velocity = sb.driving_velocity;
+  ch.commanded_decel_distance = sb.decel_distance;
+  if (G.speed_ratio != 1.0 && !IsDwell(sc)) {
+    // The segments after a velocity change (or a pause) run at its ratio.
+    const double ratio = std::max(0.0, G.speed_ratio);
+    sb.driving_velocity = TruncToI32(sb.driving_velocity * ratio);
+    sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
+  }
+
+  switch (kind) {
+    case GPCMD_DWELL:
+      FwSetupDwellSegment(G.command[k], st, sb, ch, G, k);
+      break;
+    case GPCMD_MOVE_LINE:
+    case GPCMD_MOVE_DIRECT:
+      FwSetupLineSegment(G.command[k], st, sb, ch, G, k);
+      break;
+    case GPCMD_MOVE_ARC:
+    case GPCMD_MOVE_ARC_W:
+    case GPCMD_CMD142:
+    case GPCMD_MOVE_3D_ARC:
+    case GPCMD_MOVE_3D_ARC_V:
+      FwSetPlaneMembers(G, fw_.Params().group[g].ref_plane);
+      FwSetupArcSegment(G.command[k], st, sb, ch, G, k);
+      break;
+    case GPCMD_MOVE_HELIX:
+    case GPCMD_MOVE_HELIX_Y:
+      FwSetPlaneMembers(G, fw_.Params().group[g].ref_plane);
+      FwSetupHelixSegment(G.command[k], st, sb, ch, G, k);
+      break;
+    default:
+      // A kind without a set-up starts no motion: a zero-time dwell.
+      G.command[k].segment_kind = GPCMD_DWELL;
+      sb.driving_velocity = 0;
+      FwSetupDwellSegment(G.command[k], st, sb, ch, G, k);
+      break;
+  }
+  if (first && !last && next.command.sub_mode == kTransitionBlend && !IsDwell(next.command)) ch.decel_distance = 0;
+
+  if (!IsDwell(sc)) {
+    // The velocity the previous segment ended with (0 after a dwell or a
+    // stop): a blended segment goes on from it, never from a dwell's time.
+    const std::int32_t v = first ? 0 : std::max(0, TruncToI32(prev.velocity));
+    const bool braking = (G.flags & GPF_STOP_PLANNED) != 0 && !first;
+    if (lookahead) ch.decel_distance = 0;
+    if (braking) {
+      // A stop or the final braking of a look-ahead queue goes on through
+      // the segments that follow.
+      sb.start_velocity = G.lookahead.start_velocity;
+      sb.deceleration = G.lookahead.deceleration;
+      ch.decel_distance = 0;
+      const bool to_stop = (G.flags & GPF_STOP_ON_SEGMENT_END) != 0;
+      if (v > sb.start_velocity) {
+        ch.phase = to_stop ? PH_T_STOP : PH_T_DEC;
+      } else {
+        ch.phase = PH_T_CONST;
+        sb.driving_velocity = std::max(v, sb.start_velocity);
+      }
+      ch.vbeg = std::max(v, sb.start_velocity);
+      ch.velocity = ch.prev_velocity = static_cast<float>(ch.vbeg);
+    } else if (mode == kTransitionBlend && !first) {
+      const std::int32_t vd = sb.driving_velocity;
+      const bool s_curve = sb.profile_type != 0;
+      if (v < vd) {
+        ch.phase = s_curve ? PH_S_RAISE_JERK_UP : PH_T_RAISE;
+      } else if (v > vd) {
+        ch.phase = s_curve ? PH_S_LOWER_JERK_UP : PH_T_LOWER;
+      } else {
+        ch.phase = s_curve ? PH_S_CONST : PH_T_CONST;
+      }
+      const double p = FwJerkPercent(ch);
+      const std::int32_t lo = std::min(v, vd);
+      const std::int32_t hi = std::max(v, vd);
+      const std::int32_t m = TruncToI32(platform::ClipDiv(p, 100.0 - p) * (hi - lo) * 0.5 + lo);
+      ch.v_jerk_up_end = ch.v_final_jerk_down = m;
+      ch.v_jerk_down_start = ch.v_decel_jerk_up_end = TruncToI32(static_cast<double>(hi) - m + lo);
+      ch.vbeg = v;
+      ch.velocity = ch.prev_velocity = static_cast<float>(v);
+    }
+  }
+  if (!IsDwell(sc) && ch.decel_distance == 0) {
+    // A segment that runs on into the next keeps its velocity to its end:
+    // spreading its last pulses over whole cycles would make the path's
+    // velocity jump at every boundary.
+    ch.motion_flags |= AXF_CRUISE_PLANNED;
+    ch.cruise_velocity = static_cast<float>(ch.phase == PH_T_CONST || ch.phase == PH_S_CONST ? ch.vbeg
+                                                                                             : sb.driving_velocity);
+  }
+  G.flags &= ~GPF_OVERLAP_ARMED;
+  ch.position_base = st.command_position;
+  ch.position = ch.prev_position = 0;
+  ch.exact_position = 0.0;
+  return true;
+}
+
+void GroupKernel::SetPathOutputs(int g, const GroupCommandRecord& c) {
+  GroupRecord& G = Group(g);
+  AxisKernel axes(fw_);
+  for (int i = 0; i < G.member_count && i < kMaxAxes; ++i) {
+    const auto w = static_cast<std::uint32_t>(c.end[i]);
+    if ((w >> 16) == 0) continue;
+    for (int j = 4; j <= 7; ++j) {
+      if ((w & (1u << (16 + j))) == 0) continue;
+      axes.FwSetOutputChannel(Status(g).members[i], j - 4, (w & (1u << j)) != 0);
+    }
+  }
+}
+
+// ---- The cycle ----
+
+bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
+  GroupRecord& G = Group(g);
+  if (finished == 0) return false;
+  // The segment that has just finished did not report the end while more
+  // was to come.
+  const bool done_owed = (G.flags & GPF_MORE_SEGMENTS) != 0;
+  const bool loaded = FwLoadNextSegment(g, o, false);
+  if (!loaded) {
+    EndPathRun(g, done_owed);
+    return false;
+  }
+  G.flags &= ~GPF_CYCLE_DONE;
+  G.other = G.active;
+  G.active = static_cast<std::uint8_t>(o);
+  return true;
+}
+
+void GroupKernel::EndPathRun(int g, bool done_owed) {
+  GroupRecord& G = Group(g);
+  // The run may end on slots passed over after the last motion: its end is
+  // still reported, once.
+  G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END | GPF_STOP_PLANNED);
+  G.channel[0].path_mode = 0;
+  if (done_owed && G.channel[G.active].state == GP_STATE_READY) Raise(g, GP_EVENT_MOTION_DONE);
+}
+
+void GroupKernel::FwPlanChannelStop(int g) {
+  GroupRecord& G = Group(g);
+  PathChannel& x = G.channel[G.active];
+  LookAheadValues& la = G.lookahead;
+  la.time_carry = 0.0005f;
+  G.flags &= ~GPF_OVERLAP_ARMED;
+  G.flags |= GPF_STOP_PLANNED;
+  const std::int32_t end = la.start_velocity;
+  x.change_request = CHG_STOP_DEC;
+  x.speed().start_velocity = end;
+  x.change.decel_distance = 0;
+  if ((G.flags & GPF_STOP_ON_SEGMENT_END) == 0) {
+    // The final braking ends on the queue's end.
+    la.deceleration = TruncToI32(FwDecelToReach(x.velocity, static_cast<float>(end), std::max(1, G.remaining_path)));
+  }
+  x.change.deceleration = la.deceleration;
+}
+
+void GroupKernel::PathCycle(int g) {
+  GroupRecord& G = Group(g);
+  const int a = G.active;
+  const int o = G.other;
+  if ((G.flags & GPF_PATH_RUNNING) && (G.flags & GPF_STOP_PLANNED) == 0) {
+    if ((G.flags & GPF_LOOKAHEAD) && G.remaining_path < G.lookahead.decel_distance) FwPlanChannelStop(g);
+    if (G.flags & GPF_STOP_ON_SEGMENT_END) FwPlanChannelStop(g);
+  }
+  if ((G.flags & GPF_STOP_PLANNED) && (G.flags & GPF_STOP_ON_SEGMENT_END) &&
+      Status(g).command_velocity <= G.lookahead.start_velocity) {
+    G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END | GPF_STOP_PLANNED);
+    for (PathChannel& ch : G.channel) ch.phase = PH_IDLE;
+    G.channel[0].path_mode = 0;
+    // A stop that came to rest within its segment has already ended it.
+    if (G.channel[a].state == GP_STATE_READY) Raise(g, GP_EVENT_MOTION_DONE);
+  }
+  if (G.flags & GPF_PATH_RUNNING) {
+    if (FwPathBlendCheck(g, o, G.channel[a].step_result)) {
+      G.flags |= GPF_NEXT_LOADED;
+    } else {
+      G.flags &= ~GPF_NEXT_LOADED;
+    }
+  }
+}
+
+}  // namespace simcard::fw

@@ -1,0 +1,574 @@
+// The path ring in the firmware, tick by tick: queueing up to the ring's
+// size, plain runs and selected ranges with their repeats, segments passed
+// over, dwells and output slots in place, blended boundaries, stops on a
+// path, look-ahead braking, the queue status and the slot status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "group_card.h"
+#include "simcard/firmware/path_ring.h"
+#include "simcard/protocol/fw_params.h"
+
+namespace grouptest {
+namespace {
+
+constexpr std::uint8_t kAA = 0xAA;  // 8 axes, 4 groups, every path feature
+constexpr std::uint32_t kOk = MVX_SUCCESS;
+// The largest velocity step of one cycle at the test's 100,000 pulses/s^2.
+constexpr std::int32_t kRampStep = 102;
+
+// A queued segment: the geometry of a line (or a direct move) with the
+// transition mode that joins it to the segment before.
+GroupCommandRecord Seg(const std::vector<std::int32_t>& d, std::uint8_t mode = kTransitionBlend,
+                       bool direct = false) {
+  GroupCommandRecord r = LineCmd(d, direct);
+  r.segment_kind = r.code;
+  r.code = GPCMD_ADD_PATH;
+  r.sub_mode = mode;
+  return r;
+}
+
+GroupCommandRecord Kind(std::uint8_t kind, std::uint8_t axis_count = 2) {
+  GroupCommandRecord r = GroupCmd(GPCMD_ADD_PATH);
+  r.segment_kind = kind;
+  r.axis_count = axis_count;
+  return r;
+}
+
+// The master's speed block of a segment; `dd` is the deceleration distance
+// of the segment before (0 while the path blends on).
+AxisCommandRecord Speed(std::int32_t dd = 0, Profile p = {}) {
+  AxisCommandRecord r = MoveCmd(0, 1, p);
+  r.speed.decel_distance = dd;
+  return r;
+}
+
+// The speed entry that gives the last segment its stop.
+AxisCommandRecord Ending(Profile p = {}) { return MoveCmd(0, 1, p); }
+
+class PathCard : public GroupCard {
+ public:
+  PathCard() : GroupCard(kAA) {}
+
+  void Queue(int g, const GroupCommandRecord& s, const AxisCommandRecord& sp = Speed()) {
+    ASSERT_EQ(Group(g, s, sp), kOk);
+  }
+  // A blended run of lines that ends with its stop.
+  void QueueBlended(int g, const std::vector<std::vector<std::int32_t>>& lines, Profile p = {}) {
+    for (const auto& d : lines) Queue(g, Seg(d), Speed(0, p));
+    Queue(g, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  }
+  std::uint32_t Move(int g) { return Group(g, GroupCmd(GPCMD_MOVE_PATH)); }
+  std::uint32_t MoveSel(int g, std::int32_t first, std::int32_t last, std::uint8_t repeat) {
+    GroupCommandRecord r = GroupCmd(GPCMD_MOVE_SEL_PATH);
+    r.end[0] = first;
+    r.end[1] = last;
+    r.segment_kind = repeat;
+    return Group(g, r);
+  }
+  bool Moving(int g) const {
+    const std::uint16_t s = GroupState(g);
+    return s != GP_PUB_READY && s != GP_PUB_ERROR_STOP;
+  }
+  std::uint32_t ReadSlot(int g, std::uint32_t slot, std::uint32_t* out) {
+    SharedBlock& sh = shared();
+    SystemCommandBlock b{};
+    b.id = FWP_GP_PATH_INDEX_STATUS;
+    b.index = static_cast<std::uint8_t>(g);
+    b.set_flag = 0;
+    b.sub_index = slot;
+    b.word_count = 32;
+    SharedStore(&sh.system_command, &b, sizeof b);
+    HostPost(sh.system_handshake, kSystemPosted);
+    fw().ProcessSystemCommand();
+    const SystemCommandBlock got = SharedSnapshot(sh.system_command);
+    for (int i = 0; i < kPathSlotStatusWords; ++i) out[i] = got.data[i];
+    return got.result;
+  }
+};
+
+// What one run showed, cycle by cycle.
+struct Trace {
+  std::vector<std::int32_t> velocity;   // group command velocity
+  std::vector<std::int32_t> index;      // current slot + 1
+  int motion_done = 0;
+  bool ended = false;
+};
+
+Trace RunPath(PathCard& c, int g, int bound = 40000) {
+  Trace t;
+  c.TakeGroupEvents(g);
+  for (int i = 0; i < bound; ++i) {
+    c.Tick();
+    const GroupStatusBlock st = c.GroupStatus(g);
+    t.velocity.push_back(st.command_velocity);
+    t.index.push_back(st.path_index_plus1);
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++t.motion_done;
+    if (!c.Moving(g)) {
+      t.ended = true;
+      break;
+    }
+  }
+  // A late second report would show in the cycles after the end.
+  for (int i = 0; i < 5; ++i) {
+    c.Tick();
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++t.motion_done;
+  }
+  return t;
+}
+
+// The largest change of the velocity from one cycle to the next, from the
+// first moving cycle to the last.
+std::int32_t LargestStep(const Trace& t) {
+  std::int32_t worst = 0;
+  for (std::size_t i = 1; i < t.velocity.size(); ++i) {
+    if (t.velocity[i] == 0 || t.velocity[i - 1] == 0) continue;
+    worst = std::max(worst, std::abs(t.velocity[i] - t.velocity[i - 1]));
+  }
+  return worst;
+}
+
+// ---- Queueing ----
+
+TEST(PathRing, TheRingTakesTenThousandAndOneSegmentsAndNeverCountsFreeBelowZero) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  for (int i = 0; i < kPathSlots; ++i) {
+    ASSERT_EQ(c.Group(0, Seg({10, 0}), Speed()), kOk) << i;
+  }
+  EXPECT_EQ(c.Group(0, Seg({10, 0}), Speed()), MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
+  const GroupStatusBlock st = c.GroupStatus(0);
+  EXPECT_EQ(st.queued_segments, kPathSlots);
+  EXPECT_EQ(st.free_slots, 0);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);  // nothing started
+  EXPECT_EQ(c.Position(0), 0);
+
+  EXPECT_EQ(c.Group(0, GPCMD_RESET_PATH), kOk);
+  EXPECT_EQ(c.GroupStatus(0).queued_segments, 0);
+  EXPECT_EQ(c.GroupStatus(0).free_slots, kPathSlotsFree);
+  EXPECT_EQ(c.Move(0), MVX_ERR_GP_INVALID_PATH_COUNT);
+}
+
+TEST(PathRing, RefusalsLeaveTheRingAsItWas) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  EXPECT_EQ(c.Group(0, Seg({10, 10, 10}), Speed()), MVX_ERR_GP_INVALID_AXIS_COUNT);
+  EXPECT_EQ(c.MoveSel(0, 0, 0, 1), MVX_ERR_GP_INVALID_PATH_COUNT);
+  for (int i = 0; i < 10; ++i) c.Queue(0, Seg({100, 0}));
+  struct Case {
+    std::int32_t first, last;
+  };
+  for (const Case k : {Case{-1, 3}, Case{-5, -2}, Case{10, 12}, Case{4, 3}}) {
+    EXPECT_EQ(c.MoveSel(0, k.first, k.last, 1), MVX_ERR_GP_INVALID_PATH_RANGE) << k.first << ".." << k.last;
+  }
+  EXPECT_EQ(c.GroupStatus(0).queued_segments, 10);
+
+  // An S-curve first segment that overlaps the one before cannot start.
+  PathCard s;
+  s.Form(0, {0, 1});
+  s.Queue(0, Seg({100, 0}, kTransitionOverlap), GroupSpeed(true));
+  EXPECT_EQ(s.Move(0), MVX_ERR_GP_INVALID_JERK_PARAM);
+
+  // A running group starts no second run.
+  ASSERT_EQ(c.Move(0), kOk);
+  EXPECT_EQ(c.Move(0), MVX_ERR_GP_INVALID_STATE);
+}
+
+// ---- Runs ----
+
+TEST(PathRing, ABlendedRunEndsOnTheSumOfItsDistancesWithOneMotionDone) {
+  PathCard c;
+  c.Form(0, {0, 1, 2});
+  const std::vector<std::vector<std::int32_t>> lines = {
+      {3000, 0, 100}, {1500, 1500, -200}, {0, 2500, 0}, {-1200, 700, 50}, {400, -300, 900}};
+  for (const auto& d : lines) c.Queue(0, Seg(d));
+  // A run that ends on slots passed over still reports its end once.
+  c.Queue(0, Seg({0, 0, 0}));
+  c.Queue(0, Kind(kPathKindOutputs, 3));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  ASSERT_EQ(c.Move(0), kOk);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_PATH);
+  const Trace t = RunPath(c, 0);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(t.motion_done, 1);
+  std::int32_t sum[3] = {};
+  for (const auto& d : lines) {
+    for (int i = 0; i < 3; ++i) sum[i] += d[i];
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(c.Position(i), sum[i]) << "member " << i;
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  // Between the first ramp and the last the velocity never falls to rest.
+  std::size_t first = 0;
+  while (first < t.velocity.size() && t.velocity[first] == 0) ++first;
+  for (std::size_t i = first; i + 2 < t.velocity.size(); ++i) EXPECT_GT(t.velocity[i], 0) << "cycle " << i;
+  EXPECT_EQ(c.GroupStatus(0).queued_segments, 0);
+}
+
+TEST(PathRing, ABlendedBoundaryChangesVelocityNoFasterThanTheRampsAllow) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  const Profile fast{1000, 12000, 100000, 100000};
+  const Profile slow{1000, 4000, 100000, 100000};
+  c.Queue(0, Seg({4000, 0}), Speed(0, fast));
+  c.Queue(0, Seg({0, 2000}), Speed(0, slow));
+  c.Queue(0, Seg({3000, 3000}), Speed(0, fast));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(fast));
+  ASSERT_EQ(c.Move(0), kOk);
+  const Trace t = RunPath(c, 0);
+  ASSERT_TRUE(t.ended);
+  // 100,000 pulses/s^2 is 100 per cycle; rounding adds one, and the last
+  // ramp, fitted to end exactly on the target, one more.
+  EXPECT_LE(LargestStep(t), kRampStep);
+  EXPECT_EQ(c.Position(0), 7000);
+  EXPECT_EQ(c.Position(1), 5000);
+}
+
+TEST(PathRing, AStopTransitionRestsBetweenSegments) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  const Profile p{};
+  c.Queue(0, Seg({3000, 0}), Speed(0, p));
+  c.Queue(0, Seg({0, 3000}, kTransitionStop), Speed(FwRampDistance(p.vd, p.vs, p.dec), p));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  ASSERT_EQ(c.Move(0), kOk);
+  const Trace t = RunPath(c, 0);
+  ASSERT_TRUE(t.ended);
+  // The first segment comes down to the start velocity before the second
+  // starts from it.
+  bool came_down = false;
+  for (std::size_t i = 1; i + 1 < t.velocity.size(); ++i) {
+    if (t.index[i - 1] == 1 && t.index[i] == 2) came_down = t.velocity[i - 1] <= p.vs + 101;
+  }
+  EXPECT_TRUE(came_down);
+  EXPECT_LE(LargestStep(t), kRampStep);
+  EXPECT_EQ(c.Position(0), 3000);
+  EXPECT_EQ(c.Position(1), 3000);
+}
+
+TEST(PathRing, ARingRunPastItsLastSlotGoesOnAtSlotZero) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  for (int i = 0; i < kPathSlots; ++i) c.Queue(0, Seg({6, 0}));
+  ASSERT_EQ(c.Move(0), kOk);
+  // Three more while the run is on: slots 0, 1 and 2.
+  ASSERT_TRUE(c.TickUntil([&] { return c.GroupStatus(0).queued_segments <= kPathSlots - 5; }));
+  for (int i = 0; i < 3; ++i) c.Queue(0, Seg({0, 7}));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  const Trace t = RunPath(c, 0, 60000);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(t.motion_done, 1);
+  const auto at = [&](std::int32_t index, std::size_t from) {
+    for (std::size_t i = from; i < t.index.size(); ++i) {
+      if (t.index[i] == index) return static_cast<long>(i);
+    }
+    return -1L;
+  };
+  const long last = at(kPathSlots, 0);
+  ASSERT_GE(last, 0);
+  EXPECT_GT(at(3, static_cast<std::size_t>(last)), last);  // slot 2 after slot 10,000
+  EXPECT_EQ(c.Position(0), 6 * kPathSlots);
+  EXPECT_EQ(c.Position(1), 21);
+}
+
+// ---- Selected ranges ----
+
+struct RangeCase {
+  std::uint8_t repeat;
+  int passes;  // 0: until stopped
+};
+
+class PathRanges : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(PathRanges, ARangeRunsItsSlotsAndRepeatsAsAsked) {
+  const RangeCase k = GetParam();
+  PathCard c;
+  c.Form(0, {0, 1});
+  for (int i = 0; i < 10; ++i) c.Queue(0, Seg({100 * (i + 1), 0}), Speed(0));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  ASSERT_EQ(c.MoveSel(0, 2, 99, k.repeat), kOk);
+  std::set<std::int32_t> seen;
+  int passes = 0;
+  std::int32_t before = 0;
+  int done = 0;
+  c.TakeGroupEvents(0);
+  const int wanted = k.passes == 0 ? 6 : k.passes;
+  for (int i = 0; i < 60000 && c.Moving(0); ++i) {
+    c.Tick();
+    const std::int32_t idx = c.GroupStatus(0).path_index_plus1;
+    seen.insert(idx);
+    if (idx == 3 && before != 3) ++passes;
+    before = idx;
+    if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+    if (k.passes == 0 && passes > wanted) {
+      ASSERT_EQ(c.Group(0, GPCMD_STOP_DEC), kOk);
+      ASSERT_TRUE(c.RunGroupToRest(0));
+      break;
+    }
+  }
+  EXPECT_FALSE(c.Moving(0));
+  EXPECT_EQ(*seen.begin(), 3);   // slot 2
+  EXPECT_EQ(*seen.rbegin(), 10); // slot 9
+  if (k.passes != 0) {
+    EXPECT_EQ(passes, k.passes);
+    EXPECT_EQ(done, 1);
+    // Slots 2 to 9 are 300 + ... + 1,000 pulses long.
+    EXPECT_EQ(c.Position(0), k.passes * 5200);
+  }
+  // A range run leaves the queue as it was.
+  EXPECT_EQ(c.GroupStatus(0).queued_segments, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repeats, PathRanges,
+                         ::testing::Values(RangeCase{1, 2}, RangeCase{3, 4}, RangeCase{0, 0}));
+
+// ---- Slots in place ----
+
+TEST(PathRing, ZeroLengthLinesAndZeroDwellsArePassedOverWithoutAPause) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  c.Queue(0, Seg({3000, 0}));
+  c.Queue(0, Seg({0, 0}));
+  AxisCommandRecord none = Speed();
+  none.speed.driving_velocity = 0;  // a dwell of no time
+  c.Queue(0, Kind(GPCMD_DWELL, 0), none);
+  c.Queue(0, Seg({0, 0}, kTransitionBlend, true));
+  c.Queue(0, Seg({0, 3000}));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  ASSERT_EQ(c.Move(0), kOk);
+  const Trace t = RunPath(c, 0);
+  ASSERT_TRUE(t.ended);
+  std::size_t first = 0;
+  while (first < t.velocity.size() && t.velocity[first] == 0) ++first;
+  for (std::size_t i = first; i + 2 < t.velocity.size(); ++i) EXPECT_GT(t.velocity[i], 0) << "cycle " << i;
+  EXPECT_LE(LargestStep(t), kRampStep);
+  EXPECT_EQ(c.Position(0), 3000);
+  EXPECT_EQ(c.Position(1), 3000);
+  EXPECT_EQ(t.motion_done, 1);
+}
+
+TEST(PathRing, ADwellOfNHoldsTheGroupNCyclesWithoutPulses) {
+  for (const std::int32_t n : {1, 7, 50}) {
+    PathCard c;
+    c.Form(0, {0, 1});
+    const Profile p{};
+    c.Queue(0, Seg({2000, 0}), Speed(0, p));
+    AxisCommandRecord dwell = Speed(FwRampDistance(p.vd, p.vs, p.dec), p);
+    dwell.speed.driving_velocity = n;
+    c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
+    // Blended onto the dwell: it starts from rest, not from the dwell's
+    // time as a velocity.
+    c.Queue(0, Seg({0, 2000}), Speed(0, p));
+    c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+    ASSERT_EQ(c.Move(0), kOk);
+    int still = 0;
+    bool left_first = false;
+    bool reached_second = false;
+    while (c.Moving(0)) {
+      c.Tick();
+      if (c.Position(0) == 2000) left_first = true;
+      if (c.Position(1) > 0) reached_second = true;
+      if (left_first && !reached_second && c.Moving(0) && c.GroupStatus(0).command_velocity == 0) {
+        ++still;
+        EXPECT_EQ(c.GroupState(0), GP_PUB_PATH);
+      }
+    }
+    EXPECT_EQ(still, n) << n;
+    EXPECT_EQ(c.Position(1), 2000);
+  }
+}
+
+TEST(PathRing, AnOutputSlotActsWhenReachedAndTakesNoTime) {
+  PathCard c;
+  c.Form(0, {2, 3});
+  c.Queue(0, Seg({3000, 0}));
+  GroupCommandRecord out = Kind(kPathKindOutputs, 2);
+  // Member 1 (axis 3): output 3 on; output 2 named but off; output 1 not
+  // named.
+  out.end[1] = static_cast<std::int32_t>((1u << 23) | (1u << 22) | (1u << 7) | (1u << 5));
+  c.Queue(0, out);
+  c.Queue(0, Seg({0, 3000}));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  c.fw().Registers().SetReg278(3, true);
+  ASSERT_EQ(c.Move(0), kOk);
+  using simcard::fw::reg::kGeneralOutput;
+  std::vector<std::int32_t> v;
+  while (c.Moving(0)) {
+    const bool before = c.Position(2) == 3000;
+    c.Tick();
+    v.push_back(c.GroupStatus(0).command_velocity);
+    const bool on = c.fw().Registers().SlotBit(3, kGeneralOutput, 0);
+    if (!before && c.Position(2) < 3000) {
+      EXPECT_FALSE(on);
+    }
+    if (c.Position(2) == 3000) {
+      EXPECT_TRUE(on);
+    }
+  }
+  EXPECT_FALSE(c.fw().Registers().SlotBit(3, simcard::fw::reg::kReg278, 8));
+  // No cycle at rest between the two lines.
+  std::size_t first = 0;
+  while (first < v.size() && v[first] == 0) ++first;
+  for (std::size_t i = first; i + 2 < v.size(); ++i) EXPECT_GT(v[i], 0);
+  EXPECT_EQ(c.Position(3), 3000);
+}
+
+// ---- Stops ----
+
+TEST(PathRing, AStopOnABlendedPathDeceleratesThroughTheContinuation) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  // Segments shorter than the stop's ramp: the stop has to go on into the
+  // segments that follow.
+  std::vector<std::vector<std::int32_t>> lines(40, {200, 0});
+  c.QueueBlended(0, lines);
+  ASSERT_EQ(c.Move(0), kOk);
+  ASSERT_TRUE(c.TickUntil([&] { return c.GroupStatus(0).path_index_plus1 >= 8; }));
+  const std::int32_t index_at_stop = c.GroupStatus(0).path_index_plus1;
+  ASSERT_EQ(c.Group(0, GPCMD_STOP_DEC), kOk);
+  const Trace t = RunPath(c, 0);
+  ASSERT_TRUE(t.ended);
+  EXPECT_EQ(t.motion_done, 1);
+  for (std::size_t i = 1; i < t.velocity.size(); ++i) {
+    if (t.velocity[i] == 0) break;
+    EXPECT_LE(t.velocity[i], t.velocity[i - 1]) << "cycle " << i;
+  }
+  EXPECT_LE(LargestStep(t), kRampStep);
+  EXPECT_GT(t.index.back(), index_at_stop);  // the continuation ran
+  EXPECT_LT(c.Position(0), 40 * 200);         // and the path stopped short
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+}
+
+TEST(PathRing, StopsWithoutDecelerationEndThePath) {
+  for (const std::uint8_t mode : {kTransitionBlend, kTransitionStop}) {
+    PathCard c;
+    c.Form(0, {0, 1});
+    Profile p{};
+    p.dec = 0;
+    for (int i = 0; i < 10; ++i) c.Queue(0, Seg({2000, 0}, mode), Speed(0, p));
+    c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+    ASSERT_EQ(c.Move(0), kOk);
+    c.Tick(300);
+    ASSERT_EQ(c.Group(0, GPCMD_STOP_DEC), kOk);
+    EXPECT_TRUE(c.RunGroupToRest(0, 5000)) << int(mode);
+  }
+}
+
+TEST(PathRing, AnEmergencyStopEndsTheRunAtOnce) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  std::vector<std::vector<std::int32_t>> lines(10, {2000, 0});
+  c.QueueBlended(0, lines);
+  ASSERT_EQ(c.Move(0), kOk);
+  c.Tick(300);
+  ASSERT_EQ(c.Group(0, GPCMD_STOP_EMG), kOk);
+  c.Tick(3);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  const std::int32_t at = c.Position(0);
+  c.Tick(100);
+  EXPECT_EQ(c.Position(0), at);
+}
+
+// ---- Pause and velocity change on a path ----
+
+TEST(PathRing, APausedPathStandsAndResumesToItsEnd) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  std::vector<std::vector<std::int32_t>> lines(6, {3000, 0});
+  c.QueueBlended(0, lines);
+  ASSERT_EQ(c.Move(0), kOk);
+  c.Tick(400);
+  ASSERT_EQ(c.Group(0, GPCMD_PAUSE), kOk);
+  ASSERT_TRUE(c.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED; }, 2000));
+  const std::int32_t at = c.Position(0);
+  c.Tick(200);
+  EXPECT_EQ(c.Position(0), at);
+  ASSERT_EQ(c.Group(0, GPCMD_RESUME), kOk);
+  ASSERT_TRUE(c.RunGroupToRest(0));
+  EXPECT_EQ(c.Position(0), 18000);
+}
+
+// ---- Look-ahead ----
+
+TEST(PathRing, LookAheadRunsTheQueueAsOneMotionAndDeceleratesOnce) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  c.Form(1, {2, 3});
+  for (int g : {0, 1}) ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, static_cast<std::uint8_t>(g), 1), kOk);
+  std::vector<std::vector<std::int32_t>> a;
+  std::vector<std::vector<std::int32_t>> b;
+  for (int i = 0; i < 60; ++i) {
+    a.push_back({37 + i % 5, 20});
+    b.push_back({-15, 41 - i % 3});
+  }
+  c.QueueBlended(0, a);
+  c.QueueBlended(1, b);
+  ASSERT_EQ(c.Move(0), kOk);
+  ASSERT_EQ(c.Move(1), kOk);
+  std::vector<std::int32_t> v0;
+  while (c.Moving(0) || c.Moving(1)) {
+    c.Tick();
+    v0.push_back(c.GroupStatus(0).command_velocity);
+    ASSERT_LT(v0.size(), 40000u);
+  }
+  // Up, along and down once: no rise after the velocity has begun to fall.
+  bool falling = false;
+  for (std::size_t i = 1; i < v0.size(); ++i) {
+    if (v0[i] == 0) break;
+    if (v0[i] < v0[i - 1]) falling = true;
+    if (falling) {
+      EXPECT_LE(v0[i], v0[i - 1]) << "cycle " << i;
+    }
+  }
+  std::int32_t s[4] = {};
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    s[0] += a[i][0];
+    s[1] += a[i][1];
+    s[2] += b[i][0];
+    s[3] += b[i][1];
+  }
+  for (int m = 0; m < 4; ++m) EXPECT_EQ(c.Position(m), s[m]) << "axis " << m;
+}
+
+// ---- Status ----
+
+TEST(PathRing, StatusShowsTheQueueAndEachSlot) {
+  PathCard c;
+  c.Form(0, {0, 1, 2});
+  c.Queue(0, Seg({500, -600, 700}), Speed(0, Profile{1200, 9000, 100000, 100000}));
+  GroupCommandRecord arc = Kind(GPCMD_MOVE_ARC, 2);
+  arc.arc_direction = 0xFF;
+  arc.centre[0] = 100;
+  arc.centre[1] = -200;
+  arc.end[0] = 11;
+  arc.end[1] = 22;
+  arc.path_length = 30;
+  c.Queue(0, arc);
+  const GroupStatusBlock st = c.GroupStatus(0);
+  EXPECT_EQ(st.queued_segments, 2);
+  EXPECT_EQ(st.free_slots, kPathSlotsFree - 2);
+  EXPECT_EQ(st.path_index_plus1, 0);
+  EXPECT_EQ(st.segment_code, GPCMD_MOVE_LINE);  // the first slot until one runs
+  EXPECT_EQ(st.segment_bytes[1], 3);
+
+  std::uint32_t w[kPathSlotStatusWords] = {};
+  ASSERT_EQ(c.ReadSlot(0, 0, w), kOk);
+  EXPECT_EQ(w[0], GPCMD_MOVE_LINE);
+  EXPECT_EQ(w[2], 9000u);
+  EXPECT_EQ(w[3], 1200u);
+  EXPECT_EQ(static_cast<std::int32_t>(w[7]), 500);
+  EXPECT_EQ(static_cast<std::int32_t>(w[8]), -600);
+  EXPECT_EQ(static_cast<std::int32_t>(w[9]), 700);
+  ASSERT_EQ(c.ReadSlot(0, 1, w), kOk);
+  EXPECT_EQ(w[0], GPCMD_MOVE_ARC);
+  EXPECT_EQ(w[1], 0xFFu);
+  EXPECT_EQ(static_cast<std::int32_t>(w[4]), 100);
+  EXPECT_EQ(static_cast<std::int32_t>(w[5]), -200);
+  EXPECT_EQ(static_cast<std::int32_t>(w[8]), 22);
+  EXPECT_EQ(c.ReadSlot(0, kPathSlots, w), MVX_ERR_GP_INVALID_PATH_RANGE);
+}
+
+}  // namespace
+}  // namespace grouptest
