@@ -211,7 +211,7 @@ void BM_FirmwareTick_CamSlavesBesideMoves(benchmark::State& state) {
     state.SkipWithError("the CAM slaves never synchronised");
     return;
   }
-  const auto [moves_s, cam_s] = SideBySide(state, [&] { moves.Tick(); }, [&] { cams.Tick(); });
+  const auto [moves_s, cam_s] = benchsupport::SideBySide(state, [&] { moves.Tick(); }, [&] { cams.Tick(); });
   if (!cams.Synchronised()) state.SkipWithError("a CAM slave left its table");
   state.counters["fraction_of_1ms"] = cam_s / 1e-3;
   state.counters["ratio_to_moves"] = moves_s > 0.0 ? cam_s / moves_s : 0.0;
