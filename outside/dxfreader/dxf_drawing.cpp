@@ -8,8 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
-#include <sstream>
-#include <unordered_map>
+#include <istream>
+#include <streambuf>
 
 #include "platform/core/numeric.h"
 
@@ -48,36 +48,54 @@ bool ParseCode(std::string_view line, int* code) {
   return true;
 }
 
-// The pairs up to the final 0/EOF pair; false when the text is no ASCII DXF.
-bool SplitPairs(std::string_view bytes, std::vector<Pair>* pairs) {
-  static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
-  if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel) return false;
-  if (bytes.find('\0') != std::string_view::npos) return false;
-  std::size_t at = 0;
-  auto nextLine = [&](std::string_view* line) {
-    if (at >= bytes.size()) return false;
-    const std::size_t nl = bytes.find('\n', at);
-    const std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
-    *line = bytes.substr(at, end - at);
-    at = nl == std::string_view::npos ? bytes.size() : nl + 1;
-    return true;
-  };
-  std::string_view codeLine, valueLine;
-  while (nextLine(&codeLine)) {
-    Pair p;
-    if (!ParseCode(codeLine, &p.code) || !nextLine(&valueLine)) return false;
-    p.value = Trim(valueLine);
-    if (p.code == 0 && p.value == "EOF") {
+// The pairs of a text one by one, up to the final 0/EOF pair.
+class PairWalker {
+ public:
+  explicit PairWalker(std::string_view bytes) : bytes_(bytes) {
+    static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
+    if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel ||
+        std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
+      done_ = true;
+    }
+  }
+  // The next pair; false at the final pair or at a fault, and then ok()
+  // tells whether the text was an ASCII DXF.
+  bool Next(Pair* p) {
+    if (done_) return false;
+    std::string_view codeLine, valueLine;
+    if (!NextLine(&codeLine) || !ParseCode(codeLine, &p->code) || !NextLine(&valueLine)) {
+      done_ = true;
+      return false;
+    }
+    p->value = Trim(valueLine);
+    if (p->code == 0 && p->value == "EOF") {
+      done_ = true;
       // Only blank lines may follow.
-      while (nextLine(&codeLine)) {
+      while (NextLine(&codeLine)) {
         if (!Trim(codeLine).empty()) return false;
       }
-      return true;
+      ok_ = true;
+      return false;
     }
-    if (pairs) pairs->push_back(p);
+    return true;
   }
-  return false;
-}
+  bool ok() const { return ok_; }
+
+ private:
+  bool NextLine(std::string_view* line) {
+    if (at_ >= bytes_.size()) return false;
+    const void* nl = std::memchr(bytes_.data() + at_, '\n', bytes_.size() - at_);
+    const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - bytes_.data()) : bytes_.size();
+    *line = bytes_.substr(at_, end - at_);
+    at_ = nl ? end + 1 : bytes_.size();
+    return true;
+  }
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  bool done_ = false;
+  bool ok_ = false;
+};
 
 // The entity types the reader converts; dxflib sees nothing else.
 bool IsReadEntity(std::string_view type) {
@@ -124,35 +142,80 @@ void EmitEntity(std::string* out, std::string_view type, const Pair* first, cons
   }
 }
 
-// The ENTITIES section's entities that the reader converts, as a DXF text.
-std::string ReducedText(const std::vector<Pair>& pairs) {
-  std::string out;
-  out.reserve(pairs.size() * 12);
-  Emit(&out, 0, "SECTION");
-  Emit(&out, 2, "ENTITIES");
-  bool inEntities = false;
-  std::size_t i = 0;
-  while (i < pairs.size()) {
-    const Pair& p = pairs[i];
-    if (p.code != 0) {
-      ++i;
-      continue;
-    }
-    std::size_t next = i + 1;
-    while (next < pairs.size() && pairs[next].code != 0) ++next;
-    if (p.value == "SECTION") {
-      inEntities = i + 1 < next && pairs[i + 1].code == 2 && pairs[i + 1].value == "ENTITIES";
-    } else if (p.value == "ENDSEC") {
-      inEntities = false;
-    } else if (inEntities && IsReadEntity(p.value)) {
-      EmitEntity(&out, p.value, pairs.data() + i + 1, pairs.data() + next);
-    }
-    i = next;
+// The ENTITIES section's entities that the reader converts, as a DXF text,
+// made pair by pair.
+class Reducer {
+ public:
+  void Start(std::string* out) {
+    Emit(out, 0, "SECTION");
+    Emit(out, 2, "ENTITIES");
   }
-  Emit(&out, 0, "ENDSEC");
-  Emit(&out, 0, "EOF");
-  return out;
-}
+  void Take(const Pair& p, std::string* out) {
+    if (p.code != 0) {
+      if (sectionName_) inEntities_ = p.code == 2 && p.value == "ENTITIES";
+      sectionName_ = false;
+      if (!type_.empty()) pairs_.push_back(p);
+      return;
+    }
+    Flush(out);
+    sectionName_ = p.value == "SECTION";
+    if (sectionName_ || p.value == "ENDSEC") inEntities_ = false;
+    else if (inEntities_ && IsReadEntity(p.value)) type_ = p.value;
+  }
+  void Finish(std::string* out) {
+    Flush(out);
+    Emit(out, 0, "ENDSEC");
+    Emit(out, 0, "EOF");
+  }
+
+ private:
+  void Flush(std::string* out) {
+    if (!type_.empty()) EmitEntity(out, type_, pairs_.data(), pairs_.data() + pairs_.size());
+    type_ = {};
+    pairs_.clear();
+  }
+
+  bool inEntities_ = false;
+  bool sectionName_ = false;
+  std::string_view type_;    // the entity being gathered, if any
+  std::vector<Pair> pairs_;  // its pairs after "0 <type>"
+};
+
+// The reduced text of a drawing as a stream for dxflib, made a piece at a
+// time as dxflib reads, so that it never lies in memory whole.
+class ReducingBuf : public std::streambuf {
+ public:
+  explicit ReducingBuf(std::string_view bytes) : walker_(bytes) { chunk_.reserve(kChunk + 4096); }
+
+ protected:
+  int_type underflow() override {
+    chunk_.clear();
+    if (!started_) {
+      reducer_.Start(&chunk_);
+      started_ = true;
+    }
+    Pair p;
+    while (chunk_.size() < kChunk && !finished_) {
+      if (walker_.Next(&p)) {
+        reducer_.Take(p, &chunk_);
+      } else {
+        reducer_.Finish(&chunk_);
+        finished_ = true;
+      }
+    }
+    if (chunk_.empty()) return traits_type::eof();
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+    return traits_type::to_int_type(chunk_[0]);
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  PairWalker walker_;
+  Reducer reducer_;
+  std::string chunk_;
+  bool started_ = false;
+  bool finished_ = false;
+};
 
 // ---- Geometry
 
@@ -343,13 +406,17 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-struct CellHash {
-  std::size_t operator()(const Cell& c) const {
-    const std::uint64_t h = static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull ^
-                            (static_cast<std::uint64_t>(c.y) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
-};
+// The cell's two numbers mixed so that every bit counts (splitmix64's
+// finaliser): cells of a drawing lie on regular grids.
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t HashOf(const Cell& c) {
+  return Mix(static_cast<std::uint64_t>(c.x) ^ Mix(static_cast<std::uint64_t>(c.y) + 0x9E3779B97F4A7C15ull));
+}
 
 double Distance(const Vec3& a, const Vec3& b) {
   const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -357,16 +424,38 @@ double Distance(const Vec3& a, const Vec3& b) {
 }
 
 // Ends of the entities (end id = 2 * entity + 1 for its end, + 0 for its
-// start) by the grid cell they lie in; ends of used entities are dropped
-// from their cell when met.
+// start) by the grid cell they lie in: an open-addressing table of cells,
+// each holding a run of the ids array; ends of used entities leave their
+// run when met. Cells are twice the tolerance wide, so that every end
+// within the tolerance of a point lies in the two by two cells around the
+// cell corner nearest to it: four look-ups a step.
 class EndHash {
  public:
-  EndHash(const std::vector<Entity>& entities, double tolerance) : entities_(entities), cell_(tolerance) {
-    cells_.reserve(entities.size() * 2);
-    for (std::uint32_t i = 0; i < entities.size(); ++i) {
-      if (entities[i].kind == Kind::kPoint) continue;
-      cells_[CellOf(entities[i].start)].push_back(2 * i);
-      cells_[CellOf(entities[i].end)].push_back(2 * i + 1);
+  EndHash(const std::vector<Entity>& entities, double tolerance)
+      : entities_(entities), tolerance_(tolerance), cell_(2.0 * tolerance) {
+    const std::size_t ends = entities.size() * 2;
+    std::size_t capacity = 16;
+    while (capacity < ends) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.assign(capacity, Slot{});
+    std::vector<std::uint32_t> slotOf(ends, kNone);
+    for (std::uint32_t id = 0; id < ends; ++id) {
+      const Entity& e = entities[id / 2];
+      if (e.kind == Kind::kPoint) continue;
+      const std::uint32_t s = FindOrAdd(CellOf((id & 1) ? e.end : e.start));
+      slotOf[id] = s;
+      ++slots_[s].end;
+    }
+    std::uint32_t next = 0;
+    for (Slot& s : slots_) {
+      if (s.begin == kNone) continue;
+      s.begin = next;
+      next += s.end;
+      s.end = s.begin;
+    }
+    ids_.resize(next);
+    for (std::uint32_t id = 0; id < ends; ++id) {
+      if (slotOf[id] != kNone) ids_[slots_[slotOf[id]].end++] = id;
     }
   }
 
@@ -374,26 +463,28 @@ class EndHash {
   // entity, then start before end; false when there is none.
   bool Nearest(const Vec3& p, const std::vector<bool>& used, std::uint32_t* end) {
     const Cell c = CellOf(p);
+    // The neighbours on the side of the nearer cell edge.
+    const std::int64_t sx = p.x - Low(c.x) < cell_ / 2.0 ? -1 : 1;
+    const std::int64_t sy = p.y - Low(c.y) < cell_ / 2.0 ? -1 : 1;
     bool found = false;
     double best = 0.0;
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+    for (std::int64_t dx : {std::int64_t{0}, sx}) {
+      for (std::int64_t dy : {std::int64_t{0}, sy}) {
         const Cell n{Step(c.x, dx), Step(c.y, dy)};
         if ((dx != 0 && n.x == c.x) || (dy != 0 && n.y == c.y)) continue;  // saturated: already searched
-        auto it = cells_.find(n);
-        if (it == cells_.end()) continue;
-        std::vector<std::uint32_t>& ends = it->second;
-        for (std::size_t k = 0; k < ends.size();) {
-          const std::uint32_t id = ends[k];
+        const std::uint32_t si = Find(n);
+        if (si == kNone) continue;
+        Slot& s = slots_[si];
+        for (std::uint32_t k = s.begin; k < s.end;) {
+          const std::uint32_t id = ids_[k];
           if (used[id / 2]) {
-            ends[k] = ends.back();
-            ends.pop_back();
+            ids_[k] = ids_[--s.end];
             continue;
           }
           ++k;
           const Entity& e = entities_[id / 2];
           const double d = Distance(p, (id & 1) ? e.end : e.start);
-          if (!(d <= cell_)) continue;
+          if (!(d <= tolerance_)) continue;
           if (!found || d < best || (d == best && id < *end)) {
             found = true;
             best = d;
@@ -406,6 +497,13 @@ class EndHash {
   }
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  struct Slot {
+    Cell cell{0, 0};
+    std::uint32_t begin = kNone;  // kNone: a free slot
+    std::uint32_t end = 0;        // counts the cell's ends while building
+  };
+
   static std::int64_t Step(std::int64_t v, std::int64_t d) {
     if (d > 0 && v == std::numeric_limits<std::int64_t>::max()) return v;
     if (d < 0 && v == std::numeric_limits<std::int64_t>::min()) return v;
@@ -414,10 +512,31 @@ class EndHash {
   Cell CellOf(const Vec3& p) const {
     return {platform::TruncToI64(std::floor(p.x / cell_)), platform::TruncToI64(std::floor(p.y / cell_))};
   }
+  // The low edge of cell column or row i.
+  double Low(std::int64_t i) const { return static_cast<double>(i) * cell_; }
+  std::uint32_t Find(const Cell& c) const {
+    for (std::size_t i = HashOf(c) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i].begin == kNone) return kNone;
+      if (slots_[i].cell == c) return static_cast<std::uint32_t>(i);
+    }
+  }
+  std::uint32_t FindOrAdd(const Cell& c) {
+    for (std::size_t i = HashOf(c) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i].begin == kNone) {
+        slots_[i].begin = 0;
+        slots_[i].cell = c;
+        return static_cast<std::uint32_t>(i);
+      }
+      if (slots_[i].cell == c) return static_cast<std::uint32_t>(i);
+    }
+  }
 
   const std::vector<Entity>& entities_;
+  double tolerance_;
   double cell_;
-  std::unordered_map<Cell, std::vector<std::uint32_t>, CellHash> cells_;
+  std::size_t mask_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> ids_;
 };
 
 // Whether angle a lies on the counter-clockwise sweep from s to e (a full
@@ -439,13 +558,20 @@ void Grow(Extents* x, const Vec3& p, bool* first) {
 
 }  // namespace
 
-bool IsAsciiDxf(std::string_view bytes) { return SplitPairs(bytes, nullptr); }
+bool IsAsciiDxf(std::string_view bytes) {
+  PairWalker w(bytes);
+  Pair p;
+  while (w.Next(&p)) {
+  }
+  return w.ok();
+}
 
 std::int32_t ReadEntities(const std::string& bytes, std::vector<Entity>* entities) {
-  std::vector<Pair> pairs;
-  if (!SplitPairs(bytes, &pairs)) return kNotReadable;
-  std::istringstream in(ReducedText(pairs));
-  pairs.clear();
+  if (!IsAsciiDxf(bytes)) return kNotReadable;
+  // An entity takes a hundred bytes and more of the file.
+  entities->reserve(bytes.size() / 100);
+  ReducingBuf buf(bytes);
+  std::istream in(&buf);
   DL_Dxf dxf;
   Collector collector(entities);
   dxf.in(in, &collector);
