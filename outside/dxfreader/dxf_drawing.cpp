@@ -97,13 +97,19 @@ class PairWalker {
   bool ok_ = false;
 };
 
-// The entity types the reader converts; dxflib sees nothing else.
+// dxflib trusts the file: a value line longer than its line buffer makes
+// its stream reader loop for ever, and counts in the file size arrays that
+// it then fills (a huge or wrong LWPOLYLINE vertex count is a failed
+// allocation or a write out of bounds). So it is given a reduced text
+// instead: the entities that the reader converts, from the ENTITIES
+// section only, with values cut to its buffer and polyline counts that
+// agree with their vertices.
 bool IsReadEntity(std::string_view type) {
   return type == "LINE" || type == "ARC" || type == "CIRCLE" || type == "POINT" || type == "LWPOLYLINE" ||
          type == "POLYLINE" || type == "VERTEX" || type == "SEQEND";
 }
 
-// dxflib reads a value line into a buffer of this many characters.
+// dxflib reads a line into a buffer of DL_DXF_MAXLINE characters.
 constexpr std::size_t kMaxValue = DL_DXF_MAXLINE - 2;
 
 void Emit(std::string* out, int code, std::string_view value) {

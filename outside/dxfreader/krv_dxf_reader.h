@@ -40,8 +40,8 @@
  * order, then (for one entity with both ends close) its start. An entity
  * joined by its end is walked reversed: its start and end are exchanged
  * and an arc's direction flips. The locus ends when no unused entity
- * touches its end. Ends are found through a hash of grid cells of the
- * tolerance's size, so the time grows with the number of entities, not its
+ * touches its end. Ends are found through a hash of grid cells twice the
+ * tolerance wide, so the time grows with the number of entities, not its
  * square. With a = 0 every entity is a locus of its own, walked forward.
  *
  * Results: 0 success; 0x80000042 when the file cannot be opened or is not

@@ -170,6 +170,20 @@ TEST_F(DxfReader, ChainingFollowsTheTolerance) {
                                                                 "G1 X20.000000 Y0.000000 Z0.000000"}));
 }
 
+// What dxflib would take on trust: a line longer than its line buffer (on
+// which it loops for ever) and an LWPOLYLINE whose vertex count disagrees
+// with its vertices, with a bulge before the first vertex.
+TEST_F(DxfReader, LinesAndCountsThatDxflibTrustsAreMadeSafe) {
+  const std::string drawing = Write(
+      "trust.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n" + std::string(5000, 'L') +
+                       "\n10\n0\n20\n0\n11\n1\n21\n0\n"
+                       "0\nLWPOLYLINE\n42\n1\n90\n100000\n70\n0\n10\n1\n20\n0\n10\n2\n20\n0\n90\n-3\n"
+                       "0\nENDSEC\n0\nEOF\n");
+  EXPECT_EQ(Lines(Text(drawing)), (std::vector<std::string>{"G0 X0.000000 Y0.000000 Z0.000000",
+                                                            "G1 X1.000000 Y0.000000 Z0.000000",
+                                                            "G1 X2.000000 Y0.000000 Z0.000000"}));
+}
+
 // The reader's own answers, through its exports.
 class DxfReaderExports : public ::testing::Test {
  protected:
