@@ -6,8 +6,9 @@
 // the driver library that its key names. Last, first motion: install a
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
-// input, sample axis 0's next move and print every tenth sample, then stop
-// the service and uninstall the card, leaving nothing running.
+// input, sample axis 0's next move and print every tenth sample, group two
+// axes for a line and a direct move back, then stop the service and
+// uninstall the card, leaving nothing running.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,6 +33,8 @@
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
+#include "cylinder_step.h"
+#include "group_step.h"
 #include "sampling_step.h"
 
 extern char** environ;
@@ -385,6 +388,8 @@ void FirstMotion() {
       HomeAxis(dev);
       SampleAxisMove(dev);
       CompareAndLatch(dev);
+      MoveCylinder(dev);
+      GroupMoves(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }
