@@ -8,6 +8,7 @@
 // UndefinedBehaviorSanitizer, so a fault stops the program.
 //
 //   outside_dxfreader_fuzz [--iterations N] [--seconds S] [--seed X] [--write-seeds DIR]
+// (tests/support/fuzz_run.h)
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "outside/dxfreader/dxf_drawing.h"
+#include "tests/support/fuzz_run.h"
 
 namespace {
 
@@ -195,34 +197,5 @@ std::string Mutate(std::mt19937_64& rng, const std::vector<std::string>& seeds) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  long long iterations = 300000;
-  double seconds = 20.0;
-  std::uint64_t seed = 0x647866ull;
-  const char* seedDir = nullptr;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--iterations")) iterations = std::atoll(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 0);
-    else if (!std::strcmp(argv[i], "--write-seeds")) seedDir = argv[i + 1];
-  }
-  const std::vector<std::string> seeds = Seeds();
-  if (seedDir) {
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-      std::ofstream(std::string(seedDir) + "/seed-" + std::to_string(i) + ".dxf", std::ios::binary) << seeds[i];
-    }
-    std::printf("%zu seeds written to %s\n", seeds.size(), seedDir);
-    return 0;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  const auto budget = std::chrono::duration<double>(seconds);
-  for (const std::string& s : seeds) Run(s);
-  std::mt19937_64 rng(seed);
-  long long done = 0;
-  for (; done < iterations; ++done) {
-    if ((done & 63) == 0 && std::chrono::steady_clock::now() - start > budget) break;
-    Run(Mutate(rng, seeds));
-  }
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu seeds and %lld mutated drawings in %.1f s, no fault\n", seeds.size(), done, took);
-  return 0;
+  return mvxtest::RunBoundedFuzz(argc, argv, {300000, 0x647866ull, "drawings"}, Seeds(), Mutate, Run);
 }
