@@ -29,6 +29,7 @@
 #include "mvx/devices.h"
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/gcode.h"
 #include "mvx/properties.h"
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
@@ -59,6 +60,23 @@ void PrintDeviceList() {
   uint32_t number = 0;
   const MvxErrorCode bad = Mvx_GetDevNum(256, 0, &number);
   std::printf("Mvx_GetDevNum(256, 0): 0x%08x %s\n", bad, Message(bad).c_str());
+}
+
+// ---- DXF to G-code
+
+// Turns the example drawing (a plate with a rounded corner and a hole) into
+// G-code text, with no device, and prints it.
+void DxfToGCode() {
+  const std::string drawing = std::string(MVX_EXAMPLES_DIR) + "/plate.dxf";
+  std::vector<char> text(4096);
+  std::uint32_t length = static_cast<std::uint32_t>(text.size());
+  const MvxErrorCode rc = Mvx_GmDxfToGCodeText(drawing.c_str(), 0.0, text.data(), &length);
+  std::printf("DXF to G-code, %s: 0x%08x %s\n", drawing.c_str(), rc, Message(rc).c_str());
+  if (rc == MVX_SUCCESS) {
+    for (const char* c = text.data(); *c; ++c) {
+      if (*c != '\r') std::putchar(*c);
+    }
+  }
 }
 
 // ---- First motion
@@ -437,6 +455,7 @@ void FirstMotion() {
 int main() {
   std::printf("platform root: %s\n", platform::Root().c_str());
   PrintDeviceList();
+  DxfToGCode();
   platform::RegistryKey devices;
   if (platform::RegistryKey::Open(MVX_MOTION_DEVICE_KEY, &devices) != platform::RegStatus::kOk) {
     std::printf("no motion devices installed\n");
