@@ -238,4 +238,24 @@
 #define MVX_PROP_AX_IN5_OFFSET                       716u
 #define MVX_PROP_AX_JOG_JERK_PERCENT                 727u
 
+/* ---- Group and robot properties ----
+ * On a group handle: the group's profile, reference plane, blending time and
+ * speed forward; on a robot handle: the robot's. */
+#define MVX_PROP_GP_VEL_LOW                          701u
+#define MVX_PROP_GP_VEL_HIGH                         702u
+#define MVX_PROP_GP_ACC                              703u
+#define MVX_PROP_GP_DEC                              704u
+#define MVX_PROP_GP_JERK                             705u
+#define MVX_PROP_GP_REF_PLANE                        709u
+#define MVX_PROP_GP_PARAM_806                        806u
+#define MVX_PROP_GP_PARAM_808                        808u
+#define MVX_PROP_GP_SPD_FWD                          809u
+#define MVX_PROP_RB_VEL_LOW                          1000u
+#define MVX_PROP_RB_VEL_HIGH                         1001u
+#define MVX_PROP_RB_ACC                              1002u
+#define MVX_PROP_RB_DEC                              1003u
+#define MVX_PROP_RB_JERK                             1004u
+#define MVX_PROP_RB_REF_PLANE                        1005u
+#define MVX_PROP_RB_SF_ENABLE                        1204u
+
 #endif /* MVX_PROPERTIES_H */
