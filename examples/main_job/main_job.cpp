@@ -6,7 +6,8 @@
 // the driver library that its key names. Last, first motion: install a
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
-// input, sample axis 0's next move and print every tenth sample, then stop
+// input, sample axis 0's next move and print every tenth sample, run a short
+// G-code job printing its state, row and positions as it goes, then stop
 // the service and uninstall the card, leaving nothing running.
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,6 +32,7 @@
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
+#include "gcode_step.h"
 #include "sampling_step.h"
 
 extern char** environ;
@@ -367,6 +369,7 @@ void FirstMotion() {
       HomeAxis(dev);
       SampleAxisMove(dev);
       CompareAndLatch(dev);
+      RunGcodeJob(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }
