@@ -90,6 +90,10 @@ struct TraceDevice {
   std::vector<Hook> hooks;
   bool fakeClock = false;
   std::atomic<std::uint32_t> now{1000};
+  // How long a sleep really lasts under the fake clock.
+  std::uint32_t fakeSleepUs = 20;
+  // Off: nothing is traced at all (benchmarks).
+  bool record = true;
 
   std::mutex mu;
   std::vector<std::string> trace;
@@ -120,7 +124,7 @@ struct TraceDevice {
     MvxErrorCode rc = MVX_SUCCESS;
     {
       std::lock_guard<std::mutex> lock(mu);
-      if (!read || traceReads) {
+      if (record && (!read || traceReads)) {
         std::string line = detail.empty() ? key : key + " " + detail;
         if (annotate) line += annotate();
         trace.push_back(line);
@@ -511,7 +515,11 @@ inline void SleepMs(std::uint32_t ms) {
   }
   if (d.fakeClock) {
     d.now += ms;
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    if (d.fakeSleepUs) {
+      std::this_thread::sleep_for(std::chrono::microseconds(d.fakeSleepUs));
+    } else {
+      std::this_thread::yield();
+    }
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
