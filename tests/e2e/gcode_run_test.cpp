@@ -148,14 +148,22 @@ TEST_F(GcodeRunE2E, StopEndsASingleAxisMoveAndMdiMovesFromWhereTheAxesStand) {
   EXPECT_NEAR(CmdPosition(ax_[0]), stoppedAt + 2.0, 1e-9);
 }
 
-TEST_F(GcodeRunE2E, GroupLinesAndArcsEndOnTheirTargets) {
-  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpMoveLinearAbs", "Mvx_GpMoveCircularAbs", "Mvx_GpClose");
+TEST_F(GcodeRunE2E, GroupLinesEndOnTheirTargets) {
+  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpRemAxis", "Mvx_GpGetState", "Mvx_GpMoveLinearAbs", "Mvx_GpClose");
   Load("G90 G1 X10 Y5 F600\n");
   RunToEnd();
   EXPECT_NEAR(CmdPosition(ax_[0]), 10.0, 1e-9);
   EXPECT_NEAR(CmdPosition(ax_[1]), 5.0, 1e-9);
-  // A one-axis G1 joins the axis to a group as well.
-  Load("G90 G1 X0 F600\nG1 Y0\nG2 X10 Y0 I5 J0\n");
+  // A one-axis G1 joins its axis to a group as well.
+  Load("G90 G1 X3 F600\n");
+  RunToEnd();
+  EXPECT_NEAR(CmdPosition(ax_[0]), 3.0, 1e-9);
+}
+
+TEST_F(GcodeRunE2E, AGroupArcEndsOnItsTarget) {
+  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpRemAxis", "Mvx_GpGetState", "Mvx_GpMoveLinearAbs", "Mvx_GpMoveCircularAbs",
+               "Mvx_GpClose");
+  Load("G90 G1 X0 Y0 F600\nG2 X10 Y0 I5 J0\n");
   RunToEnd();
   EXPECT_NEAR(CmdPosition(ax_[0]), 10.0, 1e-6);
   EXPECT_NEAR(CmdPosition(ax_[1]), 0.0, 1e-6);
