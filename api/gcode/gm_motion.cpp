@@ -231,29 +231,22 @@ std::uint32_t AllAxes(std::uint32_t n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n
 
 }  // namespace
 
-MvxErrorCode CGMSystem::MoveRobotDirect(const std::vector<double>& targets) {
+MvxErrorCode CGMSystem::MoveRobot(const std::vector<double>& targets, bool linear) {
   if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
   std::vector<double> t(targets.begin(), targets.begin() + m_axisCount);
   MvxErrorCode rc = ApplyRobotMotionParams();
   std::uint32_t n = m_axisCount;
-  if (rc == MVX_SUCCESS) rc = m_api.RbMoveDirectAbs(m_robot, t.data(), &n);
+  if (rc == MVX_SUCCESS) {
+    rc = linear ? m_api.RbMoveLinearAbs(m_robot, t.data(), &n) : m_api.RbMoveDirectAbs(m_robot, t.data(), &n);
+  }
   if (rc != MVX_SUCCESS) return rc;
   m_motionKind = GMKIND_ROBOT_DIRECT;
   m_movedAxes = AllAxes(m_axisCount);
   return MVX_SUCCESS;
 }
 
-MvxErrorCode CGMSystem::MoveRobotLinear(const std::vector<double>& targets) {
-  if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
-  std::vector<double> t(targets.begin(), targets.begin() + m_axisCount);
-  MvxErrorCode rc = ApplyRobotMotionParams();
-  std::uint32_t n = m_axisCount;
-  if (rc == MVX_SUCCESS) rc = m_api.RbMoveLinearAbs(m_robot, t.data(), &n);
-  if (rc != MVX_SUCCESS) return rc;
-  m_motionKind = GMKIND_ROBOT_DIRECT;
-  m_movedAxes = AllAxes(m_axisCount);
-  return MVX_SUCCESS;
-}
+MvxErrorCode CGMSystem::MoveRobotDirect(const std::vector<double>& targets) { return MoveRobot(targets, false); }
+MvxErrorCode CGMSystem::MoveRobotLinear(const std::vector<double>& targets) { return MoveRobot(targets, true); }
 
 MvxErrorCode CGMSystem::MoveRobotArc(const std::vector<double>& centres, const std::vector<double>& ends,
                                      std::uint16_t direction) {

@@ -176,8 +176,9 @@ MvxErrorCode CGMSystem::AddGroupLinePath(const std::vector<double>& targets) {
     if (b & (1u << i)) t.push_back(targets[i]);
   }
   std::uint32_t n = static_cast<std::uint32_t>(t.size());
-  const double ratio = m_feedRatio.load();
-  rc = m_api.GpAddPath(m_group, GroupLineCode(n), 0, m_feed.load() * ratio, m_lowFeed * ratio, t.data(), nullptr, &n);
+  double high = 0, low = 0;
+  PathVelocities(&high, &low, false);
+  rc = m_api.GpAddPath(m_group, GroupLineCode(n), 0, high, low, t.data(), nullptr, &n);
   // The driver keeps a zero-length group entry: its row is kept too.
   if (rc != MVX_SUCCESS && rc != MVX_WARN_MOVE_DISTANCE_ZERO) return rc;
   m_pathRows.Add(m_row);
@@ -191,14 +192,49 @@ MvxErrorCode CGMSystem::AddRobotLinePath(const std::vector<double>& targets) {
   if (rc != MVX_SUCCESS) return rc;
   std::vector<double> t(targets.begin(), targets.begin() + m_axisCount);
   std::uint32_t n = m_axisCount;
-  const double ratio = m_feedRatio.load();
-  rc = m_api.RbAddPath(m_robot, 5, 0, m_feed.load() * ratio, m_lowFeed * ratio, t.data(), nullptr, &n);
+  double high = 0, low = 0;
+  PathVelocities(&high, &low, false);
+  rc = m_api.RbAddPath(m_robot, 5, 0, high, low, t.data(), nullptr, &n);
   if (rc == MVX_WARN_MOVE_DISTANCE_ZERO) return MVX_SUCCESS;
   if (rc != MVX_SUCCESS) return rc;
   if (!SameInThousandths(t, m_robotPathEnd, m_axisCount)) m_pathRows.Add(m_row);
   m_robotPathEnd = t;
   m_motionKind = GMKIND_ROBOT_PATH;
   return MVX_SUCCESS;
+}
+
+// Arc entry commands: clockwise and counter-clockwise by centre, then
+// through a middle point.
+constexpr std::uint16_t kGroupArcCodes[4] = {3, 4, 86, 88};
+constexpr std::uint16_t kRobotArcCodes[4] = {7, 9, 11, 13};
+
+// The arc's entry command: G5 by its direction through the three points,
+// G2 and G2.1 (side 0), G3 and G3.1 (side 1); any other pairing is the
+// clockwise arc by centre.
+MvxErrorCode CGMSystem::ArcPathCommand(const std::vector<double>& centres, const std::vector<double>& ends, int side,
+                                       const std::uint16_t (&codes)[4], std::uint16_t* cmd) {
+  *cmd = codes[0];
+  if (m_execCode == code::G5) {
+    std::int32_t dir = 0;
+    const MvxErrorCode rc = GMArcDirection3P(m_programPos, centres, ends, m_axisCount, m_plane, &dir);
+    if (rc != MVX_SUCCESS) return rc;
+    *cmd = dir == 1 ? codes[3] : codes[2];
+  } else if (side == 0 && m_execCode == code::G2_1) {
+    *cmd = codes[2];
+  } else if (side == 1 && m_execCode == code::G3) {
+    *cmd = codes[1];
+  } else if (side == 1 && m_execCode == code::G3_1) {
+    *cmd = codes[3];
+  }
+  return MVX_SUCCESS;
+}
+
+// High velocity F and low velocity LF, both with the feed ratio; an arc
+// that is not the section's first entry starts at F.
+void CGMSystem::PathVelocities(double* high, double* low, bool arc) const {
+  const double ratio = m_feedRatio.load();
+  *high = m_feed.load() * ratio;
+  *low = (!arc || m_pathRows.Empty()) ? m_lowFeed * ratio : *high;
 }
 
 MvxErrorCode CGMSystem::AddGroupArcPath(const std::vector<double>& centres, const std::vector<double>& ends,
@@ -213,24 +249,11 @@ MvxErrorCode CGMSystem::AddGroupArcPath(const std::vector<double>& centres, cons
     e.push_back(ends[i]);
     c.push_back(centres[i]);
   }
-  std::uint16_t cmd = 3;
-  if (m_execCode == code::G5) {
-    std::int32_t dir = 0;
-    rc = GMArcDirection3P(m_programPos, centres, ends, m_axisCount, m_plane, &dir);
-    if (rc != MVX_SUCCESS) return rc;
-    cmd = dir == 1 ? 88 : 86;
-  } else if (side == 0 && m_execCode == code::G2) {
-    cmd = 3;
-  } else if (side == 0 && m_execCode == code::G2_1) {
-    cmd = 86;
-  } else if (side == 1 && m_execCode == code::G3) {
-    cmd = 4;
-  } else if (side == 1 && m_execCode == code::G3_1) {
-    cmd = 88;
-  }
-  const double ratio = m_feedRatio.load();
-  const double high = m_feed.load() * ratio;
-  const double low = m_pathRows.Empty() ? m_lowFeed * ratio : high;
+  std::uint16_t cmd = 0;
+  rc = ArcPathCommand(centres, ends, side, kGroupArcCodes, &cmd);
+  if (rc != MVX_SUCCESS) return rc;
+  double high = 0, low = 0;
+  PathVelocities(&high, &low, true);
   std::uint32_t n = static_cast<std::uint32_t>(e.size());
   rc = m_api.GpAddPath(m_group, cmd, 0, high, low, e.data(), c.data(), &n);
   if (rc != MVX_SUCCESS && rc != MVX_WARN_MOVE_DISTANCE_ZERO) return rc;
@@ -247,22 +270,11 @@ MvxErrorCode CGMSystem::AddRobotArcPath(const std::vector<double>& centres, cons
   std::vector<double> e(ends.begin(), ends.begin() + m_axisCount);
   std::vector<double> c(m_axisCount, 0.0);
   for (std::uint32_t i = 0; i < 3 && i < m_axisCount; ++i) c[i] = centres[i];
-  std::uint16_t cmd = 7;
-  if (m_execCode == code::G5) {
-    std::int32_t dir = 0;
-    rc = GMArcDirection3P(m_programPos, centres, ends, m_axisCount, m_plane, &dir);
-    if (rc != MVX_SUCCESS) return rc;
-    cmd = dir == 1 ? 13 : 11;
-  } else if (side == 0 && m_execCode == code::G2_1) {
-    cmd = 11;
-  } else if (side == 1 && m_execCode == code::G3) {
-    cmd = 9;
-  } else if (side == 1 && m_execCode == code::G3_1) {
-    cmd = 13;
-  }
-  const double ratio = m_feedRatio.load();
-  const double high = m_feed.load() * ratio;
-  const double low = m_pathRows.Empty() ? m_lowFeed * ratio : high;
+  std::uint16_t cmd = 0;
+  rc = ArcPathCommand(centres, ends, side, kRobotArcCodes, &cmd);
+  if (rc != MVX_SUCCESS) return rc;
+  double high = 0, low = 0;
+  PathVelocities(&high, &low, true);
   std::uint32_t n = m_axisCount;
   rc = m_api.RbAddPath(m_robot, cmd, 0, high, low, e.data(), c.data(), &n);
   if (rc == MVX_WARN_MOVE_DISTANCE_ZERO) return MVX_SUCCESS;

@@ -540,13 +540,7 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
         m_runStep = GMSTEP_INIT;
         SetState(GMS_RUNNING);
       } else if (state == GMS_PAUSED) {
-        if (IsGroupKind(m_motionKind)) {
-          note(ResumeGroup());
-        } else if (IsRobotKind(m_motionKind)) {
-          note(ResumeRobot());
-        } else if (IsAxesKind(m_motionKind)) {
-          m_runStep = GMSTEP_EXECUTE;
-        } else {
+        if (!ResumePaused()) {
           m_motionKind = GMKIND_DRAINED;
           m_runStep = GMSTEP_FETCH;
         }
@@ -591,15 +585,9 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
         m_runStep = GMSTEP_INIT;
         SetState(GMS_RUNNING);
       } else if (state == GMS_PAUSED) {
-        if (IsGroupKind(m_motionKind)) {
-          note(ResumeGroup());
-        } else if (IsRobotKind(m_motionKind)) {
-          note(ResumeRobot());
-        } else if (IsAxesKind(m_motionKind)) {
-          // The pause stopped the axes short: the block's move is issued
-          // again, as a resume does.
-          m_runStep = GMSTEP_EXECUTE;
-        }
+        // Plain axes that the pause stopped short get their block's move
+        // again, as a resume gives it.
+        (void)ResumePaused();
         m_runMode = GMRUN_SINGLE_STEP;
         SetState(GMS_RUNNING);
       }
@@ -617,13 +605,7 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
       return;
     case GMCMD_RESUME:
       if (state != GMS_PAUSED) return;
-      if (IsGroupKind(m_motionKind)) {
-        note(ResumeGroup());
-      } else if (IsRobotKind(m_motionKind)) {
-        note(ResumeRobot());
-      } else if (IsAxesKind(m_motionKind)) {
-        m_runStep = GMSTEP_EXECUTE;
-      }
+      (void)ResumePaused();
       m_runMode = GMRUN_CONTINUOUS;
       SetState(GMS_RUNNING);
       return;
@@ -677,6 +659,24 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
     }
     default: return;
   }
+}
+
+// What a pause held goes on by its kind: the group or the robot resumes,
+// plain axes have their block's move issued again. False for other kinds
+// (nothing moved, or the path was drained).
+bool CGMSystem::ResumePaused() {
+  MvxErrorCode rc = MVX_SUCCESS;
+  if (IsGroupKind(m_motionKind)) {
+    rc = ResumeGroup();
+  } else if (IsRobotKind(m_motionKind)) {
+    rc = ResumeRobot();
+  } else if (IsAxesKind(m_motionKind)) {
+    m_runStep = GMSTEP_EXECUTE;
+  } else {
+    return false;
+  }
+  if (rc != MVX_SUCCESS) m_error = rc;
+  return true;
 }
 
 MvxErrorCode CGMSystem::PauseGroup() {

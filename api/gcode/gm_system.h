@@ -175,6 +175,7 @@ class CGMSystem : public GMPointSource {
   MvxErrorCode PauseRobot();
   MvxErrorCode StopMovingAxes();
   MvxErrorCode ResumeGroup();
+  bool ResumePaused();
   MvxErrorCode ResumeRobot();
   MvxErrorCode ChangeAxesVelocity(double velocity);
 
@@ -358,6 +359,10 @@ class CGMSystem : public GMPointSource {
   void FillDriverError();
   MvxErrorCode ScanSection(std::uint32_t* axes);
   MvxErrorCode ReadPathStatus(std::uint32_t* current, std::uint32_t* waiting, std::uint32_t* free);
+  MvxErrorCode ArcPathCommand(const std::vector<double>& centres, const std::vector<double>& ends, int side,
+                              const std::uint16_t (&codes)[4], std::uint16_t* cmd);
+  void PathVelocities(double* high, double* low, bool arc) const;
+  MvxErrorCode MoveRobot(const std::vector<double>& targets, bool linear);
   bool InUse(std::uint32_t axis) const { return axis < m_axes.size() && m_axes[axis] != nullptr; }
   void StopThread();  // after a failed open, or at destruction
   bool WaitThreadEnd(std::uint32_t timeoutMs);
