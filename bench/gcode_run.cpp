@@ -41,11 +41,6 @@ std::string JobText() {
   return t;
 }
 
-bool Settled(mvx::gcode::CGMSystem* s, std::int32_t want) {
-  return (s->m_mailbox.posted.load() & 1u) == (s->m_mailbox.taken.load() & 1u) && s->m_state.load() == want &&
-         s->m_reportedState.load() == want;
-}
-
 void BM_FeedBlendedJobAgainstParse(benchmark::State& state) {
   using clock = std::chrono::steady_clock;
   gcodetest::ScopedTraceDevice device;
@@ -72,8 +67,7 @@ void BM_FeedBlendedJobAgainstParse(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = clock::now();
     Mvx_GmCommand(gm, "XQ");
-    while (!Settled(s, MVX_GMS_RUNNING) && !Settled(s, MVX_GMS_ERROR)) std::this_thread::yield();
-    while (!Settled(s, MVX_GMS_READY) && !Settled(s, MVX_GMS_ERROR)) std::this_thread::yield();
+    if (!gcodetest::WaitSettled(s, MVX_GMS_READY, std::chrono::seconds(60))) failed = true;
     const auto t1 = clock::now();
     for (const std::string& l : lines) {
       MvxErrorCode rc = block.Parse(l);

@@ -82,6 +82,7 @@ void CGMSystem::RunJob() {
         }
       }
     }
+    m_turns.fetch_add(1);
   }
   m_threadRunning = 0;
   std::lock_guard<std::mutex> lock(m_threadMutex);

@@ -255,6 +255,9 @@ class CGMSystem : public GMPointSource {
   std::atomic<std::uint32_t> m_error{0};
   std::atomic<std::uint32_t> m_driverError{0};
   std::atomic<std::int32_t> m_reportedState{GMS_EXIT};
+  // Loop turns the job thread has finished; a command taken in a turn has
+  // been handled once the count moves on.
+  std::atomic<std::uint32_t> m_turns{0};
   // Work offsets: system k (0 = the G10 P53 entry, 1 to 6 = G54 to G59) of
   // axis a at element 1 + 20k + a; sized by the axis count at open, so that
   // systems never overlap.

@@ -101,13 +101,7 @@ class GcodePreMotion : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(Mvx_GmClose(gm_), MVX_SUCCESS); }
   bool Settles(std::int32_t want) {
-    auto* s = static_cast<CGMSystem*>(gm_);
-    return mvxtest::WaitUntil(
-        [&] {
-          return (s->m_mailbox.posted.load() & 1u) == (s->m_mailbox.taken.load() & 1u) && s->m_state == want &&
-                 s->m_reportedState == want;
-        },
-        std::chrono::seconds(20));
+    return gcodetest::WaitSettled(static_cast<CGMSystem*>(gm_), want, std::chrono::seconds(20));
   }
   gcodetest::ScopedTraceDevice device_;
   MvxHandle gm_ = nullptr;

@@ -96,13 +96,7 @@ class RunTrace : public ::testing::TestWithParam<std::string> {
   }
 
   bool WaitFor(std::int32_t want) {
-    CGMSystem* s = static_cast<CGMSystem*>(gm_);
-    return mvxtest::WaitUntil(
-        [&] {
-          const bool taken = (s->m_mailbox.posted.load() & 1u) == (s->m_mailbox.taken.load() & 1u);
-          return taken && s->m_state.load() == want && s->m_reportedState.load() == want;
-        },
-        std::chrono::seconds(20));
+    return gcodetest::WaitSettled(static_cast<CGMSystem*>(gm_), want, std::chrono::seconds(20));
   }
 
   gcodetest::ScopedTraceDevice device_;

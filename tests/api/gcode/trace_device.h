@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "api/gcode/gm_motion_api.h"
+#include "api/gcode/gm_system.h"
 #include "mvx/error_codes.h"
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
@@ -546,6 +547,24 @@ inline const mvx::gcode::GMMotionApi kTraceApi = {
     fake::MovePath,        fake::GetPathStatus,   fake::GpStopDec, fake::GpStopEmg,        fake::Pause,
     fake::Resume,          fake::ChangeVel,
 };
+
+// Waits until the command last posted to `s` has been handled and the
+// system stands in `want` (its reported state too).
+inline bool WaitSettled(mvx::gcode::CGMSystem* s, std::int32_t want, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  auto taken = [&] { return (s->m_mailbox.posted.load() & 1u) == (s->m_mailbox.taken.load() & 1u); };
+  while (!taken()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  // The turn that took it ends after handling it.
+  const std::uint32_t turn = s->m_turns.load();
+  while (s->m_turns.load() - turn < 2 || s->m_state.load() != want || s->m_reportedState.load() != want) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return true;
+}
 
 // A test fixture's device: current for systems opened while it lives.
 class ScopedTraceDevice {
