@@ -128,4 +128,26 @@ TEST_F(GcodePreMotion, GetsTheCodeAndThePlaneLengthAndOnlyZeroOrOneGoOn) {
   EXPECT_EQ(static_cast<std::uint32_t>(e), MVX_ERR_GM_RUN_CUSTOM_MACRO_CODE_ERROR);
 }
 
+TEST(GcodeFeedRate, IsReadWhileTheJobThreadCreatesAndClosesItsGroup) {
+  gcodetest::ScopedTraceDevice device;
+  device.dev.fakeClock = true;
+  device.dev.record = false;
+  MvxHandle gm = nullptr;
+  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
+  std::int32_t errRow = 0;
+  ASSERT_EQ(Mvx_GmLoadJobText(gm, "G90 G1 X1 Y1 F600\nG1 X2 Y0\n", &errRow), MVX_SUCCESS);
+  auto* s = static_cast<CGMSystem*>(gm);
+  for (int run = 0; run < 50; ++run) {
+    ASSERT_EQ(Mvx_GmCommand(gm, "XQ"), MVX_SUCCESS);
+    const std::uint32_t turn = s->m_turns.load();
+    while (s->m_turns.load() - turn < 50) {
+      double feed = -1;
+      ASSERT_EQ(Mvx_GmGetCurrentFeedRate(gm, &feed), MVX_SUCCESS);
+      EXPECT_EQ(feed, 0.0);
+    }
+    ASSERT_TRUE(gcodetest::WaitSettled(s, MVX_GMS_READY, std::chrono::seconds(20)));
+  }
+  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+}
+
 }  // namespace
