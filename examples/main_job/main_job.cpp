@@ -32,6 +32,7 @@
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
+#include "cylinder_step.h"
 #include "gcode_step.h"
 #include "sampling_step.h"
 
@@ -369,6 +370,7 @@ void FirstMotion() {
       HomeAxis(dev);
       SampleAxisMove(dev);
       CompareAndLatch(dev);
+      MoveCylinder(dev);
       RunGcodeJob(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);

@@ -42,6 +42,7 @@
 
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/compare_feed.h"
+#include "simcard/firmware/cylinders.h"
 #include "simcard/firmware/group_record.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
@@ -127,6 +128,8 @@ class Firmware {
   const SamplerArea& Sampler() const { return sampler_; }
   // The compare feed of axis 0 or 1 (compare_feed.h).
   const CompareFeed& CompareFeedOf(int axis) const { return compare_.feed[axis]; }
+  // The cylinder and input-event channels (cylinders.h).
+  const CylinderArea& Cylinders() const { return cylinders_; }
 
  private:
   // ---- The cycle ----
@@ -220,6 +223,7 @@ class Firmware {
   GroupRecord groups_[kMaxGroups];
   SamplerArea sampler_;
   CompareArea compare_;
+  CylinderArea cylinders_;
 };
 
 }  // namespace simcard::fw

@@ -13,9 +13,6 @@ FwResult Firmware::StartTangentFollow(int, const std::uint32_t*) { return MVX_ER
 FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
-FwResult Firmware::CylinderCommand(SystemCommandBlock&, bool, std::uint32_t&) {
-  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-}
 
 // ---- Axis records and the per-axis step ----
 
@@ -24,10 +21,5 @@ void Firmware::ClearSimultaneousStart() {}
 // ---- Groups and robot ----
 
 void Firmware::InstallRobotKinematics() {}
-
-// ---- Cylinder and input-event channels ----
-
-void Firmware::ClearCylinderArea() {}
-void Firmware::CylinderSteps() {}
 
 }  // namespace simcard::fw

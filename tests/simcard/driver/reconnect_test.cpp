@@ -141,4 +141,28 @@ TEST_F(DriverReconnect, ABreakFoundByTheLastCloseLeavesTheDeviceClosed) {
   EXPECT_EQ(Mvx_DevClose(&again), MVX_SUCCESS);
 }
 
+// A cylinder created on the old card names a channel that the new card has
+// never heard of: it answers an invalid handle until it is created again.
+TEST_F(DriverReconnect, ACylinderOfTheDeadConnectionActsOnlyOnceCreatedAgain) {
+  Open(0);
+  const std::uint32_t outs[2] = {0x0004, 0x0005};
+  MvxHandle cyl = nullptr;
+  ASSERT_EQ(Mvx_CYLCreate(dev, 7, outs, 2, &cyl), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_CYLFwdInpCfg(cyl, 0, 10, 0, 1000, 0, 0.0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_CYLBwdInpCfg(cyl, 0, 10, 0, 1000, 0, 0.0), MVX_SUCCESS);
+  Restart();
+  Printed([&] { Mvx_DevClose(&dev); });  // finds the break
+  MvxHandle again = nullptr;
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &again), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_CYLMove(cyl, 1), MVX_ERR_INVALID_HANDLE);
+  std::uint32_t status = 0;
+  EXPECT_EQ(Mvx_CYLStatus(cyl, &status), MVX_ERR_INVALID_HANDLE);
+  MvxHandle cyl2 = nullptr;
+  ASSERT_EQ(Mvx_CYLCreate(again, 7, outs, 2, &cyl2), MVX_SUCCESS);
+  EXPECT_EQ(cyl2, cyl);
+  // The new card has the channel but not its blocks yet.
+  EXPECT_EQ(Mvx_CYLMove(cyl, 1), MVX_ERR_DEV_INVALID_CYLINDER_ID);
+  EXPECT_EQ(Mvx_DevClose(&again), MVX_SUCCESS);
+}
+
 }  // namespace
