@@ -8,7 +8,7 @@
 //
 // Directives:
 //   # axes N | # robot | # capacity N | # moveReads N | # pathReads N
-//   # groupMoveReads N | # property ID VALUE | # force AXIS STATE
+//   # groupMoveReads N | # property ID VALUE | # force AXIS STATE | # groupState STATE
 //   # lasterror KEY CODE | # fail CODE KEY... | # reads | # states
 //   # break ROW | # pos AXIS VALUE | # ratio AXIS VALUE (fast-feed ratio)
 //   # omit PREFIX             leave out trace lines that begin with PREFIX
@@ -144,6 +144,8 @@ TEST_P(RunTrace, MatchesGolden) {
       int a, st;
       in >> a >> st;
       d.forcedStates[a] = static_cast<std::uint16_t>(st);
+    } else if (w == "groupState") {
+      in >> d.forcedGroupState;
     } else if (w == "lasterror") {
       std::string key, code;
       in >> key >> code;

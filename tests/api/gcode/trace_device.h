@@ -72,8 +72,10 @@ struct TraceDevice {
   int pathReads = 0;
   int groupMoveReads = 0;
   std::uint32_t pathCapacity = 1000;
-  // Forced axis states (an axis moved by someone else), by axis.
+  // Forced axis states (an axis moved by someone else), by axis, and a
+  // forced group state (-1: none).
   std::map<int, std::uint16_t> forcedStates;
+  int forcedGroupState = -1;
   // Last errors by handle key ("axis 1", "group", "robot", "device").
   std::map<std::string, std::uint32_t> lastErrors;
   // Reads (states, positions, statuses, properties read) are traced too.
@@ -178,6 +180,7 @@ struct TraceDevice {
     g.state = 1;
   }
   std::uint16_t GroupState(GroupModel& g) {
+    if (&g == &gp && forcedGroupState >= 0) return static_cast<std::uint16_t>(forcedGroupState);
     if (g.state == 4 && !g.paused && g.busyReads > 0 && --g.busyReads == 0) FinishMove(g);
     if (g.paused) return 7;
     return g.state;
@@ -495,7 +498,13 @@ inline MvxErrorCode Resume(MvxHandle h) {
   return rc;
 }
 inline MvxErrorCode ChangeVel(MvxHandle h, double v) { return GroupCall("ChangeVel", h, Num(v)); }
-inline MvxErrorCode ResetError(MvxHandle h) { return GroupCall("ResetError", h); }
+inline MvxErrorCode ResetError(MvxHandle h) {
+  TraceDevice& d = D();
+  MvxErrorCode rc = GroupCall("ResetError", h);
+  std::lock_guard<std::mutex> lock(d.mu);
+  if (h == &d.group && d.forcedGroupState == 3) d.forcedGroupState = -1;
+  return rc;
+}
 inline MvxErrorCode GpGetCmdVel(MvxHandle, double* v) {
   *v = 0.0;
   return D().Record("GpGetCmdVel", "", true);
