@@ -6,9 +6,10 @@
 // the driver library that its key names. Last, first motion: install a
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
-// input, sample axis 0's next move and print every tenth sample, run a short
-// G-code job printing its state, row and positions as it goes, then stop
-// the service and uninstall the card, leaving nothing running.
+// input, sample axis 0's next move and print every tenth sample, group two
+// axes for a line and a direct move back, run a short G-code job printing
+// its state, row and positions as it goes, then stop the service and
+// uninstall the card, leaving nothing running.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,6 +35,7 @@
 #include "platform/services/service_manager.h"
 #include "cylinder_step.h"
 #include "gcode_step.h"
+#include "group_step.h"
 #include "sampling_step.h"
 
 extern char** environ;
@@ -371,6 +373,7 @@ void FirstMotion() {
       SampleAxisMove(dev);
       CompareAndLatch(dev);
       MoveCylinder(dev);
+      GroupMoves(dev);
       RunGcodeJob(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
