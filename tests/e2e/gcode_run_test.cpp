@@ -160,6 +160,43 @@ TEST_F(GcodeRunE2E, GroupLinesEndOnTheirTargets) {
   EXPECT_NEAR(CmdPosition(ax_[0]), 3.0, 1e-9);
 }
 
+TEST_F(GcodeRunE2E, AGroupLineIsPausedResumedSlowedAndStopped) {
+  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpRemAxis", "Mvx_GpGetState", "Mvx_GpMoveLinearAbs", "Mvx_GpPauseMotion",
+               "Mvx_GpResumeMotion", "Mvx_GpChangeVel", "Mvx_GpGetCmdVel", "Mvx_GpStopEmg", "Mvx_GpClose");
+  Load("G90 G1 X20 Y10 F600\n");
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[0]) > 1.0; }, 10000));
+  // The group's feed while it moves, per minute.
+  double feed = 0;
+  ASSERT_TRUE(svctest::WaitFor(
+      [&] { return Mvx_GmGetCurrentFeedRate(gm_, &feed) == MVX_SUCCESS && std::fabs(feed - 600.0) < 1e-6; }, 10000))
+      << feed;
+  ASSERT_EQ(Mvx_GmCommand(gm_, "CV300"), MVX_SUCCESS);
+  EXPECT_TRUE(svctest::WaitFor(
+      [&] { return Mvx_GmGetCurrentFeedRate(gm_, &feed) == MVX_SUCCESS && std::fabs(feed - 300.0) < 1e-6; }, 10000))
+      << feed;
+  ASSERT_EQ(Mvx_GmCommand(gm_, "PS"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_PAUSED));
+  ASSERT_TRUE(svctest::WaitFor(
+      [&] { return Mvx_GmGetCurrentFeedRate(gm_, &feed) == MVX_SUCCESS && feed == 0.0; }, 10000));
+  const double pausedAt = CmdPosition(ax_[0]);
+  EXPECT_LT(pausedAt, 20.0);
+  // Resume goes on with the same move.
+  ASSERT_EQ(Mvx_GmCommand(gm_, "RE"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_NEAR(CmdPosition(ax_[0]), 20.0, 1e-9);
+  EXPECT_NEAR(CmdPosition(ax_[1]), 10.0, 1e-9);
+
+  Load("G90 G1 X0 Y0 F600\n");
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[0]) < 19.0; }, 10000));
+  ASSERT_EQ(Mvx_GmCommand(gm_, "ST"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_GT(CmdPosition(ax_[0]), 0.0);
+}
+
 TEST_F(GcodeRunE2E, AGroupArcEndsOnItsTarget) {
   SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpRemAxis", "Mvx_GpGetState", "Mvx_GpMoveLinearAbs", "Mvx_GpMoveCircularAbs",
                "Mvx_GpClose");
