@@ -14,7 +14,8 @@ namespace {
 const char kJob[] =
     "G90 G0 X2 Y1 HF600\n"
     "G0 X0\n"
-    "G0 Y0\n";
+    "G1 X1 Y0 F600\n"
+    "G1 X0\n";
 
 const char* GmStateName(std::int32_t s) {
   switch (s) {
