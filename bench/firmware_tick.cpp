@@ -1,6 +1,8 @@
 // Cost of one firmware cycle on the 8-axis model, as a fraction of the 1 ms
 // period ("fraction_of_1ms" counter): idle, with posted moves, with homing
-// axes beside the posted moves ("ratio_to_moves"), and with the compare feeds
+// axes beside the posted moves ("ratio_to_moves"), with four CAM slaves on
+// four moving masters beside the posted moves (the goal: a ratio of at most
+// 2, well under 1 % of the period), and with the compare feeds
 // of axes 0 and 1 both running (a run that never ends, so every cycle writes
 // 126 values for each); the goal for the feeds is under 2 % of the period.
 // The same goal holds for 32 cylinder channels in their completion checks
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -163,6 +166,74 @@ void BM_FirmwareTick_8Axes_HomingBesideMoves(benchmark::State& state) {
   state.counters["home_runs"] = static_cast<double>(homing.runs);
 }
 BENCHMARK(BM_FirmwareTick_8Axes_HomingBesideMoves)->MinTime(2.0);
+
+// Two 4-axis cards with CAM, each with axes 0 and 1 in velocity moves and
+// axes 2 and 3 following them on a periodic CAM table (one cubic solved per
+// slave and cycle once they are synchronised).
+struct CamSlaves {
+  RunningCard cards[2] = {RunningCard{0xA7}, RunningCard{0xA7}};
+  bool ok = true;
+  CamSlaves() {
+    for (RunningCard& card : cards) Start(card);
+  }
+  static void Start(RunningCard& card) {
+    AxisCommandRecord r{};
+    r.type = AXCMD_OPEN;
+    for (int a = 0; a < 4; ++a) Post(card, a, r);
+    card.fw->Tick();
+    // u^3 + 3u = x k over 4000 pulses and y = 1000 (u - u^3): 0 at both ends.
+    CamStore& cams = card.fw->Params().cam;
+    CamPoint point{{0, 3, 0, 4000, 4.0 / 4000, -1000, 0, 1000, 0}};
+    std::uint32_t words[18];
+    std::memcpy(words, &point, sizeof words);
+    cams.Init(0, 4000, 1);
+    cams.SetConfig(0, 1u << 16, 0);
+    cams.SetPoint(0, 0, words);
+    r.type = AXCMD_CAM_IN;
+    r.speed = {1000, 40000, 400000, 400000, 0, 1, 0, {}};
+    r.follow.ratio = 1.0f;
+    r.follow.cam_period_scale = 1.0f;
+    r.follow.cam_master_scale = 1.0f;
+    for (int a = 2; a < 4; ++a) {
+      r.follow.master = static_cast<std::uint8_t>(a - 2);
+      Post(card, a, r);
+    }
+    card.fw->Tick();
+    r = AxisCommandRecord{};
+    r.type = AXCMD_MOVE_VEL;
+    r.speed = {1000, 40000, 400000, 400000, 0, 1, 0, {}};
+    for (int a = 0; a < 2; ++a) Post(card, a, r);
+    card.fw->Tick();
+  }
+  void Tick() {
+    for (RunningCard& card : cards) card.fw->Tick();
+  }
+  // Whether every slave follows its table.
+  bool Synchronised() {
+    for (RunningCard& card : cards) {
+      for (int a = 2; a < 4; ++a) {
+        if (card.fw->Axis(a).phase != PH_CAM_SYNC) return false;
+      }
+    }
+    return true;
+  }
+};
+
+// The four CAM slaves beside the posted moves in the same run.
+void BM_FirmwareTick_CamSlavesBesideMoves(benchmark::State& state) {
+  MovingAxes moves;
+  CamSlaves cams;
+  for (int i = 0; i < 5000 && !cams.Synchronised(); ++i) cams.Tick();
+  if (!cams.Synchronised()) {
+    state.SkipWithError("the CAM slaves never synchronised");
+    return;
+  }
+  const auto [moves_s, cam_s] = SideBySide(state, [&] { moves.Tick(); }, [&] { cams.Tick(); });
+  if (!cams.Synchronised()) state.SkipWithError("a CAM slave left its table");
+  state.counters["fraction_of_1ms"] = cam_s / 1e-3;
+  state.counters["ratio_to_moves"] = moves_s > 0.0 ? cam_s / moves_s : 0.0;
+}
+BENCHMARK(BM_FirmwareTick_CamSlavesBesideMoves)->MinTime(2.0);
 
 // Runs the ticks and reports their mean cost.
 void TickAndReport(benchmark::State& state, Firmware& fw) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "mvx/exports.h"
+#include "simcard/driver/axis_follow.h"
 #include "simcard/driver/axis_props.h"
 #include "simcard/driver/mailbox_events.h"
 #include "simcard/driver/pipe_client.h"
@@ -92,8 +93,18 @@ MvxErrorCode FollowUp(GpHandleBlock& g, AxHandleBlock& axis, GroupFollowUp what)
   return MVX_SUCCESS;
 }
 
+// Where a tangent follower finds the group whose path it follows.
+bool AddressOf(const void* handle, std::uint16_t* index, std::uint32_t* device_number) {
+  const GpHandleBlock* g = GroupOf(const_cast<void*>(handle));
+  if (g == nullptr || g->token == 0) return false;
+  *index = g->group_index;
+  *device_number = g->device_number;
+  return true;
+}
+
 const bool kHooksInstalled = [] {
   SetGroupFollowUp(&FollowUp);
+  SetGroupAddressReader(&AddressOf);
   SetGroupRouter(&RouteOf);
   AddDeviceRecordsDropper(&DropDeviceGroups);
   return true;

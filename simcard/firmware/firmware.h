@@ -119,7 +119,9 @@ class Firmware {
   // model's axes are live.
   AxisRecord& Axis(int a) { return axes_[a]; }
   const AxisRecord& Axis(int a) const { return axes_[a]; }
-  AxisSet Axes() { return {axes_, AxisCount(), shadow_.group_status, GroupCount()}; }
+  AxisSet Axes() {
+    return {axes_, AxisCount(), shadow_.group_status, GroupCount(), &shadow_.device_status, &params_.cam};
+  }
   // Group records (group_record.h), index 0 to kMaxGroups - 1; those of the
   // model's groups are live.
   GroupRecord& Group(int g) { return groups_[g]; }

@@ -9,7 +9,6 @@ namespace simcard::fw {
 
 // ---- What the parameter tables ask of the other areas ----
 
-FwResult Firmware::StartTangentFollow(int, const std::uint32_t*) { return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED; }
 FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
