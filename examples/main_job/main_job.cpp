@@ -9,7 +9,8 @@
 // input, sample axis 0's next move and print every tenth sample, gear one
 // axis 1:2 to another during a move, move a cylinder on axis 3's outputs,
 // group two axes for a line and a direct move back, run a circle and a
-// helix, then stop the service and uninstall the card, leaving nothing
+// helix, run a short G-code job printing its state, row and positions as it
+// goes, then stop the service and uninstall the card, leaving nothing
 // running.
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,6 +37,7 @@
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
 #include "cylinder_step.h"
+#include "gcode_step.h"
 #include "group_step.h"
 #include "sampling_step.h"
 
@@ -431,6 +433,7 @@ void FirstMotion() {
       MoveCylinder(dev);
       GroupMoves(dev);
       GroupArcs(dev);
+      RunGcodeJob(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }
