@@ -9,7 +9,8 @@
 // Cycle: the 8-axis model with four two-axis groups running blended
 // look-ahead paths of short segments from full rings, beside the idle card
 // in the same run. Counters "fraction_of_1ms" (mean, the goal: below 0.02)
-// and "slowest_fraction_of_1ms" (the goal: below 0.05).
+// and "slowest_fraction_of_1ms" (the goal: below 0.05), with the idle
+// card's slowest tick beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -209,7 +210,7 @@ void BM_FirmwareTick_FourLookAheadPathsBesideIdle(benchmark::State& state) {
     state.SkipWithError("a path could not be started");
     return;
   }
-  Clock::duration idle_total{}, card_total{}, slowest{};
+  Clock::duration idle_total{}, card_total{}, slowest{}, idle_slowest{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
     idle.firmware->Tick();
@@ -219,6 +220,7 @@ void BM_FirmwareTick_FourLookAheadPathsBesideIdle(benchmark::State& state) {
     idle_total += t1 - t0;
     card_total += t2 - t1;
     slowest = std::max(slowest, t2 - t1);
+    idle_slowest = std::max(idle_slowest, t1 - t0);
   }
   for (int g = 0; g < 4; ++g) {
     if (fw::SharedField(card.shared->group_status[g].state) != fw::GP_PUB_PATH) state.SkipWithError("a path ended early");
@@ -229,6 +231,8 @@ void BM_FirmwareTick_FourLookAheadPathsBesideIdle(benchmark::State& state) {
   state.counters["fraction_of_1ms"] = card_s / 1e-3;
   state.counters["idle_fraction_of_1ms"] = idle_s / 1e-3;
   state.counters["slowest_fraction_of_1ms"] = std::chrono::duration<double>(slowest).count() / 1e-3;
+  // The idle card's slowest tick shows what the machine's scheduling adds.
+  state.counters["idle_slowest_fraction_of_1ms"] = std::chrono::duration<double>(idle_slowest).count() / 1e-3;
 }
 BENCHMARK(BM_FirmwareTick_FourLookAheadPathsBesideIdle)->Iterations(15000);
 
