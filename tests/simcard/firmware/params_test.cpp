@@ -566,7 +566,7 @@ const GroupRow kGroupRows[] = {
     {FWP_GP_2565, V(0), V(0), kNone, kNone, kNone, kNone, kNS},
     {FWP_GP_2567, E(kNS), E(kNS), 40, kNone},
     {FWP_GP_SF_ENABLE, V(0), V(0), 3, 1},
-    {FWP_GP_PATH_INDEX_STATUS, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
+    {FWP_GP_PATH_INDEX_STATUS, V(0), V(0), kNone, kNone, kNone, kNone, kNS},  // slot 0, never written
     {FWP_GP_2819, V(0), V(0), 1, 0},
     {FWP_GP_RB_MODE, E(kNS), E(kNS), kNone, kNone, kNone, kNone, kNS},
     // Robot ids: defaults on the robot model; the plain model has no robot.
