@@ -103,6 +103,25 @@ TEST_F(ExtDriveE2E, JogModeBlocksMovesUntilSwitchedOff) {
   EXPECT_EQ(Mvx_AxSetExtDrive(ax, 3), MVX_ERR_INVALID_INPUT_PARAM);
 }
 
+TEST_F(ExtDriveE2E, JogInputsDriveTheAxisInModeOne) {
+  MvxHandle ax = ax_[0];
+  ASSERT_EQ(Mvx_AxSetExtDrive(ax, 1), MVX_SUCCESS);
+  ASSERT_TRUE(WaitState(ax, kExtJog, 5000));
+  ASSERT_EQ(Mvx_AxDiSetBit(ax, 2, 1), MVX_SUCCESS);  // positive jog input
+  ASSERT_TRUE(WaitVelocity(ax, 8.0));
+  ASSERT_EQ(Mvx_AxDiSetBit(ax, 2, 0), MVX_SUCCESS);
+  ASSERT_TRUE(WaitVelocity(ax, 0.0));
+  EXPECT_EQ(State(ax), kExtJog);  // still in mode 1, waiting for an input
+  const double stopped = CmdPosition(ax);
+  EXPECT_GT(stopped, 0.0);
+  ASSERT_EQ(Mvx_AxDiSetBit(ax, 3, 1), MVX_SUCCESS);  // negative jog input
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax) < stopped - 0.5; }, 10000));
+  ASSERT_EQ(Mvx_AxDiSetBit(ax, 3, 0), MVX_SUCCESS);
+  ASSERT_TRUE(WaitVelocity(ax, 0.0));
+  ASSERT_EQ(Mvx_AxSetExtDrive(ax, 0), MVX_SUCCESS);
+  EXPECT_TRUE(WaitState(ax, kReady, 5000));
+}
+
 TEST_F(ExtDriveE2E, HandWheelsHoldTheInputUntilTheLastIsOff) {
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[1], 2), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[3], 2), MVX_SUCCESS);
