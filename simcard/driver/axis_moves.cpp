@@ -54,6 +54,17 @@ MvxErrorCode SendMove(AxHandleBlock& axis, std::uint32_t code, double distance, 
   return AxRequest(axis, code, r);
 }
 
+// The six profile words of a request that carries them one by one.
+template <typename Request>
+void SetProfileWords(Request& r, const MoveProfile& p) {
+  r.start_vel = p.start_vel;
+  r.drive_vel = p.drive_vel;
+  r.acc = p.acc;
+  r.dec = p.dec;
+  r.acc_jerk = p.acc_jerk;
+  r.dec_jerk = p.dec_jerk;
+}
+
 MvxErrorCode SendVelocityMove(MvxHandle handle, std::uint16_t direction, std::uint32_t code, bool jog) {
   AxHandleBlock* axis = AxisOf(handle);
   if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
@@ -63,12 +74,7 @@ MvxErrorCode SendVelocityMove(MvxHandle handle, std::uint16_t direction, std::ui
   const MoveProfile p = UnfittedProfile(set, static_cast<std::int32_t>(set.vel_low));
   AxVelRequest r{};
   r.direction = direction == 0 ? 1 : -1;
-  r.start_vel = p.start_vel;
-  r.drive_vel = p.drive_vel;
-  r.acc = p.acc;
-  r.dec = p.dec;
-  r.acc_jerk = p.acc_jerk;
-  r.dec_jerk = p.dec_jerk;
+  SetProfileWords(r, p);
   return AxRequest(*axis, code, r);
 }
 
@@ -116,6 +122,15 @@ AxHandleBlock* TakeWithFeature(MvxHandle handle, bool refresh, std::uint32_t bit
     return nullptr;
   }
   return axis;
+}
+
+// The simultaneous start or stop, sent for one axis and acting on all.
+MvxErrorCode SendSimStartStop(MvxHandle handle, std::uint32_t code) {
+  MvxErrorCode rc = MVX_SUCCESS;
+  AxHandleBlock* axis = TakeWithFeature(handle, false, feature::kAxSimStart, rc);
+  if (axis == nullptr) return rc;
+  AxCmdRequest r{};
+  return AxRequest(*axis, code, r);
 }
 
 // The superimposed move's limits: its distance in pulses and the card's
@@ -304,12 +319,7 @@ MvxErrorCode Mvx_AxSetExtDrive(MvxHandle handle, uint16_t mode) {
     const tessa::MoveProfile p = tessa::UnfittedProfile(axis->move, static_cast<std::int32_t>(axis->move.vel_low));
     simcard::AxExtDriveRequest r{};
     r.mode = static_cast<std::int16_t>(mode);
-    r.start_vel = p.start_vel;
-    r.drive_vel = p.drive_vel;
-    r.acc = p.acc;
-    r.dec = p.dec;
-    r.acc_jerk = p.acc_jerk;
-    r.dec_jerk = p.dec_jerk;
+    tessa::SetProfileWords(r, p);
     if (!tessa::AxTransact(*axis, simcard::IOCTL_AX_SET_EXT_DRIVE, r)) return MVX_ERR_INVALID_HANDLE;
     // The card takes the mode in its next cycle.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -396,23 +406,11 @@ MvxErrorCode Mvx_AxSimStartSuspendVel(MvxHandle handle, uint16_t direction) {
 }
 
 MvxErrorCode Mvx_AxSimStart(MvxHandle handle) {
-  return TessaExport([&]() -> MvxErrorCode {
-    MvxErrorCode rc = MVX_SUCCESS;
-    AxHandleBlock* axis = tessa::TakeWithFeature(handle, false, tessa::feature::kAxSimStart, rc);
-    if (axis == nullptr) return rc;
-    simcard::AxCmdRequest r{};
-    return tessa::AxRequest(*axis, simcard::IOCTL_AX_SIM_START, r);
-  });
+  return TessaExport([&] { return tessa::SendSimStartStop(handle, simcard::IOCTL_AX_SIM_START); });
 }
 
 MvxErrorCode Mvx_AxSimStop(MvxHandle handle) {
-  return TessaExport([&]() -> MvxErrorCode {
-    MvxErrorCode rc = MVX_SUCCESS;
-    AxHandleBlock* axis = tessa::TakeWithFeature(handle, false, tessa::feature::kAxSimStart, rc);
-    if (axis == nullptr) return rc;
-    simcard::AxCmdRequest r{};
-    return tessa::AxRequest(*axis, simcard::IOCTL_AX_SIM_STOP, r);
-  });
+  return TessaExport([&] { return tessa::SendSimStartStop(handle, simcard::IOCTL_AX_SIM_STOP); });
 }
 
 MVX_END_C
