@@ -142,6 +142,8 @@ class Firmware {
   const CompareFeed& CompareFeedOf(int axis) const { return compare_.feed[axis]; }
   // The cylinder and input-event channels (cylinders.h).
   const CylinderArea& Cylinders() const { return cylinders_; }
+  // The card-wide external-drive owner (axis_record.h).
+  const ExtDriveOwner& ExtDrive() const { return ext_drive_; }
 
  private:
   // ---- The cycle ----
@@ -237,6 +239,7 @@ class Firmware {
   CompareArea compare_;
   CylinderArea cylinders_;
   std::unique_ptr<PathArea> paths_;
+  ExtDriveOwner ext_drive_{};
 };
 
 }  // namespace simcard::fw

@@ -7,12 +7,6 @@
 
 namespace simcard::fw {
 
-// ---- What the parameter tables ask of the other areas ----
-
-// ---- Axis records and the per-axis step ----
-
-void Firmware::ClearSimultaneousStart() {}
-
 // ---- Groups and robot ----
 
 void Firmware::InstallRobotKinematics() {}
