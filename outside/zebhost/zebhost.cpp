@@ -3,7 +3,8 @@
 // the XML device configuration named on its command line and reports the
 // configured cards and the installed devices; then each line of its standard input is a terminal
 // command whose reply (or the code's message) it prints, and each message
-// that arrives on the task queue is printed. At the end of its input, or on
+// that arrives on the task queue is printed. It refreshes the shared
+// segment every 100 ms. At the end of its input, or on
 // SIGTERM or SIGINT, it resets the runtime and removes both objects.
 //
 //   zebhost <device configuration XML>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -156,11 +158,23 @@ int main(int argc, char** argv) {
   std::thread queue_thread([&] { ReadQueue(objects->queue(), stop); });
   Print("ready");
 
+  // The segment's images and axis values are kept fresh every 100 ms, on
+  // this thread, which also runs the terminal lines.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kRefreshPeriod = std::chrono::milliseconds(100);
+  auto next_refresh = Clock::now() + kRefreshPeriod;
   std::string pending;
   bool done = false;
   while (!done) {
+    const auto now = Clock::now();
+    if (now >= next_refresh) {
+      ZEB_Mem_Refresh();
+      next_refresh = now + kRefreshPeriod;
+    }
+    const int wait_ms = static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(next_refresh - Clock::now()).count());
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    if (::poll(fds, 2, wait_ms > 0 ? wait_ms : 0) < 0) {
       if (errno == EINTR) continue;
       break;
     }
