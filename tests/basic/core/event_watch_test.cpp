@@ -22,6 +22,7 @@
 #include "basic/core/global_mem.h"
 #include "basic/core/host_notice.h"
 #include "basic/core/motion_device.h"
+#include "basic/core/param_cache.h"
 #include "basic/core/process_state.h"
 #include "basic/core/report.h"
 #include "mvx/error_codes.h"
@@ -350,6 +351,96 @@ TEST_F(EventWatchTest, ARefreshTellsTheHostOfEachChangeOfAnAxisErrorOnce) {
   ASSERT_EQ(zeb::RefreshGlobalMem(), 0u);
   EXPECT_EQ(g_notices.size(), 3u);
   zeb::InstallLastErrorPoster(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class DevCfgTest : public EventWatchTest {
+ protected:
+  void SetUp() override {
+    EventWatchTest::SetUp();
+    Open(Config());
+    zeb::CreateDevCfgTable();
+    table_ = zeb::CurrentDevCfgTable();
+  }
+  // One read of the working entry into the value at offset (from P).
+  void Read(std::int32_t kind, std::uint32_t id, std::size_t offset, std::uint32_t shared, std::uint32_t device) {
+    zeb::DevCfgEntry& w = table_->working();
+    w.kind = kind;
+    w.device = zeb::MotionDevices()[0].get();
+    w.index = 0;
+    w.id = id;
+    w.value_offset = offset - layout::kGlobalData;
+    w.shared_type = shared;
+    w.device_type = device;
+    table_->ReadDevCfgEntry(false);
+  }
+  std::uint32_t U32At(std::size_t offset) const {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p_ + offset, 4);
+    return v;
+  }
+  std::uint16_t U16At(std::size_t offset) const {
+    std::uint16_t v = 0;
+    std::memcpy(&v, p_ + offset, 2);
+    return v;
+  }
+  void PutU16(std::size_t offset, std::uint16_t v) { std::memcpy(p_ + offset, &v, 2); }
+  // The value of the stub's last property write.
+  static std::uint32_t LastWrite(std::uint32_t id) {
+    ZebStubCounts* c = Counts();
+    if (c == nullptr || c->writes == 0 || c->write[c->writes - 1].id != id) return 0xFFFFFFFF;
+    std::uint32_t v = 0;
+    std::memcpy(&v, c->write[c->writes - 1].value, 4);
+    return v;
+  }
+  zeb::DevCfgTable* table_ = nullptr;
+};
+
+TEST_F(DevCfgTest, ThePulseOutputModeAndStartSourceAreKeptAsSettingsAndSentAsTheStatementsSendThem) {
+  const std::size_t mode = layout::AxisParam(0) + 0x4B0, source = layout::AxisParam(0) + 0x5C8;
+  Read(3, 560, mode, zeb::kCfgU16, zeb::kCfgU32);
+  Read(3, 633, source, zeb::kCfgU16, zeb::kCfgU32);
+  EXPECT_EQ(table_->read_failure(), "Success.");
+  EXPECT_EQ(U16At(mode), 3u) << "8 is mode 3";
+  EXPECT_EQ(U16At(source), 2u) << "256 is source 2";
+  const auto key = [](std::size_t offset) { return static_cast<std::uint32_t>(offset - layout::kGlobalData); };
+  struct Case {
+    std::size_t offset;
+    std::uint32_t id;
+    std::uint16_t setting;
+    std::uint32_t sent;
+  } cases[] = {{mode, 560, 0, 1}, {mode, 560, 5, 32}, {source, 633, 0, 0}, {source, 633, 1, 1},
+               {source, 633, 2, 256}, {source, 633, 17, 8388608}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.setting));
+    PutU16(c.offset, c.setting);
+    EXPECT_TRUE(table_->ApplyDevCfgEntry(key(c.offset))) << table_->apply_failure();
+    EXPECT_EQ(LastWrite(c.id), c.sent);
+  }
+}
+
+TEST_F(DevCfgTest, ReadsKeepTheSharedValueWhenTheyFailAndTakeLongPropertiesAtTheirLength) {
+  const std::size_t record = layout::DeviceParams(0);
+  std::memset(p_ + record, 0xEE, layout::kDeviceParamRecordSize);
+  Read(0, 203, record + 166, zeb::kCfgU32, zeb::kCfgU32);
+  EXPECT_EQ(U32At(record + 166), 0x55667788u) << "the first four of its eight bytes";
+  for (std::uint32_t id : {207u, 208u, 214u}) {
+    Read(0, id, record + 182, zeb::kCfgU32, zeb::kCfgU32);
+    EXPECT_EQ(table_->read_failure(), "Success.") << id;
+    EXPECT_EQ(std::memcmp(p_ + record + 182, "v1.2", 4), 0) << id;
+  }
+  // A property the card does not serve: the text tells, the value stays.
+  Read(1, 999, record + 300, zeb::kCfgU32, zeb::kCfgU32);
+  EXPECT_EQ(table_->read_failure(), "VRN-9641 Axis 0 Get Property: 999 failed with error code 8000000a");
+  EXPECT_EQ(U32At(record + 300), 0xEEEEEEEEu);
+  Read(10, 0, record + 300, zeb::kCfgF32, zeb::kCfgF64);
+  EXPECT_EQ(table_->read_failure(), "Success.") << "the stub serves the command position";
+  EXPECT_NE(U32At(record + 300), 0xEEEEEEEEu);
+  EXPECT_FALSE(table_->ApplyDevCfgEntry(12345));
+  EXPECT_EQ(table_->apply_failure(), "Can't find current config in share memory!");
 }
 
 }  // namespace

@@ -135,6 +135,35 @@ MvxErrorCode Mvx_CancelCheckEvent(MvxHandle) {
   return result;
 }
 
+// Properties read by the runtime's tests: the pulse-output mode and start
+// source as the card's bit masks, texts and 203 only into buffers as long
+// as the simulated card's driver asks for; others are not served.
+MvxErrorCode Mvx_GetProperty(MvxHandle, uint32_t id, void* value, uint32_t* size) {
+  auto put32 = [&](std::uint32_t v) {
+    if (*size < 4) return MVX_ERR_INVALID_INPUT_PARAM;
+    std::memcpy(value, &v, 4);
+    return MVX_SUCCESS;
+  };
+  switch (id) {
+    case 560: return put32(8);
+    case 633: return put32(256);
+    case 203: {
+      if (*size < 8) return MVX_ERR_INVALID_INPUT_PARAM;
+      const std::uint64_t v = 0x1122334455667788ull;
+      std::memcpy(value, &v, 8);
+      return MVX_SUCCESS;
+    }
+    case 207:
+    case 208:
+    case 214:
+      if (*size < 256) return MVX_ERR_INVALID_INPUT_PARAM;
+      std::memset(value, 0, 256);
+      std::memcpy(value, "v1.2.3", 6);
+      return MVX_SUCCESS;
+    default: return 0x8000000Au;
+  }
+}
+
 MvxErrorCode Mvx_CYLEnableEvent(MvxHandle, uint32_t) {
   EventState& s = Ev();
   std::lock_guard<std::mutex> g(s.lock);
