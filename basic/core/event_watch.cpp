@@ -77,8 +77,10 @@ Ends& TheEnds() {
   return *e;
 }
 
-std::vector<WatchSlot> g_motion_threads;
-std::vector<WatchSlot> g_cyl_threads;
+// The running threads; kept past the static destructors, so that a process
+// that ends without ZEB_Reset is not ended by a joinable thread's destructor.
+std::vector<WatchSlot>& g_motion_threads = *new std::vector<WatchSlot>;
+std::vector<WatchSlot>& g_cyl_threads = *new std::vector<WatchSlot>;
 
 void MarkDone(WatchContext& c) {
   Ends& e = TheEnds();
