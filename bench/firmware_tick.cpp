@@ -1,12 +1,19 @@
 // Cost of one firmware cycle on the 8-axis model, as a fraction of the 1 ms
 // period ("fraction_of_1ms" counter): idle, with posted moves, with homing
-// axes beside the posted moves ("ratio_to_moves"), and with the compare feeds
+// axes beside the posted moves ("ratio_to_moves"), with four CAM slaves on
+// four moving masters beside the posted moves (the goal: a ratio of at most
+// 2, well under 1 % of the period), and with the compare feeds
 // of axes 0 and 1 both running (a run that never ends, so every cycle writes
 // 126 values for each); the goal for the feeds is under 2 % of the period.
+// The same goal holds for 32 cylinder channels in their completion checks
+// and 16 input-event channels, timed beside an idle card in the same run
+// ("added_fraction_of_1ms").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/axis_record.h"
@@ -130,29 +137,103 @@ struct HomingAxes {
   }
 };
 
+// Runs the baseline's tick and the subject's tick in each iteration, each
+// timed on its own; their mean seconds per tick.
+template <typename Base, typename Subject>
+std::pair<double, double> SideBySide(benchmark::State& state, Base base, Subject subject) {
+  std::chrono::steady_clock::duration base_time{}, subject_time{};
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    base();
+    auto t1 = std::chrono::steady_clock::now();
+    subject();
+    auto t2 = std::chrono::steady_clock::now();
+    base_time += t1 - t0;
+    subject_time += t2 - t1;
+  }
+  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+  return {std::chrono::duration<double>(base_time).count() / n, std::chrono::duration<double>(subject_time).count() / n};
+}
+
 // Homing axes beside the posted moves in the same run: each iteration ticks
 // both cards, each tick timed on its own.
 void BM_FirmwareTick_8Axes_HomingBesideMoves(benchmark::State& state) {
   MovingAxes moves;
   HomingAxes homing;
-  std::chrono::steady_clock::duration moves_time{}, homing_time{};
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    moves.Tick();
-    auto t1 = std::chrono::steady_clock::now();
-    homing.Tick();
-    auto t2 = std::chrono::steady_clock::now();
-    moves_time += t1 - t0;
-    homing_time += t2 - t1;
-  }
-  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
-  const double homing_s = std::chrono::duration<double>(homing_time).count() / n;
-  const double moves_s = std::chrono::duration<double>(moves_time).count() / n;
+  const auto [moves_s, homing_s] = SideBySide(state, [&] { moves.Tick(); }, [&] { homing.Tick(); });
   state.counters["fraction_of_1ms"] = homing_s / 1e-3;
   state.counters["ratio_to_moves"] = moves_s > 0.0 ? homing_s / moves_s : 0.0;
   state.counters["home_runs"] = static_cast<double>(homing.runs);
 }
 BENCHMARK(BM_FirmwareTick_8Axes_HomingBesideMoves)->MinTime(2.0);
+
+// Two 4-axis cards with CAM, each with axes 0 and 1 in velocity moves and
+// axes 2 and 3 following them on a periodic CAM table (one cubic solved per
+// slave and cycle once they are synchronised).
+struct CamSlaves {
+  RunningCard cards[2] = {RunningCard{0xA7}, RunningCard{0xA7}};
+  bool ok = true;
+  CamSlaves() {
+    for (RunningCard& card : cards) Start(card);
+  }
+  static void Start(RunningCard& card) {
+    AxisCommandRecord r{};
+    r.type = AXCMD_OPEN;
+    for (int a = 0; a < 4; ++a) Post(card, a, r);
+    card.fw->Tick();
+    // u^3 + 3u = x k over 4000 pulses and y = 1000 (u - u^3): 0 at both ends.
+    CamStore& cams = card.fw->Params().cam;
+    CamPoint point{{0, 3, 0, 4000, 4.0 / 4000, -1000, 0, 1000, 0}};
+    std::uint32_t words[18];
+    std::memcpy(words, &point, sizeof words);
+    cams.Init(0, 4000, 1);
+    cams.SetConfig(0, 1u << 16, 0);
+    cams.SetPoint(0, 0, words);
+    r.type = AXCMD_CAM_IN;
+    r.speed = {1000, 40000, 400000, 400000, 0, 1, 0, {}};
+    r.follow.ratio = 1.0f;
+    r.follow.cam_period_scale = 1.0f;
+    r.follow.cam_master_scale = 1.0f;
+    for (int a = 2; a < 4; ++a) {
+      r.follow.master = static_cast<std::uint8_t>(a - 2);
+      Post(card, a, r);
+    }
+    card.fw->Tick();
+    r = AxisCommandRecord{};
+    r.type = AXCMD_MOVE_VEL;
+    r.speed = {1000, 40000, 400000, 400000, 0, 1, 0, {}};
+    for (int a = 0; a < 2; ++a) Post(card, a, r);
+    card.fw->Tick();
+  }
+  void Tick() {
+    for (RunningCard& card : cards) card.fw->Tick();
+  }
+  // Whether every slave follows its table.
+  bool Synchronised() {
+    for (RunningCard& card : cards) {
+      for (int a = 2; a < 4; ++a) {
+        if (card.fw->Axis(a).phase != PH_CAM_SYNC) return false;
+      }
+    }
+    return true;
+  }
+};
+
+// The four CAM slaves beside the posted moves in the same run.
+void BM_FirmwareTick_CamSlavesBesideMoves(benchmark::State& state) {
+  MovingAxes moves;
+  CamSlaves cams;
+  for (int i = 0; i < 5000 && !cams.Synchronised(); ++i) cams.Tick();
+  if (!cams.Synchronised()) {
+    state.SkipWithError("the CAM slaves never synchronised");
+    return;
+  }
+  const auto [moves_s, cam_s] = SideBySide(state, [&] { moves.Tick(); }, [&] { cams.Tick(); });
+  if (!cams.Synchronised()) state.SkipWithError("a CAM slave left its table");
+  state.counters["fraction_of_1ms"] = cam_s / 1e-3;
+  state.counters["ratio_to_moves"] = moves_s > 0.0 ? cam_s / moves_s : 0.0;
+}
+BENCHMARK(BM_FirmwareTick_CamSlavesBesideMoves)->MinTime(2.0);
 
 // Runs the ticks and reports their mean cost.
 void TickAndReport(benchmark::State& state, Firmware& fw) {
@@ -204,6 +285,56 @@ void BM_FirmwareTick_8Axes_CompareFeeds(benchmark::State& state) {
   TickAndReport(state, *card.fw);
 }
 BENCHMARK(BM_FirmwareTick_8Axes_CompareFeeds);
+
+// 32 cylinder channels whose moves wait for inputs that never come (kinds
+// 1 to 3 on axis inputs and DiWord bits) or for an axis position that is
+// never reached, and 16 input-event channels watching axis status bits,
+// beside an idle card: each tick timed on its own.
+void BM_FirmwareTick_8Axes_CylindersBesideIdle(benchmark::State& state) {
+  RunningCard idle(0xAA);
+  RunningCard card(0xAA);
+  const auto system = [&](std::uint16_t id, std::uint32_t channel, std::initializer_list<std::uint32_t> words) {
+    SystemCommandBlock b{};
+    b.id = id;
+    b.set_flag = 1;
+    b.sub_index = channel;
+    b.word_count = static_cast<std::uint32_t>(words.size());
+    std::uint32_t i = 0;
+    for (std::uint32_t w : words) b.data[i++] = w;
+    SharedStore(&card.shared->system_command, &b, sizeof b);
+    HostPost(card.shared->system_handshake, kSystemPosted);
+    card.fw->ProcessSystemCommand();
+    return SharedField(card.shared->system_command.result);
+  };
+  constexpr std::uint32_t kNever = 0xFFFFFFFFu;  // alarm time
+  std::uint32_t refused = 0;
+  for (std::uint32_t c = 0; c < 32; ++c) {
+    const std::uint32_t axis = c % 8;
+    const std::uint32_t kind = c % 4 == 0 ? 4 : c % 4;
+    // Inputs 0 to 3 of the axes, or DiWord bits of module c % 4.
+    const std::uint32_t input = c % 2 == 0 ? (axis << 8 | 3) : (0x1000000u | (c % 4) << 8 | (c % 8));
+    refused |= system(simcard::FWP_CYL_CREATE, c, {2, axis << 8 | 4, axis << 8 | 5, 0x1000000u | c});
+    refused |= system(simcard::FWP_CYL_FWD_INP_CFG, c, {kind, 10, 1, input, 3, kNever});
+    refused |= system(simcard::FWP_CYL_BWD_INP_CFG, c, {kind, 10, 0, input, 2, kNever});
+    refused |= system(simcard::FWP_CYL_FWD_INP_EXTRA, c, {axis, 0, 1000000, 500000});
+    refused |= system(simcard::FWP_CYL_MOVE, c, {1});
+  }
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    refused |= system(simcard::FWP_DEV_812, i, {(i % 8) << 8 | (i < 8 ? 1u : 2u)});
+    refused |= system(simcard::FWP_DEV_813, i, {1});
+  }
+  if (refused != 0) {
+    state.SkipWithError("a cylinder command was refused");
+    return;
+  }
+  const auto [idle_s, card_s] = SideBySide(state, [&] { idle.fw->Tick(); }, [&] { card.fw->Tick(); });
+  state.counters["fraction_of_1ms"] = card_s / 1e-3;
+  state.counters["added_fraction_of_1ms"] = (card_s - idle_s) / 1e-3;
+  state.counters["ratio_to_idle"] = idle_s > 0.0 ? card_s / idle_s : 0.0;
+  for (const CylinderChannel& ch : card.fw->Cylinders().cylinders)
+    if (ch.checking == 0) state.SkipWithError("a channel left its check");
+}
+BENCHMARK(BM_FirmwareTick_8Axes_CylindersBesideIdle);
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 //     (no front, no driver, no firmware wait).
 //   BM_BarePipeRoundTrip: one 16-byte message and its echo through the
 //     message pipe layer to a thread of this process, no service at all.
+//   BM_GroupLineBesideAxisMove: Mvx_GpMoveLinearAbs of two members beside
+//     Mvx_AxMoveAbs of one axis, interleaved in one run.
 // Each reports the median and the 99th percentile of its calls (p50_us,
 // p99_us) beside the mean.
 #include <benchmark/benchmark.h>
@@ -139,6 +141,60 @@ void BM_BarePipeRoundTrip(benchmark::State& state) {
   lat.Report(state);
 }
 BENCHMARK(BM_BarePipeRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// The group's straight line beside the single-axis move, measured in one
+// run and interleaved, each from rest: Mvx_AxMoveAbs of axis 0 and
+// Mvx_GpMoveLinearAbs of a group of axes 2 and 3 (one refresh per member,
+// one read of both positions, the move). Counters ax_ and gp_ p50/p99 and
+// gp_to_ax_p50, to stay within 1.5.
+void BM_GroupLineBesideAxisMove(benchmark::State& state) {
+  if (!CardReady(state)) return;
+  MvxHandle a2 = nullptr, a3 = nullptr, group = nullptr;
+  if (Mvx_AxOpen(g_card->dev, 2, &a2) != 0 || Mvx_AxOpen(g_card->dev, 3, &a3) != 0 ||
+      Mvx_GpAddAxis(&group, a2) != 0 || Mvx_GpAddAxis(&group, a3) != 0) {
+    state.SkipWithError("no group");
+    return;
+  }
+  const auto group_at_rest = [&] {
+    std::uint16_t s = 0;
+    while (Mvx_GpGetState(group, &s) == 0 && s != 1) std::this_thread::yield();
+  };
+  Latencies ax, gp;
+  double target = 1.0;
+  bool failed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WaitAtRest(g_card->axis);
+    group_at_rest();
+    state.ResumeTiming();
+    auto t0 = Clock::now();
+    const MvxErrorCode axis_rc = Mvx_AxMoveAbs(g_card->axis, target);
+    ax.Add(Clock::now() - t0);
+    const double line[2] = {target, -target};
+    std::uint32_t n = 2;
+    t0 = Clock::now();
+    const MvxErrorCode group_rc = Mvx_GpMoveLinearAbs(group, line, &n);
+    gp.Add(Clock::now() - t0);
+    if (axis_rc != 0 || group_rc != 0) {
+      failed = true;
+      break;
+    }
+    target = target > 0.0 ? 0.0 : 1.0;
+  }
+  group_at_rest();
+  Mvx_GpClose(&group);
+  Mvx_AxClose(&a2);
+  Mvx_AxClose(&a3);
+  if (failed) {
+    state.SkipWithError("move refused");
+    return;
+  }
+  const double ax50 = ax.Quantile(0.5), gp50 = gp.Quantile(0.5);
+  ax.Report(state, "ax_");
+  gp.Report(state, "gp_");
+  state.counters["gp_to_ax_p50"] = ax50 > 0.0 ? gp50 / ax50 : 0.0;
+}
+BENCHMARK(BM_GroupLineBesideAxisMove)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 }  // namespace
 

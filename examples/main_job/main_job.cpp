@@ -6,8 +6,10 @@
 // the driver library that its key names. Last, first motion: install a
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
-// input, sample axis 0's next move and print every tenth sample, then stop
-// the service and uninstall the card, leaving nothing running.
+// input, sample axis 0's next move and print every tenth sample, gear one
+// axis 1:2 to another during a move, group two axes for a line and a direct
+// move back, then stop the service and uninstall the card, leaving nothing
+// running.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,6 +35,8 @@
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
+#include "cylinder_step.h"
+#include "group_step.h"
 #include "sampling_step.h"
 
 extern char** environ;
@@ -411,6 +415,43 @@ void CompareAndLatch(MvxHandle dev) {
   std::printf("servo off: 0x%08x; axis 0 close 0x%08x\n", rc, Mvx_AxClose(&ax));
 }
 
+// Axis 1 geared 1:2 to axis 2 while axis 2 moves 6000 pulses: the slave
+// synchronises with the running master, then follows it at half its
+// travel. Both positions are printed every 100 ms.
+void GearAxes(MvxHandle dev) {
+  MvxHandle master = nullptr, slave = nullptr;
+  const MvxErrorCode opened[2] = {Mvx_AxOpen(dev, 2, &master), Mvx_AxOpen(dev, 1, &slave)};
+  std::printf("gear: axis 2 (master) open 0x%08x, axis 1 (slave) open 0x%08x\n", opened[0], opened[1]);
+  if (opened[0] != MVX_SUCCESS || opened[1] != MVX_SUCCESS) return;
+  MvxErrorCode rc = Mvx_AxMoveRel(master, 6000.0);
+  std::printf("axis 2: relative move of 6000 pulses: 0x%08x\n", rc);
+  const auto start = std::chrono::steady_clock::now();
+  bool coupled = false;
+  while (rc == MVX_SUCCESS && Seconds(start) < 20.0) {
+    const double t = Seconds(start);
+    if (!coupled && t >= 0.3) {
+      coupled = true;
+      const MvxErrorCode g = Mvx_AxGearInAx(slave, master, 1, 2, 0, 0);
+      std::printf("axis 1: gear 1:2 to axis 2: 0x%08x %s\n", g, Message(g).c_str());
+    }
+    double m = 0.0, s = 0.0;
+    std::uint16_t ms = 0, ss = 0;
+    Mvx_AxGetCmdPosition(master, &m);
+    Mvx_AxGetCmdPosition(slave, &s);
+    Mvx_AxGetState(master, &ms);
+    Mvx_AxGetState(slave, &ss);
+    std::printf("t=%4.1fs  | master %8.1f %-10s | slave %8.1f %s\n", t, m, StateName(ms), s,
+                ss == 7 ? "following" : StateName(ss));
+    if (coupled && ms == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  double m = 0.0, s = 0.0;
+  Mvx_AxGetCmdPosition(master, &m);
+  Mvx_AxGetCmdPosition(slave, &s);
+  std::printf("gear: master ends at %.1f, slave at %.1f; slave stop 0x%08x\n", m, s, Mvx_AxStopDec(slave));
+  std::printf("gear: close 0x%08x 0x%08x\n", Mvx_AxClose(&slave), Mvx_AxClose(&master));
+}
+
 // Installs a card, runs its service, moves its axes, and takes it all away.
 void FirstMotion() {
   std::printf("first motion:\n");
@@ -449,6 +490,9 @@ void FirstMotion() {
       HomeAxis(dev);
       SampleAxisMove(dev);
       CompareAndLatch(dev);
+      GearAxes(dev);
+      MoveCylinder(dev);
+      GroupMoves(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }

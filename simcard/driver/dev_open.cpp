@@ -40,11 +40,15 @@ const bool kBrokenPipeHandlerInstalled = [] {
 // Takes a broken connection down (see AddDeviceRecordsDropper); the caller
 // holds the device list's lock. Nothing is sent: the service that counted
 // the opens is gone.
-void DropBrokenConnection(DevHandleBlock& dev) {
-  if (!DeviceConnectionBroken(dev)) return;
+void DropDeviceRecords(DevHandleBlock& dev) {
   for (auto& slot : g_droppers) {
     if (DeviceRecordsDropper drop = slot.load()) drop(dev);
   }
+}
+
+void DropBrokenConnection(DevHandleBlock& dev) {
+  if (!DeviceConnectionBroken(dev)) return;
+  DropDeviceRecords(dev);
   dev.pipe.Close();
   dev.open_count = 0;
   dev.connected = false;
@@ -278,6 +282,9 @@ MvxErrorCode Mvx_DevClose(MvxHandle* handle) {
     dev->pipe.Close();
     dev->connected = false;
     if (dev->open_count > 0) --dev->open_count;
+    // The service forgot everything this connection held: records that
+    // still name some of it are left closed, as after a broken connection.
+    tessa::DropDeviceRecords(*dev);
     return MVX_SUCCESS;
   } catch (...) {
     return MVX_ERR_OUT_OF_MEMORY;

@@ -77,7 +77,9 @@ void SetDeviceAxesCloser(DeviceAxesCloser closer);
 // installs a dropper, which marks the device's records of that kind closed
 // without a word to the service, so that no handle of the old connection
 // acts on the next one; then the device is left closed (open count 0) and
-// the next open connects it as a first open does.
+// the next open connects it as a first open does. The droppers run after
+// a successful last close too: the service has then forgotten the
+// connection's groups, whose records must not keep naming them.
 using DeviceRecordsDropper = void (*)(DevHandleBlock& dev);
 void AddDeviceRecordsDropper(DeviceRecordsDropper dropper);
 

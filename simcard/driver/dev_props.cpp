@@ -11,6 +11,8 @@
 #include "simcard/driver/axis_handles.h"
 #include "simcard/driver/axis_props.h"
 #include "simcard/driver/dev_open.h"
+#include "simcard/driver/group_handles.h"
+#include "simcard/driver/group_props.h"
 #include "simcard/driver/pipe_client.h"
 #include "simcard/protocol/fw_params.h"
 
@@ -296,8 +298,8 @@ std::string DriverLibraryPath() {
 namespace {
 
 // The device record behind a property export's handle, or the answer for a
-// handle that is none. Device handles are served here; the axis and the
-// group tables join the same dispatch.
+// handle that is none. Device handles are served here; axis and group
+// handles go to their own tables before this.
 MvxErrorCode DeviceOf(MvxHandle handle, DevHandleBlock** dev) {
   if (handle == nullptr) return MVX_ERR_INVALID_HANDLE;
   switch (TagOfKnownHandle(handle)) {
@@ -307,15 +309,29 @@ MvxErrorCode DeviceOf(MvxHandle handle, DevHandleBlock** dev) {
       return MVX_SUCCESS;
     case HANDLE_TAG_AXIS:
     case HANDLE_TAG_GROUPED_AXIS:
-    case HANDLE_TAG_GROUP:
       return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
     default:
       return MVX_ERR_INVALID_HANDLE;
   }
 }
 
+// The record behind a group handle that is open on the service, or the
+// answer for one that is not.
+MvxErrorCode OpenGroupOf(MvxHandle handle, GpHandleBlock** group) {
+  GpHandleBlock* g = GroupOf(handle);
+  if (g == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (g->token == 0) return GroupNotOpenAnswer(*g);
+  *group = g;
+  return MVX_SUCCESS;
+}
+
 MvxErrorCode GetByKind(MvxHandle handle, std::uint32_t id, void* buffer, std::uint32_t* len) {
   if (AxHandleBlock* axis = AxisOf(handle)) return TessaAxGetProperty(*axis, id, buffer, len);
+  if (TagOfKnownHandle(handle) == HANDLE_TAG_GROUP) {
+    GpHandleBlock* g = nullptr;
+    const MvxErrorCode st = OpenGroupOf(handle, &g);
+    return st != MVX_SUCCESS ? st : TessaGpGetProperty(*g, id, buffer, len);
+  }
   DevHandleBlock* dev = nullptr;
   MvxErrorCode st = DeviceOf(handle, &dev);
   return st != MVX_SUCCESS ? st : TessaDevGetProperty(*dev, id, buffer, len);
@@ -323,6 +339,11 @@ MvxErrorCode GetByKind(MvxHandle handle, std::uint32_t id, void* buffer, std::ui
 
 MvxErrorCode SetByKind(MvxHandle handle, std::uint32_t id, const void* buffer, std::uint32_t len) {
   if (AxHandleBlock* axis = AxisOf(handle)) return TessaAxSetProperty(*axis, id, buffer, len);
+  if (TagOfKnownHandle(handle) == HANDLE_TAG_GROUP) {
+    GpHandleBlock* g = nullptr;
+    const MvxErrorCode st = OpenGroupOf(handle, &g);
+    return st != MVX_SUCCESS ? st : TessaGpSetProperty(*g, id, buffer, len);
+  }
   DevHandleBlock* dev = nullptr;
   MvxErrorCode st = DeviceOf(handle, &dev);
   return st != MVX_SUCCESS ? st : TessaDevSetProperty(*dev, id, buffer, len);

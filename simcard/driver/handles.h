@@ -71,6 +71,15 @@ class HandleList {
     return nullptr;
   }
 
+  // Calls fn(Record&) for every record, in list order, without the lock.
+  template <class Record, class Fn>
+  void ForEach(Fn fn) const {
+    Find<Record>([&](const Record& r) {
+      fn(const_cast<Record&>(r));
+      return false;
+    });
+  }
+
  private:
   mutable HandleLink sentinel_;
   std::recursive_mutex lock_;

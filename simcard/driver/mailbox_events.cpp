@@ -66,27 +66,33 @@ MvxErrorCode Mailbox(MvxHandle handle, std::uint32_t code, std::uint16_t id, std
 
 // ---- motion events
 
-// What this process knows of a device's shared motion event: the last set
-// count that a fetch followed, the cancels so far and the cancels a check
-// has answered. A device opened again holds a new event object, whose count
-// this one has not seen.
+// What this process knows of one of a device's shared events: the last set
+// count that a fetch followed and the cancels a check has answered. A
+// device opened again holds new event objects, whose counts this one has
+// not seen. The cancels so far are the device's, for both events.
 struct EventState {
   const platform::Event* event = nullptr;  // guarded by the states' lock
   std::atomic<std::uint32_t> seen{0};
-  std::atomic<std::uint32_t> cancels{0};
   std::atomic<std::uint32_t> cancels_answered{0};
 };
 
-EventState& StateOf(const DevHandleBlock& dev) {
+struct DeviceEventStates {
+  std::atomic<std::uint32_t> cancels{0};
+  EventState kinds[2];
+};
+
+DeviceEventStates& StatesOf(const DevHandleBlock& dev) {
   static std::mutex lock;
-  static auto* states = new std::map<const DevHandleBlock*, std::unique_ptr<EventState>>();
+  static auto* states = new std::map<const DevHandleBlock*, std::unique_ptr<DeviceEventStates>>();
   std::lock_guard<std::mutex> hold(lock);
-  std::unique_ptr<EventState>& s = (*states)[&dev];
-  if (!s) s = std::make_unique<EventState>();
-  if (s->event != dev.motion_event.get()) {
-    s->event = dev.motion_event.get();
-    s->seen.store(0);
-    s->cancels_answered.store(s->cancels.load());
+  std::unique_ptr<DeviceEventStates>& s = (*states)[&dev];
+  if (!s) s = std::make_unique<DeviceEventStates>();
+  const platform::Event* events[2] = {dev.motion_event.get(), dev.io_unit_event.get()};
+  for (int k = 0; k < 2; ++k) {
+    if (s->kinds[k].event == events[k]) continue;
+    s->kinds[k].event = events[k];
+    s->kinds[k].seen.store(0);
+    s->kinds[k].cancels_answered.store(s->cancels.load());
   }
   return *s;
 }
@@ -131,42 +137,12 @@ void ZeroArrays(std::uint32_t* axes, std::uint32_t* groups, std::uint32_t axis_l
 MvxErrorCode CheckMotionEvent(DevHandleBlock& dev, std::uint32_t* axes, std::uint32_t* groups,
                               std::uint32_t axis_len, std::uint32_t group_len, std::uint32_t timeout_ms) {
   ZeroArrays(axes, groups, axis_len, group_len);
-  platform::Event* event = dev.motion_event.get();
-  // A closed device has no event to wait on: that is an error, not a
-  // time-out, so that a caller waiting in a loop does not spin.
-  if (event == nullptr || !dev.connected) return MVX_ERR_INVALID_HANDLE;
-  EventState& state = StateOf(dev);
-  const std::uint32_t cancels = state.cancels.load();
-  // A cancel that came while no check of this process waited releases the
-  // next one at once, as the set event it leaves behind always did: a
-  // thread between two checks misses no cancel.
-  if (state.cancels_answered.exchange(cancels) != cancels) return MVX_SUCCESS;
-  std::uint32_t seen = state.seen.load();
-  const bool infinite = timeout_ms == platform::kWaitInfinite;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite ? 0 : timeout_ms);
-  for (;;) {
-    std::uint32_t left = platform::kWaitInfinite;
-    if (!infinite) {
-      const auto now = std::chrono::steady_clock::now();
-      left = now >= deadline ? 0
-                             : static_cast<std::uint32_t>(
-                                   std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
-    }
-    const platform::WaitResult w = event->WaitForSetAfter(&seen, left);
-    if (w == platform::WaitResult::kTimeout) return MVX_SUCCESS;
-    if (w != platform::WaitResult::kSignaled) return MVX_ERR_INVALID_HANDLE;
-    if (const std::uint32_t now = state.cancels.load(); now != cancels) {
-      state.cancels_answered.store(now);
-      return MVX_SUCCESS;
-    }
-    // Only a count that a fetch follows is remembered: whatever was pending
-    // before that set is in this reply.
-    state.seen.store(seen);
+  return WaitForDeviceEvent(dev, DeviceEventKind::kMotion, timeout_ms, false, [&](bool* any) {
     simcard::MotionEventBlock r{};
     const MvxErrorCode rc = TessaRequest(&dev.pipe, simcard::IOCTL_CHECK_MOTION_EVENT, &r);
-    if (rc != MVX_SUCCESS) return rc;
-    if (MapEvents(dev, r, axes, groups, axis_len, group_len)) return MVX_SUCCESS;
-  }
+    if (rc == MVX_SUCCESS) *any = MapEvents(dev, r, axes, groups, axis_len, group_len);
+    return rc;
+  });
 }
 
 MvxErrorCode EnableMotionEvent(DevHandleBlock& dev, const std::uint32_t* axes, const std::uint32_t* groups,
@@ -198,7 +174,7 @@ MvxErrorCode CancelCheckEvent(DevHandleBlock& dev) {
   if (!TessaPipeTransact(&dev.pipe, simcard::IOCTL_CANCEL_CHECK_EVENT, &r, sizeof r, &r, sizeof r))
     return MVX_ERR_INVALID_HANDLE;
   // The waiters of this process see the cancel when the sets wake them.
-  StateOf(dev).cancels.fetch_add(1);
+  StatesOf(dev).cancels.fetch_add(1);
   if (dev.motion_event) dev.motion_event->Set();
   if (dev.io_unit_event) dev.io_unit_event->Set();
   return r.status;
@@ -264,6 +240,51 @@ MvxErrorCode GetLastError(MvxHandle handle) {
 }  // namespace
 
 void SetGroupRouter(GroupRouter router) { g_group_router.store(router); }
+
+MvxErrorCode WaitForDeviceEvent(DevHandleBlock& dev, DeviceEventKind kind, std::uint32_t timeout_ms,
+                                bool fetch_at_end, const EventFetch& fetch) {
+  platform::Event* event = kind == DeviceEventKind::kMotion ? dev.motion_event.get() : dev.io_unit_event.get();
+  // A closed device has no event to wait on: that is an error, not a
+  // time-out, so that a caller waiting in a loop does not spin.
+  if (event == nullptr || !dev.connected) return MVX_ERR_INVALID_HANDLE;
+  DeviceEventStates& states = StatesOf(dev);
+  EventState& state = states.kinds[kind == DeviceEventKind::kMotion ? 0 : 1];
+  const auto end = [&]() -> MvxErrorCode {
+    if (!fetch_at_end) return MVX_SUCCESS;
+    bool any = false;
+    return fetch(&any);
+  };
+  const std::uint32_t cancels = states.cancels.load();
+  // A cancel that came while no check of this process waited releases the
+  // next one at once, as the set event it leaves behind always did: a
+  // thread between two checks misses no cancel.
+  if (state.cancels_answered.exchange(cancels) != cancels) return end();
+  std::uint32_t seen = state.seen.load();
+  const bool infinite = timeout_ms == platform::kWaitInfinite;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite ? 0 : timeout_ms);
+  for (;;) {
+    std::uint32_t left = platform::kWaitInfinite;
+    if (!infinite) {
+      const auto now = std::chrono::steady_clock::now();
+      left = now >= deadline ? 0
+                             : static_cast<std::uint32_t>(
+                                   std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+    }
+    const platform::WaitResult w = event->WaitForSetAfter(&seen, left);
+    if (w == platform::WaitResult::kTimeout) return end();
+    if (w != platform::WaitResult::kSignaled) return MVX_ERR_INVALID_HANDLE;
+    if (const std::uint32_t now = states.cancels.load(); now != cancels) {
+      state.cancels_answered.store(now);
+      return end();
+    }
+    // Only a count that a fetch follows is remembered: whatever was pending
+    // before that set is in this reply.
+    state.seen.store(seen);
+    bool any = false;
+    const MvxErrorCode rc = fetch(&any);
+    if (rc != MVX_SUCCESS || any) return rc;
+  }
+}
 
 }  // namespace tessa
 

@@ -5,14 +5,15 @@
 // refused direction test).
 //
 // Command types whose motion belongs to a kernel that the firmware does not
-// run yet (following, external drive and jog) make every test of their rule
-// and then answer 0x80005006, changing nothing.
+// run yet (external drive and jog) make every test of their rule and then
+// answer 0x80005006, changing nothing.
 #include <cstring>
 
 #include "mvx/error_codes.h"
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/following.h"
 #include "simcard/firmware/homing.h"
 #include "simcard/firmware/group_kernel.h"
 #include "simcard/firmware/model_profiles.h"
@@ -606,10 +607,10 @@ FwResult AxisKernel::HomeEx(int a, const AxisCommandRecord& c) {
   return HomeKernel(fw_).FwHomeExStart(a, c);
 }
 
-// ---- Following: the coupling tests; the following kernel runs the coupling ----
+// ---- Following ----
 
 FwResult AxisKernel::GearIn(int a, const AxisCommandRecord& c) {
-  const AxisRecord& ax = Axis(a);
+  AxisRecord& ax = Axis(a);
   if (ax.follow_mode != kAxisModeNormal || Blocked(ax)) return kInvalidState;
   FwResult code = kOk;
   if (StartRefused(a, c.speed.direction, code, false)) return code;
@@ -617,48 +618,80 @@ FwResult AxisKernel::GearIn(int a, const AxisCommandRecord& c) {
   if (master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
   // The gear may follow another axis or the external pulse input.
   if (master >= Count() && master != kMasterExternalInput) return kBadIndex;
-  return kNotBuilt;
+  ax.image = c;
+  FwCoupleGear(ax, Set());
+  ax.follow_mode = kAxisModeGear;
+  return kOk;
 }
 
 FwResult AxisKernel::GroupFollow(int a, const AxisCommandRecord& c) {
-  if (Blocked(Axis(a))) return kInvalidState;
+  AxisRecord& ax = Axis(a);
+  if (Blocked(ax)) return kInvalidState;
   FwResult code = kOk;
   if (StartRefused(a, c.speed.direction, code, false)) return code;
   const std::uint8_t group = c.follow.master;
   if (group >= fw_.GroupCount()) return kBadIndex;
   if (GroupOfAxis(a) == group) return MVX_ERR_GP_AXIS_ALREADY_IN_GROUP;
-  return kNotBuilt;
+  ax.image = c;
+  FwCoupleGroup(ax, PH_GEAR_ACC, Set());
+  return kOk;
 }
 
 FwResult AxisKernel::CamIn(int a, const AxisCommandRecord& c) {
-  if (Blocked(Axis(a))) return kInvalidState;
+  AxisRecord& ax = Axis(a);
+  if (Blocked(ax)) return kInvalidState;
   FwResult code = kOk;
   if (StartRefused(a, c.speed.direction, code, false)) return code;
   const std::uint8_t master = c.follow.master;
   if (master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
   if (master >= Count() || c.follow.cam_table >= CamStore::kTables) return kBadIndex;
-  return kNotBuilt;
+  // A table without its points has no segment to engage on.
+  const CamTableInfo& info = fw_.params_.cam.table(c.follow.cam_table).info;
+  if (info.loaded == 0 || info.point_count == 0) return kBadIndex;
+  // A coupling that already holds a table gives it back before it takes
+  // the new one.
+  FwReleaseCamTable(ax);
+  ax.image = c;
+  FwCoupleCam(ax, Set());
+  ax.cam_steps = 0;
+  fw_.params_.cam.AddUse(c.follow.cam_table);
+  ax.follow_mode = kAxisModeCam;
+  ax.motion_flags &= ~(AXF_NO_FOLLOW_CHECK | AXF_MASTER_IS_GROUP);
+  ax.motion_flags |= AXF_CAM_TABLE_HELD;
+  ax.state = AXS_FOLLOWING;
+  return kOk;
 }
 
 FwResult AxisKernel::Phase(int a, const AxisCommandRecord& c) {
-  const AxisRecord& ax = Axis(a);
+  AxisRecord& ax = Axis(a);
   if (ax.state != AXS_FOLLOWING || (ax.motion_flags & AXF_CORRECTION) != 0) return kInvalidState;
   FwResult code = kOk;
   if (StartRefused(a, c.speed.direction, code, false)) return code;
   if (c.follow.master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
   if (c.speed.driving_velocity <= 0) return MVX_ERR_AX_INVALID_HIGH_VEL_PARAM;
   if ((ax.image.follow.options & 0x2) != 0) return MVX_ERR_AX_INVALID_EGEAR_MODE;
-  return kNotBuilt;
+  ax.correction.distance = c.value;
+  FwInitCorrection(c.speed.acceleration, c.speed.deceleration, c.speed.driving_velocity,
+                   static_cast<std::int8_t>(c.speed.direction), ax.correction);
+  ax.motion_flags |= AXF_CORRECTION | AXF_CORRECTION_READY;
+  ax.change_request = CHG_PHASE;
+  return kOk;
 }
 
 FwResult AxisKernel::GantryIn(int a, const AxisCommandRecord& c) {
-  if (Blocked(Axis(a))) return kInvalidState;
+  AxisRecord& ax = Axis(a);
+  if (Blocked(ax)) return kInvalidState;
   FwResult code = kOk;
   if (StartRefused(a, c.speed.direction, code, false)) return code;
   const std::uint8_t master = c.follow.master;
   if (master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
   if (master >= Count()) return kBadIndex;
-  return kNotBuilt;
+  ax.image = c;
+  FwCoupleGantry(ax, master, Set());
+  ax.motion_flags &= ~(AXF_NO_FOLLOW_CHECK | AXF_MASTER_IS_GROUP);
+  ax.state = AXS_FOLLOWING;
+  ax.follow_mode = kAxisModeGantry;
+  return kOk;
 }
 
 // ---- External drive and jog: the entry tests; the jog kernel runs them ----

@@ -80,6 +80,9 @@ class AxisKernel {
   int GroupOfAxis(int axis) const;
   // AXCMD_RESET_ERROR of one axis (a member's reset by its group).
   FwResult FwResetError(int axis) { return ResetError(axis); }
+  // Ends the following of an axis at once, as its emergency stop does (a
+  // master that leaves its group takes its follower's coupling with it).
+  void FwEndFollowing(int axis) { StopAndUnlink(axis, true); }
 
  private:
   FwResult RunCommand(int axis, AxisCommandRecord& c);

@@ -70,11 +70,6 @@ void PrimeFollower(AxisRecord& a) {
   }
 }
 
-void ReleaseCamTable(AxisRecord& a) {
-  if (!(a.motion_flags & AXF_CAM_TABLE_HELD)) return;
-  a.motion_flags &= ~AXF_CAM_TABLE_HELD;
-  if (a.cam_table_uses && *a.cam_table_uses > 0) --*a.cam_table_uses;
-}
 
 // Ends a group or tangent following: the master's followers are unlinked.
 void UnlinkFollowing(AxisRecord& a, const AxisSet& set, bool clear_group_flag) {
@@ -152,7 +147,7 @@ std::uint32_t FwPrepareConstPtp(AxisRecord& a) {
 std::uint32_t FwStopDec(AxisRecord& a) {
   a.motion_flags &= ~(AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY | AXF_NEW_DEC_PENDING);
   a.correction.phase = 2;  // a superimposed move or phase shift decelerates too
-  ReleaseCamTable(a);
+  FwReleaseCamTable(a);
   a.motion_flags |= AXF_NO_FOLLOW_CHECK;
   const bool ramp = a.cycle_pulses != 0 && static_cast<float>(a.speed().start_velocity) < a.velocity;
   a.change_request = ramp ? CHG_STOP : CHG_ABORT;
@@ -161,7 +156,7 @@ std::uint32_t FwStopDec(AxisRecord& a) {
 
 std::uint32_t FwStopImmediate(AxisRecord& a) {
   a.motion_flags &= ~(AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY);
-  ReleaseCamTable(a);
+  FwReleaseCamTable(a);
   a.motion_flags |= AXF_NO_FOLLOW_CHECK;
   a.change_request = CHG_ABORT;
   return 0;
@@ -235,6 +230,109 @@ void FwPublishAxisStates(const AxisSet& set) {
     a.status->motion_status = a.motion_word;
     a.status->state = FwPublishedAxisState(a);
   }
+}
+
+void FwReleaseCamTable(AxisRecord& a) {
+  if (!(a.motion_flags & AXF_CAM_TABLE_HELD)) return;
+  a.motion_flags &= ~AXF_CAM_TABLE_HELD;
+  if (a.cam_table != nullptr && a.cam_table->info.in_use > 0) --a.cam_table->info.in_use;
+}
+
+namespace {
+
+// The generator reset of every coupling, and the fields a following
+// profile starts from.
+void ResetForCoupling(AxisRecord& a, std::int32_t start_velocity) {
+  ResetForArming(a);
+  a.position = 0;
+  a.remaining = 0;
+  a.prev_velocity = 0.0f;
+  a.vbeg = start_velocity;
+}
+
+AxisRecord* MasterAxis(const AxisRecord& a, const AxisSet& set) {
+  const std::uint8_t m = a.image.follow.master;
+  return m < set.count ? &set.axes[m] : nullptr;
+}
+
+void Follow(AxisRecord& master, AxisRecord& a, bool gantry) {
+  master.follower = &a;
+  if (gantry) {
+    master.motion_flags |= AXF_GANTRY_MASTER;
+  } else {
+    master.motion_flags &= ~AXF_GANTRY_MASTER;
+  }
+}
+
+}  // namespace
+
+void FwCoupleGear(AxisRecord& a, const AxisSet& set) {
+  ResetForCoupling(a, a.speed().start_velocity);
+  const std::uint8_t m = a.image.follow.master;
+  AxisRecord* master = MasterAxis(a, set);
+  a.master_status = master ? master->status : (m == kMasterExternalInput ? set.device_status : nullptr);
+  const AxisStatusBlock* ms = a.master_status;
+  const bool actual = (a.image.follow.options & 0x1) != 0;
+  const bool align = (a.image.follow.options & 0x2) != 0;
+  const bool standing = ms == nullptr || ms->cycle_pulses == 0;
+  const bool aligned = !align || (ms != nullptr && a.status != nullptr &&
+                                  ms->command_position_mod == a.status->command_position_mod);
+  if (standing && aligned) {
+    a.phase = PH_GEAR_SYNC;
+    const std::int32_t p = ms == nullptr ? 0 : (actual ? ms->actual_position : ms->command_position);
+    const std::int32_t backlash = master ? master->backlash_accumulated : 0;
+    a.gear_reference = static_cast<std::int32_t>(static_cast<std::uint32_t>(p) - static_cast<std::uint32_t>(backlash));
+  } else {
+    a.phase = PH_GEAR_ACC;
+  }
+  a.last_gear_output = 0;
+  // The link registers of master and slave belong to a pulse-generator
+  // feature that the register model does not have.
+  if (master) Follow(*master, a, false);
+  a.motion_flags &= ~(AXF_NO_FOLLOW_CHECK | AXF_MASTER_IS_GROUP);
+  a.state = AXS_FOLLOWING;
+}
+
+void FwCoupleGantry(AxisRecord& a, std::uint8_t m, const AxisSet& set) {
+  ResetForCoupling(a, 0);
+  a.phase = PH_GANTRY;
+  if (m >= set.count) return;
+  AxisRecord& master = set.axes[m];
+  a.master_status = master.status;
+  if (master.status != nullptr && a.status != nullptr) {
+    a.gantry_offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(master.status->actual_position) -
+                                                static_cast<std::uint32_t>(a.status->actual_position));
+  }
+  Follow(master, a, true);
+}
+
+void FwCoupleCam(AxisRecord& a, const AxisSet& set) {
+  ResetForCoupling(a, a.speed().start_velocity);
+  a.motion_flags &= ~AXF_CAM_STARTED;
+  a.phase = PH_CAM_ENGAGE;
+  AxisRecord* master = MasterAxis(a, set);
+  if (master) Follow(*master, a, false);
+  a.master_status = master ? master->status : nullptr;
+  a.cam_table_index = a.image.follow.cam_table;
+  a.cam_table = set.cams != nullptr && a.cam_table_index < CamStore::kTables ? &set.cams->table(a.cam_table_index)
+                                                                              : nullptr;
+}
+
+void FwCoupleGroup(AxisRecord& a, std::uint16_t phase, const AxisSet& set) {
+  ResetForCoupling(a, a.speed().start_velocity);
+  a.phase = phase;
+  // The group's status block is looked up by the following kernel; its
+  // layout is not an axis's.
+  a.master_status = nullptr;
+  const std::uint8_t g = a.image.follow.master;
+  if (set.groups != nullptr && g < set.group_count) {
+    for (std::uint8_t m : set.groups[g].members) {
+      if (m < set.count) Follow(set.axes[m], a, false);
+    }
+  }
+  a.motion_flags &= ~AXF_NO_FOLLOW_CHECK;
+  a.motion_flags |= AXF_MASTER_IS_GROUP;
+  a.state = AXS_FOLLOWING;
 }
 
 void FwClearFollowAccumulators(ProfileRecord& r) {

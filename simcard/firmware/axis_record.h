@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "simcard/firmware/axis_params.h"
+#include "simcard/firmware/fw_storage.h"
 #include "simcard/firmware/shared_block.h"
 #include "simcard/firmware/velocity_profile.h"
 
@@ -81,8 +82,14 @@ inline constexpr std::uint32_t kArmClearedFlags = 0x1E000;
 inline constexpr std::uint8_t kMasterExternalInput = 255;
 
 struct AxisRecord : ProfileRecord {
-  // Tangent following.
-  std::int64_t tangent_accum[2] = {};
+  // Tangent following: of a group member, its exact path position and that
+  // of the previous tangent step; of the follower, the plane's two member
+  // indices, the base position of the current quarter turn and the
+  // reference direction (indexed by member index).
+  double tangent_path[2] = {};
+  std::uint8_t tangent_plane[2] = {};
+  std::int32_t tangent_base = 0;
+  std::int32_t tangent_ref[3] = {};
 
   // The status block bytes 44, 39 and 40 as they were at the end of the
   // previous cycle (edge detection).
@@ -101,17 +108,23 @@ struct AxisRecord : ProfileRecord {
   std::uint8_t open_count = 0;
   std::uint8_t index = 0;
 
-  std::int32_t tangent_params[3] = {};
-
   // The status block this axis follows: an axis's, a group's path channel
   // (its first 24 bytes share the layout) or the DeviceStatusBlock.
   const AxisStatusBlock* master_status = nullptr;
 
-  // CAM coupling: steps, the table index and the use count of the table the
-  // coupling holds.
+  // CAM coupling: steps, the table it runs on (whose use count it holds
+  // while AXF_CAM_TABLE_HELD is set), its segment, its output and slave base,
+  // the raw master pulses accumulated, the master coordinate of the previous
+  // cycle and the catch-up acceleration.
   std::uint16_t cam_steps = 0;
   std::uint16_t cam_table_index = 0;
-  std::uint32_t* cam_table_uses = nullptr;
+  CamTable* cam_table = nullptr;
+  std::uint16_t cam_segment = 0;
+  std::int32_t cam_output = 0;
+  std::int32_t cam_slave_base = 0;
+  std::int32_t cam_accumulator = 0;
+  std::int32_t cam_prev_coordinate = 0;
+  std::int32_t cam_catch_up_acc = 0;
 
   std::uint32_t sim_start_source = 0;
 
@@ -164,6 +177,10 @@ struct AxisSet {
   int count = 0;                             // axis count of the model
   const GroupStatusBlock* groups = nullptr;  // member lists
   int group_count = 0;
+  // What the couplings follow besides the axes: the external pulse input's
+  // status block and the CAM tables.
+  const AxisStatusBlock* device_status = nullptr;
+  CamStore* cams = nullptr;
 };
 
 // Firmware reset of one record: everything cleared, then the index, the
@@ -197,5 +214,21 @@ void FwPublishAxisStates(const AxisSet& set);
 
 // Relative, previous integer and exact position and previous velocity 0.
 void FwClearFollowAccumulators(ProfileRecord& r);
+
+// Couplings: each resets the generator as an arming does and puts the axis
+// on its master (image byte 32; the CAM table of byte 56). The gear engages
+// at once on a master that stands (and, when aligning, stands at the same
+// modulo position), else it synchronises first. The gantry and the CAM
+// master must be an axis of the card, the CAM table loaded; the caller has
+// checked both.
+void FwCoupleGear(AxisRecord& a, const AxisSet& set);
+void FwCoupleGantry(AxisRecord& a, std::uint8_t master, const AxisSet& set);
+void FwCoupleCam(AxisRecord& a, const AxisSet& set);
+// Following of the path of the group at image byte 32 (an index the caller
+// has checked), starting in `phase`: every member gets the axis as its
+// follower.
+void FwCoupleGroup(AxisRecord& a, std::uint16_t phase, const AxisSet& set);
+// Gives back the use of the CAM table the axis holds, if any.
+void FwReleaseCamTable(AxisRecord& a);
 
 }  // namespace simcard::fw

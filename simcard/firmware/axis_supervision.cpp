@@ -170,9 +170,15 @@ FwResult AxisKernel::ResetError(int a) {
     r.Write(addr, static_cast<std::uint16_t>(r.Read(addr) | kResetChipBit));
   }
   if (ax.follow_mode >= kAxisModeExtMpg && ax.follow_mode <= kAxisModeCam) {
-    // The slave's coupling is armed again by the following kernel; here its
-    // supervision bits come back.
-    if (ax.follow_mode == kAxisModeExtMpg) ax.state = AXS_FOLLOWING;
+    // A slave is coupled again, and its supervision bits come back.
+    if (ax.follow_mode == kAxisModeExtMpg || ax.follow_mode == kAxisModeGear) {
+      ax.state = AXS_FOLLOWING;
+      FwCoupleGear(ax, Set());
+    } else if (ax.follow_mode == kAxisModeGantry) {
+      FwCoupleGantry(ax, ax.image.follow.master, Set());
+    } else {
+      FwCoupleCam(ax, Set());
+    }
     const AxisParamBlock& p = Params(a);
     std::uint16_t bits = 0;
     if (p.Enabled(axenable::kAlarm)) bits |= kRegAlarm;
@@ -277,9 +283,11 @@ void AxisKernel::FwSetCommandPosition(int a, std::int32_t p) {
   };
   set_one(a);
   AxisRecord& ax = Axis(a);
-  // A gantry slave moves with its master; the following kernel couples it
-  // again.
-  if (ax.follower != nullptr && ax.follower->index < Count()) set_one(ax.follower->index);
+  // A gantry slave moves with its master and is coupled to it again.
+  if (ax.follower != nullptr && ax.follower->index < Count()) {
+    set_one(ax.follower->index);
+    if (ax.motion_flags & AXF_GANTRY_MASTER) FwCoupleGantry(*ax.follower, static_cast<std::uint8_t>(a), Set());
+  }
   if (Params(a).Enabled(axenable::kBacklash)) {
     ax.backlash_last_direction = 1;
     ax.backlash_accumulated = 0;
@@ -297,7 +305,10 @@ void AxisKernel::FwSetActualPosition(int a, std::int32_t p) {
   };
   set_one(a);
   const AxisRecord& ax = Axis(a);
-  if (ax.follower != nullptr && ax.follower->index < Count()) set_one(ax.follower->index);
+  if (ax.follower != nullptr && ax.follower->index < Count()) {
+    set_one(ax.follower->index);
+    if (ax.motion_flags & AXF_GANTRY_MASTER) FwCoupleGantry(*ax.follower, static_cast<std::uint8_t>(a), Set());
+  }
 }
 
 }  // namespace simcard::fw

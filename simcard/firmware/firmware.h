@@ -42,6 +42,7 @@
 
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/compare_feed.h"
+#include "simcard/firmware/cylinders.h"
 #include "simcard/firmware/group_record.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
@@ -118,7 +119,9 @@ class Firmware {
   // model's axes are live.
   AxisRecord& Axis(int a) { return axes_[a]; }
   const AxisRecord& Axis(int a) const { return axes_[a]; }
-  AxisSet Axes() { return {axes_, AxisCount(), shadow_.group_status, GroupCount()}; }
+  AxisSet Axes() {
+    return {axes_, AxisCount(), shadow_.group_status, GroupCount(), &shadow_.device_status, &params_.cam};
+  }
   // Group records (group_record.h), index 0 to kMaxGroups - 1; those of the
   // model's groups are live.
   GroupRecord& Group(int g) { return groups_[g]; }
@@ -127,6 +130,8 @@ class Firmware {
   const SamplerArea& Sampler() const { return sampler_; }
   // The compare feed of axis 0 or 1 (compare_feed.h).
   const CompareFeed& CompareFeedOf(int axis) const { return compare_.feed[axis]; }
+  // The cylinder and input-event channels (cylinders.h).
+  const CylinderArea& Cylinders() const { return cylinders_; }
 
  private:
   // ---- The cycle ----
@@ -220,6 +225,7 @@ class Firmware {
   GroupRecord groups_[kMaxGroups];
   SamplerArea sampler_;
   CompareArea compare_;
+  CylinderArea cylinders_;
 };
 
 }  // namespace simcard::fw

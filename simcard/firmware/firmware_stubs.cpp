@@ -9,11 +9,7 @@ namespace simcard::fw {
 
 // ---- What the parameter tables ask of the other areas ----
 
-FwResult Firmware::StartTangentFollow(int, const std::uint32_t*) { return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED; }
 FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
-  return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-}
-FwResult Firmware::CylinderCommand(SystemCommandBlock&, bool, std::uint32_t&) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
 
@@ -24,10 +20,5 @@ void Firmware::ClearSimultaneousStart() {}
 // ---- Groups and robot ----
 
 void Firmware::InstallRobotKinematics() {}
-
-// ---- Cylinder and input-event channels ----
-
-void Firmware::ClearCylinderArea() {}
-void Firmware::CylinderSteps() {}
 
 }  // namespace simcard::fw

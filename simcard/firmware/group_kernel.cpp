@@ -223,6 +223,8 @@ FwResult GroupKernel::FwRemoveGroupMember(int g, std::uint8_t a, bool by_command
   if (at < 0) return MVX_ERR_GP_AXIS_NOT_FOUND;
   AxisRecord& ax = fw_.axes_[a];
   if (by_command && ax.state != AXS_ERROR_STOP) ax.state = AXS_READY;
+  // A coupling to the member ends before the member leaves.
+  if (ax.follower != nullptr && ax.follower->index < AxisCount()) AxisKernel(fw_).FwEndFollowing(ax.follower->index);
 
   for (int i = at + 1; i < G.member_count; ++i) {
     st.members[i - 1] = st.members[i];
@@ -323,6 +325,7 @@ void GroupKernel::FwGroupEndOfCycle(int g, std::uint16_t finished, int k) {
     m.cycle_pulses = inc;
     m.position = static_cast<std::int32_t>(static_cast<std::uint32_t>(m.position) + static_cast<std::uint32_t>(inc));
     m.exact_position += exact;
+    m.tangent_path[0] += exact;
     m.velocity = static_cast<float>(exact < 0 ? -exact * 1000.0 : exact * 1000.0);
     axes.FwUpdateAxisPosition(Status(g).members[i]);
   }

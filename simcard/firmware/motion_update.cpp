@@ -12,6 +12,7 @@
 //   8. the device event while an event word is pending
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/following.h"
 #include "simcard/firmware/register_model.h"
 
 namespace simcard::fw {
@@ -85,7 +86,8 @@ void AxisKernel::AxisHousekeeping(int a) {
 
 void AxisKernel::StepAxis(int a, const AxisStatusBlock* master) {
   AxisRecord& ax = Axis(a);
-  const std::uint16_t r = FwProfileStep(ax, master);
+  FollowKernel follow(fw_);
+  const std::uint16_t r = FwProfileStep(ax, master, &follow);
   ax.step_result = static_cast<std::uint8_t>(r);
   if (r == 1) FwAxisMotionEnd(a);
   FwUpdateAxisPosition(a);

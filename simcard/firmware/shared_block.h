@@ -356,6 +356,19 @@ inline void AtomicStore(std::uint32_t& w, std::uint32_t v, std::memory_order o =
 inline std::uint32_t AtomicOr(std::uint32_t& w, std::uint32_t bits) {
   return std::atomic_ref<std::uint32_t>(w).fetch_or(bits, std::memory_order_acq_rel);
 }
+inline std::uint32_t AtomicAnd(std::uint32_t& w, std::uint32_t bits) {
+  return std::atomic_ref<std::uint32_t>(w).fetch_and(bits, std::memory_order_acq_rel);
+}
+// The bits of `mask` become those of `bits`, the others stay: one
+// compare-and-swap loop, so that no other writer's bits are lost.
+inline std::uint32_t AtomicReplaceBits(std::uint32_t& w, std::uint32_t mask, std::uint32_t bits) {
+  std::atomic_ref<std::uint32_t> ref(w);
+  std::uint32_t old = ref.load(std::memory_order_relaxed);
+  while (!ref.compare_exchange_weak(old, (old & ~mask) | (bits & mask), std::memory_order_acq_rel,
+                                    std::memory_order_relaxed)) {
+  }
+  return old;
+}
 inline std::uint32_t AtomicExchange(std::uint32_t& w, std::uint32_t v) {
   return std::atomic_ref<std::uint32_t>(w).exchange(v, std::memory_order_acq_rel);
 }

@@ -675,13 +675,13 @@ void FwPlanSCurveLower(ProfileRecord& r) {
   r.vbeg = Trunc(r.velocity);
 }
 
-void FwApplyProfileChange(ProfileRecord& r) {
+void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
   const std::uint8_t code = r.change_request;
   bool applied = false;
   if (code == CHG_ABORT) {
     AbortProfile(r);
     applied = true;
-  } else if (ApplyChange(r, code)) {
+  } else if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code) : ApplyChange(r, code)) {
     r.vbeg = Trunc(r.velocity);
     applied = true;
   }
@@ -774,9 +774,8 @@ std::uint16_t FwDwellStep(ProfileRecord& r) {
   return 0;
 }
 
-std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master) {
-  (void)master;  // read by the following phases
-  if (r.change_request != CHG_NONE) FwApplyProfileChange(r);
+std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, FollowPhases* follow) {
+  if (r.change_request != CHG_NONE) FwApplyProfileChange(r, follow);
 
   bool ended = false;
   switch (r.phase) {
@@ -844,8 +843,11 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master) {
       ended = FwDwellStep(r) != 0;
       break;
     default:
-      // A phase outside the table (the following phases until their kernel
-      // runs them) stops the profile at once.
+      if (follow != nullptr && FollowPhases::Owns(r.phase)) {
+        ended = follow->Step(r, master) != 0;
+        break;
+      }
+      // A phase outside the table stops the profile at once.
       r.change_request = CHG_NONE;
       r.vbeg = 0;
       r.velocity = 0.0f;
@@ -892,6 +894,7 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master) {
 
   if (st == AXS_FOLLOWING && r.velocity != 0.0f) {
     r.accel_seen = std::fabs(r.velocity - r.prev_velocity) * 1000.0f;
+    if (follow != nullptr && (r.motion_flags & AXF_NO_FOLLOW_CHECK) == 0) follow->Supervise(r);
   }
 
   r.prev_position = r.position;

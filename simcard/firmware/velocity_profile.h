@@ -207,12 +207,36 @@ std::int32_t FwPulsesFromVelocity(std::uint16_t& carry, std::int32_t v);
 // velocity; returns the magnitude of the pulses of the cycle.
 std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction);
 
+// The phases of a following axis (gear, cam, tangent, gantry) belong to the
+// following kernel: the profile step hands it those phases, their change
+// requests and the following supervision of the record.
+class FollowPhases {
+ public:
+  // Whether the phase code is one of the following phases.
+  static bool Owns(std::uint16_t phase) {
+    return (phase >= 0x4000 && phase < 0x6000) || phase == 0x6100 || phase == 0x6200;
+  }
+  // Applies a change request other than CHG_ABORT in a following phase;
+  // false when the phase ignores it.
+  virtual bool ApplyChange(ProfileRecord& r, std::uint8_t code) = 0;
+  // Writes the phase's motion word and runs its handler; 1 when the phase
+  // ended.
+  virtual std::uint16_t Step(ProfileRecord& r, const AxisStatusBlock* master) = 0;
+  // The following supervision of a record in the following state whose
+  // velocity is not 0.
+  virtual void Supervise(ProfileRecord& r) = 0;
+
+ protected:
+  ~FollowPhases() = default;
+};
+
 // One cycle of the profile; 1 in the cycle in which the profile ends, else
-// 0. master is the status block a following phase follows (or null).
-std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master);
+// 0. master is the status block a following phase follows (or null); follow
+// runs the following phases (without it they end the profile at once).
+std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, FollowPhases* follow = nullptr);
 
 // Applies the change request; run by FwProfileStep when it is not 0.
-void FwApplyProfileChange(ProfileRecord& r);
+void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow = nullptr);
 
 // Helpers of the step.
 void FwPlanCruise(ProfileRecord& r);

@@ -7,6 +7,7 @@
 #include "mvx/error_codes.h"
 #include "simcard/service/axis_handlers.h"
 #include "simcard/service/cam_mdaq_handlers.h"
+#include "simcard/service/daq_handlers.h"
 #include "simcard/service/dev_handlers.h"
 #include "simcard/service/event_handlers.h"
 #include "simcard/service/group_handlers.h"
@@ -81,10 +82,10 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x948), "IOCTL_AX_SIM_START", 12, 12, 8, HandleAxSimStart},
     {Code(0x949), "IOCTL_AX_SIM_STOP", 12, 12, 8, HandleAxSimStop},
     {Code(0x94A), "IOCTL_AX_SIM_START_SUSPEND_ABS", 48, 48, 44, HandleAxSimStartSuspend},
-    {Code(0x94B), "IOCTL_DAQ_DO_GET_BYTE", 16, 16, 12, nullptr},
-    {Code(0x94C), "IOCTL_DAQ_DO_SET_BYTE", 16, 16, 12, nullptr},
-    {Code(0x94D), "IOCTL_DAQ_DO_GET_BIT", 20, 20, 16, nullptr},
-    {Code(0x950), "IOCTL_DAQ_DO_SET_BIT", 20, 20, 16, nullptr},
+    {Code(0x94B), "IOCTL_DAQ_DO_GET_BYTE", 16, 16, 12, HandleDaqDoGetByte},
+    {Code(0x94C), "IOCTL_DAQ_DO_SET_BYTE", 16, 16, 12, HandleDaqDoSetByte},
+    {Code(0x94D), "IOCTL_DAQ_DO_GET_BIT", 20, 20, 16, HandleDaqDoGetBit},
+    {Code(0x950), "IOCTL_DAQ_DO_SET_BIT", 20, 20, 16, HandleDaqDoSetBit},
     {Code(0x954), "IOCTL_AX_GET_LATCH_DATA", 20, 20, 16, HandleAxGetLatchData},
     {Code(0x958), "IOCTL_AX_SET_CMP_DATA", 16, 16, 8, HandleAxSetCmpData},
     {Code(0x960), "IOCTL_AX_SET_CMP_AUTO", 28, 28, 24, HandleAxSetCmpAuto},
@@ -96,8 +97,8 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x96C), "IOCTL_AX_HOME", 52, 52, 48, HandleAxHome},
     {Code(0x96D), "IOCTL_GP_MOVE_PATH", 24, 24, 16, nullptr},
     {Code(0x96E), "IOCTL_AX_TRIGGER_LATCH", 12, 12, 8, HandleAxTriggerLatch},
-    {Code(0x96F), "IOCTL_DAQ_DI_GET_BYTE", 16, 16, 12, nullptr},
-    {Code(0x970), "IOCTL_DAQ_DI_GET_BIT", 20, 20, 16, nullptr},
+    {Code(0x96F), "IOCTL_DAQ_DI_GET_BYTE", 16, 16, 12, HandleDaqDiGetByte},
+    {Code(0x970), "IOCTL_DAQ_DI_GET_BIT", 20, 20, 16, HandleDaqDiGetBit},
     {Code(0x971), "IOCTL_GP_GET_CMD_VEL", 24, 24, 20, HandleGpGetCmdVel},
     {Code(0x972), "IOCTL_GP_MOVE_HELIX_ALT", 176, 176, 112, nullptr},
     {Code(0x973), "IOCTL_GP_MOVE_HELIX", 176, 176, 112, nullptr},
@@ -110,9 +111,9 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x97A), "IOCTL_AX_GANTRY_IN_AX", 48, 48, 44, HandleAxGantryIn},
     {Code(0x97B), "IOCTL_AX_TANGENT_IN_GP", 32, 32, 28, HandleAxTangentInGroup},
     {Code(0x981), "IOCTL_AX_SET_HOME_PARAMS", 52, 52, 48, HandleAxSetHomeParams},
-    {Code(0x982), "IOCTL_DAQ_AI_GET_RAW_DATA", 16, 16, 12, nullptr},
-    {Code(0x983), "IOCTL_DAQ_AI_GET_DATA_ALT", 16, 16, 12, nullptr},
-    {Code(0x984), "IOCTL_DAQ_AI_GET_CURR_DATA", 16, 16, 12, nullptr},
+    {Code(0x982), "IOCTL_DAQ_AI_GET_RAW_DATA", 16, 16, 12, HandleDaqAiGetRawData},
+    {Code(0x983), "IOCTL_DAQ_AI_GET_DATA_ALT", 16, 16, 12, HandleDaqAiNotSupported},
+    {Code(0x984), "IOCTL_DAQ_AI_GET_CURR_DATA", 16, 16, 12, HandleDaqAiNotSupported},
     {Code(0x985), "IOCTL_DEV_CAM_POINT", 88, 16, 12, HandleCamPoint},
     {Code(0x98B), "IOCTL_DEV_MDAQ_CONFIG", 32, 32, 28, HandleMDaqConfig},
     {Code(0x98C), "IOCTL_DEV_MDAQ_START", 12, 12, 8, HandleMDaqStart},
@@ -142,10 +143,10 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x9BA), "IOCTL_AX_DI_GET_BYTE", 16, 16, 12, HandleAxDiGetByte},
     {Code(0x9BB), "IOCTL_AX_DO_GET_BYTE", 16, 16, 12, HandleAxDoGetByte},
     {Code(0x9BC), "IOCTL_AX_DO_SET_BYTE", 16, 16, 12, HandleAxDoSetByte},
-    {Code(0x9C0), "IOCTL_CYL_ENABLE_EVENT", 152, 152, 144, nullptr},
-    {Code(0x9C1), "IOCTL_CYL_CHECK_EVENT", 152, 152, 144, nullptr},
+    {Code(0x9C0), "IOCTL_CYL_ENABLE_EVENT", 152, 152, 144, HandleCylEnableEvent},
+    {Code(0x9C1), "IOCTL_CYL_CHECK_EVENT", 152, 152, 144, HandleCylCheckEvent},
     {Code(0x9C2), "IOCTL_AX_READ_PARAMS", 108, 108, 104, HandleAxReadParams},
-    {Code(0x9C4), "IOCTL_DAQ_DI_SET_BIT", 20, 20, 16, nullptr},
+    {Code(0x9C4), "IOCTL_DAQ_DI_SET_BIT", 20, 20, 16, HandleDaqDiSetBit},
     {Code(0x9C5), "IOCTL_AX_DI_SET_BIT", 16, 16, 12, HandleAxDiSetBit},
     {Code(0xB01), "IOCTL_RB_SET_MODE", 56, 56, 52, nullptr},
     {Code(0xB02), "IOCTL_RB_OPEN", 24, 24, 16, nullptr},

@@ -28,4 +28,15 @@ void HandleCheckMotionEvent(DeviceContext& dev, IoRequest& req);
 // pending bits stay for a later check. Status 0.
 void HandleCancelCheckEvent(DeviceContext& dev, IoRequest& req);
 
+// IOCTL_CYL_ENABLE_EVENT (CylEventBlock): the connection's enable word of
+// the cylinder channel at +0 becomes the channel's entry of the request's
+// words (bit 0 done, bit 1 alarm); a channel of 32 or more is refused with
+// MVX_ERR_INVALID_INPUT_PARAM. A non-zero word switches the firmware's
+// event reporting on, and that command's result is the status.
+void HandleCylEnableEvent(DeviceContext& dev, IoRequest& req);
+
+// IOCTL_CYL_CHECK_EVENT: the connection's 32 pending cylinder words go to
+// the reply's words, each taken and cleared in one exchange; status 0.
+void HandleCylCheckEvent(DeviceContext& dev, IoRequest& req);
+
 }  // namespace simcard::service

@@ -11,6 +11,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "tests/e2e/card_e2e.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -25,42 +26,9 @@ bool WaitCmpData(MvxHandle ax, double expected) {
   return svctest::WaitFor([&] { return CmpData(ax) == expected; }, 30000);
 }
 
-// A running card of `model` and the application's device open; axis 0
-// with 1000 pulses per unit.
-class CardE2E : public ::testing::Test {
+class AxisIoE2E : public svctest::CardE2E {
  protected:
-  CardE2E(const char* model, std::uint32_t number, const char* service)
-      : number_(number), card_(model, 0, number, service) {}
-
-  void SetUp() override {
-    ASSERT_TRUE(card_.running());
-    ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevOpen(number_, &dev_) == MVX_SUCCESS; }, 10000));
-    ax_ = OpenAxis(0);
-    ASSERT_NE(ax_, nullptr);
-  }
-  void TearDown() override {
-    for (MvxHandle& h : axes_) Mvx_AxClose(&h);
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
-  }
-  MvxHandle OpenAxis(std::uint16_t index) {
-    MvxHandle h = nullptr;
-    if (Mvx_AxOpen(dev_, index, &h) != MVX_SUCCESS) return nullptr;
-    axes_.push_back(h);
-    EXPECT_EQ(Mvx_SetU32Property(h, MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
-    return h;
-  }
-
-  mvxtest::TempRoot root_;  // before the card, which works under it
-  std::uint32_t number_;
-  svctest::RunningCard card_;
-  MvxHandle dev_ = nullptr;
-  MvxHandle ax_ = nullptr;
-  std::vector<MvxHandle> axes_;
-};
-
-class AxisIoE2E : public CardE2E {
- protected:
-  AxisIoE2E() : CardE2E("VRN-9641", 0xA7000000, "KrvTessaSvcVRN9641M(0)") {}
+  AxisIoE2E() : svctest::CardE2E("VRN-9641", 0xA7000000, "KrvTessaSvcVRN9641M(0)") {}
 };
 
 TEST_F(AxisIoE2E, OutputsAndInputsAreSetAndReadBack) {
@@ -184,9 +152,9 @@ TEST_F(AxisIoE2E, LatchBufferDrainsThirtyTwoAtATime) {
   EXPECT_EQ(free, 128);
 }
 
-class NoCompareE2E : public CardE2E {
+class NoCompareE2E : public svctest::CardE2E {
  protected:
-  NoCompareE2E() : CardE2E("VRN-9641R", 0xA9000000, "KrvTessaSvcVRN9641RM(0)") {}
+  NoCompareE2E() : svctest::CardE2E("VRN-9641R", 0xA9000000, "KrvTessaSvcVRN9641RM(0)") {}
 };
 
 TEST_F(NoCompareE2E, CompareAndLatchExportsAnswerNotSupported) {

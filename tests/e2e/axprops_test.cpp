@@ -26,6 +26,7 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "simcard/protocol/fw_params.h"
+#include "tests/e2e/client_process.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
@@ -400,73 +401,6 @@ TEST_F(AxisPropsE2E, ACommandTheFirmwareRefusesReportsItsErrorThroughGetLastErro
 
 // ---- two client processes on one card
 
-class Client {
- public:
-  Client() {
-    int in[2];
-    int out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    const std::string program = (mvxtest::BinDir() / "e2e_axprops_waiter").string();
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~Client() {
-    Send("quit");
-    if (to_ >= 0) ::close(to_);
-    if (pid_ > 0) svctest::WaitChild(pid_);
-    if (from_ >= 0) ::close(from_);
-  }
-  bool ok() const { return pid_ > 0; }
-  void Send(const std::string& line) {
-    std::string l = line + "\n";
-    if (to_ >= 0 && ::write(to_, l.data(), l.size()) < 0) {
-    }
-  }
-  // The next line of the client, or "" when none comes within the bound.
-  std::string Line(int timeout_ms = 30000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      auto nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        std::string l = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return l;
-      }
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) return "";
-      pollfd p{from_, POLLIN, 0};
-      const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-      if (::poll(&p, 1, left) <= 0) continue;
-      char chunk[256];
-      const ssize_t n = ::read(from_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  // Whether the client has said anything yet (without waiting).
-  bool Quiet() {
-    pollfd p{from_, POLLIN, 0};
-    return buffer_.empty() && ::poll(&p, 1, 0) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  std::string buffer_;
-};
-
 struct Event {
   MvxErrorCode rc = 0xFFFFFFFFu;
   std::uint32_t words[8] = {};
@@ -508,8 +442,8 @@ class TwoClients : public AxisPropsE2E {
   }
 
   MvxHandle ax2_ = nullptr;
-  Client a_;  // waits for axis 1
-  Client b_;  // waits for axis 2
+  svctest::ClientProcess a_{"e2e_axprops_waiter"};  // waits for axis 1
+  svctest::ClientProcess b_{"e2e_axprops_waiter"};  // waits for axis 2
 };
 
 TEST_F(TwoClients, EachWakesForItsOwnBitsOnly) {

@@ -294,6 +294,9 @@ typedef MvxErrorCode MvxFn_GpMoveCircularRel_Angle(MvxHandle, const double*, uin
 typedef MvxErrorCode MvxFn_GpMoveCircularAbs_Angle(MvxHandle, const double*, uint16_t, const uint32_t*, uint16_t);
 typedef MvxErrorCode MvxFn_GpMoveArcRel_Angle(MvxHandle, const double*, double, const uint32_t*, uint16_t);
 typedef MvxErrorCode MvxFn_GpMoveArcAbs_Angle(MvxHandle, const double*, double, const uint32_t*, uint16_t);
+// Exported by the simulated card's driver library only; the front does not
+// resolve it (a program that loads the driver library itself reaches it).
+typedef MvxErrorCode MvxFn_GpOpen(MvxHandle, MvxHandle*, uint16_t);
 typedef MvxErrorCode MvxFn_GpPauseMotion(MvxHandle);
 typedef MvxErrorCode MvxFn_GpResumeMotion(MvxHandle);
 // ---- Robots
@@ -618,6 +621,7 @@ MVX_EXPORT MvxFn_AxDiGetByte Mvx_AxDiGetByte;
 
 // ---- Groups
 MVX_EXPORT MvxFn_GpAddAxis Mvx_GpAddAxis;
+MVX_EXPORT MvxFn_GpOpen Mvx_GpOpen;  // libKrvTessa.so only
 MVX_EXPORT MvxFn_GpRemAxis Mvx_GpRemAxis;
 MVX_EXPORT MvxFn_GpClose Mvx_GpClose;
 MVX_EXPORT MvxFn_GpGetState Mvx_GpGetState;

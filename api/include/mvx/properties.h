@@ -238,4 +238,37 @@
 #define MVX_PROP_AX_IN5_OFFSET                       716u
 #define MVX_PROP_AX_JOG_JERK_PERCENT                 727u
 
+/* ---- Group and robot properties ----
+ * On a group or robot handle. 1000 to 1005 are 701 to 705 and 709 under
+ * their robot names; velocities and accelerations are in user units of the
+ * group's first member. */
+#define MVX_PROP_GP_VEL_LOW                          701u
+#define MVX_PROP_GP_VEL_HIGH                         702u
+#define MVX_PROP_GP_ACC                              703u
+#define MVX_PROP_GP_DEC                              704u
+#define MVX_PROP_GP_JERK                             705u
+#define MVX_PROP_GP_INDEX                            706u
+#define MVX_PROP_GP_REF_PLANE                        709u
+#define MVX_PROP_GP_JERK_PERCENT                     710u
+#define MVX_PROP_GP_PLS_PER_UNIT                     805u
+#define MVX_PROP_GP_PARAM_806                        806u
+#define MVX_PROP_GP_PARAM_808                        808u
+#define MVX_PROP_GP_SPD_FWD                          809u
+#define MVX_PROP_RB_VEL_LOW                          1000u
+#define MVX_PROP_RB_VEL_HIGH                         1001u
+#define MVX_PROP_RB_ACC                              1002u
+#define MVX_PROP_RB_DEC                              1003u
+#define MVX_PROP_RB_JERK                             1004u
+#define MVX_PROP_RB_REF_PLANE                        1005u
+#define MVX_PROP_RB_LENGTH_ARM_1                     1200u
+#define MVX_PROP_RB_LENGTH_ARM_2                     1201u
+#define MVX_PROP_RB_LENGTH_ARM_3                     1202u
+#define MVX_PROP_RB_HAND_MODE                        1203u
+#define MVX_PROP_RB_SF_ENABLE                        1204u
+#define MVX_PROP_RB_CSYS                             1207u
+#define MVX_PROP_RB_JOG_AXIS                         1208u
+#define MVX_PROP_RB_RZ_COUPLING                      1209u
+#define MVX_PROP_RB_RZCF_NUMERATOR                   1210u
+#define MVX_PROP_RB_RZCF_DENOMINATOR                 1211u
+
 #endif /* MVX_PROPERTIES_H */

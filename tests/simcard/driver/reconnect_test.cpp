@@ -14,6 +14,7 @@
 #include "mvx/exports.h"
 #include "simcard/driver/axis_handles.h"
 #include "simcard/driver/dev_open.h"
+#include "simcard/driver/group_handles.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/simcard/driver/service_card.h"
 #include "tests/support/card_open.h"
@@ -138,6 +139,56 @@ TEST_F(DriverReconnect, ABreakFoundByTheLastCloseLeavesTheDeviceClosed) {
   MvxHandle again = nullptr;
   ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &again), MVX_SUCCESS);
   EXPECT_EQ(d->open_count, 1u);
+  EXPECT_EQ(Mvx_DevClose(&again), MVX_SUCCESS);
+}
+
+// A cylinder created on the old card names a channel that the new card has
+// never heard of: it answers an invalid handle until it is created again.
+TEST_F(DriverReconnect, ACylinderOfTheDeadConnectionActsOnlyOnceCreatedAgain) {
+  Open(0);
+  const std::uint32_t outs[2] = {0x0004, 0x0005};
+  MvxHandle cyl = nullptr;
+  ASSERT_EQ(Mvx_CYLCreate(dev, 7, outs, 2, &cyl), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_CYLFwdInpCfg(cyl, 0, 10, 0, 1000, 0, 0.0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_CYLBwdInpCfg(cyl, 0, 10, 0, 1000, 0, 0.0), MVX_SUCCESS);
+  Restart();
+  Printed([&] { Mvx_DevClose(&dev); });  // finds the break
+  MvxHandle again = nullptr;
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &again), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_CYLMove(cyl, 1), MVX_ERR_INVALID_HANDLE);
+  std::uint32_t status = 0;
+  EXPECT_EQ(Mvx_CYLStatus(cyl, &status), MVX_ERR_INVALID_HANDLE);
+  MvxHandle cyl2 = nullptr;
+  ASSERT_EQ(Mvx_CYLCreate(again, 7, outs, 2, &cyl2), MVX_SUCCESS);
+  EXPECT_EQ(cyl2, cyl);
+  // The new card has the channel but not its blocks yet.
+  EXPECT_EQ(Mvx_CYLMove(cyl, 1), MVX_ERR_DEV_INVALID_CYLINDER_ID);
+  EXPECT_EQ(Mvx_DevClose(&again), MVX_SUCCESS);
+}
+
+// A group of the dead connection: the service that held it is gone, so its
+// record is left free and its members plain axes again; a kept handle acts
+// on no group of the new service.
+TEST_F(DriverReconnect, AGroupOfABrokenConnectionIsLeftFree) {
+  Open(2);
+  MvxHandle ax3 = nullptr, group = nullptr;
+  ASSERT_EQ(Mvx_AxOpen(dev, 3, &ax3), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GpAddAxis(&group, ax), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GpAddAxis(&group, ax3), MVX_SUCCESS);
+  auto* g = static_cast<tessa::GpHandleBlock*>(group);
+  Restart();
+  std::uint16_t state = 0;
+  EXPECT_EQ(Printed([&] { EXPECT_EQ(Mvx_GpGetState(group, &state), MVX_ERR_INVALID_HANDLE); }), kFailed);
+  EXPECT_EQ(Printed([&] { EXPECT_EQ(Mvx_DevClose(&dev), MVX_ERR_INVALID_HANDLE); }), kFailed);
+  EXPECT_EQ(g->token, 0u);
+  EXPECT_EQ(g->member_count, 0u);
+  EXPECT_EQ(g->pipe, nullptr);
+  EXPECT_EQ(a->header.tag, HANDLE_TAG_AXIS);
+  EXPECT_EQ(a->owning_group, nullptr);
+
+  MvxHandle again = nullptr;
+  ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &again), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GpGetState(group, &state), MVX_ERR_INVALID_GROUP_HANDLE);
   EXPECT_EQ(Mvx_DevClose(&again), MVX_SUCCESS);
 }
 

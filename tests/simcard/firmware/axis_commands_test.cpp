@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "axis_card.h"
@@ -90,21 +91,23 @@ TEST_F(AxisCommands, CloseOfAMovingAxisEndsItsMotion) {
 }
 
 TEST_F(AxisCommands, TheLastCloseReleasesTheCamTableItHolds) {
-  std::uint32_t uses = 2;
+  auto table = std::make_unique<CamTable>();
+  std::uint8_t& uses = table->info.in_use;
+  uses = 2;
   card.Open(0);
   card.Open(0);
   AxisRecord& ax = card.fw().Axis(0);
-  ax.cam_table_uses = &uses;
+  ax.cam_table = table.get();
   ax.motion_flags |= AXF_CAM_TABLE_HELD;
   EXPECT_EQ(card.Command(0, AXCMD_CLOSE), kOk);
-  EXPECT_EQ(uses, 2u);
+  EXPECT_EQ(uses, 2);
   EXPECT_NE(ax.motion_flags & AXF_CAM_TABLE_HELD, 0u);
   EXPECT_EQ(card.Command(0, AXCMD_CLOSE), kOk);
-  EXPECT_EQ(uses, 1u);
+  EXPECT_EQ(uses, 1);
   EXPECT_EQ(ax.motion_flags & AXF_CAM_TABLE_HELD, 0u);
   EXPECT_EQ(card.Command(0, AXCMD_CLOSE), kOk);  // released once only
-  EXPECT_EQ(uses, 1u);
-  ax.cam_table_uses = nullptr;
+  EXPECT_EQ(uses, 1);
+  ax.cam_table = nullptr;
 }
 
 // ---- Moves ----
@@ -615,11 +618,11 @@ TEST_F(AxisCommands, FollowingCommandsCheckEveryIndexBeforeUse) {
   const Row rows[] = {
       {"gear on itself", AXCMD_GEAR_IN, 1, 0, MVX_ERR_AX_SAME_AS_MASTER_AXIS},
       {"gear on a missing axis", AXCMD_GEAR_IN, 4, 0, MVX_ERR_INVALID_INPUT_PARAM},
-      {"gear on the external input", AXCMD_GEAR_IN, 255, 0, MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED},
       {"gantry on a missing axis", AXCMD_GANTRY_IN, 200, 0, MVX_ERR_INVALID_INPUT_PARAM},
       {"gantry on itself", AXCMD_GANTRY_IN, 1, 0, MVX_ERR_AX_SAME_AS_MASTER_AXIS},
       {"cam on a missing table", AXCMD_CAM_IN, 0, 3, MVX_ERR_INVALID_INPUT_PARAM},
       {"cam on a missing axis", AXCMD_CAM_IN, 255, 0, MVX_ERR_INVALID_INPUT_PARAM},
+      {"cam on a table not loaded", AXCMD_CAM_IN, 0, 0, MVX_ERR_INVALID_INPUT_PARAM},
       {"group following of a missing group", AXCMD_CMD34, 2, 0, MVX_ERR_INVALID_INPUT_PARAM},
       {"phase shift without following", AXCMD_PHASE, 0, 0, MVX_ERR_AX_INVALID_STATE},
   };

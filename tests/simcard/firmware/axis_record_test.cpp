@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "fw_test_card.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/protocol/fw_params.h"
@@ -173,20 +175,22 @@ TEST(AxisRecord, DecelStopPicksRampOrAbort) {
 }
 
 TEST(AxisRecord, StopsReleaseTheCamTable) {
-  std::uint32_t uses = 1;
+  auto table = std::make_unique<CamTable>();
+  std::uint8_t& uses = table->info.in_use;
+  uses = 1;
   Bound b;
-  b.a.cam_table_uses = &uses;
+  b.a.cam_table = table.get();
   b.a.motion_flags = AXF_CAM_TABLE_HELD;
   FwStopDec(b.a);
-  EXPECT_EQ(uses, 0u);
+  EXPECT_EQ(uses, 0);
   EXPECT_EQ(b.a.motion_flags & AXF_CAM_TABLE_HELD, 0u);
   // Never below 0, and only while the coupling holds the table.
   b.a.motion_flags = AXF_CAM_TABLE_HELD;
   FwStopImmediate(b.a);
-  EXPECT_EQ(uses, 0u);
+  EXPECT_EQ(uses, 0);
   uses = 3;
   FwStopDec(b.a);
-  EXPECT_EQ(uses, 3u);
+  EXPECT_EQ(uses, 3);
 }
 
 TEST(AxisRecord, FollowStopsUnlinkTheMaster) {

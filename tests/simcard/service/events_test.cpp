@@ -231,6 +231,81 @@ TEST(MotionEvents, ChecksRacingTheDeviceThreadLoseNoBit) {
   checker.join();
 }
 
+// ---- cylinder events
+
+struct CylBlock {
+  std::uint8_t bytes[152] = {};
+  std::uint32_t Word(std::size_t i) const {
+    std::uint32_t w;
+    std::memcpy(&w, bytes + 4 + 4 * i, 4);
+    return w;
+  }
+  std::uint32_t Status() const {
+    std::uint32_t w;
+    std::memcpy(&w, bytes + 0x90, 4);
+    return w;
+  }
+};
+
+std::uint32_t CylEnable(EventCard& card, ApContext* ap, std::uint32_t channel, std::uint32_t value) {
+  CylBlock b;
+  std::memcpy(b.bytes, &channel, 4);
+  if (channel < 32) std::memcpy(b.bytes + 4 + 4 * channel, &value, 4);
+  DispatchIoControl(card.dev(), IOCTL_CYL_ENABLE_EVENT, b.bytes, 152, 152, ap);
+  return b.Status();
+}
+
+CylBlock CylCheck(EventCard& card, ApContext* ap) {
+  CylBlock b;
+  std::memset(b.bytes + 4, 0xEE, 128);  // every word is written
+  DispatchIoControl(card.dev(), IOCTL_CYL_CHECK_EVENT, b.bytes, 152, 152, ap);
+  return b;
+}
+
+TEST(CylinderEvents, EnableChecksTheChannelAndSwitchesReportingOnlyForAValue) {
+  EventCard card;
+  ASSERT_TRUE(card.ok());
+  ApContext* ap = card.Connect();
+  ASSERT_NE(ap, nullptr);
+  EXPECT_EQ(CylEnable(card, ap, 32, 1), MVX_ERR_INVALID_INPUT_PARAM);
+  ap->cyl_enable[5] = 3;
+  EXPECT_EQ(CylEnable(card, ap, 5, 0), MVX_SUCCESS);
+  EXPECT_EQ(ap->cyl_enable[5].load(), 0u);
+  EXPECT_EQ(card.processor_calls(), 0);
+  EXPECT_EQ(CylEnable(card, ap, 5, 2), MVX_SUCCESS);
+  EXPECT_EQ(ap->cyl_enable[5].load(), 2u);
+  EXPECT_EQ(card.processor_calls(), 1);
+  EXPECT_EQ(card.dev().firmware->Shadow().event_enable, 1);
+}
+
+TEST(CylinderEvents, EachConnectionGetsItsOwnChannelsDoneAndAlarmBitsOnce) {
+  EventCard card;
+  ASSERT_TRUE(card.ok());
+  ApContext* a = card.Connect();
+  ApContext* b = card.Connect();
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(CylEnable(card, a, 11, 1), MVX_SUCCESS);  // done only
+  ASSERT_EQ(CylEnable(card, b, 11, 3), MVX_SUCCESS);
+  ASSERT_EQ(CylEnable(card, b, 2, 3), MVX_SUCCESS);
+  auto io_event = platform::Event::OpenNamed(IoUnitEventName(EventCard::kNumber));
+  ASSERT_NE(io_event, nullptr);
+  const std::uint32_t sets = io_event->SetCount();
+  // Channel 11: bits 16 + 3 and 24 + 3 of axis 1; channel 2: done of axis 0.
+  card.Raise(1, 0x80000u | 0x8000000u);
+  card.Raise(0, 0x40000u | 0x100u);  // and an input-event bit, which no client gets
+  EXPECT_GT(io_event->SetCount(), sets);
+  const CylBlock ra = CylCheck(card, a);
+  const CylBlock rb = CylCheck(card, b);
+  EXPECT_EQ(ra.Status(), MVX_SUCCESS);
+  for (std::uint32_t c = 0; c < 32; ++c) {
+    EXPECT_EQ(ra.Word(c), c == 11 ? 0x1u : 0u) << c;
+    EXPECT_EQ(rb.Word(c), c == 11 ? 0x3u : c == 2 ? 0x1u : 0u) << c;
+  }
+  const CylBlock again = CylCheck(card, b);
+  for (std::uint32_t c = 0; c < 32; ++c) EXPECT_EQ(again.Word(c), 0u) << c;
+  EXPECT_EQ(card.Check(b).Word(0), 0u);  // no motion bit came of them
+}
+
 // The wait the driver uses on the card's shared motion event: it wakes for
 // a set after the one it saw, whether or not the event was already set, and
 // a reset between the set and the wait takes nothing from it.

@@ -1,0 +1,2 @@
+target_link_libraries(bench_device_io PRIVATE KRVMOT mvx_platform)
+add_dependencies(bench_device_io KrvTessa KrvSimtrakSvc)

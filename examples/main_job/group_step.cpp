@@ -1,0 +1,88 @@
+// The main job's group step: two axes of different pulses per unit move
+// together, first on an interpolated line, then on a direct move back where
+// each runs at its own rate and both arrive at once.
+#include "group_step.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+
+#include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "mvx/properties.h"
+
+namespace {
+
+const char* GroupStateName(std::uint16_t s) {
+  switch (s) {
+    case 0: return "disabled";
+    case 1: return "ready";
+    case 2: return "stopping";
+    case 3: return "error stop";
+    case 4: return "moving";
+    case 7: return "paused";
+    default: return "other";
+  }
+}
+
+// Prints the members' positions, the group's velocity and state every
+// 100 ms until the group is ready again (at most 30 s); true when it is.
+bool Watch(MvxHandle group, MvxHandle ax0, MvxHandle ax1) {
+  const auto start = std::chrono::steady_clock::now();
+  bool moved = false;
+  for (;;) {
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double p0 = 0.0, p1 = 0.0, v = 0.0;
+    std::uint16_t state = 0;
+    Mvx_AxGetCmdPosition(ax0, &p0);
+    Mvx_AxGetCmdPosition(ax1, &p1);
+    Mvx_GpGetCmdVel(group, &v);
+    const MvxErrorCode rc = Mvx_GpGetState(group, &state);
+    std::printf("t=%4.1fs  axis 0 %8.3f  axis 1 %8.3f  group %6.3f/s %s\n", t, p0, p1, v, GroupStateName(state));
+    if (rc != MVX_SUCCESS) return false;
+    moved = moved || state != 1;
+    // A move posted a moment ago may still read ready: wait for it to start
+    // (or for half a second, for a move of no length).
+    if (state == 1 && (moved || t > 0.5)) return true;
+    if (t > 30.0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace
+
+void GroupMoves(MvxHandle dev) {
+  std::printf("group: axes 0 (1000 pulses/unit) and 1 (500 pulses/unit)\n");
+  MvxHandle ax0 = nullptr, ax1 = nullptr, group = nullptr;
+  MvxErrorCode rc = Mvx_AxOpen(dev, 0, &ax0);
+  if (rc == MVX_SUCCESS) rc = Mvx_AxOpen(dev, 1, &ax1);
+  if (rc == MVX_SUCCESS) rc = Mvx_SetU32Property(ax0, MVX_PROP_AX_PLS_PER_UNIT, 1000);
+  if (rc == MVX_SUCCESS) rc = Mvx_SetU32Property(ax1, MVX_PROP_AX_PLS_PER_UNIT, 500);
+  if (rc == MVX_SUCCESS) rc = Mvx_AxSetCmdPosition(ax0, 0.0);
+  if (rc == MVX_SUCCESS) rc = Mvx_AxSetCmdPosition(ax1, 0.0);
+  if (rc == MVX_SUCCESS) rc = Mvx_GpAddAxis(&group, ax0);
+  if (rc == MVX_SUCCESS) rc = Mvx_GpAddAxis(&group, ax1);
+  std::printf("group: formed 0x%08x\n", rc);
+  if (rc == MVX_SUCCESS) {
+    double line[2] = {12.0, 8.0};
+    std::uint32_t n = 2;
+    rc = Mvx_GpMoveLinearAbs(group, line, &n);
+    std::printf("group: line to (%.1f, %.1f): 0x%08x\n", line[0], line[1], rc);
+    if (rc == MVX_SUCCESS && Watch(group, ax0, ax1)) {
+      double home[2] = {0.0, 0.0};
+      rc = Mvx_GpMoveDirectAbs(group, home, &n);
+      std::printf("group: direct move back to (0, 0): 0x%08x\n", rc);
+      if (rc == MVX_SUCCESS) Watch(group, ax0, ax1);
+    }
+    double p0 = 0.0, p1 = 0.0;
+    Mvx_AxGetCmdPosition(ax0, &p0);
+    Mvx_AxGetCmdPosition(ax1, &p1);
+    std::printf("group: ends at (%.3f, %.3f); close 0x%08x\n", p0, p1, Mvx_GpClose(&group));
+  }
+  // The axes go back to one pulse per unit, as the card started.
+  if (ax0 != nullptr) Mvx_SetU32Property(ax0, MVX_PROP_AX_PLS_PER_UNIT, 1);
+  if (ax1 != nullptr) Mvx_SetU32Property(ax1, MVX_PROP_AX_PLS_PER_UNIT, 1);
+  if (ax0 != nullptr) Mvx_AxClose(&ax0);
+  if (ax1 != nullptr) Mvx_AxClose(&ax1);
+}

@@ -1,0 +1,7 @@
+# Axis following in the simulated card's driver library: the checks and the
+# requests of the coupling and phase-shift exports, against the real card
+# service and firmware in the test process.
+mvx_test(simcard_driver_follow_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/axis_follow_test.cpp
+  DEPS mvx_simcard_driver mvx_simcard_service
+  LABELS motion)
