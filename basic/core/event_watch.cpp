@@ -95,33 +95,18 @@ void Set(const EventHandle& e) {
   if (e) e->Set();
 }
 
-void MotionEventWatchThread(std::shared_ptr<WatchContext> ctx) {
-  WatchContext& c = *ctx;
+// The loop of a watch thread: one step (a check and the events it sets)
+// after the other until the stop flag, a failed check (false) or an
+// exception ends it.
+template <typename Step>
+void WatchLoop(WatchContext& c, Step step) {
   try {
-    std::vector<std::uint32_t> status(c.count > 0 ? c.count : 1);
     while (!c.stop.load()) {
       if (c.device == nullptr) {
         SetSystemErrorWord(ZEB_ERR_NO_CARD);
         break;
       }
-      std::fill(status.begin(), status.end(), 0u);
-      std::uint32_t groups = 0;
-      // A cancel answers 0 with nothing fetched, so the stop flag is what
-      // ends the loop; the time-out makes a card that never answers harmless.
-      if (Mvx_CheckMotionEvent(c.device, status.data(), &groups, c.count, 1, kSliceMs) != 0) break;
-      for (std::uint32_t k = 0; k < c.count && k < c.axis_events.size(); ++k) {
-        const std::uint32_t bits = status[k];
-        if (bits == 0) continue;
-        const std::vector<EventHandle>& ev = c.axis_events.at(k);
-        if (ev.empty()) continue;  // no configured axis on that index
-        if (bits & 0x01u) Set(ev.at(kEventMotionDone));
-        if (bits & 0x02u) Set(ev.at(kEventCompared));
-        if (bits & 0x04u) Set(ev.at(kEventLatched));
-        if (bits & 0x40u) Set(ev.at(kEventBufferLatched));
-      }
-      for (int slot = 0; slot < kGroupSlots; ++slot) {
-        if (groups & (1u << slot)) Set(c.group_events[slot]);
-      }
+      if (!step()) break;
     }
   } catch (const std::exception&) {
     SetSystemErrorWord(ZEB_ERR_EVENT_CHECK);
@@ -129,35 +114,47 @@ void MotionEventWatchThread(std::shared_ptr<WatchContext> ctx) {
   MarkDone(c);
 }
 
+void MotionEventWatchThread(std::shared_ptr<WatchContext> ctx) {
+  WatchContext& c = *ctx;
+  std::vector<std::uint32_t> status(c.count > 0 ? c.count : 1);
+  WatchLoop(c, [&] {
+    std::fill(status.begin(), status.end(), 0u);
+    std::uint32_t groups = 0;
+    // A cancel answers 0 with nothing fetched, so the stop flag is what
+    // ends the loop; the time-out makes a card that never answers harmless.
+    if (Mvx_CheckMotionEvent(c.device, status.data(), &groups, c.count, 1, kSliceMs) != 0) return false;
+    for (std::uint32_t k = 0; k < c.count && k < c.axis_events.size(); ++k) {
+      const std::uint32_t bits = status[k];
+      const std::vector<EventHandle>& ev = c.axis_events.at(k);
+      if (bits == 0 || ev.empty()) continue;  // nothing, or no configured axis on that index
+      if (bits & 0x01u) Set(ev.at(kEventMotionDone));
+      if (bits & 0x02u) Set(ev.at(kEventCompared));
+      if (bits & 0x04u) Set(ev.at(kEventLatched));
+      if (bits & 0x40u) Set(ev.at(kEventBufferLatched));
+    }
+    for (int slot = 0; slot < kGroupSlots; ++slot) {
+      if (groups & (1u << slot)) Set(c.group_events[slot]);
+    }
+    return true;
+  });
+}
+
 void CylEventWatchThread(std::shared_ptr<WatchContext> ctx) {
   WatchContext& c = *ctx;
-  try {
-    std::vector<std::uint32_t> status(c.count > 0 ? c.count : 1);
-    while (!c.stop.load()) {
-      if (c.device == nullptr) {
-        SetSystemErrorWord(ZEB_ERR_NO_CARD);
-        break;
+  std::vector<std::uint32_t> status(c.count > 0 ? c.count : 1);
+  WatchLoop(c, [&] {
+    std::fill(status.begin(), status.end(), 0u);
+    if (Mvx_CYLCheckEvent(c.device, status.data(), c.count, kSliceMs) != 0) return false;
+    for (std::uint32_t k = 0; k < c.count; ++k) {
+      if ((status[k] & 0x03u) == 0) continue;
+      if (k >= c.cyl_events.size() || !c.cyl_events[k]) {
+        SetSystemErrorWord(ZEB_ERR_CYL_ID);  // a stroke of no configured cylinder
+        return false;
       }
-      std::fill(status.begin(), status.end(), 0u);
-      if (Mvx_CYLCheckEvent(c.device, status.data(), c.count, kSliceMs) != 0) break;
-      bool unknown = false;
-      for (std::uint32_t k = 0; k < c.count; ++k) {
-        if ((status[k] & 0x03u) == 0) continue;
-        if (k >= c.cyl_events.size() || !c.cyl_events[k]) {
-          unknown = true;
-          break;
-        }
-        c.cyl_events[k]->Set();
-      }
-      if (unknown) {
-        SetSystemErrorWord(ZEB_ERR_CYL_ID);
-        break;
-      }
+      c.cyl_events[k]->Set();
     }
-  } catch (const std::exception&) {
-    SetSystemErrorWord(ZEB_ERR_EVENT_CHECK);
-  }
-  MarkDone(c);
+    return true;
+  });
 }
 
 std::shared_ptr<WatchContext> MotionContext(const MotionDevice& dev) {
