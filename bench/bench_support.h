@@ -1,5 +1,6 @@
 #pragma once
-// Pieces the benchmarks share: per-call latencies reported as quantiles, and
+// Pieces the benchmarks share: two ticks timed side by side in one run,
+// per-call latencies reported as quantiles, and
 // message-pipe echoes, served by a thread of the benchmark's own process or
 // by a process of their own: the bare round trips that the card's requests
 // are compared with.
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ipc/message_pipe.h"
@@ -19,6 +21,24 @@
 namespace benchsupport {
 
 using Clock = std::chrono::steady_clock;
+
+// Runs the baseline's tick and the subject's tick in each iteration, each
+// timed on its own; their mean seconds per tick.
+template <typename Base, typename Subject>
+std::pair<double, double> SideBySide(benchmark::State& state, Base base, Subject subject) {
+  Clock::duration base_time{}, subject_time{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    base();
+    auto t1 = Clock::now();
+    subject();
+    auto t2 = Clock::now();
+    base_time += t1 - t0;
+    subject_time += t2 - t1;
+  }
+  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+  return {std::chrono::duration<double>(base_time).count() / n, std::chrono::duration<double>(subject_time).count() / n};
+}
 
 // Per-call latencies of one run, in microseconds.
 class Latencies {

@@ -5,12 +5,15 @@
 //
 // The same model with its eight axes paired into four groups running lines,
 // beside the eight axes running single moves, both posted as the card
-// service posts them.
+// service posts them; and the four groups running full circles, timed in
+// the same run beside the eight S-curve axes (goal: under 1 % of the
+// period).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/firmware.h"
@@ -168,8 +171,8 @@ void BM_FirmwareTick_8Axes_SingleMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_FirmwareTick_8Axes_SingleMoves);
 
-void BM_FirmwareTick_4Groups_Lines(benchmark::State& state) {
-  Card card;
+// Pairs the eight axes into four groups.
+void FormGroups(Card& card) {
   for (int g = 0; g < kGroups; ++g) {
     for (int m = 0; m < 2; ++m) {
       GroupCommandRecord add{};
@@ -179,12 +182,21 @@ void BM_FirmwareTick_4Groups_Lines(benchmark::State& state) {
       card.fw->Tick();
     }
   }
+}
+
+bool GroupIdle(const Card& card, int g) {
+  return SharedField(card.shared->group_status[g].state) == 1 && HandshakeState(card.shared->group_handshake[g]) == 0;
+}
+
+void BM_FirmwareTick_4Groups_Lines(benchmark::State& state) {
+  Card card;
+  FormGroups(card);
   const SpeedBlock speed = MoveSpeed();
   std::int32_t sign[kGroups] = {1, 1, 1, 1};
   const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (int g = 0; g < kGroups; ++g) {
-      if (SharedField(card.shared->group_status[g].state) != 1 || HandshakeState(card.shared->group_handshake[g]) != 0) continue;
+      if (!GroupIdle(card, g)) continue;
       const std::int32_t d[2] = {sign[g] * kLineDistance, -sign[g] * (kLineDistance / 3)};
       FwPathVector v;
       FwLineByLength(v, d, 2);
@@ -207,6 +219,54 @@ void BM_FirmwareTick_4Groups_Lines(benchmark::State& state) {
   state.counters["moving_groups"] = moving;
 }
 BENCHMARK(BM_FirmwareTick_4Groups_Lines);
+
+// Four groups on full circles of radius 20,000 pulses (a new one posted to
+// each group that is ready again, turning the other way), and in the same
+// iteration a second card whose eight axes run the S-curve motion above;
+// each tick timed on its own.
+void BM_FirmwareTick_4Groups_CirclesBesideSCurve(benchmark::State& state) {
+  Card circles;
+  FormGroups(circles);
+  constexpr double kRadius = 20000.0;
+  GroupCommandRecord arc{};
+  arc.code = simcard::GPCMD_MOVE_ARC;
+  arc.axis_count = 2;
+  arc.angle_per_unit = 1.0 / kRadius;
+  arc.path_length = static_cast<std::uint32_t>(kRadius * 6.283185307179586 + 0.5);
+  arc.centre[0] = static_cast<std::int32_t>(kRadius);
+  arc.ratio[0] = 1.0f;
+  arc.ratio[1] = 1.0f;
+  const SpeedBlock speed = MoveSpeed();
+  std::uint8_t direction[kGroups] = {1, 0xFF, 1, 0xFF};
+
+  Card scurve;
+  for (int a = 0; a < kAxes; ++a) ArmSCurve(scurve.fw->Axis(a), a);
+  AxisRecord* axes = &scurve.fw->Axis(0);
+  long cycle = 0;
+
+  const auto [scurve_s, circles_s] = benchsupport::SideBySide(
+      state,
+      [&] {
+        ChangeVelocities(axes, ++cycle);
+        scurve.fw->Tick();
+      },
+      [&] {
+        for (int g = 0; g < kGroups; ++g) {
+          if (!GroupIdle(circles, g)) continue;
+          arc.arc_direction = direction[g];
+          direction[g] = direction[g] == 1 ? 0xFF : 1;
+          PostGroup(*circles.shared, g, arc, 2 * g, speed);
+        }
+        circles.fw->Tick();
+      });
+  state.counters["fraction_of_1ms"] = circles_s / 1e-3;
+  state.counters["scurve_fraction_of_1ms"] = scurve_s / 1e-3;
+  state.counters["ratio_to_scurve"] = scurve_s > 0.0 ? circles_s / scurve_s : 0.0;
+  int moving = 0;
+  for (int g = 0; g < kGroups; ++g) moving += circles.fw->Group(g).channel[0].velocity != 0.0f;
+  state.counters["moving_groups"] = moving;
+}
+BENCHMARK(BM_FirmwareTick_4Groups_CirclesBesideSCurve)->MinTime(2.0);
 
 }  // namespace
 

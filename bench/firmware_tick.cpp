@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+#include "bench/bench_support.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/firmware.h"
@@ -137,30 +138,12 @@ struct HomingAxes {
   }
 };
 
-// Runs the baseline's tick and the subject's tick in each iteration, each
-// timed on its own; their mean seconds per tick.
-template <typename Base, typename Subject>
-std::pair<double, double> SideBySide(benchmark::State& state, Base base, Subject subject) {
-  std::chrono::steady_clock::duration base_time{}, subject_time{};
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    base();
-    auto t1 = std::chrono::steady_clock::now();
-    subject();
-    auto t2 = std::chrono::steady_clock::now();
-    base_time += t1 - t0;
-    subject_time += t2 - t1;
-  }
-  const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
-  return {std::chrono::duration<double>(base_time).count() / n, std::chrono::duration<double>(subject_time).count() / n};
-}
-
 // Homing axes beside the posted moves in the same run: each iteration ticks
 // both cards, each tick timed on its own.
 void BM_FirmwareTick_8Axes_HomingBesideMoves(benchmark::State& state) {
   MovingAxes moves;
   HomingAxes homing;
-  const auto [moves_s, homing_s] = SideBySide(state, [&] { moves.Tick(); }, [&] { homing.Tick(); });
+  const auto [moves_s, homing_s] = benchsupport::SideBySide(state, [&] { moves.Tick(); }, [&] { homing.Tick(); });
   state.counters["fraction_of_1ms"] = homing_s / 1e-3;
   state.counters["ratio_to_moves"] = moves_s > 0.0 ? homing_s / moves_s : 0.0;
   state.counters["home_runs"] = static_cast<double>(homing.runs);
@@ -228,7 +211,7 @@ void BM_FirmwareTick_CamSlavesBesideMoves(benchmark::State& state) {
     state.SkipWithError("the CAM slaves never synchronised");
     return;
   }
-  const auto [moves_s, cam_s] = SideBySide(state, [&] { moves.Tick(); }, [&] { cams.Tick(); });
+  const auto [moves_s, cam_s] = benchsupport::SideBySide(state, [&] { moves.Tick(); }, [&] { cams.Tick(); });
   if (!cams.Synchronised()) state.SkipWithError("a CAM slave left its table");
   state.counters["fraction_of_1ms"] = cam_s / 1e-3;
   state.counters["ratio_to_moves"] = moves_s > 0.0 ? cam_s / moves_s : 0.0;
@@ -327,7 +310,7 @@ void BM_FirmwareTick_8Axes_CylindersBesideIdle(benchmark::State& state) {
     state.SkipWithError("a cylinder command was refused");
     return;
   }
-  const auto [idle_s, card_s] = SideBySide(state, [&] { idle.fw->Tick(); }, [&] { card.fw->Tick(); });
+  const auto [idle_s, card_s] = benchsupport::SideBySide(state, [&] { idle.fw->Tick(); }, [&] { card.fw->Tick(); });
   state.counters["fraction_of_1ms"] = card_s / 1e-3;
   state.counters["added_fraction_of_1ms"] = (card_s - idle_s) / 1e-3;
   state.counters["ratio_to_idle"] = idle_s > 0.0 ? card_s / idle_s : 0.0;

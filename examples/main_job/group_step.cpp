@@ -1,6 +1,7 @@
-// The main job's group step: two axes of different pulses per unit move
+// The main job's group steps: two axes of different pulses per unit move
 // together, first on an interpolated line, then on a direct move back where
-// each runs at its own rate and both arrive at once.
+// each runs at its own rate and both arrive at once; then two axes run a
+// full circle and three a helix.
 #include "group_step.h"
 
 #include <chrono>
@@ -50,7 +51,70 @@ bool Watch(MvxHandle group, MvxHandle ax0, MvxHandle ax1) {
   }
 }
 
+// Prints the members' positions every 100 ms until the group is ready
+// again (at most 30 s); true when it is.
+bool WatchMembers(MvxHandle group, MvxHandle const* axes, int n) {
+  const auto start = std::chrono::steady_clock::now();
+  bool moved = false;
+  for (;;) {
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::uint16_t state = 0;
+    const MvxErrorCode rc = Mvx_GpGetState(group, &state);
+    std::printf("t=%4.1fs ", t);
+    for (int i = 0; i < n; ++i) {
+      double p = 0.0;
+      Mvx_AxGetCmdPosition(axes[i], &p);
+      std::printf(" axis %d %8.1f", i, p);
+    }
+    std::printf("  %s\n", GroupStateName(state));
+    if (rc != MVX_SUCCESS) return false;
+    moved = moved || state != 1;
+    if (state == 1 && (moved || t > 0.5)) return true;
+    if (t > 30.0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 }  // namespace
+
+void GroupArcs(MvxHandle dev) {
+  MvxHandle axes[3] = {};
+  MvxErrorCode rc = MVX_SUCCESS;
+  for (std::uint16_t i = 0; i < 3 && rc == MVX_SUCCESS; ++i) {
+    rc = Mvx_AxOpen(dev, i, &axes[i]);
+    if (rc == MVX_SUCCESS) rc = Mvx_AxSetCmdPosition(axes[i], 0.0);
+  }
+  MvxHandle circle = nullptr;
+  if (rc == MVX_SUCCESS) rc = Mvx_GpAddAxis(&circle, axes[0]);
+  if (rc == MVX_SUCCESS) rc = Mvx_GpAddAxis(&circle, axes[1]);
+  std::printf("circle: axes 0 and 1 formed 0x%08x\n", rc);
+  if (rc == MVX_SUCCESS) {
+    // A full circle about (1000, 0), counter-clockwise: the end is the start.
+    const double centre[2] = {1000.0, 0.0};
+    const double end[2] = {0.0, 0.0};
+    std::uint32_t n = 2;
+    rc = Mvx_GpMoveCircularRel(circle, centre, end, &n, 1);
+    std::printf("circle: about (1000, 0), counter-clockwise: 0x%08x\n", rc);
+    if (rc == MVX_SUCCESS) WatchMembers(circle, axes, 2);
+    std::printf("circle: close 0x%08x\n", Mvx_GpClose(&circle));
+  }
+  MvxHandle helix = nullptr;
+  for (int i = 0; i < 3 && rc == MVX_SUCCESS; ++i) rc = Mvx_GpAddAxis(&helix, axes[i]);
+  std::printf("helix: axes 0, 1 and 2 formed 0x%08x\n", rc);
+  if (rc == MVX_SUCCESS) {
+    // Half a turn about (500, 0) while axis 2 rises by 600.
+    const double centre[3] = {500.0, 0.0, 0.0};
+    const double end[3] = {1000.0, 0.0, 600.0};
+    std::uint32_t n = 3;
+    rc = Mvx_GpMoveHelixRel(helix, centre, end, &n, 0);
+    std::printf("helix: half a turn about (500, 0), rising 600: 0x%08x\n", rc);
+    if (rc == MVX_SUCCESS) WatchMembers(helix, axes, 3);
+    std::printf("helix: close 0x%08x\n", Mvx_GpClose(&helix));
+  }
+  for (MvxHandle& a : axes) {
+    if (a != nullptr) Mvx_AxClose(&a);
+  }
+}
 
 void GroupMoves(MvxHandle dev) {
   std::printf("group: axes 0 (1000 pulses/unit) and 1 (500 pulses/unit)\n");

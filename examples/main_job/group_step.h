@@ -5,3 +5,7 @@
 // direct move back while printing both positions, the group's velocity and
 // its state every 100 ms, and closes the group.
 void GroupMoves(MvxHandle dev);
+
+// Axes 0 and 1 (one pulse per unit) run a full circle, then axes 0 to 2 a
+// helix, printing the members' positions every 100 ms.
+void GroupArcs(MvxHandle dev);

@@ -7,8 +7,9 @@
 // simulated card, start its service, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
 // input, sample axis 0's next move and print every tenth sample, gear one
-// axis 1:2 to another during a move, group two axes for a line and a direct
-// move back, then stop the service and uninstall the card, leaving nothing
+// axis 1:2 to another during a move, move a cylinder on axis 3's outputs,
+// group two axes for a line and a direct move back, run a circle and a
+// helix, then stop the service and uninstall the card, leaving nothing
 // running.
 #include <fcntl.h>
 #include <spawn.h>
@@ -493,6 +494,7 @@ void FirstMotion() {
       GearAxes(dev);
       MoveCylinder(dev);
       GroupMoves(dev);
+      GroupArcs(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }

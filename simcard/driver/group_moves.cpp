@@ -163,29 +163,10 @@ void TessaGpMoveRatios(SegmentGeometry& geo, std::uint8_t kind, const MemberFact
 
 MvxErrorCode TessaGpFitGeometry(const GpHandleBlock& g, const SegmentGeometry& geo, MoveProfile& profile,
                                 float scurve_percent) {
-  // The fitting plans over a signed length; a longer path is planned as
-  // the longest one it can take.
-  const std::int32_t length = geo.length > 2147483647u ? 2147483647 : static_cast<std::int32_t>(geo.length);
-  if (const MvxErrorCode rc = TessaFitProfile(profile, length); rc != MVX_SUCCESS) return rc;
-  if (g.profile.jerk_mode == 0) {
-    profile.acc_jerk = 0;
-    profile.dec_jerk = 0;
-  } else {
-    TessaApplySCurve(profile, scurve_percent);
-  }
-  return MVX_SUCCESS;
+  return TessaFitPathProfile(profile, geo.length, g.profile.jerk_mode != 0, scurve_percent);
 }
 
-MoveProfile TessaGpProfileWords(const GpHandleBlock& g) {
-  // The profile words are signed; the set's unsigned values carry over bit
-  // for bit.
-  MoveProfile profile{};
-  profile.start_vel = static_cast<std::int32_t>(g.profile.vel_low);
-  profile.drive_vel = static_cast<std::int32_t>(g.profile.vel_high);
-  profile.acc = static_cast<std::int32_t>(g.profile.acc);
-  profile.dec = static_cast<std::int32_t>(g.profile.dec);
-  return profile;
-}
+MoveProfile TessaGpProfileWords(const GpHandleBlock& g) { return TessaProfileWords(g.profile); }
 
 MvxErrorCode TessaGpPrepareMove(GpHandleBlock& g, std::uint8_t kind, SegmentGeometry& geo, MoveProfile& profile) {
   profile = TessaGpProfileWords(g);

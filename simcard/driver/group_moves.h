@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "mvx/error_codes.h"
+#include "simcard/driver/geometry.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/driver/units.h"
 
@@ -22,16 +23,6 @@ namespace tessa {
 // Move kinds of the ratio computation.
 inline constexpr std::uint8_t kGpMoveVector = 0;   // interpolated line
 inline constexpr std::uint8_t kGpMoveLargest = 1;  // direct move
-
-// The working record of one move. A straight move fills the axis count,
-// the end entries (the member distances in pulses, in member-table order),
-// the length and the ratios; the arc moves add their own fields.
-struct SegmentGeometry {
-  std::uint16_t axis_count = 0;
-  std::int32_t end[kMaxAxesPerGroup] = {};
-  std::uint32_t length = 0;                // path length in pulses
-  float ratio[kMaxAxesPerGroup] = {};
-};
 
 // Per-member factors of a move: the pulses per user unit of each member,
 // in member-table order, and the group's (the first member's).

@@ -165,14 +165,30 @@ std::uint32_t TessaFitProfile(MoveProfile& profile, std::int32_t distance) {
   return MVX_SUCCESS;
 }
 
-std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t distance) {
-  profile = MoveProfile{};
+MoveProfile TessaProfileWords(const ProfileSet& set) {
   // The profile words are signed; the set's unsigned values carry over bit
   // for bit.
+  MoveProfile profile{};
   profile.start_vel = static_cast<std::int32_t>(set.vel_low);
   profile.drive_vel = static_cast<std::int32_t>(set.vel_high);
   profile.acc = static_cast<std::int32_t>(set.acc);
   profile.dec = static_cast<std::int32_t>(set.dec);
+  return profile;
+}
+
+std::uint32_t TessaFitPathProfile(MoveProfile& profile, std::uint32_t length, bool s_curve, float percent) {
+  const std::int32_t d = length > 2147483647u ? 2147483647 : static_cast<std::int32_t>(length);
+  if (const std::uint32_t rc = TessaFitProfile(profile, d); rc != MVX_SUCCESS) return rc;
+  if (!s_curve) {
+    profile.acc_jerk = 0;
+    profile.dec_jerk = 0;
+    return MVX_SUCCESS;
+  }
+  return TessaApplySCurve(profile, percent);
+}
+
+std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t distance) {
+  profile = TessaProfileWords(set);
   if (std::uint32_t rc = TessaFitProfile(profile, distance); rc != MVX_SUCCESS) return rc;
   if (set.jerk_mode == 0) {
     profile.acc_jerk = 0;

@@ -81,6 +81,13 @@ std::uint32_t TessaApplySCurve(MoveProfile& profile, float percent);
 // distance: 0, 0x80000012 (driving velocity too high) or 0x8000002D
 // (deceleration distance out of range). The jerk words are not touched.
 std::uint32_t TessaFitProfile(MoveProfile& profile, std::int32_t distance);
+// A profile's first four words from a profile set (VelLow, VelHigh, Acc,
+// Dec, bit for bit); the others 0.
+MoveProfile TessaProfileWords(const ProfileSet& set);
+// The words fitted over a path length (a length past the signed range is
+// planned as the longest one it can take), then S-curve jerks at `percent`
+// when `s_curve`, else jerk words 0: 0 or the fitting's code.
+std::uint32_t TessaFitPathProfile(MoveProfile& profile, std::uint32_t length, bool s_curve, float percent);
 // The whole planning of a single-axis move over one profile set and a
 // distance of 0 or more: 0 or the fitting's code.
 std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t distance);

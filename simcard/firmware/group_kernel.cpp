@@ -18,7 +18,7 @@ using platform::TruncToI32;
 
 constexpr FwResult kOk = MVX_SUCCESS;
 // Codes whose motion belongs to a kernel this firmware does not run yet
-// (arcs and helices, the path ring, the robot, the group's external drive):
+// (the path ring, the robot, the group's external drive):
 // they pass their gate and then answer this, changing nothing.
 constexpr FwResult kNotBuilt = MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
 
@@ -125,6 +125,15 @@ FwResult GroupKernel::Run(int g, std::uint8_t code, GroupCommandRecord& c) {
     case GPCMD_MOVE_LINE:
     case GPCMD_MOVE_DIRECT:
       return MoveLine(g, c);
+    case GPCMD_MOVE_ARC:
+    case GPCMD_MOVE_ARC_W:
+      return MoveArc(g, c, 1.0, &FwSetupArcSegment);
+    case GPCMD_MOVE_HELIX:
+    case GPCMD_MOVE_HELIX_Y:
+      return MoveArc(g, c, 100.0, &FwSetupHelixSegment);
+    case GPCMD_MOVE_3D_ARC:
+    case GPCMD_MOVE_3D_ARC_V:
+      return MoveArc3D(g, c);
     case GPCMD_STOP_DEC:
       return FwGroupStopDec(g);
     case GPCMD_STOP_EMG:
@@ -323,6 +332,10 @@ void GroupKernel::FwGroupEndOfCycle(int g, std::uint16_t finished, int k) {
     const std::int32_t inc = G.members.increment[k][i];
     const double exact = G.members.exact_increment[k][i];
     m.cycle_pulses = inc;
+    // The supervision checks the limits of the way a member moves; on an
+    // arc that way turns.
+    if (inc > 0) m.speed().direction = 1;
+    if (inc < 0) m.speed().direction = 0xFF;
     m.position = static_cast<std::int32_t>(static_cast<std::uint32_t>(m.position) + static_cast<std::uint32_t>(inc));
     m.exact_position += exact;
     m.tangent_path[0] += exact;

@@ -61,11 +61,22 @@ class GroupKernel {
 
  private:
   FwResult Run(int group, std::uint8_t code, GroupCommandRecord& c);
+  using SegmentSetup = void (*)(const GroupCommandRecord&, GroupStatusBlock&, const SpeedBlock&, PathChannel&,
+                                GroupRecord&, int);
   FwResult MoveLine(int group, const GroupCommandRecord& c);
+  // Arcs ('c', 'w') and helices ('p', 'y'): the plane members' starting
+  // directions come from turning the start by `probe` x the angle rate.
+  FwResult MoveArc(int group, const GroupCommandRecord& c, double probe, SegmentSetup setup);
+  // Spatial arcs ('e', 'x').
+  FwResult MoveArc3D(int group, const GroupCommandRecord& c);
+  // The direction of each member's distance (0: it does not move).
+  static void DistanceDirections(const GroupCommandRecord& c, std::uint8_t* directions);
   // The common checks of a group move; `dir_of_member` gives the starting
   // direction of each member that moves (0: it does not move).
   FwResult CheckMove(int group, const GroupCommandRecord& c, const std::uint8_t* directions);
-  void StartMove(int group, const GroupCommandRecord& c);
+  // Starts the segment on channel 0 with the kind's set-up; `directions`
+  // are the members' starting directions.
+  void StartMove(int group, const GroupCommandRecord& c, SegmentSetup setup, const std::uint8_t* directions);
   FwResult ResetError(int group);
   FwResult ChangeVel(int group);
   FwResult Pause(int group);

@@ -26,13 +26,18 @@ int MoveAxisCount(const GroupCommandRecord& c) { return c.axis_count < kMaxAxes 
 
 // ---- Line segments ----
 
-void FwSetupLineSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedBlock& speed, PathChannel& ch,
-                        GroupRecord& G, int k) {
+void FwSetupLineSegment(const GroupCommandRecord& c, GroupStatusBlock& status, const SpeedBlock& speed,
+                        PathChannel& ch, GroupRecord& G, int k) {
+  FwSetupSegment(c, status, speed, ch, G, k, &FwPathLineStep);
+}
+
+void FwSetupSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedBlock& speed, PathChannel& ch,
+                    GroupRecord& G, int k, PathCallback callback) {
   const auto length = static_cast<std::int32_t>(c.path_length);
   ch.target_distance = length;
   ch.remaining = length;
   ch.decel_distance = FwAdjustDecelDistance(speed.decel_distance, speed.profile_type, speed.driving_velocity);
-  ch.callback = &FwPathLineStep;
+  ch.callback = callback;
   MemberAccumulators& acc = G.members;
   for (int i = 0; i < kMaxAxes; ++i) {
     acc.increment[k][i] = acc.offset[k][i] = acc.prev_offset[k][i] = 0;
@@ -59,14 +64,27 @@ void FwSetupLineSegment(const GroupCommandRecord& c, GroupStatusBlock&, const Sp
   for (int i = 0; i < G.member_count; ++i) G.member_axis[i]->state = AXS_GROUP_MOTION;
 }
 
+bool FwSegmentLandsOnTarget(const GroupRecord& G, const PathChannel& ch) {
+  return ch.phase == PH_IDLE && (G.channel[0].motion_flags & CHF_STOPPED_EARLY) == 0;
+}
+
+void FwStoreMemberOffset(MemberAccumulators& acc, int k, int i, std::int32_t offset, double exact) {
+  acc.offset[k][i] = offset;
+  acc.exact_offset[k][i] = exact;
+  acc.increment[k][i] =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) - static_cast<std::uint32_t>(acc.prev_offset[k][i]));
+  acc.exact_increment[k][i] = exact - acc.prev_exact_offset[k][i];
+  acc.prev_offset[k][i] = offset;
+  acc.prev_exact_offset[k][i] = exact;
+}
+
 void FwPathLineStep(GroupStatusBlock&, const GroupCommandRecord& c, GroupRecord& G, PathChannel& ch, std::uint16_t,
                     int k) {
-  MemberAccumulators& acc = G.members;
   const double s = ch.exact_position;
   const int n = MoveAxisCount(c);
   // The end of the profile puts every member on its commanded distance,
   // unless a stop ended the segment early.
-  const bool exact_end = ch.phase == PH_IDLE && (G.channel[0].motion_flags & CHF_STOPPED_EARLY) == 0;
+  const bool exact_end = FwSegmentLandsOnTarget(G, ch);
   for (int i = 0; i < kMaxAxes; ++i) {
     double exact = 0.0;
     std::int32_t offset = 0;
@@ -74,13 +92,7 @@ void FwPathLineStep(GroupStatusBlock&, const GroupCommandRecord& c, GroupRecord&
       exact = static_cast<double>(c.ratio[i]) * s;
       offset = exact_end ? c.end[i] : TruncToI32(exact);
     }
-    acc.offset[k][i] = offset;
-    acc.exact_offset[k][i] = exact;
-    acc.increment[k][i] =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) - static_cast<std::uint32_t>(acc.prev_offset[k][i]));
-    acc.exact_increment[k][i] = exact - acc.prev_exact_offset[k][i];
-    acc.prev_offset[k][i] = offset;
-    acc.prev_exact_offset[k][i] = exact;
+    FwStoreMemberOffset(G.members, k, i, offset, exact);
   }
 }
 
@@ -107,7 +119,7 @@ FwResult GroupKernel::CheckMove(int g, const GroupCommandRecord& c, const std::u
   return kOk;
 }
 
-void GroupKernel::StartMove(int g, const GroupCommandRecord& c) {
+void GroupKernel::StartMove(int g, const GroupCommandRecord& c, SegmentSetup setup, const std::uint8_t* directions) {
   GroupRecord& G = Group(g);
   PathChannel& ch = G.channel[0];
   const SpeedBlock& master = MasterCommand(g).speed;
@@ -133,7 +145,7 @@ void GroupKernel::StartMove(int g, const GroupCommandRecord& c) {
   G.blend_offset = 0;
   ch.path_mode = 0;
   const bool keep_bases = (ch.motion_flags & CHF_KEEP_BASES) != 0;
-  FwSetupLineSegment(G.command[0], Status(g), sb, ch, G, 0);
+  setup(G.command[0], Status(g), sb, ch, G, 0);
   // A new segment has not been advanced yet.
   G.flags &= ~GPF_CYCLE_DONE;
   G.remaining_path = ch.remaining;
@@ -147,20 +159,24 @@ void GroupKernel::StartMove(int g, const GroupCommandRecord& c) {
     FwClearFollowAccumulators(m);
     // The supervision reads a member's direction from its image.
     // A member that does not move has no direction to be stopped in.
+    m.speed().direction = i < MoveAxisCount(c) ? directions[i] : 0;
+  }
+}
+
+void GroupKernel::DistanceDirections(const GroupCommandRecord& c, std::uint8_t* directions) {
+  for (int i = 0; i < kMaxAxes; ++i) {
     const std::int32_t d = i < MoveAxisCount(c) ? c.end[i] : 0;
-    m.speed().direction = d > 0 ? 1 : (d < 0 ? 0xFF : 0);
+    directions[i] = d > 0 ? 1 : (d < 0 ? 0xFF : 0);
   }
 }
 
 FwResult GroupKernel::MoveLine(int g, const GroupCommandRecord& c) {
   // Each member is checked in the direction of its own distance.
   std::uint8_t directions[kMaxAxes] = {};
-  for (int i = 0; i < MoveAxisCount(c); ++i) {
-    if (c.end[i] != 0) directions[i] = c.end[i] > 0 ? 1 : 0xFF;
-  }
+  DistanceDirections(c, directions);
   const FwResult code = CheckMove(g, c, directions);
   if (code != kOk) return code;
-  StartMove(g, c);
+  StartMove(g, c, &FwSetupLineSegment, directions);
   return kOk;
 }
 

@@ -120,6 +120,10 @@ struct GroupRecord {
   std::uint8_t deferred = 0;         // a GPCMD_* code parked for the next cycle
   std::uint8_t member_count = 0;
   std::uint8_t index = 0;
+  // The plane members of arcs and helices, by the group's reference plane
+  // (FwSetPlaneMembers).
+  std::uint8_t plane_u = 0;
+  std::uint8_t plane_v = 1;
   std::int32_t blend_offset = 0;
   std::int32_t remaining_path = 0;   // of the queued segments, less what was travelled
   double speed_ratio = 1.0;
@@ -140,6 +144,54 @@ void FwSetupLineSegment(const GroupCommandRecord& command, GroupStatusBlock& sta
                         PathChannel& channel, GroupRecord& group, int channel_index);
 void FwPathLineStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
                     PathChannel& channel, std::uint16_t step_result, int channel_index);
+
+// Whether the channel's segment has ended so that its members land exactly
+// on their commanded distances: its profile has finished and no stop ended
+// it early.
+bool FwSegmentLandsOnTarget(const GroupRecord& group, const PathChannel& channel);
+// Stores member i's offsets of this cycle on channel k and forms its
+// increments from the previous ones.
+void FwStoreMemberOffset(MemberAccumulators& acc, int k, int i, std::int32_t offset, double exact);
+
+// The set-up every segment kind shares, with the kind's callback.
+void FwSetupSegment(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
+                    PathChannel& channel, GroupRecord& group, int channel_index, PathCallback callback);
+
+// The plane members of a reference plane: 0 members 0 and 1, 1 members 1
+// and 2, 2 members 0 and 2 (anything else: plane 0).
+void FwSetPlaneMembers(GroupRecord& group, std::uint32_t reference_plane);
+
+// Arc segments (kinds 'c', 'w', 142; the 3-D kinds 'e' and 'x' run the
+// spatial callback): the plane members turn about the centre by the path
+// position times the angle rate; an ellipse ratio of 0 runs as a circle.
+// Other members do not move. At the end of the profile (not stopped early)
+// the plane members land on their commanded distances.
+void FwSetupArcSegment(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
+                       PathChannel& channel, GroupRecord& group, int channel_index);
+void FwPathArcStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                   PathChannel& channel, std::uint16_t step_result, int channel_index);
+// Helix segments (kinds 'p', 'y'): the plane members as an arc, every other
+// member ratio_i x the path position; all land on their distances.
+void FwSetupHelixSegment(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
+                         PathChannel& channel, GroupRecord& group, int channel_index);
+void FwPathHelixStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                     PathChannel& channel, std::uint16_t step_result, int channel_index);
+// Spatial arcs (kinds 'e', 'x'): members 0 to 2 take C + the rotation of -C
+// counter-clockwise about the unit normal of ratios 0 to 2 by the path
+// position times the angle rate (the host has already reversed the normal
+// for direction 1), and land on their distances.
+void FwPathArc3DStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                     PathChannel& channel, std::uint16_t step_result, int channel_index);
+// Whether a command (by its code) or a queued path segment (code
+// GPCMD_ADD_PATH, by its kind) is a spatial arc.
+bool FwIsArc3D(const GroupCommandRecord& command);
+
+// Rotates (vector[0], vector[1]) by scale x rate radians, negated when
+// direction is 1.
+void FwRotate2D(double scale, double rate, std::uint8_t direction, const double vector[2], double& x, double& y);
+// Rotates v about the unit axis k by `angle` radians, counter-clockwise
+// (Rodrigues).
+void FwRotateAboutAxis(const double v[3], const double k[3], double angle, double out[3]);
 
 // The state number a group publishes.
 std::uint16_t FwPublishedGroupState(const GroupRecord& group);

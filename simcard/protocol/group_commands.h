@@ -52,6 +52,7 @@ inline constexpr std::uint8_t GPCMD_CMD142 = 142;           // path segment kind
 inline constexpr std::uint32_t kGpGateNone = 0;
 inline constexpr std::uint32_t kGpGateLine = 0x1;
 inline constexpr std::uint32_t kGpGateArc = 0x100;
+inline constexpr std::uint32_t kGpGate3DArc = 0x200;
 inline constexpr std::uint32_t kGpGateHelix = 0x400;
 inline constexpr std::uint32_t kGpGateOverlap = 0x800;      // path segments of end mode 2
 inline constexpr std::uint32_t kGpGateSelPath = 0x1000000;
@@ -68,6 +69,8 @@ inline constexpr GroupCommandRow kGroupCommandTable[] = {
     {GPCMD_JOG, kGpGateNone},
     {GPCMD_MOVE_LINE, kGpGateLine},
     {GPCMD_MOVE_ARC, kGpGateArc},
+    // Spatial arcs run as single moves and as path segments alike.
+    {GPCMD_MOVE_3D_ARC, kGpGate3DArc},
     {GPCMD_STOP_DEC, kGpGateNone},
     {GPCMD_STOP_EMG, kGpGateNone},
     {GPCMD_CHANGE_VEL, kGpGateNone},
@@ -83,6 +86,7 @@ inline constexpr GroupCommandRow kGroupCommandTable[] = {
     {GPCMD_PAUSE, kGpGateNone},
     {GPCMD_RESUME, kGpGateNone},
     {GPCMD_MOVE_ARC_W, kGpGateArc},
+    {GPCMD_MOVE_3D_ARC_V, kGpGate3DArc},
     {GPCMD_MOVE_HELIX_Y, kGpGateHelix},
     {GPCMD_RB_OPEN, kGpGateRobot},
     {GPCMD_RB_CLOSE, kGpGateRobot},

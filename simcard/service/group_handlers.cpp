@@ -17,17 +17,49 @@ constexpr std::size_t kOffAddId = 16;         // IOCTL_GP_ADD_AXIS: ServiceGroup
 constexpr std::size_t kOffAddReference = 24;  // IOCTL_GP_ADD_AXIS: the client's axis reference
 constexpr std::size_t kOffAnswer = 16;        // the status reads
 
-// GpMoveRequest.
-constexpr std::size_t kOffMoveEnds = 52;
-constexpr std::size_t kOffMoveRatios = 84;
-constexpr std::size_t kOffMoveLength = 116;
-constexpr std::size_t kOffMoveCount = 146;
 // Template bytes.
 constexpr std::size_t kTmplCode = 17;
 constexpr std::size_t kTmplCount = 18;
 constexpr std::size_t kTmplEnds = 20;
 constexpr std::size_t kTmplLength = 64;
 constexpr std::size_t kTmplRatios = 68;
+constexpr std::size_t kTmplRadius = 0;
+constexpr std::size_t kTmplRate = 8;
+constexpr std::size_t kTmplDirection = 16;
+constexpr std::size_t kTmplCentre = 52;
+constexpr std::size_t kTmplVariant = 101;
+constexpr std::size_t kNone = ~std::size_t{0};
+
+// Where a move request keeps what its group command carries.
+struct MoveLayout {
+  unsigned min_members;
+  bool up_to_maximum;        // at most the model's members per group
+  std::size_t speed[7];      // VS, VD, TA, TD, SA, SD, DD
+  std::size_t count;         // the byte of the axis count n
+  std::size_t ends;          // n words
+  std::size_t length;
+  std::size_t ratios;        // n words
+  std::size_t radius = kNone;  // arcs: radius, inverse radius, direction byte
+  std::size_t rate = kNone;
+  std::size_t direction = kNone;
+  std::size_t centre = kNone;
+  bool centre_by_count = false;  // min(n, 3) centre words, else always 3
+};
+
+// GpMoveRequest.
+constexpr MoveLayout kLineLayout{2, false, {120, 124, 128, 132, 136, 140, 148}, 146, 52, 116, 84};
+// GpArcRequest.
+constexpr MoveLayout kCircularLayout{2,   true, {116, 120, 124, 128, 132, 136, 204}, 152, 52, 168, 172,
+                                     148, 160, 140,
+                                     84,  true};
+// GpHelixRequest.
+constexpr MoveLayout kHelixLayout{3,   true, {84, 88, 92, 96, 100, 104, 172}, 120, 20, 136, 140,
+                                  116, 128, 108,
+                                  52,  false};
+// Gp3DArcRequest.
+constexpr MoveLayout kArc3DLayout{3,   true, {76, 80, 84, 88, 92, 96, 164}, 112, 52, 128, 132,
+                                  108, 120, 100,
+                                  64,  true};
 
 unsigned GroupIndex(const DeviceContext& dev, const GroupContext& g) {
   return static_cast<unsigned>(&g - dev.groups);
@@ -80,28 +112,40 @@ void Dissolve(GroupContext& g) {
   g.free = 1;
 }
 
-void MoveLine(DeviceContext& dev, IoRequest& req, std::uint8_t code) {
+// A move: the member check, the speed block into the GroupContext, the
+// template from the request's fields, the command to the firmware. Byte 101
+// of the template is `variant` (the 3-D arc by normal and angle sets it).
+void PostMove(DeviceContext& dev, IoRequest& req, const MoveLayout& L, std::uint8_t code, std::uint8_t variant = 0) {
   LockedGroup g = TakeGroup(dev, req);
   if (g.group == nullptr) return;
+  const unsigned members = MemberCount(*g.group);
   // The axis count indexes arrays of eight words on both sides.
-  const unsigned n = req.Get<std::uint8_t>(kOffMoveCount);
-  if (MemberCount(*g.group) < 2 || n > kMaxGroupMembers) {
+  const unsigned n = req.Get<std::uint8_t>(L.count);
+  if (members < L.min_members || (L.up_to_maximum && members > dev.max_axes_per_group) || n > kMaxGroupMembers) {
     req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
     return;
   }
   GroupSpeedParams& s = g.group->speed;
-  s.start_vel = req.Get<std::int32_t>(120);
-  s.drive_vel = req.Get<std::int32_t>(124);
-  s.trap_acc = req.Get<std::int32_t>(128);
-  s.trap_dec = req.Get<std::int32_t>(132);
-  s.s_acc = req.Get<std::int32_t>(136);
-  s.s_dec = req.Get<std::int32_t>(140);
-  s.decel_distance = req.Get<std::int32_t>(148);
+  s.start_vel = req.Get<std::int32_t>(L.speed[0]);
+  s.drive_vel = req.Get<std::int32_t>(L.speed[1]);
+  s.trap_acc = req.Get<std::int32_t>(L.speed[2]);
+  s.trap_dec = req.Get<std::int32_t>(L.speed[3]);
+  s.s_acc = req.Get<std::int32_t>(L.speed[4]);
+  s.s_dec = req.Get<std::int32_t>(L.speed[5]);
+  s.decel_distance = req.Get<std::int32_t>(L.speed[6]);
   std::uint8_t tmpl[kGroupTemplateBytes] = {};
   tmpl[kTmplCount] = static_cast<std::uint8_t>(n);
-  std::memcpy(tmpl + kTmplEnds, req.data + kOffMoveEnds, 4 * n);
-  std::memcpy(tmpl + kTmplLength, req.data + kOffMoveLength, 4);
-  std::memcpy(tmpl + kTmplRatios, req.data + kOffMoveRatios, 4 * n);
+  std::memcpy(tmpl + kTmplEnds, req.data + L.ends, 4 * n);
+  std::memcpy(tmpl + kTmplLength, req.data + L.length, 4);
+  std::memcpy(tmpl + kTmplRatios, req.data + L.ratios, 4 * n);
+  if (L.radius != kNone) {
+    std::memcpy(tmpl + kTmplRadius, req.data + L.radius, 4);
+    std::memcpy(tmpl + kTmplRate, req.data + L.rate, 8);
+    tmpl[kTmplDirection] = req.data[L.direction];
+    const unsigned centres = L.centre_by_count ? std::min(n, 3u) : 3u;
+    std::memcpy(tmpl + kTmplCentre, req.data + L.centre, 4 * centres);
+    tmpl[kTmplVariant] = variant;
+  }
   req.SetStatus(Send(dev, *g.group, tmpl, code));
 }
 
@@ -283,8 +327,18 @@ void HandleGpGetCmdPositions(DeviceContext& dev, IoRequest& req) {
 
 // ---------------------------------------------------------------- motions
 
-void HandleGpMoveLine(DeviceContext& dev, IoRequest& req) { MoveLine(dev, req, GPCMD_MOVE_LINE); }
-void HandleGpMoveDirect(DeviceContext& dev, IoRequest& req) { MoveLine(dev, req, GPCMD_MOVE_DIRECT); }
+void HandleGpMoveLine(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, kLineLayout, GPCMD_MOVE_LINE); }
+void HandleGpMoveDirect(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, kLineLayout, GPCMD_MOVE_DIRECT); }
+void HandleGpMoveCircular(DeviceContext& dev, IoRequest& req) {
+  PostMove(dev, req, kCircularLayout, GPCMD_MOVE_ARC);
+}
+void HandleGpMoveHelix(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, kHelixLayout, GPCMD_MOVE_HELIX); }
+void HandleGpMove3DArc(DeviceContext& dev, IoRequest& req) {
+  PostMove(dev, req, kArc3DLayout, GPCMD_MOVE_3D_ARC, 0);
+}
+void HandleGpMove3DArcV(DeviceContext& dev, IoRequest& req) {
+  PostMove(dev, req, kArc3DLayout, GPCMD_MOVE_3D_ARC_V, 1);
+}
 void HandleGpStopDec(DeviceContext& dev, IoRequest& req) { SendPlain(dev, req, GPCMD_STOP_DEC, 2); }
 void HandleGpStopEmg(DeviceContext& dev, IoRequest& req) { SendPlain(dev, req, GPCMD_STOP_EMG, 2); }
 void HandleGpResetError(DeviceContext& dev, IoRequest& req) { SendPlain(dev, req, GPCMD_RESET_ERROR, 0); }

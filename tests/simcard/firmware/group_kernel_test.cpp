@@ -86,8 +86,8 @@ TEST(GroupMembers, TheLastCloseOfAMemberLeavesItsGroup) {
 TEST(GroupDispatcher, CodesOutsideTheTableAndMissingFeaturesAreAnsweredAndCleared) {
   GroupCard c(kAA);
   c.Form(0, {0, 1});
-  for (std::uint8_t code : {GPCMD_RESERVED_98, GPCMD_MOVE_3D_ARC, GPCMD_RESERVED_100, GPCMD_RESERVED_107,
-                            GPCMD_MOVE_3D_ARC_V, GPCMD_CMD142, std::uint8_t{1}, std::uint8_t{255}}) {
+  for (std::uint8_t code : {GPCMD_RESERVED_98, GPCMD_RESERVED_100, GPCMD_RESERVED_107, GPCMD_CMD142,
+                            std::uint8_t{1}, std::uint8_t{255}}) {
     EXPECT_EQ(c.Group(0, code), MVX_ERR_GP_INVALID_COMMAND) << int(code);
     EXPECT_EQ(c.fw().Shadow().group_command[0].code, 0);
   }
@@ -105,7 +105,7 @@ TEST(GroupDispatcher, CodesOutsideTheTableAndMissingFeaturesAreAnsweredAndCleare
   EXPECT_EQ(Members(c, 1), (std::vector<std::uint8_t>{2}));
 
   // Codes of kernels that do not run here pass their gate and change nothing.
-  for (std::uint8_t code : {GPCMD_MOVE_ARC, GPCMD_MOVE_HELIX, GPCMD_MOVE_PATH, GPCMD_RESET_PATH, GPCMD_ADD_PATH,
+  for (std::uint8_t code : {GPCMD_MOVE_PATH, GPCMD_RESET_PATH, GPCMD_ADD_PATH,
                             GPCMD_MOVE_SEL_PATH, GPCMD_JOG, GPCMD_RB_SET_EXT_DRIVE, GPCMD_CMD141}) {
     EXPECT_EQ(c.Group(0, code), MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED) << int(code);
     EXPECT_EQ(c.GroupState(0), GP_PUB_READY);

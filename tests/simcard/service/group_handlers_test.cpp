@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "simcard/firmware/group_record.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/group_commands.h"
 #include "simcard/protocol/requests.h"
 #include "tests/simcard/service/context_card.h"
 #include "tests/support/wait.h"
@@ -311,6 +313,173 @@ TEST(GroupHandlers, MoreThanEightPartsAreRefusedBeforeAnythingIsPosted) {
   // A count above the members is the firmware's to refuse.
   EXPECT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_ABS, id, {100, 100}, 8000, 3), kOk);
   EXPECT_EQ(card.GroupError(0), MVX_ERR_GP_INVALID_AXIS_COUNT);
+}
+
+// ---------------------------------------------------------------- arcs
+
+// A half circle about (10000, 0) clockwise, as the driver sends it in each
+// request kind; a helix adds a third member's rise, a 3-D arc its normal.
+struct ArcRequest {
+  std::uint32_t code;
+  std::vector<std::uint8_t> bytes;
+  std::size_t status;
+};
+
+template <typename R>
+std::vector<std::uint8_t> Bytes(const R& r) {
+  std::vector<std::uint8_t> b(sizeof r);
+  std::memcpy(b.data(), &r, sizeof r);
+  return b;
+}
+
+constexpr double kRadius = 10000.0;
+constexpr std::uint32_t kHalf = 31416;  // trunc(10000 x pi + 0.5)
+
+template <typename R>
+void Profile(R& r) {
+  r.start_vel = 1000;
+  r.drive_vel = 20000;
+  r.acc = 200000;
+  r.dec = 200000;
+  r.dec_distance = static_cast<decltype(r.dec_distance)>(fw::FwRampDistance(20000, 1000, 200000));
+}
+
+ArcRequest Circular(std::uint32_t code, std::uint64_t id, std::uint32_t count = 2) {
+  GpArcRequest r{};
+  r.group_token = id;
+  r.end[0] = 20000;
+  r.center[0] = 10000;
+  r.center[2] = 77;  // beyond the count: not sent
+  Profile(r);
+  r.direction = 1;
+  r.radius = static_cast<float>(kRadius);
+  r.member_count = count;
+  r.inverse_radius = 1.0 / kRadius;
+  r.arc_length = kHalf;
+  r.ratio[0] = 1.0f;
+  r.ratio[1] = 1.0f;
+  return {code, Bytes(r), 144};
+}
+
+ArcRequest Helix(std::uint32_t code, std::uint64_t id, std::uint32_t count = 3) {
+  GpHelixRequest r{};
+  r.group_token = id;
+  r.end[0] = 20000;
+  r.end[2] = 5000;
+  r.center[0] = 10000;
+  Profile(r);
+  r.direction = 1;
+  r.radius = static_cast<float>(kRadius);
+  r.member_count = count;
+  r.inverse_radius = 1.0 / kRadius;
+  r.arc_length = kHalf;
+  r.ratio[0] = 1.0f;
+  r.ratio[1] = 1.0f;
+  r.ratio[2] = static_cast<float>(5000.0 / kHalf);
+  return {code, Bytes(r), 112};
+}
+
+ArcRequest Arc3D(std::uint32_t code, std::uint64_t id, std::uint32_t count = 3) {
+  Gp3DArcRequest r{};
+  r.group_token = id;
+  // The same half circle in the plane x-z, about the normal (0, 1, 0): z
+  // rises and comes back to 0.
+  r.end[0] = 20000;
+  r.center[0] = 10000;
+  Profile(r);
+  r.direction = 1;
+  r.radius = static_cast<float>(kRadius);
+  r.axis_count = count;
+  r.inverse_radius = 1.0 / kRadius;
+  r.arc_length = static_cast<std::int32_t>(kHalf);
+  r.normal[1] = 1.0f;
+  return {code, Bytes(r), 104};
+}
+
+TEST(GroupHandlers, ArcsHelicesAnd3DArcsArePostedAsSentAndEndOnTheirEnds) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t two = card.Form({0, 1});
+  const std::uint64_t three = card.Form({2, 3, 4});
+  struct Case {
+    ArcRequest request;
+    unsigned group;
+    std::uint8_t code;
+    std::uint8_t variant;
+  };
+  const Case cases[] = {
+      {Circular(IOCTL_GP_MOVE_CIRCULAR_REL, two), 0, GPCMD_MOVE_ARC, 0},
+      {Circular(IOCTL_GP_MOVE_CIRCULAR_ABS, two), 0, GPCMD_MOVE_ARC, 0},
+      {Helix(IOCTL_GP_MOVE_HELIX, three), 1, GPCMD_MOVE_HELIX, 0},
+      {Helix(IOCTL_GP_MOVE_HELIX_ALT, three), 1, GPCMD_MOVE_HELIX, 0},
+      {Arc3D(IOCTL_GP_MOVE_3D_ARC_REL, three), 1, GPCMD_MOVE_3D_ARC, 0},
+      {Arc3D(IOCTL_GP_MOVE_3D_ARC_ABS, three), 1, GPCMD_MOVE_3D_ARC, 0},
+      {Arc3D(IOCTL_GP_MOVE_3D_ARC_REL_V, three), 1, GPCMD_MOVE_3D_ARC_V, 1},
+      {Arc3D(IOCTL_GP_MOVE_3D_ARC_ABS_V, three), 1, GPCMD_MOVE_3D_ARC_V, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.code);
+    const std::uint64_t id = c.group == 0 ? two : three;
+    const unsigned first = c.group == 0 ? 0 : 2;
+    const std::int32_t p0 = card.Position(first);
+    const std::int32_t p1 = card.Position(first + 1);
+    const std::int32_t p2 = card.Position(first + 2);
+    Message m(c.request.bytes.size());
+    std::memcpy(m.bytes.data(), c.request.bytes.data(), m.bytes.size());
+    card.Send(c.request.code, m);
+    ASSERT_EQ(m.Get<std::uint32_t>(c.request.status), kOk);
+    ASSERT_EQ(card.GroupError(c.group), kOk);
+    ASSERT_TRUE(card.WaitGroupState(id, fw::GP_PUB_READY));
+    const fw::GroupCommandRecord t = card.dev().firmware->Group(static_cast<int>(c.group)).command[0];
+    EXPECT_EQ(t.code, c.code);
+    // Byte 101 travels with the spatial arcs only.
+    if (c.code == GPCMD_MOVE_3D_ARC || c.code == GPCMD_MOVE_3D_ARC_V) {
+      EXPECT_EQ(t.axis_index, c.variant);
+    }
+    EXPECT_EQ(t.arc_direction, 1);
+    EXPECT_EQ(t.path_length, kHalf);
+    EXPECT_EQ(t.angle_per_unit, 1.0 / kRadius);
+    float radius = 0.0f;
+    std::memcpy(&radius, &t.value, 4);
+    EXPECT_EQ(radius, 10000.0f);
+    EXPECT_EQ(t.centre[0], 10000);
+    EXPECT_EQ(t.centre[2], 0);
+    EXPECT_EQ(t.end[0], 20000);
+    EXPECT_EQ(card.Position(first), p0 + 20000);
+    EXPECT_EQ(card.Position(first + 1), p1);
+    if (c.group == 1) {
+      EXPECT_EQ(t.axis_count, 3);
+      EXPECT_EQ(card.Position(first + 2), p2 + (c.code == GPCMD_MOVE_HELIX ? 5000 : 0));
+    } else {
+      EXPECT_EQ(t.axis_count, 2);
+    }
+  }
+}
+
+TEST(GroupHandlers, ArcCountsAboveEightAndTooFewMembersAreRefusedBeforeAnythingIsPosted) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  const std::uint64_t two = card.Form({0, 1});
+  const std::uint32_t host = card.GroupHost(0);
+  for (const ArcRequest& r :
+       {Circular(IOCTL_GP_MOVE_CIRCULAR_REL, two, 9), Circular(IOCTL_GP_MOVE_CIRCULAR_ABS, two, 0x109),
+        Helix(IOCTL_GP_MOVE_HELIX, two), Arc3D(IOCTL_GP_MOVE_3D_ARC_ABS, two), Arc3D(IOCTL_GP_MOVE_3D_ARC_REL_V, two)}) {
+    SCOPED_TRACE(r.code);
+    Message m(r.bytes.size());
+    std::memcpy(m.bytes.data(), r.bytes.data(), m.bytes.size());
+    card.Send(r.code, m);
+    EXPECT_EQ(m.Get<std::uint32_t>(r.status), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+    EXPECT_EQ(card.GroupHost(0), host);
+  }
+  const std::uint64_t three = card.Form({2, 3, 4});
+  const std::uint32_t host1 = card.GroupHost(1);
+  for (const ArcRequest& r : {Helix(IOCTL_GP_MOVE_HELIX, three, 12), Arc3D(IOCTL_GP_MOVE_3D_ARC_ABS_V, three, 255)}) {
+    Message m(r.bytes.size());
+    std::memcpy(m.bytes.data(), r.bytes.data(), m.bytes.size());
+    card.Send(r.code, m);
+    EXPECT_EQ(m.Get<std::uint32_t>(r.status), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+    EXPECT_EQ(card.GroupHost(1), host1);
+  }
 }
 
 TEST(GroupHandlers, TheMastersAxisMoveAndAGroupLineEachRunWithTheirOwnSpeedBlock) {
