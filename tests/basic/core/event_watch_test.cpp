@@ -206,7 +206,9 @@ TEST_F(EventWatchTest, ACardWithCylindersGetsASecondThreadThatSetsTheCylindersEv
 TEST_F(EventWatchTest, ACheckThatIgnoresTheCancelIsLeftRunningAndItsCardStaysOpen) {
   Start(Config());
   Script([](ZebStubEvents* e) { e->ignore_cancel = true; });
-  ASSERT_TRUE(Eventually([] { return Events().checks_in_flight == 1; }));
+  // A check that began before the script answers the cancel: wait for one
+  // that ignores it.
+  ASSERT_TRUE(Eventually([] { return Events().checks_ignoring == 1; }));
   zeb::SetSystemErrorWord(0);
   const auto t0 = Clock::now();
   EXPECT_EQ(zeb::StopEventWatchThreads(), 0u);
@@ -361,6 +363,7 @@ class DevCfgTest : public EventWatchTest {
  protected:
   void SetUp() override {
     EventWatchTest::SetUp();
+    if (ZebStubCounts* c = Counts()) *c = {};  // its list of writes is bounded
     Open(Config());
     zeb::CreateDevCfgTable();
     table_ = zeb::CurrentDevCfgTable();

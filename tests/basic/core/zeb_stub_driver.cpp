@@ -50,12 +50,15 @@ bool Check(std::set<std::thread::id>& threads, std::uint32_t* thread_count, std:
            Fetch fetch) {
   EventState& s = Ev();
   std::unique_lock<std::mutex> g(s.lock);
+  if (*thread_count == 0) threads.clear();  // the test cleared the count
   threads.insert(std::this_thread::get_id());
   *thread_count = static_cast<std::uint32_t>(threads.size());
   ++s.e.checks_in_flight;
   bool got = false;
   if (s.e.ignore_cancel) {
+    ++s.e.checks_ignoring;
     s.changed.wait(g, [&] { return s.e.release; });
+    --s.e.checks_ignoring;
   } else {
     auto ready = [&] { return pending() || s.cancels_seen != s.e.cancels; };
     if (timeout_ms == 0xFFFFFFFFu) {
@@ -86,6 +89,7 @@ MVX_EXPORT void ZebStub_Events(void (*f)(ZebStubEvents*, void*), void* arg) {
   {
     std::lock_guard<std::mutex> g(s.lock);
     f(&s.e, arg);
+    if (s.e.cancels == 0) s.cancels_seen = 0;  // the test cleared the count
   }
   s.changed.notify_all();
 }

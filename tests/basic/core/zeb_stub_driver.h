@@ -43,6 +43,7 @@ struct ZebStubEvents {
   bool ignore_cancel;
   bool release;
   std::uint32_t checks_in_flight;
+  std::uint32_t checks_ignoring;  // of them, those waiting for release
   // Distinct threads seen in motion and cylinder checks.
   std::uint32_t motion_threads;
   std::uint32_t cyl_threads;
