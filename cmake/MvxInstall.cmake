@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and how applications find it.
 #
-#   <libdir>      libKRVMOT.so and the driver libraries side by side (the
-#                 front loads a driver only from its own directory), with
+#   <libdir>      libKRVMOT.so, the driver libraries and the DXF reader side
+#                 by side (each is loaded only from KRVMOT's directory), with
 #                 versioned names: libX.so -> libX.so.<major> -> libX.so.<version>
 #   <bindir>      the card service program, the programs it starts, the tools
 #   <includedir>  mvx/*.h and zeb/*.h, the public headers
@@ -14,7 +14,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(MVX_INSTALL_LIBRARIES KRVMOT KrvTessa KrvZebBasic)
+set(MVX_INSTALL_LIBRARIES KRVMOT KrvTessa KrvZebBasic KrvDXFReader)
 set(MVX_INSTALL_PROGRAMS KrvSimtrakSvc Simbolt zebhost mvxreg mvxsc)
 
 # Programs find the libraries in <libdir>, libraries their neighbours.

@@ -30,3 +30,22 @@ function(mvx_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} ${T_PROPERTIES})
 endfunction()
+
+# mvx_fuzz(<name> SOURCES <files...> [DEPS <targets...>])
+# A bounded fuzz program (tests/support/fuzz_run.h) built with the address
+# and undefined-behaviour sanitizers in every build (under a thread- or
+# memory-sanitizer build it carries that one instead), run by CTest for 20
+# seconds.
+function(mvx_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/api/include)
+  target_link_libraries(${name} PRIVATE ${F_DEPS})
+  if(NOT MVX_SANITIZE MATCHES "thread|memory")
+    target_compile_options(${name} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${name} PRIVATE -fsanitize=address,undefined)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --seconds 20)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120
+    ENVIRONMENT "ASAN_OPTIONS=abort_on_error=1:detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+endfunction()

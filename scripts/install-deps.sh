@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   libboost-dev libtinyxml-dev
+  libdxflib-dev
 )
 missing=()
 for p in "${packages[@]}"; do

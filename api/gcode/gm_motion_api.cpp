@@ -16,6 +16,13 @@ const GMMotionApi kFront = {
     Mvx_GetProperty, Mvx_AxOpen,  Mvx_AxClose,          Mvx_AxGetCmdPosition, Mvx_AxGetState,
     Mvx_RbOpen,      Mvx_RbClose, Mvx_RbGetCmdPosition, Mvx_GpClose,          Mvx_GpGetCmdVel,
     Mvx_RbGetCmdVel, RealSleep,   platform::TickCount,
+    Mvx_SetProperty, Mvx_GetLastError, Mvx_AxMoveAbs, Mvx_AxStopDec, Mvx_AxStopEmg, Mvx_AxResetError,
+    Mvx_AxChangeVel, Mvx_GpAddAxis, Mvx_GpRemAxis, Mvx_GpGetState, Mvx_GpResetError, Mvx_GpMoveLinearAbs,
+    Mvx_GpMoveDirectAbs, Mvx_GpMoveCircularAbs, Mvx_GpMoveCircularAbs_3P, Mvx_GpAddPath, Mvx_GpResetPath,
+    Mvx_GpMovePath, Mvx_GpGetPathStatus, Mvx_GpStopDec, Mvx_GpStopEmg, Mvx_GpPauseMotion, Mvx_GpResumeMotion,
+    Mvx_GpChangeVel, Mvx_RbGetState, Mvx_RbResetError, Mvx_RbMoveDirectAbs, Mvx_RbMoveLinearAbs, Mvx_RbMoveArcAbs,
+    Mvx_RbMoveArcAbs_3P, Mvx_RbAddPath, Mvx_RbResetPath, Mvx_RbMovePath, Mvx_RbGetPathStatus, Mvx_RbStopDec,
+    Mvx_RbStopEmg, Mvx_RbPauseMotion, Mvx_RbResumeMotion, Mvx_RbChangeVel,
 };
 
 std::atomic<const GMMotionApi*> g_current{nullptr};

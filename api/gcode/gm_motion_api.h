@@ -22,6 +22,46 @@ struct GMMotionApi {
   MvxFn_RbGetCmdVel* RbGetCmdVel;
   void (*SleepMs)(std::uint32_t ms);
   std::uint32_t (*TickMs)();
+  // What a run moves with.
+  MvxFn_SetProperty* SetProperty;
+  MvxFn_GetLastError* GetLastError;
+  MvxFn_AxMoveAbs* AxMoveAbs;
+  MvxFn_AxStopDec* AxStopDec;
+  MvxFn_AxStopEmg* AxStopEmg;
+  MvxFn_AxResetError* AxResetError;
+  MvxFn_AxChangeVel* AxChangeVel;
+  MvxFn_GpAddAxis* GpAddAxis;
+  MvxFn_GpRemAxis* GpRemAxis;
+  MvxFn_GpGetState* GpGetState;
+  MvxFn_GpResetError* GpResetError;
+  MvxFn_GpMoveLinearAbs* GpMoveLinearAbs;
+  MvxFn_GpMoveDirectAbs* GpMoveDirectAbs;
+  MvxFn_GpMoveCircularAbs* GpMoveCircularAbs;
+  MvxFn_GpMoveCircularAbs_3P* GpMoveCircularAbs_3P;
+  MvxFn_GpAddPath* GpAddPath;
+  MvxFn_GpResetPath* GpResetPath;
+  MvxFn_GpMovePath* GpMovePath;
+  MvxFn_GpGetPathStatus* GpGetPathStatus;
+  MvxFn_GpStopDec* GpStopDec;
+  MvxFn_GpStopEmg* GpStopEmg;
+  MvxFn_GpPauseMotion* GpPauseMotion;
+  MvxFn_GpResumeMotion* GpResumeMotion;
+  MvxFn_GpChangeVel* GpChangeVel;
+  MvxFn_RbGetState* RbGetState;
+  MvxFn_RbResetError* RbResetError;
+  MvxFn_RbMoveDirectAbs* RbMoveDirectAbs;
+  MvxFn_RbMoveLinearAbs* RbMoveLinearAbs;
+  MvxFn_RbMoveArcAbs* RbMoveArcAbs;
+  MvxFn_RbMoveArcAbs_3P* RbMoveArcAbs_3P;
+  MvxFn_RbAddPath* RbAddPath;
+  MvxFn_RbResetPath* RbResetPath;
+  MvxFn_RbMovePath* RbMovePath;
+  MvxFn_RbGetPathStatus* RbGetPathStatus;
+  MvxFn_RbStopDec* RbStopDec;
+  MvxFn_RbStopEmg* RbStopEmg;
+  MvxFn_RbPauseMotion* RbPauseMotion;
+  MvxFn_RbResumeMotion* RbResumeMotion;
+  MvxFn_RbChangeVel* RbChangeVel;
 };
 
 // The front's exports, a real sleep and the platform's tick count.
@@ -31,5 +71,15 @@ const GMMotionApi& GMFrontMotionApi();
 // the front's.
 void GMUseMotionApi(const GMMotionApi* api);
 const GMMotionApi& GMCurrentMotionApi();
+
+}  // namespace mvx::gcode
+
+namespace mvx::gcode {
+
+// Property helpers over a table: doubles of 8 bytes, and 4-byte words whose
+// "not supported" answers (0x8000000A, 0x80005002) count as done.
+MvxErrorCode GMSetF64(const GMMotionApi& api, MvxHandle h, std::uint32_t id, double v);
+MvxErrorCode GMGetF64(const GMMotionApi& api, MvxHandle h, std::uint32_t id, double* v);
+MvxErrorCode GMSetU32IgnoringUnsupported(const GMMotionApi& api, MvxHandle h, std::uint32_t id, std::uint32_t v);
 
 }  // namespace mvx::gcode

@@ -392,6 +392,8 @@ MvxErrorCode Mvx_GmGetCurrentFeedRate(MvxHandle gm, double* feed) {
     if (!feed) return MVX_ERR_INVALID_INPUT_PARAM;
     double v = 0.0;
     MvxErrorCode rc = MVX_ERR_INVALID_HANDLE;
+    // The job thread closes the group at the end of a run.
+    std::lock_guard<std::mutex> lock(s->m_groupLock);
     if (s->m_group) {
       rc = s->Api().GpGetCmdVel(s->m_group, &v);
     } else if (s->m_robot) {

@@ -131,6 +131,11 @@ MvxErrorCode CGMSystem::Open() {
   m_moduleRange = 3600;
   m_block.SetAxisCount(count);
   m_nextBlock.SetAxisCount(count);
+  // MDI lines read points and axes as job lines do.
+  m_block.SetSystem(this);
+  m_block.SetRobotMode(m_robotMode);
+  m_nextBlock.SetSystem(this);
+  m_nextBlock.SetRobotMode(m_robotMode);
   m_mailbox.posted.store(0);
   m_mailbox.taken.store(0);
   ResetModalState();
@@ -223,9 +228,11 @@ MvxErrorCode CGMSystem::Close() {
     m_thread.join();
   }
   if (m_group) {
+    std::lock_guard<std::mutex> lock(m_groupLock);
     MvxErrorCode rc = m_api.GpClose(&m_group);
     if (rc != MVX_SUCCESS) return rc;
     m_group = nullptr;
+    m_groupAxisMask = 0;
   } else if (m_robot) {
     MvxErrorCode rc = m_api.RbClose(&m_robot);
     if (rc != MVX_SUCCESS) return rc;
@@ -302,44 +309,6 @@ int CGMSystem::TakeCommand(GMCommand* c) {
 }
 
 std::string CGMSystem::NormalizeCommandText(const char* text) { return GMNormalizeCommandText(text); }
-
-void CGMSystem::RunJob() {
-  ResetModalState();
-  m_state = GMS_READY;
-  m_reportedState = GMS_READY;
-  m_error = 0;
-  m_currentRow = 0;
-  m_movedAxes = 0;
-  m_threadRunning = 1;
-  bool quit = false;
-  while (!quit) {
-    switch (m_state.load()) {
-      case GMS_READY: m_reportedState = GMS_READY; break;
-      case GMS_RUNNING: m_reportedState = GMS_RUNNING; break;
-      case GMS_PAUSED: m_reportedState = GMS_PAUSED; break;
-      case GMS_ERROR: m_reportedState = GMS_ERROR; break;
-      default: break;
-    }
-    {
-      std::lock_guard<std::mutex> lock(m_threadMutex);
-      if (!m_firstTurn) {
-        m_firstTurn = true;
-        m_threadCv.notify_all();
-      }
-    }
-    if (m_state != GMS_RUNNING) m_api.SleepMs(1);
-    GMCommand c;
-    if (TakeCommand(&c) == 0) {
-      // Runs are not executed yet: every command but QUIT is consumed
-      // without effect.
-      if (c.id == GMCMD_QUIT) quit = true;
-    }
-  }
-  m_threadRunning = 0;
-  std::lock_guard<std::mutex> lock(m_threadMutex);
-  m_threadEnded = true;
-  m_threadCv.notify_all();
-}
 
 MvxErrorCode CGMSystem::GetPoint(std::uint32_t index, double* values, std::uint32_t count) {
   if (index >= kGMPointCount) return MVX_ERR_GM_INVALID_P_POINT_ID;

@@ -22,6 +22,8 @@ namespace mvx::gcode {
 
 inline constexpr std::uint32_t GM_HANDLE_TAG = 0x5555;
 inline constexpr std::uint32_t kGMPointCount = 10000;
+// A wait that is not met yet.
+inline constexpr MvxErrorCode GM_PENDING = 0x10000000u;
 
 // GMSystemState
 enum : std::int32_t { GMS_EXIT = 0, GMS_READY = 2, GMS_RUNNING = 3, GMS_PAUSED = 5, GMS_ERROR = 6 };
@@ -41,6 +43,80 @@ enum : std::int32_t {
 
 // GMRunMode
 enum : std::int32_t { GMRUN_CONTINUOUS = 0, GMRUN_SINGLE_STEP = 1, GMRUN_MDI = 2 };
+
+// GMRunStep
+enum : std::int32_t {
+  GMSTEP_INIT = 0,
+  GMSTEP_FETCH = 1,
+  GMSTEP_MODAL = 2,
+  GMSTEP_WAIT_PREVIOUS = 3,
+  GMSTEP_EXECUTE = 4,
+  GMSTEP_WAIT = 5,
+  GMSTEP_FINISH = 6,
+  GMSTEP_NEXT = 7,
+  GMSTEP_WAIT_STOP = 8,
+};
+
+// GMMotionKind: what the current block set moving.
+enum : std::int32_t {
+  GMKIND_AXES = 0,
+  GMKIND_SIM_ARMED = 1,
+  GMKIND_SINGLE_AXIS = 3,
+  GMKIND_GROUP_DIRECT = 4,
+  GMKIND_GROUP_PATH = 5,
+  GMKIND_DRAINED = 6,
+  GMKIND_ROBOT_DIRECT = 8,
+  GMKIND_ROBOT_PATH = 9,
+  GMKIND_IDLE = 10,
+};
+
+// GMPendingRequest
+enum : std::int32_t { GM_REQ_NONE = 0, GM_REQ_END = 2, GM_REQ_PAUSE = 4 };
+
+// GMWaitFlags
+enum : std::uint32_t { GMWAIT_MOTION = 2, GMWAIT_DWELL = 4, GMWAIT_DI = 8 };
+
+// The lists of m_compWork, in order.
+enum : std::uint32_t {
+  GMW_PREV_START = 0,
+  GMW_PREV_TARGET = 1,
+  GMW_PREV_START_DIR = 2,
+  GMW_PREV_END_DIR = 3,
+  GMW_BLOCK_START = 4,
+  GMW_BLOCK_TARGET = 5,
+  GMW_START_DIR = 6,
+  GMW_END_DIR = 7,
+};
+
+// Source rows of the path entries added since the buffer's last reset, by
+// entry number (1-based): a ring of the buffer's capacity, so the newest
+// `capacity` entries keep their rows however many a section adds.
+class GMPathRowMap {
+ public:
+  void Reset(std::uint32_t capacity) {
+    m_rows.assign(capacity ? capacity : kDefaultSize, 0);
+    m_count = 0;
+  }
+  void Add(std::int32_t row) {
+    if (m_rows.empty()) Reset(0);
+    m_rows[m_count % m_rows.size()] = row;
+    ++m_count;
+  }
+  bool Empty() const { return m_count == 0; }
+  std::uint64_t Count() const { return m_count; }
+  // The row of entry n, false when the ring does not hold it (any more).
+  bool RowOf(std::uint64_t n, std::int32_t* row) const {
+    if (n == 0 || n > m_count || m_count - n >= m_rows.size()) return false;
+    *row = m_rows[(n - 1) % m_rows.size()];
+    return true;
+  }
+
+ private:
+  // While the capacity is unknown (a device without path status).
+  static constexpr std::uint32_t kDefaultSize = 4096;
+  std::vector<std::int32_t> m_rows;
+  std::uint64_t m_count = 0;
+};
 
 // One command of the mailbox. The MDI text travels with its command, so a
 // later command cannot change the text of one still in the slot.
@@ -89,6 +165,60 @@ class CGMSystem : public GMPointSource {
 
   const GMMotionApi& Api() const { return m_api; }
 
+  // ---- the run (job thread only) ----
+  MvxErrorCode RaiseError(MvxErrorCode code);
+  MvxErrorCode UpdateRunStatus();
+  MvxErrorCode ReadPositions();
+  MvxErrorCode ReadMotionStates();
+  MvxErrorCode WaitDone(std::uint32_t flags, std::uint32_t axisMask, std::uint32_t tick);
+  MvxErrorCode PauseGroup();
+  MvxErrorCode PauseRobot();
+  MvxErrorCode StopMovingAxes();
+  MvxErrorCode ResumeGroup();
+  bool ResumePaused();
+  MvxErrorCode ResumeRobot();
+  MvxErrorCode ChangeAxesVelocity(double velocity);
+
+  // Motion issue.
+  void ComputeTargets(const CGMCodeBlock& b, std::vector<double>* targets) const;
+  void StoreLastTarget(const std::vector<double>& targets) { m_lastTarget = targets; }
+  MvxErrorCode ApplyAxisMotionParams(std::uint32_t axis, double high);
+  MvxErrorCode ApplyGroupMotionParams();
+  MvxErrorCode ApplyRobotMotionParams();
+  MvxErrorCode MoveAxesAbs(const CGMCodeBlock& b, const std::vector<double>& targets);
+  MvxErrorCode MoveGroupLine(std::uint32_t mask, const std::vector<double>& targets);
+  MvxErrorCode MoveGroupArc(std::uint32_t mask, const std::vector<double>& centres, const std::vector<double>& ends,
+                            std::uint16_t direction);
+  MvxErrorCode MoveRobotDirect(const std::vector<double>& targets);
+  MvxErrorCode MoveRobotLinear(const std::vector<double>& targets);
+  MvxErrorCode MoveRobotArc(const std::vector<double>& centres, const std::vector<double>& ends,
+                            std::uint16_t direction);
+  MvxErrorCode ResetRun();
+  MvxErrorCode ReadRunStartPositions();
+  MvxErrorCode StopAllMotion();
+
+  // Blended path sections.
+  MvxErrorCode BeginGroupPath();
+  MvxErrorCode BeginRobotPath();
+  MvxErrorCode AddGroupLinePath(const std::vector<double>& targets);
+  MvxErrorCode AddRobotLinePath(const std::vector<double>& targets);
+  MvxErrorCode AddGroupArcPath(const std::vector<double>& centres, const std::vector<double>& ends, int side);
+  MvxErrorCode AddRobotArcPath(const std::vector<double>& centres, const std::vector<double>& ends, int side);
+  MvxErrorCode StartGroupPath();
+  MvxErrorCode StartRobotPath();
+
+  // Block execution.
+  GMCheckView CheckView() const;
+  MvxErrorCode CheckRunBlock(CGMCodeBlock& b);
+  MvxErrorCode ApplyModal(const CGMCodeBlock& b);
+  GMCode SelectExecCode(const CGMCodeBlock& b) const;
+  std::uint32_t BlockAxisMask(const CGMCodeBlock& b, GMCode c) const;
+  double BlockPathLength(const CGMCodeBlock& b) const;
+  MvxErrorCode ExecuteDirect();
+  MvxErrorCode AddBlendedEntry();
+  void TakeProgramPositionsFromMachine();
+  void TakeProgramPositionsFromPlan();
+
   // How long Close waits for the job thread to take QUIT and end, and how
   // long Open waits for its first loop turn (tests shorten them).
   std::uint32_t m_closeTimeoutMs = 60000;
@@ -125,6 +255,9 @@ class CGMSystem : public GMPointSource {
   std::atomic<std::uint32_t> m_error{0};
   std::atomic<std::uint32_t> m_driverError{0};
   std::atomic<std::int32_t> m_reportedState{GMS_EXIT};
+  // Loop turns the job thread has finished; a command taken in a turn has
+  // been handled once the count moves on.
+  std::atomic<std::uint32_t> m_turns{0};
   // Work offsets: system k (0 = the G10 P53 entry, 1 to 6 = G54 to G59) of
   // axis a at element 1 + 20k + a; sized by the axis count at open, so that
   // systems never overlap.
@@ -157,7 +290,7 @@ class CGMSystem : public GMPointSource {
   std::atomic<double> m_toolLength{0};
   std::int32_t m_pendingRequest = 0;
   std::int32_t m_row = 0, m_nextRow = 0, m_macroRow = 0, m_nextMacroRow = 0;
-  std::vector<std::uint32_t> m_pathRows;
+  GMPathRowMap m_pathRows;
   std::uint32_t m_pathCapacity = 0;
   std::int32_t m_sectionFirstRow = 0, m_sectionLastRow = 0;
   std::uint32_t m_sectionAxes = 0;
@@ -196,12 +329,44 @@ class CGMSystem : public GMPointSource {
   // Guards the point table between exports and the job thread's lookups.
   std::mutex m_pointLock;
 
+  // Guards the group handle between the job thread, which creates and
+  // closes the group, and the exports that read through it.
+  std::mutex m_groupLock;
+
+  // The job thread's per-axis scratch: the block's targets and arc centre.
+  std::vector<double> m_targets;
+  std::vector<double> m_centres;
+  // The end of the robot path's newest entry (user units), to tell an entry
+  // that the driver drops as of zero length.
+  std::vector<double> m_robotPathEnd;
+
   // Set when the job thread did not end in time and was left running: the
   // object must then never be freed.
   bool m_threadAbandoned = false;
 
  private:
   void RunJob();
+  void RunStep();
+  void HandleCommand(const GMCommand& c);
+  void SetState(std::int32_t state);
+  MvxErrorCode RunFeed(bool* repeat);
+  bool DrainTurn();
+  void StepFetch();
+  void StepModal();
+  void StepWaitPrevious();
+  void StepExecute();
+  void StepWait();
+  void StepNext();
+  void StepWaitStop();
+  MvxErrorCode CallPreMotion();
+  void FillDriverError();
+  MvxErrorCode ScanSection(std::uint32_t* axes);
+  MvxErrorCode ReadPathStatus(std::uint32_t* current, std::uint32_t* waiting, std::uint32_t* free);
+  MvxErrorCode ArcPathCommand(const std::vector<double>& centres, const std::vector<double>& ends, int side,
+                              const std::uint16_t (&codes)[4], std::uint16_t* cmd);
+  void PathVelocities(double* high, double* low, bool arc) const;
+  MvxErrorCode MoveRobot(const std::vector<double>& targets, bool linear);
+  bool InUse(std::uint32_t axis) const { return axis < m_axes.size() && m_axes[axis] != nullptr; }
   void StopThread();  // after a failed open, or at destruction
   bool WaitThreadEnd(std::uint32_t timeoutMs);
   void CloseOpenedHandles();

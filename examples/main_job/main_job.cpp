@@ -9,7 +9,8 @@
 // input, sample axis 0's next move and print every tenth sample, gear one
 // axis 1:2 to another during a move, move a cylinder on axis 3's outputs,
 // group two axes for a line and a direct move back, run a circle and a
-// helix, then stop the service and uninstall the card, leaving nothing
+// helix, run a short G-code job printing its state, row and positions as it
+// goes, then stop the service and uninstall the card, leaving nothing
 // running.
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,12 +32,14 @@
 #include "mvx/devices.h"
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/gcode.h"
 #include "mvx/properties.h"
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
 #include "cylinder_step.h"
+#include "gcode_step.h"
 #include "group_step.h"
 #include "sampling_step.h"
 
@@ -61,6 +64,23 @@ void PrintDeviceList() {
   uint32_t number = 0;
   const MvxErrorCode bad = Mvx_GetDevNum(256, 0, &number);
   std::printf("Mvx_GetDevNum(256, 0): 0x%08x %s\n", bad, Message(bad).c_str());
+}
+
+// ---- DXF to G-code
+
+// Turns the example drawing (a plate with a rounded corner and a hole) into
+// G-code text, with no device, and prints it.
+void DxfToGCode() {
+  const std::string drawing = std::string(MVX_EXAMPLES_DIR) + "/plate.dxf";
+  std::vector<char> text(4096);
+  std::uint32_t length = static_cast<std::uint32_t>(text.size());
+  const MvxErrorCode rc = Mvx_GmDxfToGCodeText(drawing.c_str(), 0.0, text.data(), &length);
+  std::printf("DXF to G-code, %s: 0x%08x %s\n", drawing.c_str(), rc, Message(rc).c_str());
+  if (rc == MVX_SUCCESS) {
+    for (const char* c = text.data(); *c; ++c) {
+      if (*c != '\r') std::putchar(*c);
+    }
+  }
 }
 
 // ---- First motion
@@ -495,6 +515,7 @@ void FirstMotion() {
       MoveCylinder(dev);
       GroupMoves(dev);
       GroupArcs(dev);
+      RunGcodeJob(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
     }
@@ -519,6 +540,7 @@ void FirstMotion() {
 int main() {
   std::printf("platform root: %s\n", platform::Root().c_str());
   PrintDeviceList();
+  DxfToGCode();
   platform::RegistryKey devices;
   if (platform::RegistryKey::Open(MVX_MOTION_DEVICE_KEY, &devices) != platform::RegStatus::kOk) {
     std::printf("no motion devices installed\n");

@@ -78,6 +78,10 @@ LoadResult LoadLibraryNextTo(const void* anchor, std::string_view library_name) 
   return r;
 }
 
+void UnloadLibrary(void* handle) {
+  if (handle != nullptr) dlclose(handle);
+}
+
 bool IsModuleContaining(void* handle, const void* address) {
   struct link_map* loaded = nullptr;
   struct link_map* own = nullptr;

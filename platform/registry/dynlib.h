@@ -4,7 +4,8 @@
 // in the directory of the module that loads it (the library or program that
 // holds the caller's code), never through a search path: a library planted
 // anywhere else is never loaded, whatever name it is asked for by.
-// Libraries are opened RTLD_LOCAL | RTLD_NOW and never unloaded.
+// Libraries are opened RTLD_LOCAL | RTLD_NOW; they are unloaded only where
+// the caller asks for it.
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ struct LoadResult {
 // objects, so that the directory is its own). A library already loaded is
 // opened again and yields the same handle.
 LoadResult LoadLibraryNextTo(const void* anchor, std::string_view library_name);
+
+// Releases a handle that LoadLibraryNextTo gave; the library leaves the
+// process with its last handle.
+void UnloadLibrary(void* handle);
 
 // True when the library `handle` is the module that contains `address`: a
 // module asked to load its own file name gets its own handle back.

@@ -115,6 +115,18 @@ typedef MvxErrorCode MvxFn_GmGetErrorMessage(MvxHandle gm, char* buffer, uint32_
    3 work system: an int32_t (value must hold 4 bytes), *size 4 */
 typedef MvxErrorCode MvxFn_GmGetPattern(MvxHandle gm, int32_t pattern, char* value, int32_t* size);
 typedef MvxErrorCode MvxFn_GmGetCurrentCoordinateSystem(MvxHandle gm, void* first, void* second, int32_t* length);
+/* ---- DXF drawings to G-code text (no G-code handle, no device). value, a
+   and b go to the DXF reader's open; the plain forms pass a = 1, b = 100.
+   Text forms: on entry *length is the buffer's size, on success the text's
+   length without its NUL. File forms: *length is the number of characters
+   written. */
+typedef MvxErrorCode MvxFn_GmDxfToGCodeTextEx(const char* dxfPath, double value, uint32_t a, uint32_t b,
+                                              char* buffer, uint32_t* length);
+typedef MvxErrorCode MvxFn_GmDxfToGCodeText(const char* dxfPath, double value, char* buffer, uint32_t* length);
+typedef MvxErrorCode MvxFn_GmDxfToGCodeFileEx(const char* dxfPath, double value, uint32_t a, uint32_t b,
+                                              const char* outputPath, uint32_t* length);
+typedef MvxErrorCode MvxFn_GmDxfToGCodeFile(const char* dxfPath, double value, const char* outputPath,
+                                            uint32_t* length);
 
 MVX_EXPORT MvxFn_GmOpen Mvx_GmOpen;
 MVX_EXPORT MvxFn_GmClose Mvx_GmClose;
@@ -176,6 +188,10 @@ MVX_EXPORT MvxFn_GmGetError Mvx_GmGetError;
 MVX_EXPORT MvxFn_GmGetErrorMessage Mvx_GmGetErrorMessage;
 MVX_EXPORT MvxFn_GmGetPattern Mvx_GmGetPattern;
 MVX_EXPORT MvxFn_GmGetCurrentCoordinateSystem Mvx_GmGetCurrentCoordinateSystem;
+MVX_EXPORT MvxFn_GmDxfToGCodeTextEx Mvx_GmDxfToGCodeTextEx;
+MVX_EXPORT MvxFn_GmDxfToGCodeText Mvx_GmDxfToGCodeText;
+MVX_EXPORT MvxFn_GmDxfToGCodeFileEx Mvx_GmDxfToGCodeFileEx;
+MVX_EXPORT MvxFn_GmDxfToGCodeFile Mvx_GmDxfToGCodeFile;
 
 MVX_END_C
 

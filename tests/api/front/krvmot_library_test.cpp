@@ -33,7 +33,7 @@ TEST(KrvmotLibrary, NmListsEveryExportOfTheTable) {
   EXPECT_EQ(expected.size(), 345u);
   // Exports that are not built yet (this list must shrink as they arrive).
   const std::set<std::string> not_yet_built = {};
-  // The G-code interpreter's exports built so far (the DXF conversion is not).
+  // The G-code interpreter's exports, the DXF conversion with them.
   const char* const gcode_exports[] = {
       "Mvx_GmOpen", "Mvx_GmClose", "Mvx_GmCommand", "Mvx_GmGetState", "Mvx_GmLoadJob", "Mvx_GmLoadJobText",
       "Mvx_GmUploadJob", "Mvx_GmResetJob", "Mvx_GmRemoveAxisFromSystem", "Mvx_GmSetPoint", "Mvx_GmSetPointF",
@@ -50,9 +50,10 @@ TEST(KrvmotLibrary, NmListsEveryExportOfTheTable) {
       "Mvx_GmSetOptionPause", "Mvx_GmGetOptionPause", "Mvx_GmSetOptionSkip", "Mvx_GmGetOptionSkip",
       "Mvx_GmSetModuleRange", "Mvx_GmGetModuleRange", "Mvx_GmGetCurrentRow", "Mvx_GmGetErrorRow",
       "Mvx_GmGetCurrentCommand", "Mvx_GmGetCurrentFeedRate", "Mvx_GmGetError", "Mvx_GmGetErrorMessage",
-      "Mvx_GmGetPattern", "Mvx_GmGetCurrentCoordinateSystem"
+      "Mvx_GmGetPattern", "Mvx_GmGetCurrentCoordinateSystem", "Mvx_GmDxfToGCodeTextEx", "Mvx_GmDxfToGCodeText",
+      "Mvx_GmDxfToGCodeFileEx", "Mvx_GmDxfToGCodeFile"
   };
-  EXPECT_EQ(sizeof gcode_exports / sizeof gcode_exports[0], 60u);
+  EXPECT_EQ(sizeof gcode_exports / sizeof gcode_exports[0], 64u);
   for (const char* name : gcode_exports) EXPECT_EQ(exported.count(name), 1u) << name;
   for (const auto& name : expected) {
     if (not_yet_built.count(name)) {

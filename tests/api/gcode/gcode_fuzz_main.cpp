@@ -5,9 +5,7 @@
 // fault stops the program.
 //
 //   api_gcode_fuzz [--iterations N] [--seconds S] [--seed X] [--write-seeds DIR]
-//
-// --write-seeds writes the seed inputs as files (for a libFuzzer corpus) and
-// exits.
+// (tests/support/fuzz_run.h)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/support/fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -132,42 +132,5 @@ void Run(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long long iterations = 200000;
-  double seconds = 20.0;
-  std::uint64_t seed = 0x6c696e6573ull;
-  const char* seedDir = nullptr;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--iterations")) iterations = std::atoll(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 0);
-    else if (!std::strcmp(argv[i], "--write-seeds")) seedDir = argv[i + 1];
-  }
-  const std::vector<std::string> seeds = Seeds();
-  if (seedDir) {
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-      const std::string path = std::string(seedDir) + "/seed-" + std::to_string(i);
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      if (!f) {
-        std::perror(path.c_str());
-        return 1;
-      }
-      std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-      std::fclose(f);
-    }
-    std::printf("%zu seeds written to %s\n", seeds.size(), seedDir);
-    return 0;
-  }
-
-  const auto start = std::chrono::steady_clock::now();
-  const auto budget = std::chrono::duration<double>(seconds);
-  for (const std::string& s : seeds) Run(s);
-  std::mt19937_64 rng(seed);
-  long long done = 0;
-  for (; done < iterations; ++done) {
-    if ((done & 255) == 0 && std::chrono::steady_clock::now() - start > budget) break;
-    Run(Mutate(rng, seeds));
-  }
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu seeds and %lld mutated inputs in %.1f s, no fault\n", seeds.size(), done, took);
-  return 0;
+  return mvxtest::RunBoundedFuzz(argc, argv, {200000, 0x6c696e6573ull, "inputs"}, Seeds(), Mutate, Run);
 }

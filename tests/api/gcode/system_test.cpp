@@ -337,11 +337,12 @@ TEST_F(GcodeSystem, Points) {
   EXPECT_EQ(Mvx_GmGetPoint(h, 5, nullptr), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Mvx_GmResetPoint(h), MVX_SUCCESS);
   EXPECT_EQ(Mvx_GmGetPoint(h, 9999, out), MVX_ERR_GM_P_POINT_NOT_SET);
-  // The block parser fetches from the same table once a job is loaded.
+  // The block parser fetches from the same table from the open on (MDI
+  // lines too), and after a load.
   std::int32_t errRow = 0;
   ASSERT_EQ(Mvx_GmSetPoint(h, 7, v), MVX_SUCCESS);
   CGMSystem* s = Sys(h);
-  EXPECT_EQ(s->m_block.Parse("G1P7"), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
+  EXPECT_EQ(s->m_block.Parse("G1P7"), MVX_SUCCESS);
   ASSERT_EQ(Mvx_GmLoadJobText(h, "G1X1", &errRow), MVX_SUCCESS);
   EXPECT_EQ(s->m_block.Parse("G1P7"), MVX_SUCCESS);
   EXPECT_EQ(s->m_block.m_axisWords[3].value, 4.0);

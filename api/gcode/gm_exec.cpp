@@ -1,0 +1,281 @@
+// Motion block execution: the modal words of a block, the code it executes,
+// its geometry (targets, arc centre, directions), its direct motion or its
+// entry of the blended path, and the program positions afterwards.
+#include <cmath>
+
+#include "api/gcode/gm_geometry.h"
+#include "api/gcode/gm_system.h"
+
+namespace mvx::gcode {
+
+namespace {
+
+bool IsArc(GMCode c) {
+  return c == code::G2 || c == code::G2_1 || c == code::G3 || c == code::G3_1 || c == code::G5;
+}
+
+// Words and codes whose execution is not built yet (program flow, waits,
+// outputs, callbacks for custom M codes, work offsets, units, homing,
+// reference returns, canned cycles, macros, simultaneous start, tangent and
+// gear following, compensation): the block is refused with 0x80000054
+// rather than run without them. Codes that change nothing in the present
+// modal state (G21 in metric, G54 in G54, G40, G49) run.
+MvxErrorCode RefuseUnbuilt(const CGMSystem& s, const CGMCodeBlock& b) {
+  const GMCode motion = b.m_slots[kSlotMotion];
+  const bool motionBuilt = motion == kGMNoCode || motion == code::G0 || motion == code::G1 || IsArc(motion);
+  const GMCode units = b.m_slots[kSlotUnits];
+  const GMCode work = b.m_slots[kSlotWorkSystem];
+  const GMCode radius = b.m_slots[kSlotRadiusComp];
+  const GMCode length = b.m_slots[kSlotLengthComp];
+  const bool refused =
+      b.m_slots[kSlotNonModal] != kGMNoCode || !motionBuilt || (units == code::G20 && s.m_metric) ||
+      (units == code::G21 && !s.m_metric) || (work != kGMNoCode && (work - code::G54) / 10 + 1 != s.m_workSystem) ||
+      (radius != kGMNoCode && radius != code::G40) || (length != kGMNoCode && length != code::G49) ||
+      b.m_slots[kSlotSimStart] != kGMNoCode || b.m_slots[kSlotTangent] != kGMNoCode ||
+      b.m_slots[kSlotGear] != kGMNoCode || b.m_slots[kSlotIoList] != kGMNoCode ||
+      b.m_slots[kSlotMacro] != kGMNoCode || b.m_slots[kSlotM0] != kGMNoCode || b.m_slots[kSlotM1] != kGMNoCode ||
+      !b.m_customMList.empty();
+  return refused ? MVX_ERR_FUNCTION_NOT_SUPPORTED : MVX_SUCCESS;
+}
+
+}  // namespace
+
+GMCheckView CGMSystem::CheckView() const {
+  GMCheckView v;
+  v.m_axisCount = m_axisCount;
+  v.m_robotMode = static_cast<std::uint8_t>(m_robotMode);
+  v.m_blending = m_blending;
+  v.m_modalMotion = m_modalMotion;
+  v.m_lastMotionWord = m_lastMotionWord;
+  v.m_labels = &m_job.labels;
+  v.m_macros = &m_macros;
+  return v;
+}
+
+MvxErrorCode CGMSystem::CheckRunBlock(CGMCodeBlock& b) {
+  GMCheckView v = CheckView();
+  const MvxErrorCode rc = CheckBlock(v, b);
+  m_lastMotionWord = v.m_lastMotionWord;
+  return rc;
+}
+
+GMCode CGMSystem::SelectExecCode(const CGMCodeBlock& b) const { return mvx::gcode::SelectExecCode(CheckView(), b); }
+
+std::uint32_t CGMSystem::BlockAxisMask(const CGMCodeBlock& b, GMCode c) const {
+  return mvx::gcode::BlockAxisMask(CheckView(), b, c);
+}
+
+MvxErrorCode CGMSystem::ApplyModal(const CGMCodeBlock& b) {
+  MvxErrorCode rc = RefuseUnbuilt(*this, b);
+  if (rc != MVX_SUCCESS) return rc;
+  if (b.m_S.present && !(b.m_S.value > 0)) return MVX_ERR_INVALID_PARAM;
+  if (b.m_F.present) {
+    if (!(b.m_F.value > 0)) return MVX_ERR_INVALID_PARAM;
+    m_feed = b.m_F.value / 60.0;
+  }
+  if (b.m_LF.present) {
+    if (b.m_LF.value < 0 || std::isnan(b.m_LF.value)) return MVX_ERR_INVALID_PARAM;
+    m_lowFeed = b.m_LF.value / 60.0;
+  }
+  if (b.m_HF.present) {
+    if (!(b.m_HF.value > 0)) return MVX_ERR_INVALID_PARAM;
+    m_fastFeed = b.m_HF.value / 60.0;
+  }
+  if (b.m_AC.present) {
+    if (!(b.m_AC.value > 0)) return MVX_ERR_INVALID_PARAM;
+    m_acc = b.m_AC.value / 3600.0;
+  }
+  if (b.m_DC.present) {
+    if (!(b.m_DC.value > 0)) return MVX_ERR_INVALID_PARAM;
+    m_dec = b.m_DC.value / 3600.0;
+  }
+  if (b.m_JERK.present) {
+    if (b.m_JERK.value != 0.0 && b.m_JERK.value != 1.0) return MVX_ERR_INVALID_PARAM;
+    m_jerk = b.m_JERK.value;
+  }
+  switch (b.m_slots[kSlotPlane]) {
+    case code::G17: m_plane = 0; m_normalAxis = 2; break;
+    case code::G18: m_plane = 2; m_normalAxis = 1; m_compMode = 0; break;
+    case code::G19: m_plane = 1; m_normalAxis = 0; m_compMode = 0; break;
+    default: break;
+  }
+  if (b.m_slots[kSlotDistance] == code::G90) m_incremental = 0;
+  if (b.m_slots[kSlotDistance] == code::G91) m_incremental = 1;
+  if (b.m_slots[kSlotBlending] == code::G62) m_blending = 0;
+  if (b.m_slots[kSlotBlending] == code::G64) m_blending = 1;
+  return MVX_SUCCESS;
+}
+
+double CGMSystem::BlockPathLength(const CGMCodeBlock& b) const {
+  const GMCode c = m_execCode;
+  if (c != code::G1 && !IsArc(c)) return 0.0;
+  std::uint32_t a = 0, bb = 1;
+  GMPlaneAxes(m_plane, &a, &bb);
+  auto word = [&](const std::vector<GMWord<double>>& w, std::uint32_t i, bool* has) {
+    *has = i < w.size() && w[i].present;
+    return *has ? w[i].value : 0.0;
+  };
+  const bool g53 = b.m_slots[kSlotNonModal] == code::G53;
+  GMVec2 d, ctr;
+  double* dp[2] = {&d.x, &d.y};
+  double* cp[2] = {&ctr.x, &ctr.y};
+  const std::uint32_t ax[2] = {a, bb};
+  for (int k = 0; k < 2; ++k) {
+    const std::uint32_t i = ax[k];
+    if (i >= m_axisCount) continue;
+    bool hw = false, hc = false;
+    const double w = word(b.m_axisWords, i, &hw);
+    const double cw = word(b.m_centreWords, i, &hc);
+    if (c == code::G1 && g53) {
+      *dp[k] = hw ? w - (m_programPos[i] + m_offsetPos[i]) : 0.0;
+    } else if (!m_incremental) {
+      *dp[k] = hw ? w - m_programPos[i] : 0.0;
+      *cp[k] = hc ? cw - m_programPos[i] : 0.0;
+    } else {
+      *dp[k] = w;
+      *cp[k] = cw;
+    }
+  }
+  if (c == code::G1) return std::hypot(d.x, d.y);
+  if (b.m_R.present) return GMArcLengthByRadius({0, 0}, d, b.m_R.value, c == code::G2 ? 0 : 1);
+  const int dir = (c == code::G3 || c == code::G3_1) ? 1 : 0;
+  return GMArcLength({0, 0}, d, ctr, dir);
+}
+
+namespace {
+
+// Block geometry: targets, start and target lists, and the directions.
+void BlockGeometry(CGMSystem& s, const CGMCodeBlock& b, bool lineDirections) {
+  s.ComputeTargets(b, &s.m_targets);
+  auto& w = s.m_compWork;
+  for (std::uint32_t i = 0; i < s.m_axisCount; ++i) {
+    w[GMW_BLOCK_START][i] = s.m_programPos[i] + s.m_offsetPos[i];
+    w[GMW_BLOCK_TARGET][i] = s.m_targets[i];
+    const double dir = lineDirections ? s.m_targets[i] - w[GMW_BLOCK_START][i] : 0.0;
+    w[GMW_START_DIR][i] = w[GMW_END_DIR][i] = dir;
+  }
+}
+
+// Arc geometry: the centre (or middle point) on the plane's axes, the
+// directions, and the direction argument of the arc calls.
+MvxErrorCode ArcGeometry(CGMSystem& s, const CGMCodeBlock& b, std::uint16_t* direction) {
+  std::uint32_t a = 0, bb = 1;
+  GMPlaneAxes(s.m_plane, &a, &bb);
+  if (bb >= s.m_axisCount) return MVX_ERR_GM_AXIS_COUNT_IN_ARC_WRONG;
+  auto& w = s.m_compWork;
+  const GMVec2 S = {w[GMW_BLOCK_START][a], w[GMW_BLOCK_START][bb]};
+  const GMVec2 E = {w[GMW_BLOCK_TARGET][a], w[GMW_BLOCK_TARGET][bb]};
+  GMVec2 centre;
+  const GMCode c = s.m_execCode;
+  if (b.m_R.present) {
+    const bool same = s.m_robotMode ? (std::fabs(S.x - E.x) <= 0.01 && std::fabs(S.y - E.y) <= 0.01)
+                                    : (S.x == E.x && S.y == E.y);
+    if (same) return MVX_ERR_GM_START_POS_EQUALS_END_POS;
+    const MvxErrorCode rc = GMCenterFromRadius(b.m_R.value, S.x, S.y, E.x, E.y, c, &centre.x, &centre.y);
+    if (rc != MVX_SUCCESS) return rc;
+  } else {
+    const std::uint32_t ax[2] = {a, bb};
+    double* out[2] = {&centre.x, &centre.y};
+    const double start[2] = {S.x, S.y};
+    for (int k = 0; k < 2; ++k) {
+      const std::uint32_t i = ax[k];
+      if (i < b.m_centreWords.size() && b.m_centreWords[i].present) {
+        *out[k] = b.m_centreWords[i].value + (s.m_incremental ? start[k] : s.m_offsetPos[i]);
+      } else {
+        *out[k] = 0.0;
+      }
+    }
+  }
+  s.m_centres.assign(s.m_axisCount, 0.0);
+  s.m_centres[a] = centre.x;
+  s.m_centres[bb] = centre.y;
+  bool ccw = c == code::G3 || c == code::G3_1;
+  if (c == code::G5) {
+    std::int32_t d = 0;
+    if (GMArcDirection3P(s.m_programPos, s.m_centres, s.m_targets, s.m_axisCount, s.m_plane, &d) == MVX_SUCCESS) {
+      ccw = d == 1;
+    }
+  }
+  const GMVec2 rs = {S.x - centre.x, S.y - centre.y}, re = {E.x - centre.x, E.y - centre.y};
+  const GMVec2 ds = ccw ? GMRotateCcw90(rs) : GMRotateCw90(rs);
+  const GMVec2 de = ccw ? GMRotateCcw90(re) : GMRotateCw90(re);
+  for (std::uint32_t i = 0; i < s.m_axisCount; ++i) w[GMW_START_DIR][i] = w[GMW_END_DIR][i] = 0.0;
+  w[GMW_START_DIR][a] = ds.x;
+  w[GMW_START_DIR][bb] = ds.y;
+  w[GMW_END_DIR][a] = de.x;
+  w[GMW_END_DIR][bb] = de.y;
+  *direction = (c == code::G3 || c == code::G3_1) ? 1 : 0;
+  return MVX_SUCCESS;
+}
+
+void TakeOverPrevious(CGMSystem& s) {
+  auto& w = s.m_compWork;
+  w[GMW_PREV_START] = w[GMW_BLOCK_START];
+  w[GMW_PREV_TARGET] = w[GMW_BLOCK_TARGET];
+  w[GMW_PREV_START_DIR] = w[GMW_START_DIR];
+  w[GMW_PREV_END_DIR] = w[GMW_END_DIR];
+}
+
+}  // namespace
+
+MvxErrorCode CGMSystem::ExecuteDirect() {
+  const CGMCodeBlock& b = m_block;
+  const GMCode c = m_execCode;
+  MvxErrorCode rc = MVX_SUCCESS;
+  if (c == kGMNoCode) return MVX_SUCCESS;
+  if (c == code::G0) {
+    BlockGeometry(*this, b, false);
+    rc = m_robotMode ? MoveRobotDirect(m_targets) : MoveAxesAbs(b, m_targets);
+  } else if (c == code::G1) {
+    BlockGeometry(*this, b, true);
+    rc = m_robotMode ? MoveRobotLinear(m_targets) : MoveGroupLine(BlockAxisMask(b, c), m_targets);
+  } else if (IsArc(c)) {
+    BlockGeometry(*this, b, false);
+    std::uint16_t dir = 0;
+    rc = ArcGeometry(*this, b, &dir);
+    if (rc != MVX_SUCCESS) return rc;
+    rc = m_robotMode ? MoveRobotArc(m_centres, m_targets, dir)
+                     : MoveGroupArc(BlockAxisMask(b, c), m_centres, m_targets, dir);
+  } else {
+    return MVX_ERR_FUNCTION_NOT_SUPPORTED;
+  }
+  if (rc == MVX_SUCCESS) TakeOverPrevious(*this);
+  return rc;
+}
+
+MvxErrorCode CGMSystem::AddBlendedEntry() {
+  const CGMCodeBlock& b = m_block;
+  const GMCode c = m_execCode;
+  MvxErrorCode rc = MVX_SUCCESS;
+  if (c == code::G1) {
+    BlockGeometry(*this, b, true);
+    rc = m_robotMode ? AddRobotLinePath(m_targets) : AddGroupLinePath(m_targets);
+  } else if (IsArc(c)) {
+    BlockGeometry(*this, b, false);
+    std::uint16_t dir = 0;
+    rc = ArcGeometry(*this, b, &dir);
+    if (rc != MVX_SUCCESS) return rc;
+    rc = m_robotMode ? AddRobotArcPath(m_centres, m_targets, dir) : AddGroupArcPath(m_centres, m_targets, dir);
+  } else {
+    return MVX_SUCCESS;
+  }
+  if (rc == MVX_SUCCESS) TakeOverPrevious(*this);
+  return rc;
+}
+
+void CGMSystem::TakeProgramPositionsFromMachine() {
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    const bool word = i < m_block.m_axisWords.size() && m_block.m_axisWords[i].present;
+    if (word || m_robotMode) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
+  }
+}
+
+void CGMSystem::TakeProgramPositionsFromPlan() {
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (i < m_block.m_axisWords.size() && m_block.m_axisWords[i].present) {
+      m_programPos[i] = m_compWork[GMW_BLOCK_TARGET][i] - m_offsetPos[i];
+    }
+  }
+}
+
+}  // namespace mvx::gcode

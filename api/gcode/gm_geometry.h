@@ -1,0 +1,43 @@
+#pragma once
+// Plane geometry of the interpreter's arcs: centres from a radius or from
+// three points, the turning direction through three points, arc lengths.
+#include <cstdint>
+#include <vector>
+
+#include "mvx/error_codes.h"
+
+namespace mvx::gcode {
+
+struct GMVec2 {
+  double x = 0.0, y = 0.0;
+};
+
+inline GMVec2 GMRotateCw90(GMVec2 v) { return {v.y, -v.x}; }
+inline GMVec2 GMRotateCcw90(GMVec2 v) { return {-v.y, v.x}; }
+
+// The plane's two axes: G17 (0) X and Y, G18 (2) X and Z, G19 (1) Y and Z.
+void GMPlaneAxes(std::uint8_t plane, std::uint32_t* a, std::uint32_t* b);
+
+// The centre of an arc of radius r from start to end for motion code `code`
+// (G2 = 20, G3 = 30); the sign of r picks the centre. A chord longer than
+// 2|r| puts the centre on the chord's middle. r = 0 answers 0x8100011C.
+MvxErrorCode GMCenterFromRadius(double r, double sx, double sy, double ex, double ey, std::int32_t code, double* cx,
+                                double* cy);
+
+// The centre of the circle through start (the program position), middle
+// and end, on the plane's axes (XY for two axes); three points on a line
+// answer 0x80000009.
+MvxErrorCode GMCircleCentre3P(const std::vector<double>& start, const std::vector<double>& middle,
+                              const std::vector<double>& end, std::uint32_t count, std::uint8_t plane, double* cx,
+                              double* cy);
+// 0 clockwise, 1 counter-clockwise, from start through middle to end.
+MvxErrorCode GMArcDirection3P(const std::vector<double>& start, const std::vector<double>& middle,
+                              const std::vector<double>& end, std::uint32_t count, std::uint8_t plane,
+                              std::int32_t* direction);
+
+// Direction 0 clockwise, 1 counter-clockwise.
+GMVec2 GMCenterFromRadius2D(GMVec2 start, GMVec2 end, double r, int direction);
+double GMArcLength(GMVec2 start, GMVec2 end, GMVec2 centre, int direction);
+double GMArcLengthByRadius(GMVec2 start, GMVec2 end, double r, int direction);
+
+}  // namespace mvx::gcode

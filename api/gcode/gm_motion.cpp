@@ -1,0 +1,363 @@
+// Motion issue: the decisions of the job thread turned into calls of the
+// motion API on the system's axes, group and robot, and the geometry of
+// arcs given by radius or by three points.
+#include <cmath>
+#include <vector>
+
+#include "api/gcode/gm_geometry.h"
+#include "api/gcode/gm_system.h"
+#include "mvx/properties.h"
+
+namespace mvx::gcode {
+
+namespace {
+
+bool Unsupported(MvxErrorCode rc) {
+  return rc == MVX_ERR_PROPERTY_ID_NOT_SUPPORTED || rc == MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
+}
+
+}  // namespace
+
+MvxErrorCode GMSetF64(const GMMotionApi& api, MvxHandle h, std::uint32_t id, double v) {
+  return api.SetProperty(h, id, &v, sizeof v);
+}
+
+MvxErrorCode GMGetF64(const GMMotionApi& api, MvxHandle h, std::uint32_t id, double* v) {
+  std::uint32_t len = sizeof *v;
+  return api.GetProperty(h, id, v, &len);
+}
+
+MvxErrorCode GMSetU32IgnoringUnsupported(const GMMotionApi& api, MvxHandle h, std::uint32_t id, std::uint32_t v) {
+  const MvxErrorCode rc = api.SetProperty(h, id, &v, sizeof v);
+  return Unsupported(rc) ? MVX_SUCCESS : rc;
+}
+
+void CGMSystem::ComputeTargets(const CGMCodeBlock& b, std::vector<double>* targets) const {
+  targets->assign(m_axisCount, 0.0);
+  const bool g53 = b.m_slots[kSlotNonModal] == code::G53;
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    const bool has = i < b.m_axisWords.size() && b.m_axisWords[i].present;
+    const double w = has ? b.m_axisWords[i].value : 0.0;
+    const double here = m_programPos[i] + m_offsetPos[i];
+    if (g53) {
+      (*targets)[i] = has ? w : here;
+    } else if (!m_incremental) {
+      (*targets)[i] = (has ? w : m_programPos[i]) + m_offsetPos[i];
+    } else {
+      (*targets)[i] = has ? w + here : here;
+    }
+  }
+}
+
+MvxErrorCode CGMSystem::ApplyAxisMotionParams(std::uint32_t i, double high) {
+  if (!InUse(i)) return MVX_SUCCESS;
+  MvxHandle ax = m_axes[i];
+  const double ratio = m_fastFeedRatios[i].load();
+  MvxErrorCode rc = MVX_SUCCESS;
+  if (high != -1.0) {
+    rc = GMSetF64(m_api, ax, MVX_PROP_AX_VEL_HIGH, high * ratio);
+  } else {
+    double v = 0.0;
+    rc = GMGetF64(m_api, ax, MVX_PROP_AX_VEL_HIGH, &v);
+    if (rc == MVX_SUCCESS && ratio != 0.0) m_fastFeed = v / ratio;
+  }
+  if (rc == MVX_SUCCESS && m_lowFeed != -1.0) rc = GMSetF64(m_api, ax, MVX_PROP_AX_VEL_LOW, m_lowFeed * ratio);
+  if (rc == MVX_SUCCESS && m_acc != -1.0) rc = GMSetF64(m_api, ax, MVX_PROP_AX_ACC, m_acc);
+  if (rc == MVX_SUCCESS && m_dec != -1.0) rc = GMSetF64(m_api, ax, MVX_PROP_AX_DEC, m_dec);
+  if (rc == MVX_SUCCESS && m_jerk <= 1.0) rc = GMSetF64(m_api, ax, MVX_PROP_AX_JERK, m_jerk);
+  return rc;
+}
+
+namespace {
+
+struct ProfileIds {
+  std::uint32_t high, low, acc, dec, jerk;
+};
+constexpr ProfileIds kGroupIds = {MVX_PROP_GP_VEL_HIGH, MVX_PROP_GP_VEL_LOW, MVX_PROP_GP_ACC, MVX_PROP_GP_DEC,
+                                  MVX_PROP_GP_JERK};
+constexpr ProfileIds kRobotIds = {MVX_PROP_RB_VEL_HIGH, MVX_PROP_RB_VEL_LOW, MVX_PROP_RB_ACC, MVX_PROP_RB_DEC,
+                                  MVX_PROP_RB_JERK};
+
+// The group's or robot's profile from the modal words; an unset feed is
+// read back from the device.
+MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id) {
+  const GMMotionApi& api = s.Api();
+  const double ratio = s.m_feedRatio.load();
+  MvxErrorCode rc = MVX_SUCCESS;
+  if (s.m_feed.load() != -1.0) {
+    rc = GMSetF64(api, h, id.high, s.m_feed.load() * ratio);
+  } else {
+    double v = 0.0;
+    rc = GMGetF64(api, h, id.high, &v);
+    if (rc == MVX_SUCCESS && ratio != 0.0) s.m_feed = v / ratio;
+  }
+  if (rc != MVX_SUCCESS) return rc;
+  if (s.m_lowFeed != -1.0) {
+    rc = GMSetF64(api, h, id.low, s.m_lowFeed * ratio);
+  } else {
+    double v = 0.0;
+    rc = GMGetF64(api, h, id.low, &v);
+    if (rc == MVX_SUCCESS && ratio != 0.0) s.m_lowFeed = v / ratio;
+  }
+  if (rc == MVX_SUCCESS && s.m_acc != -1.0) rc = GMSetF64(api, h, id.acc, s.m_acc);
+  if (rc == MVX_SUCCESS && s.m_dec != -1.0) rc = GMSetF64(api, h, id.dec, s.m_dec);
+  if (rc == MVX_SUCCESS && s.m_jerk <= 1.0) rc = GMSetF64(api, h, id.jerk, s.m_jerk);
+  return rc;
+}
+
+}  // namespace
+
+MvxErrorCode CGMSystem::ApplyGroupMotionParams() { return ApplyProfile(*this, m_group, kGroupIds); }
+MvxErrorCode CGMSystem::ApplyRobotMotionParams() { return ApplyProfile(*this, m_robot, kRobotIds); }
+
+MvxErrorCode CGMSystem::MoveAxesAbs(const CGMCodeBlock& b, const std::vector<double>& targets) {
+  const double high = m_fastFeed.load() != -1.0 ? m_fastFeed.load() : m_feed.load();
+  std::uint32_t moved = 0;
+  auto worded = [&](std::uint32_t i) { return InUse(i) && i < b.m_axisWords.size() && b.m_axisWords[i].present; };
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!worded(i)) continue;
+    const MvxErrorCode rc = ApplyAxisMotionParams(i, high);
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!worded(i)) continue;
+    const MvxErrorCode rc = m_api.AxMoveAbs(m_axes[i], targets[i]);
+    if (rc != MVX_SUCCESS) return rc;
+    moved |= 1u << i;
+  }
+  m_motionKind = GMKIND_AXES;
+  m_movedAxes = moved;
+  return MVX_SUCCESS;
+}
+
+// Makes the group's members the axes of `mask` (in axis order) and collects
+// `values` of them, and of `second` when given.
+static MvxErrorCode RebuildGroup(CGMSystem& s, std::uint32_t mask, const std::vector<double>& values,
+                                 std::vector<double>* out, const std::vector<double>* second,
+                                 std::vector<double>* outSecond) {
+  std::uint32_t b = s.m_group ? s.m_groupAxisMask : 0;
+  const GMMotionApi& api = s.Api();
+  if (mask != b) {
+    for (std::uint32_t i = 0; i < s.m_axisCount && b; ++i) {
+      if (!(b & (1u << i))) continue;
+      const MvxErrorCode rc = api.GpRemAxis(s.m_group, s.m_axes[i]);
+      if (rc != MVX_SUCCESS) {
+        s.m_groupAxisMask = b;
+        return rc;
+      }
+      b &= ~(1u << i);
+    }
+    s.m_groupAxisMask = b;
+  }
+  for (std::uint32_t i = 0; i < s.m_axisCount && i < 32; ++i) {
+    if (!(mask & (1u << i)) || !s.m_axes[i]) continue;
+    if (!(b & (1u << i))) {
+      MvxErrorCode rc;
+      {
+        std::lock_guard<std::mutex> lock(s.m_groupLock);
+        rc = api.GpAddAxis(&s.m_group, s.m_axes[i]);
+      }
+      if (rc != MVX_SUCCESS && rc != MVX_WARN_AXIS_ALREADY_IN_GROUP) {
+        s.m_groupAxisMask = b;
+        return rc;
+      }
+      b |= 1u << i;
+    }
+    out->push_back(values[i]);
+    if (second) outSecond->push_back((*second)[i]);
+  }
+  s.m_groupAxisMask = b;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::MoveGroupLine(std::uint32_t mask, const std::vector<double>& targets) {
+  std::vector<double> pos;
+  MvxErrorCode rc = RebuildGroup(*this, mask, targets, &pos, nullptr, nullptr);
+  if (rc != MVX_SUCCESS) return rc;
+  const std::uint32_t b = m_groupAxisMask;
+  std::uint32_t n = static_cast<std::uint32_t>(pos.size());
+  if (n == 1) {
+    std::uint32_t lowest = 0;
+    while (!(b & (1u << lowest))) ++lowest;
+    rc = ApplyAxisMotionParams(lowest, m_feed.load());
+    if (rc == MVX_SUCCESS) rc = m_api.AxMoveAbs(m_axes[lowest], pos[0]);
+    if (rc != MVX_SUCCESS) return rc;
+    m_motionKind = GMKIND_SINGLE_AXIS;
+  } else if (n >= 2) {
+    rc = ApplyGroupMotionParams();
+    if (rc == MVX_SUCCESS) {
+      rc = n <= 3 ? m_api.GpMoveLinearAbs(m_group, pos.data(), &n) : m_api.GpMoveDirectAbs(m_group, pos.data(), &n);
+    }
+    if (rc != MVX_SUCCESS) return rc;
+    m_motionKind = GMKIND_GROUP_DIRECT;
+  }
+  m_movedAxes = b;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::MoveGroupArc(std::uint32_t mask, const std::vector<double>& centres,
+                                     const std::vector<double>& ends, std::uint16_t direction) {
+  std::vector<double> c, e;
+  MvxErrorCode rc = RebuildGroup(*this, mask, ends, &e, &centres, &c);
+  if (rc != MVX_SUCCESS) return rc;
+  std::uint32_t n = static_cast<std::uint32_t>(e.size());
+  if (n > 8 || n == 1) return MVX_ERR_GM_AXIS_COUNT_IN_ARC_WRONG;
+  if (n == 0) return MVX_SUCCESS;
+  rc = ApplyGroupMotionParams();
+  if (rc == MVX_SUCCESS) rc = GMSetU32IgnoringUnsupported(m_api, m_group, MVX_PROP_GP_REF_PLANE, m_plane);
+  if (rc != MVX_SUCCESS) return rc;
+  switch (m_execCode) {
+    case code::G2:
+    case code::G3: rc = m_api.GpMoveCircularAbs(m_group, c.data(), e.data(), &n, direction); break;
+    case code::G5: {
+      std::int32_t dir = 0;
+      rc = GMArcDirection3P(m_programPos, centres, ends, m_axisCount, m_plane, &dir);
+      if (rc == MVX_SUCCESS) {
+        rc = m_api.GpMoveCircularAbs_3P(m_group, c.data(), e.data(), &n, static_cast<std::uint16_t>(dir));
+      }
+      break;
+    }
+    default: rc = m_api.GpMoveCircularAbs_3P(m_group, c.data(), e.data(), &n, direction); break;
+  }
+  if (rc != MVX_SUCCESS) return rc;
+  m_motionKind = GMKIND_GROUP_DIRECT;
+  m_movedAxes = m_groupAxisMask;
+  return MVX_SUCCESS;
+}
+
+namespace {
+
+std::uint32_t AllAxes(std::uint32_t n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
+
+}  // namespace
+
+MvxErrorCode CGMSystem::MoveRobot(const std::vector<double>& targets, bool linear) {
+  if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
+  std::vector<double> t(targets.begin(), targets.begin() + m_axisCount);
+  MvxErrorCode rc = ApplyRobotMotionParams();
+  std::uint32_t n = m_axisCount;
+  if (rc == MVX_SUCCESS) {
+    rc = linear ? m_api.RbMoveLinearAbs(m_robot, t.data(), &n) : m_api.RbMoveDirectAbs(m_robot, t.data(), &n);
+  }
+  if (rc != MVX_SUCCESS) return rc;
+  m_motionKind = GMKIND_ROBOT_DIRECT;
+  m_movedAxes = AllAxes(m_axisCount);
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::MoveRobotDirect(const std::vector<double>& targets) { return MoveRobot(targets, false); }
+MvxErrorCode CGMSystem::MoveRobotLinear(const std::vector<double>& targets) { return MoveRobot(targets, true); }
+
+MvxErrorCode CGMSystem::MoveRobotArc(const std::vector<double>& centres, const std::vector<double>& ends,
+                                     std::uint16_t direction) {
+  if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
+  std::vector<double> c(centres.begin(), centres.begin() + m_axisCount);
+  std::vector<double> e(ends.begin(), ends.begin() + m_axisCount);
+  MvxErrorCode rc = ApplyRobotMotionParams();
+  if (rc == MVX_SUCCESS) {
+    std::uint32_t plane = m_plane;
+    rc = m_api.SetProperty(m_robot, MVX_PROP_RB_REF_PLANE, &plane, sizeof plane);
+  }
+  if (rc != MVX_SUCCESS) return rc;
+  std::uint32_t n = m_axisCount;
+  if (m_execCode == code::G2 || m_execCode == code::G3) {
+    rc = m_api.RbMoveArcAbs(m_robot, c.data(), e.data(), &n, direction);
+  } else {
+    std::uint16_t dir = direction;
+    if (m_execCode == code::G5) {
+      std::int32_t d = 0;
+      rc = GMArcDirection3P(m_programPos, centres, ends, m_axisCount, m_plane, &d);
+      dir = static_cast<std::uint16_t>(d);
+    }
+    if (rc == MVX_SUCCESS) rc = m_api.RbMoveArcAbs_3P(m_robot, c.data(), e.data(), &n, dir);
+  }
+  if (rc != MVX_SUCCESS) return rc;
+  m_motionKind = GMKIND_ROBOT_DIRECT;
+  m_movedAxes = AllAxes(m_axisCount);
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::ResetRun() {
+  m_pendingRequest = GM_REQ_NONE;
+  m_pathCapacity = 0;
+  m_waitFlags = 0;
+  m_groupState = 0;
+  m_sectionFirstRow = m_sectionLastRow = 0;
+  m_sectionAxes = 0;
+  m_macroMode = 0;
+  m_pathRows.Reset(0);
+  m_execCode = m_modalMotion = m_lastMotionWord = code::G1;
+  m_reportedState = GMS_EXIT;
+  m_error = 0;
+  m_currentRow = 0;
+  m_repeatCounts.clear();
+  return ReadRunStartPositions();
+}
+
+// Axes in error stop are reset, and the positions a run starts from are
+// read; the first failure ends the loop.
+MvxErrorCode CGMSystem::ReadRunStartPositions() {
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    for (auto& list : m_compWork) list[i] = 0.0;
+  }
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    std::uint16_t st = 0;
+    MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+    if (rc == MVX_SUCCESS && st == 3) rc = m_api.AxResetError(m_axes[i]);
+    if (rc == MVX_SUCCESS && !m_robotMode) {
+      rc = m_api.AxGetCmdPosition(m_axes[i], &m_machinePos[i]);
+      if (rc == MVX_SUCCESS) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
+    }
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  if (m_robotMode) {
+    if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
+    MvxErrorCode rc = m_api.RbGetCmdPosition(m_robot, m_machinePos.data(), m_axisCount);
+    if (rc != MVX_SUCCESS) return rc;
+    for (std::uint32_t i = 0; i < m_axisCount; ++i) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
+    rc = m_api.RbResetPath(&m_robot);
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::StopAllMotion() {
+  m_api.SleepMs(2);
+  MvxErrorCode first = MVX_SUCCESS;
+  auto note = [&](MvxErrorCode rc) {
+    if (first == MVX_SUCCESS && rc != MVX_SUCCESS) first = rc;
+  };
+  std::uint32_t current = 0, command = 0, waiting = 0, free = 0;
+  if (m_group) {
+    std::uint16_t st = 0;
+    MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+    note(rc);
+    MvxErrorCode ps = m_api.GpGetPathStatus(m_group, &current, &command, &waiting, &free);
+    if (ps == MVX_ERR_FUNCTION_NOT_SUPPORTED) ps = MVX_SUCCESS;
+    note(ps);
+    if (ps == MVX_SUCCESS && waiting) {
+      MvxErrorCode r = m_api.GpResetPath(&m_group);
+      if (r != MVX_ERR_FUNCTION_NOT_SUPPORTED) note(r);
+    }
+    if (rc == MVX_SUCCESS && st >= 4 && st <= 6) note(m_api.GpStopDec(m_group));
+  } else if (m_robot) {
+    std::uint16_t st = 0;
+    MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+    note(rc);
+    MvxErrorCode ps = m_api.RbGetPathStatus(m_robot, &current, &command, &waiting, &free);
+    note(ps);
+    if (ps == MVX_SUCCESS && waiting) note(m_api.RbResetPath(&m_robot));
+    if (rc == MVX_SUCCESS && st >= 4 && st <= 6) note(m_api.RbStopDec(m_robot));
+  }
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    std::uint16_t st = 0;
+    MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+    note(rc);
+    if (rc == MVX_SUCCESS && st >= 4 && st <= 7) note(m_api.AxStopDec(m_axes[i]));
+  }
+  return first;
+}
+
+}  // namespace mvx::gcode

@@ -1,0 +1,843 @@
+// The job thread: its polling loop, the run steps of a job, an MDI line or a
+// single step, the commands of the mailbox, the feeding and draining of the
+// blended path buffer, the waits for motion and the error entry.
+#include <exception>
+
+#include "api/gcode/gm_system.h"
+
+namespace mvx::gcode {
+
+namespace {
+
+bool IsBlendable(GMCode c) {
+  switch (c) {
+    case kGMNoCode: case code::G1: case code::G2: case code::G2_1: case code::G3: case code::G3_1: case code::G5:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsGroupKind(std::int32_t k) { return k == GMKIND_GROUP_DIRECT || k == GMKIND_GROUP_PATH; }
+bool IsRobotKind(std::int32_t k) { return k == GMKIND_ROBOT_DIRECT || k == GMKIND_ROBOT_PATH; }
+bool IsAxesKind(std::int32_t k) { return k == GMKIND_AXES || k == GMKIND_SINGLE_AXIS; }
+
+}  // namespace
+
+// Leaving the ready state happens under the ready lock, so that an export
+// that checked "ready" finishes its change first.
+void CGMSystem::SetState(std::int32_t state) {
+  if (m_state.load() == GMS_READY && state != GMS_READY) {
+    std::lock_guard<std::mutex> lock(m_readyLock);
+    m_state = state;
+    return;
+  }
+  m_state = state;
+}
+
+void CGMSystem::RunJob() {
+  m_targets.assign(m_axisCount, 0.0);
+  m_centres.assign(m_axisCount, 0.0);
+  ResetModalState();
+  m_state = GMS_READY;
+  m_reportedState = GMS_READY;
+  m_error = 0;
+  m_currentRow = 0;
+  m_movedAxes = 0;
+  m_threadRunning = 1;
+  bool quit = false;
+  while (!quit) {
+    switch (m_state.load()) {
+      case GMS_READY: m_reportedState = GMS_READY; break;
+      case GMS_RUNNING:
+        m_reportedState = GMS_RUNNING;
+        RunStep();
+        break;
+      case GMS_PAUSED: m_reportedState = GMS_PAUSED; break;
+      case GMS_ERROR: m_reportedState = GMS_ERROR; break;
+      default: break;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_threadMutex);
+      if (!m_firstTurn) {
+        m_firstTurn = true;
+        m_threadCv.notify_all();
+      }
+    }
+    if (m_state == GMS_RUNNING) {
+      (void)UpdateRunStatus();
+      (void)ReadMotionStates();
+    } else {
+      m_api.SleepMs(1);
+    }
+    GMCommand c;
+    if (TakeCommand(&c) == 0) {
+      if (c.id == GMCMD_QUIT) {
+        quit = true;
+      } else {
+        try {
+          HandleCommand(c);
+        } catch (...) {
+          m_error = MVX_ERR_OUT_OF_MEMORY;
+        }
+      }
+    }
+    m_turns.fetch_add(1);
+  }
+  m_threadRunning = 0;
+  std::lock_guard<std::mutex> lock(m_threadMutex);
+  m_threadEnded = true;
+  m_threadCv.notify_all();
+}
+
+MvxErrorCode CGMSystem::RaiseError(MvxErrorCode code) {
+  (void)UpdateRunStatus();
+  m_error = code;
+  FillDriverError();
+  (void)StopAllMotion();
+  SetState(GMS_ERROR);
+  return code;
+}
+
+// The driver's own word for what went wrong: the device's last error, then
+// each axis's, then the group's (or the robot's, when it stands in error).
+void CGMSystem::FillDriverError() {
+  std::uint32_t e = m_api.GetLastError(m_device);
+  for (std::uint32_t i = 0; e == 0 && i < m_axisCount; ++i) {
+    if (InUse(i)) e = m_api.GetLastError(m_axes[i]);
+  }
+  if (e == 0 && m_group) {
+    e = m_api.GetLastError(m_group);
+  } else if (e == 0 && m_robotMode && m_robot) {
+    std::uint16_t st = 0;
+    if (m_api.RbGetState(m_robot, &st) == MVX_SUCCESS && st == 3) e = m_api.GetLastError(m_robot);
+  }
+  if (e != 0) m_driverError = e;
+}
+
+void CGMSystem::RunStep() {
+  try {
+    switch (m_runStep) {
+      case GMSTEP_INIT: {
+        const MvxErrorCode rc = ResetRun();
+        if (rc != MVX_SUCCESS) {
+          RaiseError(rc);
+          return;
+        }
+        m_runStep = GMSTEP_FETCH;
+        break;
+      }
+      case GMSTEP_FETCH: StepFetch(); break;
+      case GMSTEP_MODAL: StepModal(); break;
+      case GMSTEP_WAIT_PREVIOUS: StepWaitPrevious(); break;
+      case GMSTEP_EXECUTE: StepExecute(); break;
+      case GMSTEP_WAIT: StepWait(); break;
+      case GMSTEP_FINISH: {
+        MvxErrorCode rc = ReadPositions();
+        if (rc != MVX_SUCCESS) {
+          RaiseError(rc);
+          return;
+        }
+        m_runStep = GMSTEP_NEXT;
+        break;
+      }
+      case GMSTEP_NEXT: StepNext(); break;
+      case GMSTEP_WAIT_STOP: StepWaitStop(); break;
+      default: break;
+    }
+  } catch (const std::bad_alloc&) {
+    RaiseError(MVX_ERR_OUT_OF_MEMORY);
+  }
+}
+
+void CGMSystem::StepFetch() {
+  m_row = m_nextRow;
+  m_nextRow += 1;
+  m_execCode = kGMNoCode;
+  const std::uint32_t count = m_job.lineCount;
+  if (static_cast<std::uint32_t>(m_row) >= count) {
+    m_runStep = GMSTEP_NEXT;
+    return;
+  }
+  MvxErrorCode rc;
+  try {
+    rc = m_block.Parse(m_job.lines[static_cast<std::uint32_t>(m_row)]);
+  } catch (...) {
+    rc = MVX_ERR_GM_CODE_OVERLOADED;
+  }
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  const GMCode comp = m_block.m_slots[kSlotRadiusComp];
+  if (comp != kGMNoCode) {
+    if (static_cast<std::uint32_t>(m_nextRow) >= count) {
+      if (comp != code::G40) {
+        RaiseError(MVX_ERR_GM_NEXT_SYMBOL_NOT_FOUND);
+        return;
+      }
+    } else {
+      try {
+        rc = m_nextBlock.Parse(m_job.lines[static_cast<std::uint32_t>(m_nextRow)]);
+      } catch (...) {
+        rc = MVX_ERR_GM_CODE_OVERLOADED;
+      }
+      if (rc != MVX_SUCCESS) {
+        RaiseError(rc);
+        return;
+      }
+    }
+  }
+  rc = CheckRunBlock(m_block);
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_runStep = (m_block.m_blockSkip && (m_options.load() & 2u)) ? GMSTEP_NEXT : GMSTEP_MODAL;
+}
+
+void CGMSystem::StepModal() {
+  MvxErrorCode rc = ApplyModal(m_block);
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_execCode = SelectExecCode(m_block);
+  switch (m_execCode) {
+    case kGMNoCode: case code::G0: case code::G1: case code::G2: case code::G2_1: case code::G3: case code::G3_1:
+    case code::G5:
+      break;
+    default:
+      // Dwell, homing, reference returns, canned cycles, macros and the
+      // following codes are not built yet.
+      RaiseError(MVX_ERR_FUNCTION_NOT_SUPPORTED);
+      return;
+  }
+  // Only motion words stay modal: a later line with axis words and no code
+  // repeats a G0, G1 or arc, never another code of its block.
+  if (m_block.m_slots[kSlotMotion] != kGMNoCode) {
+    m_modalMotion = m_execCode;
+    m_lastMotionWord = m_execCode;
+  }
+  m_runStep = (m_blending == 1 && IsBlendable(m_execCode) && m_runMode == GMRUN_CONTINUOUS) ? GMSTEP_EXECUTE
+                                                                                           : GMSTEP_WAIT_PREVIOUS;
+}
+
+void CGMSystem::StepWaitPrevious() {
+  const std::uint32_t mask = BlockAxisMask(m_block, m_execCode);
+  MvxErrorCode rc = WaitDone(GMWAIT_MOTION, mask, 0);
+  if (rc == GM_PENDING) {
+    if (m_group && IsGroupKind(m_motionKind)) {
+      rc = m_api.GetLastError(m_group);
+      RaiseError(rc ? rc : MVX_ERR_INVALID_GROUP_STATES);
+    } else if (m_robot && IsRobotKind(m_motionKind)) {
+      rc = m_api.GetLastError(m_robot);
+      RaiseError(rc ? rc : MVX_ERR_INVALID_ROBOT_STATES);
+    } else {
+      RaiseError(MVX_ERR_INVALID_AXIS_STATES);
+    }
+    return;
+  }
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  if (m_group && IsGroupKind(m_motionKind)) {
+    std::uint32_t k = 0, w = 0, free = 0, cmd = 0;
+    const MvxErrorCode ps = m_api.GpGetPathStatus(m_group, &k, &cmd, &w, &free);
+    if (ps == MVX_SUCCESS && w) {
+      rc = StartGroupPath();
+      if (rc != MVX_SUCCESS) RaiseError(rc);
+      return;
+    }
+  }
+  m_waitFlags = 0;
+  m_sectionAxes = 0;
+  rc = ReadPositions();
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_runStep = GMSTEP_EXECUTE;
+}
+
+MvxErrorCode CGMSystem::CallPreMotion() {
+  if (!m_preMotion) return MVX_SUCCESS;
+  std::int32_t r = 0;
+  try {
+    r = m_preMotion(m_execCode, BlockPathLength(m_block));
+  } catch (...) {
+    return MVX_ERR_GM_RUN_CUSTOM_MACRO_CODE_ERROR;
+  }
+  return (r == 0 || r == 1) ? MVX_SUCCESS : MVX_ERR_GM_RUN_CUSTOM_MACRO_CODE_ERROR;
+}
+
+void CGMSystem::StepExecute() {
+  m_movedAxes = 0;
+  m_waitFlags = 0;
+  MvxErrorCode rc = CallPreMotion();
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  if (m_blending == 1 && IsBlendable(m_execCode) && m_runMode == GMRUN_CONTINUOUS && m_macroMode == 0) {
+    bool repeat = false;
+    rc = RunFeed(&repeat);
+    if (rc != MVX_SUCCESS) {
+      RaiseError(rc);
+      return;
+    }
+    if (repeat) return;
+    rc = AddBlendedEntry();
+    if (rc != MVX_SUCCESS) {
+      RaiseError(rc);
+      return;
+    }
+    if (m_sectionLastRow == m_row) {
+      m_sectionFirstRow = m_sectionLastRow = 0;
+      m_movedAxes = m_sectionAxes;
+      m_waitFlags |= GMWAIT_MOTION;
+    }
+    // The entry is only queued: the plan says where the axes will be.
+    if (m_execCode != kGMNoCode) TakeProgramPositionsFromPlan();
+    m_runStep = m_waitFlags ? GMSTEP_WAIT : GMSTEP_FINISH;
+    return;
+  }
+  rc = ExecuteDirect();
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_waitFlags |= GMWAIT_MOTION;
+  m_runStep = GMSTEP_WAIT;
+}
+
+// The blended path feed: starts a section on an idle group, starts the
+// buffer at 200 waiting entries or when it is full. *repeat asks for the
+// whole step again in the next turn.
+MvxErrorCode CGMSystem::RunFeed(bool* repeat) {
+  *repeat = false;
+  std::uint32_t k = 0, waiting = 0, free = 0;
+  MvxHandle pathOwner = m_robotMode ? m_robot : m_group;
+  auto readState = [&](std::uint16_t* st) {
+    const MvxErrorCode rc = m_robotMode ? m_api.RbGetState(m_robot, st) : m_api.GpGetState(m_group, st);
+    if (rc == MVX_SUCCESS) {
+      if (m_robotMode) {
+        m_robotState = static_cast<std::int16_t>(*st);
+      } else {
+        m_groupState = static_cast<std::int16_t>(*st);
+      }
+    }
+    return rc;
+  };
+  if (pathOwner) {
+    MvxErrorCode rc = ReadPathStatus(&k, &waiting, &free);
+    if (rc != MVX_SUCCESS) return rc;
+    std::uint16_t st = 0;
+    MvxErrorCode sr = readState(&st);
+    if (waiting == 0 && sr == MVX_SUCCESS && st == 1) {
+      m_api.SleepMs(2);
+      rc = ReadPathStatus(&k, &waiting, &free);
+      if (rc != MVX_SUCCESS) return rc;
+      sr = readState(&st);
+    }
+    if (sr == MVX_SUCCESS && st == 3) {
+      const MvxErrorCode last = m_api.GetLastError(pathOwner);
+      return last ? last : (m_robotMode ? MVX_ERR_INVALID_ROBOT_STATES : MVX_ERR_INVALID_GROUP_STATES);
+    }
+    if (waiting == 0 && sr == MVX_SUCCESS && st == 1 && m_execCode != kGMNoCode) {
+      rc = m_robotMode ? BeginRobotPath() : BeginGroupPath();
+      if (rc != MVX_SUCCESS) return rc;
+    } else if (waiting >= 200 && sr == MVX_SUCCESS && st == 1) {
+      rc = m_robotMode ? StartRobotPath() : StartGroupPath();
+      if (rc != MVX_SUCCESS) return rc;
+    }
+  } else if (m_execCode != kGMNoCode) {
+    MvxErrorCode rc = m_robotMode ? BeginRobotPath() : BeginGroupPath();
+    if (rc != MVX_SUCCESS) return rc;
+    if (m_robotMode ? m_robot : m_group) {
+      m_api.SleepMs(2);
+      rc = ReadPathStatus(&k, &waiting, &free);
+      if (rc != MVX_SUCCESS) return rc;
+    }
+  }
+  if (free == 0 && waiting != 0) {
+    const MvxErrorCode rc = m_robotMode ? StartRobotPath() : StartGroupPath();
+    if (rc != MVX_SUCCESS) return rc;
+    *repeat = true;
+  }
+  return MVX_SUCCESS;
+}
+
+void CGMSystem::StepWait() {
+  MvxErrorCode rc = WaitDone(m_waitFlags, m_movedAxes, m_dwellEnd);
+  if (rc == GM_PENDING) return;
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_waitFlags = 0;
+  m_api.SleepMs(10);
+  rc = ReadPositions();
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  if (m_motionKind != GMKIND_SIM_ARMED) m_motionKind = GMKIND_IDLE;
+  if (m_execCode != kGMNoCode) TakeProgramPositionsFromMachine();
+  m_runStep = GMSTEP_FINISH;
+}
+
+// One turn of the path drain: the buffer runs up to the current row. It
+// ends when the entry being executed is of the current row or later, or
+// when the group (robot) stands idle with nothing waiting; commands are
+// taken between turns.
+bool CGMSystem::DrainTurn() {
+  const MvxErrorCode rc = m_robotMode ? StartRobotPath() : StartGroupPath();
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return false;
+  }
+  m_api.SleepMs(10);
+  std::uint32_t n = 0, waiting = 0, free = 0;
+  const MvxErrorCode ps = ReadPathStatus(&n, &waiting, &free);
+  std::int32_t row = 0;
+  if (ps == MVX_SUCCESS && n != 0 && m_pathRows.RowOf(n, &row)) {
+    m_currentRow = row;
+    if (row >= m_row) return true;
+  }
+  std::uint16_t st = 0;
+  const MvxErrorCode sr = m_robotMode ? m_api.RbGetState(m_robot, &st) : m_api.GpGetState(m_group, &st);
+  return sr == MVX_SUCCESS && (st == 0 || st == 1) && (ps != MVX_SUCCESS || waiting == 0);
+}
+
+void CGMSystem::StepNext() {
+  if (m_runMode == GMRUN_MDI) {
+    SetState(GMS_READY);
+    return;
+  }
+  if (static_cast<std::uint32_t>(m_row) >= m_job.lineCount) {
+    m_runStep = GMSTEP_WAIT_STOP;
+    return;
+  }
+  bool breakPoint = false;
+  {
+    std::lock_guard<std::mutex> lock(m_tableLock);
+    for (std::int32_t r : m_breakPoints) breakPoint = breakPoint || r == m_row + 1;
+  }
+  if (m_runMode == GMRUN_SINGLE_STEP || breakPoint) {
+    const bool pathOwner = m_robotMode ? m_robot != nullptr : m_group != nullptr;
+    if ((m_motionKind == GMKIND_GROUP_PATH || m_motionKind == GMKIND_ROBOT_PATH) && pathOwner) {
+      if (!DrainTurn()) return;  // again next turn, or raised
+    }
+    SetState(GMS_PAUSED);
+    if (m_motionKind != GMKIND_SIM_ARMED) m_motionKind = GMKIND_DRAINED;
+  }
+  m_runStep = GMSTEP_FETCH;
+  if (m_pendingRequest == GM_REQ_PAUSE) {
+    SetState(GMS_PAUSED);
+    m_pendingRequest = GM_REQ_NONE;
+  } else if (m_pendingRequest == GM_REQ_END) {
+    m_runStep = GMSTEP_WAIT_STOP;
+  } else {
+    m_pendingRequest = GM_REQ_NONE;
+  }
+}
+
+void CGMSystem::StepWaitStop() {
+  MvxErrorCode rc = WaitDone(GMWAIT_MOTION, m_movedAxes, 0);
+  if (rc == GM_PENDING) return;
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_waitFlags = 0;
+  if (m_pendingRequest == GM_REQ_PAUSE) {
+    m_api.SleepMs(10);
+    rc = ReadPositions();
+    if (rc != MVX_SUCCESS) {
+      RaiseError(rc);
+      return;
+    }
+    for (std::uint32_t i = 0; i < m_axisCount; ++i) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
+    std::uint32_t k = 0, w = 0, free = 0;
+    if (m_motionKind == GMKIND_GROUP_PATH && m_group) {
+      rc = ReadPathStatus(&k, &w, &free);
+      if (rc == MVX_SUCCESS) rc = m_api.GpResetPath(&m_group);
+    } else if (m_motionKind == GMKIND_ROBOT_PATH && m_robot) {
+      rc = ReadPathStatus(&k, &w, &free);
+      if (rc == MVX_SUCCESS) rc = m_api.RbResetPath(&m_robot);
+    }
+    if (rc != MVX_SUCCESS) {
+      RaiseError(rc);
+      return;
+    }
+    SetState(GMS_PAUSED);
+    m_pendingRequest = GM_REQ_NONE;
+    return;
+  }
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    std::uint16_t st = 0;
+    rc = m_api.AxGetState(m_axes[i], &st);
+    if (rc == MVX_SUCCESS && (st == 5 || st == 7)) rc = m_api.AxStopEmg(m_axes[i]);
+    if (rc != MVX_SUCCESS) {
+      m_error = rc;
+      break;
+    }
+  }
+  if (m_group) {
+    std::lock_guard<std::mutex> lock(m_groupLock);
+    rc = m_api.GpClose(&m_group);
+    if (rc != MVX_SUCCESS) m_error = rc;
+    m_group = nullptr;
+    m_groupAxisMask = 0;
+  }
+  m_tangentActive = 0;
+  SetState(GMS_READY);
+  m_pendingRequest = GM_REQ_NONE;
+}
+
+void CGMSystem::HandleCommand(const GMCommand& c) {
+  const std::int32_t state = m_state.load();
+  auto note = [&](MvxErrorCode rc) {
+    if (rc != MVX_SUCCESS) m_error = rc;
+  };
+  switch (c.id) {
+    case GMCMD_MDI: {
+      if (state != GMS_READY) return;
+      m_runStep = GMSTEP_MODAL;
+      // A line runs from where the axes stand, not from the positions of
+      // the last run (or 0 after open).
+      MvxErrorCode rc = ReadRunStartPositions();
+      if (rc == MVX_SUCCESS) {
+        try {
+          rc = m_block.Parse(c.text);
+        } catch (...) {
+          rc = MVX_ERR_GM_CODE_OVERLOADED;
+        }
+      }
+      if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
+      if (rc != MVX_SUCCESS) {
+        RaiseError(rc);
+        return;
+      }
+      m_macroMode = 0;
+      m_runMode = GMRUN_MDI;
+      m_runStep = GMSTEP_MODAL;
+      SetState(GMS_RUNNING);
+      return;
+    }
+    case GMCMD_RUN:
+      if (state == GMS_READY && m_job.lineCount > 0) {
+        const std::uint32_t a = static_cast<std::uint32_t>(c.argument);
+        std::int32_t row = static_cast<std::int32_t>(a);
+        if (a & 0xFFFF0000u) {
+          auto it = m_job.labels.find(static_cast<std::int32_t>(a & 0xFFFFu));
+          row = it == m_job.labels.end() ? 0 : static_cast<std::int32_t>(it->second);
+        }
+        m_nextRow = row == -1 ? 0 : row;
+        m_runMode = GMRUN_CONTINUOUS;
+        m_runStep = GMSTEP_INIT;
+        SetState(GMS_RUNNING);
+      } else if (state == GMS_PAUSED) {
+        if (!ResumePaused()) {
+          m_motionKind = GMKIND_DRAINED;
+          m_runStep = GMSTEP_FETCH;
+        }
+        m_runMode = GMRUN_CONTINUOUS;
+        SetState(GMS_RUNNING);
+      }
+      return;
+    case GMCMD_STOP: {
+      if (state != GMS_RUNNING && state != GMS_PAUSED) return;
+      std::uint16_t st = 0;
+      if (m_group) {
+        MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+        note(rc);
+        if (rc == MVX_SUCCESS && st >= 4 && st <= 7) {
+          if (st == 6) note(m_api.GpResetPath(&m_group));
+          note(m_api.GpStopEmg(m_group));
+        }
+      } else if (m_robot) {
+        MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+        note(rc);
+        if (rc == MVX_SUCCESS && st >= 4 && st <= 7) {
+          if (st == 6) note(m_api.RbResetPath(&m_robot));
+          note(m_api.RbStopEmg(m_robot));
+        }
+      }
+      for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+        if (!InUse(i)) continue;
+        MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+        note(rc);
+        if (rc == MVX_SUCCESS && st >= 4 && st <= 9) note(m_api.AxStopEmg(m_axes[i]));
+      }
+      m_runStep = GMSTEP_WAIT_STOP;
+      SetState(GMS_RUNNING);
+      m_pendingRequest = GM_REQ_END;
+      m_tangentActive = 0;
+      return;
+    }
+    case GMCMD_STEP:
+      if (state == GMS_READY && m_job.lineCount > 0) {
+        m_nextRow = 0;
+        m_runMode = GMRUN_SINGLE_STEP;
+        m_runStep = GMSTEP_INIT;
+        SetState(GMS_RUNNING);
+      } else if (state == GMS_PAUSED) {
+        // Plain axes that the pause stopped short get their block's move
+        // again, as a resume gives it.
+        (void)ResumePaused();
+        m_runMode = GMRUN_SINGLE_STEP;
+        SetState(GMS_RUNNING);
+      }
+      return;
+    case GMCMD_PAUSE:
+      if (state != GMS_RUNNING) return;
+      if (IsGroupKind(m_motionKind)) {
+        note(PauseGroup());
+      } else if (IsRobotKind(m_motionKind)) {
+        note(PauseRobot());
+      } else if (IsAxesKind(m_motionKind)) {
+        note(StopMovingAxes());
+      }
+      SetState(GMS_PAUSED);
+      return;
+    case GMCMD_RESUME:
+      if (state != GMS_PAUSED) return;
+      (void)ResumePaused();
+      m_runMode = GMRUN_CONTINUOUS;
+      SetState(GMS_RUNNING);
+      return;
+    case GMCMD_RESET: {
+      if (state != GMS_ERROR && state != GMS_READY) return;
+      std::uint16_t st = 0;
+      if (m_group && m_api.GpGetState(m_group, &st) == MVX_SUCCESS && st == 3) {
+        note(m_api.GpResetError(m_group));
+      } else if (!m_group && m_robot && m_api.RbGetState(m_robot, &st) == MVX_SUCCESS && st == 3) {
+        note(m_api.RbResetError(m_robot));
+      }
+      for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+        if (!InUse(i)) continue;
+        if (m_api.AxGetState(m_axes[i], &st) == MVX_SUCCESS && st == 3) {
+          note(m_api.AxResetError(m_axes[i]));
+          m_api.SleepMs(2);
+        }
+      }
+      m_macroMode = 0;
+      m_pendingRequest = GM_REQ_END;
+      SetState(GMS_RUNNING);
+      m_runStep = GMSTEP_WAIT_STOP;
+      m_tangentActive = 0;
+      return;
+    }
+    case GMCMD_CHANGE_VEL: {
+      if (state != GMS_RUNNING) return;
+      const double v = c.hasValue ? c.value / 60.0 : 0.0;
+      if (v < 0) return;
+      std::uint16_t st = 0;
+      if (IsGroupKind(m_motionKind) && m_group) {
+        MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+        note(rc);
+        if (rc == MVX_SUCCESS && (st == 4 || st == 6)) note(m_api.GpChangeVel(m_group, v));
+      } else if (IsRobotKind(m_motionKind) && m_robot) {
+        MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+        note(rc);
+        if (rc == MVX_SUCCESS && (st == 4 || st == 6)) note(m_api.RbChangeVel(m_robot, v));
+      } else if (IsAxesKind(m_motionKind)) {
+        for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+          if (!InUse(i)) continue;
+          MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+          if (rc == MVX_SUCCESS && (st == 5 || st == 6)) rc = m_api.AxChangeVel(m_axes[i], v);
+          if (rc != MVX_SUCCESS) {
+            m_error = rc;
+            break;
+          }
+        }
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+// What a pause held goes on by its kind: the group or the robot resumes,
+// plain axes have their block's move issued again. False for other kinds
+// (nothing moved, or the path was drained).
+bool CGMSystem::ResumePaused() {
+  MvxErrorCode rc = MVX_SUCCESS;
+  if (IsGroupKind(m_motionKind)) {
+    rc = ResumeGroup();
+  } else if (IsRobotKind(m_motionKind)) {
+    rc = ResumeRobot();
+  } else if (IsAxesKind(m_motionKind)) {
+    m_runStep = GMSTEP_EXECUTE;
+  } else {
+    return false;
+  }
+  if (rc != MVX_SUCCESS) m_error = rc;
+  return true;
+}
+
+MvxErrorCode CGMSystem::PauseGroup() {
+  if (!m_group) return MVX_SUCCESS;
+  std::uint16_t st = 0;
+  MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+  if (rc == MVX_SUCCESS && (st == 4 || st == 6)) rc = m_api.GpPauseMotion(m_group);
+  return rc;
+}
+
+MvxErrorCode CGMSystem::PauseRobot() {
+  if (!m_robot) return MVX_SUCCESS;
+  std::uint16_t st = 0;
+  MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+  if (rc == MVX_SUCCESS && (st == 4 || st == 6)) rc = m_api.RbPauseMotion(m_robot);
+  return rc;
+}
+
+MvxErrorCode CGMSystem::ResumeGroup() {
+  if (!m_group) return MVX_SUCCESS;
+  std::uint16_t st = 0;
+  MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+  if (rc == MVX_SUCCESS && (st == 4 || st == 6 || st == 7)) rc = m_api.GpResumeMotion(m_group);
+  return rc;
+}
+
+MvxErrorCode CGMSystem::ResumeRobot() {
+  if (!m_robot) return MVX_SUCCESS;
+  std::uint16_t st = 0;
+  MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+  if (rc == MVX_SUCCESS && (st == 4 || st == 6 || st == 7)) rc = m_api.RbResumeMotion(m_robot);
+  return rc;
+}
+
+MvxErrorCode CGMSystem::StopMovingAxes() {
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    std::uint16_t st = 0;
+    MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+    if (rc == MVX_SUCCESS && st >= 4 && st <= 6) rc = m_api.AxStopDec(m_axes[i]);
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::ChangeAxesVelocity(double velocity) {
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    std::uint16_t st = 0;
+    MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+    if (rc == MVX_SUCCESS && st >= 4 && st <= 6) rc = m_api.AxChangeVel(m_axes[i], velocity);
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::ReadPositions() {
+  if (!m_robotMode) {
+    for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+      if (!InUse(i)) continue;
+      const MvxErrorCode rc = m_api.AxGetCmdPosition(m_axes[i], &m_machinePos[i]);
+      if (rc != MVX_SUCCESS) return rc;
+    }
+  } else {
+    const MvxErrorCode rc = m_api.RbGetCmdPosition(m_robot, m_machinePos.data(), m_axisCount);
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  if (m_group) {
+    std::uint32_t k = 0, cmd = 0, w = 0, free = 0;
+    const MvxErrorCode rc = m_api.GpGetPathStatus(m_group, &k, &cmd, &w, &free);
+    return rc == MVX_ERR_FUNCTION_NOT_SUPPORTED ? MVX_SUCCESS : rc;
+  }
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::ReadMotionStates() {
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    std::uint16_t st = 0;
+    const MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+    if (rc != MVX_SUCCESS) return rc;
+    m_axisStates[i] = static_cast<std::int16_t>(st);
+  }
+  std::uint16_t st = 0;
+  if (m_group) {
+    const MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+    if (rc != MVX_SUCCESS) return rc;
+    m_groupState = static_cast<std::int16_t>(st);
+    if (st == 4) m_motionKind = GMKIND_GROUP_DIRECT;
+    if (st == 6) m_motionKind = GMKIND_GROUP_PATH;
+  } else if (m_robot) {
+    const MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+    if (rc != MVX_SUCCESS) return rc;
+    m_robotState = static_cast<std::int16_t>(st);
+    if (st == 4) m_motionKind = GMKIND_ROBOT_DIRECT;
+    if (st == 6) m_motionKind = GMKIND_ROBOT_PATH;
+  }
+  return MVX_SUCCESS;
+}
+
+// The motion part of a block's wait (dwell and inputs come with program
+// flow). A state that cannot be read is answered, not waited on for ever.
+MvxErrorCode CGMSystem::WaitDone(std::uint32_t flags, std::uint32_t axisMask, std::uint32_t) {
+  MvxErrorCode last = MVX_SUCCESS;
+  if (flags & (GMWAIT_DI | GMWAIT_DWELL)) return MVX_ERR_FUNCTION_NOT_SUPPORTED;
+  if (!(flags & GMWAIT_MOTION)) return MVX_SUCCESS;
+  m_api.SleepMs(10);
+  std::uint32_t left = 0;
+  for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
+    const bool asked = (axisMask & (1u << i)) || m_axisCoupling[i] == 6;
+    if (!asked || !InUse(i)) continue;
+    std::uint16_t st = 0;
+    last = m_api.AxGetState(m_axes[i], &st);
+    if (last != MVX_SUCCESS) return last;
+    if (st == 3) return m_api.GetLastError(m_axes[i]);
+    if (st != 1) left |= 1u << i;
+  }
+  if (left) return GM_PENDING;
+  std::uint32_t k = 0, cmd = 0, waiting = 0, free = 0;
+  if (m_group && IsGroupKind(m_motionKind)) {
+    std::uint16_t st = 0;
+    last = m_api.GpGetState(m_group, &st);
+    if (last != MVX_SUCCESS) return last;
+    m_groupState = static_cast<std::int16_t>(st);
+    if (st == 3) return m_api.GetLastError(m_group);
+    if (st != 0 && st != 1) return GM_PENDING;
+    last = m_api.GpGetPathStatus(m_group, &k, &cmd, &waiting, &free);
+    if (last == MVX_ERR_FUNCTION_NOT_SUPPORTED) {
+      last = MVX_SUCCESS;
+    } else if (last != MVX_SUCCESS) {
+      return last;
+    }
+    if (waiting) {
+      last = StartGroupPath();
+      return last != MVX_SUCCESS ? last : GM_PENDING;
+    }
+  } else if (m_robot && IsRobotKind(m_motionKind)) {
+    m_api.SleepMs(10);
+    for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+      if (!InUse(i)) continue;
+      std::uint16_t st = 0;
+      last = m_api.AxGetState(m_axes[i], &st);
+      if (last != MVX_SUCCESS) return last;
+      if (st == 3) return m_api.GetLastError(m_axes[i]);
+      if (st != 1) return GM_PENDING;
+    }
+    std::uint16_t st = 0;
+    last = m_api.RbGetState(m_robot, &st);
+    if (last != MVX_SUCCESS) return last;
+    m_robotState = static_cast<std::int16_t>(st);
+    if (st == 3) return m_api.GetLastError(m_robot);
+    if (st != 0 && st != 1) return GM_PENDING;
+    last = m_api.RbGetPathStatus(m_robot, &k, &cmd, &waiting, &free);
+    if (last != MVX_SUCCESS) return last;
+    if (waiting) {
+      last = StartRobotPath();
+      return last != MVX_SUCCESS ? last : GM_PENDING;
+    }
+  }
+  return last;
+}
+
+}  // namespace mvx::gcode

@@ -1,0 +1,2 @@
+target_link_libraries(bench_dxf_convert PRIVATE mvx_api_gcode mvx_dxflib)
+add_dependencies(bench_dxf_convert KrvDXFReader)

@@ -1,0 +1,1 @@
+target_link_libraries(bench_gcode_run PRIVATE mvx_api_gcode mvx_api_front)

@@ -1,0 +1,239 @@
+// G-code jobs run the way an application runs them: every call through
+// libKRVMOT.so on a card that a KrvSimtrakSvc runs in a fresh root. Single
+// axes run now; group, arc and path cases skip, naming the export, while the
+// driver library does not have it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "mvx/gcode.h"
+#include "mvx/properties.h"
+#include "tests/e2e/axis_reads.h"
+#include "tests/e2e/service_root.h"
+#include "tests/e2e/service_support.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+constexpr std::uint32_t kCard = 0xA7000000;
+const char kService[] = "KrvTessaSvcVRN9641M(0)";
+
+using e2etest::CmdPosition;
+using e2etest::CmdVelocity;
+using e2etest::State;
+
+// The first of `names` that the card's driver library does not export, or
+// "" when it has them all.
+std::string MissingDriverExport(std::initializer_list<const char*> names) {
+  const std::string path = (mvxtest::BinDir() / "libKrvTessa.so").string();
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return "libKrvTessa.so";
+  std::string missing;
+  for (const char* n : names) {
+    if (!dlsym(lib, n)) {
+      missing = n;
+      break;
+    }
+  }
+  dlclose(lib);
+  return missing;
+}
+
+#define SKIP_WITHOUT(...)                                                              \
+  do {                                                                                 \
+    const std::string missing = MissingDriverExport({__VA_ARGS__});                    \
+    if (!missing.empty()) GTEST_SKIP() << "the driver library has no " << missing;     \
+  } while (0)
+
+class GcodeRunE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(card_.running());
+    ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevOpen(kCard, &dev_) == MVX_SUCCESS; }, 10000));
+    // The test's own handles of the axes, to read what the job does; 1000
+    // pulses per unit.
+    for (std::uint16_t i = 0; i < 4; ++i) {
+      ASSERT_EQ(Mvx_AxOpen(dev_, i, &ax_[i]), MVX_SUCCESS);
+      ASSERT_EQ(Mvx_SetU32Property(ax_[i], MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
+    }
+    ASSERT_EQ(Mvx_GmOpen(dev_, &gm_), MVX_SUCCESS);
+  }
+  void TearDown() override {
+    if (gm_) {
+      (void)Mvx_GmCommand(gm_, "ST");
+      EXPECT_EQ(Mvx_GmClose(gm_), MVX_SUCCESS);
+    }
+    for (MvxHandle& a : ax_) {
+      if (a) Mvx_AxClose(&a);
+    }
+    if (dev_) Mvx_DevClose(&dev_);
+  }
+
+  std::int32_t GmState() {
+    std::int32_t s = -1;
+    Mvx_GmGetState(gm_, &s);
+    return s;
+  }
+  bool WaitGm(std::int32_t state) {
+    return svctest::WaitFor([&] { return GmState() == state; }, 30000);
+  }
+  std::uint32_t Error() {
+    std::int32_t e = 0, d = 0;
+    Mvx_GmGetError(gm_, &e, &d);
+    return static_cast<std::uint32_t>(e);
+  }
+  void Load(const char* text) {
+    std::int32_t row = 0;
+    ASSERT_EQ(Mvx_GmLoadJobText(gm_, text, &row), MVX_SUCCESS);
+  }
+  // Runs the job to its end.
+  void RunToEnd() {
+    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    ASSERT_TRUE(svctest::WaitFor([&] { return GmState() != MVX_GMS_READY; }, 10000));
+    ASSERT_TRUE(WaitGm(MVX_GMS_READY)) << "state " << GmState();
+    EXPECT_EQ(Error(), 0u);
+  }
+
+  svctest::ServiceRoot root_;
+  svctest::RunningCard card_{"VRN-9641", 0, kCard, kService};
+  MvxHandle dev_ = nullptr;
+  MvxHandle ax_[4] = {};
+  MvxHandle gm_ = nullptr;
+};
+
+TEST_F(GcodeRunE2E, G0OnSingleAxesReachesItsTargetsThroughPauseResumeAndVelocityChange) {
+  Load("G90 G0 X20 HF600\nG0 Y5\n");
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == 5; }, 10000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_[0]) > 9.0; }, 10000));
+  // CV 300 per minute: 5 units per second on the moving axis.
+  ASSERT_EQ(Mvx_GmCommand(gm_, "CV300"), MVX_SUCCESS);
+  EXPECT_TRUE(svctest::WaitFor([&] { return std::fabs(CmdVelocity(ax_[0]) - 5.0) < 1e-9; }, 10000))
+      << "velocity " << CmdVelocity(ax_[0]) << " state " << GmState() << " error " << std::hex << Error();
+  ASSERT_EQ(Mvx_GmCommand(gm_, "PS"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_PAUSED));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == 1; }, 10000));
+  const double stoppedAt = CmdPosition(ax_[0]);
+  EXPECT_GT(stoppedAt, 0.0);
+  EXPECT_LT(stoppedAt, 20.0);
+  // Resume issues the block's move again, from where the axis stopped.
+  ASSERT_EQ(Mvx_GmCommand(gm_, "RE"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return GmState() == MVX_GMS_RUNNING; }, 10000));
+  ASSERT_TRUE(WaitGm(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 20.0);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 5.0);
+}
+
+TEST_F(GcodeRunE2E, StopEndsASingleAxisMoveAndMdiMovesFromWhereTheAxesStand) {
+  Load("G90 G0 X30 HF600\n");
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == 5 && CmdPosition(ax_[0]) > 1.0; }, 10000));
+  ASSERT_EQ(Mvx_GmCommand(gm_, "ST"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return GmState() == MVX_GMS_READY && State(ax_[0]) == 1; }, 30000));
+  const double stoppedAt = CmdPosition(ax_[0]);
+  EXPECT_GT(stoppedAt, 1.0);
+  EXPECT_LT(stoppedAt, 30.0);
+  // An incremental MDI line starts from the stopped position.
+  ASSERT_EQ(Mvx_GmCommand(gm_, "G91 G0 X2 HF600"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return GmState() != MVX_GMS_READY || CmdPosition(ax_[0]) != stoppedAt; },
+                               10000));
+  ASSERT_TRUE(WaitGm(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_NEAR(CmdPosition(ax_[0]), stoppedAt + 2.0, 1e-9);
+}
+
+TEST_F(GcodeRunE2E, GroupLinesEndOnTheirTargets) {
+  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpRemAxis", "Mvx_GpGetState", "Mvx_GpMoveLinearAbs", "Mvx_GpClose");
+  Load("G90 G1 X10 Y5 F600\n");
+  RunToEnd();
+  EXPECT_NEAR(CmdPosition(ax_[0]), 10.0, 1e-9);
+  EXPECT_NEAR(CmdPosition(ax_[1]), 5.0, 1e-9);
+  // A one-axis G1 joins its axis to a group as well.
+  Load("G90 G1 X3 F600\n");
+  RunToEnd();
+  EXPECT_NEAR(CmdPosition(ax_[0]), 3.0, 1e-9);
+}
+
+TEST_F(GcodeRunE2E, AGroupLineIsPausedResumedSlowedAndStopped) {
+  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpRemAxis", "Mvx_GpGetState", "Mvx_GpMoveLinearAbs", "Mvx_GpPauseMotion",
+               "Mvx_GpResumeMotion", "Mvx_GpChangeVel", "Mvx_GpGetCmdVel", "Mvx_GpStopEmg", "Mvx_GpClose");
+  Load("G90 G1 X20 Y10 F600\n");
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[0]) > 1.0; }, 10000));
+  // The group's feed while it moves, per minute.
+  double feed = 0;
+  ASSERT_TRUE(svctest::WaitFor(
+      [&] { return Mvx_GmGetCurrentFeedRate(gm_, &feed) == MVX_SUCCESS && std::fabs(feed - 600.0) < 1e-6; }, 10000))
+      << feed;
+  ASSERT_EQ(Mvx_GmCommand(gm_, "CV300"), MVX_SUCCESS);
+  EXPECT_TRUE(svctest::WaitFor(
+      [&] { return Mvx_GmGetCurrentFeedRate(gm_, &feed) == MVX_SUCCESS && std::fabs(feed - 300.0) < 1e-6; }, 10000))
+      << feed;
+  ASSERT_EQ(Mvx_GmCommand(gm_, "PS"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_PAUSED));
+  ASSERT_TRUE(svctest::WaitFor(
+      [&] { return Mvx_GmGetCurrentFeedRate(gm_, &feed) == MVX_SUCCESS && feed == 0.0; }, 10000));
+  const double pausedAt = CmdPosition(ax_[0]);
+  EXPECT_LT(pausedAt, 20.0);
+  // Resume goes on with the same move.
+  ASSERT_EQ(Mvx_GmCommand(gm_, "RE"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_NEAR(CmdPosition(ax_[0]), 20.0, 1e-9);
+  EXPECT_NEAR(CmdPosition(ax_[1]), 10.0, 1e-9);
+
+  Load("G90 G1 X0 Y0 F600\n");
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[0]) < 19.0; }, 10000));
+  ASSERT_EQ(Mvx_GmCommand(gm_, "ST"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_GT(CmdPosition(ax_[0]), 0.0);
+}
+
+TEST_F(GcodeRunE2E, AGroupArcEndsOnItsTarget) {
+  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpRemAxis", "Mvx_GpGetState", "Mvx_GpMoveLinearAbs", "Mvx_GpMoveCircularAbs",
+               "Mvx_GpClose");
+  Load("G90 G1 X0 Y0 F600\nG2 X10 Y0 I5 J0\n");
+  RunToEnd();
+  EXPECT_NEAR(CmdPosition(ax_[0]), 10.0, 1e-6);
+  EXPECT_NEAR(CmdPosition(ax_[1]), 0.0, 1e-6);
+}
+
+TEST_F(GcodeRunE2E, ABlendedJobRunsAsOnePathFollowedPausedResumedAndStopped) {
+  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpAddPath", "Mvx_GpMovePath", "Mvx_GpGetPathStatus", "Mvx_GpResetPath",
+               "Mvx_GpPauseMotion", "Mvx_GpResumeMotion", "Mvx_GpStopEmg");
+  std::string job = "G90 G64 F600\n";
+  for (int i = 1; i <= 20; ++i) job += "G1 X" + std::to_string(i) + " Y" + std::to_string(i % 2) + "\n";
+  Load(job.c_str());
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  std::int32_t row = 0, seen = 0;
+  ASSERT_TRUE(svctest::WaitFor(
+      [&] {
+        Mvx_GmGetCurrentRow(gm_, &row);
+        return row > 3;
+      },
+      30000));
+  seen = row;
+  ASSERT_EQ(Mvx_GmCommand(gm_, "PS"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_PAUSED));
+  ASSERT_EQ(Mvx_GmCommand(gm_, "RE"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor(
+      [&] {
+        Mvx_GmGetCurrentRow(gm_, &row);
+        return row > seen + 3;
+      },
+      30000));
+  ASSERT_EQ(Mvx_GmCommand(gm_, "ST"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitGm(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_LT(CmdPosition(ax_[0]), 20.0);
+}
+
+}  // namespace
