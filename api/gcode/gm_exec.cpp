@@ -14,10 +14,9 @@ bool IsArc(GMCode c) {
   return c == code::G2 || c == code::G2_1 || c == code::G3 || c == code::G3_1 || c == code::G5;
 }
 
-// Words and codes whose execution is not built yet (program flow, waits,
-// outputs, callbacks for custom M codes, work offsets, units, homing,
-// reference returns, canned cycles, macros, simultaneous start, tangent and
-// gear following, compensation): the block is refused with 0x80000054
+// Words and codes whose execution is not built yet (work offsets, units,
+// homing, reference returns, canned cycles, macros, simultaneous start,
+// tangent and gear following, compensation): the block is refused with 0x80000054
 // rather than run without them. Codes that change nothing in the present
 // modal state (G21 in metric, G54 in G54, G40, G49) run.
 MvxErrorCode RefuseUnbuilt(const CGMSystem& s, const CGMCodeBlock& b) {
@@ -27,14 +26,13 @@ MvxErrorCode RefuseUnbuilt(const CGMSystem& s, const CGMCodeBlock& b) {
   const GMCode work = b.m_slots[kSlotWorkSystem];
   const GMCode radius = b.m_slots[kSlotRadiusComp];
   const GMCode length = b.m_slots[kSlotLengthComp];
+  const GMCode nonModal = b.m_slots[kSlotNonModal];
   const bool refused =
-      b.m_slots[kSlotNonModal] != kGMNoCode || !motionBuilt || (units == code::G20 && s.m_metric) ||
+      (nonModal != kGMNoCode && nonModal != code::G4) || !motionBuilt || (units == code::G20 && s.m_metric) ||
       (units == code::G21 && !s.m_metric) || (work != kGMNoCode && (work - code::G54) / 10 + 1 != s.m_workSystem) ||
       (radius != kGMNoCode && radius != code::G40) || (length != kGMNoCode && length != code::G49) ||
       b.m_slots[kSlotSimStart] != kGMNoCode || b.m_slots[kSlotTangent] != kGMNoCode ||
-      b.m_slots[kSlotGear] != kGMNoCode || b.m_slots[kSlotIoList] != kGMNoCode ||
-      b.m_slots[kSlotMacro] != kGMNoCode || b.m_slots[kSlotM0] != kGMNoCode || b.m_slots[kSlotM1] != kGMNoCode ||
-      !b.m_customMList.empty();
+      b.m_slots[kSlotGear] != kGMNoCode || b.m_slots[kSlotMacro] != kGMNoCode;
   return refused ? MVX_ERR_FUNCTION_NOT_SUPPORTED : MVX_SUCCESS;
 }
 
@@ -223,6 +221,14 @@ MvxErrorCode CGMSystem::ExecuteDirect() {
   const GMCode c = m_execCode;
   MvxErrorCode rc = MVX_SUCCESS;
   if (c == kGMNoCode) return MVX_SUCCESS;
+  if (c == code::G4) {
+    StartDwell(b);
+    return MVX_SUCCESS;
+  }
+  if (c == code::WDI) {
+    StartWaitInputs();
+    return MVX_SUCCESS;
+  }
   if (c == code::G0) {
     BlockGeometry(*this, b, false);
     rc = m_robotMode ? MoveRobotDirect(m_targets) : MoveAxesAbs(b, m_targets);
