@@ -198,9 +198,11 @@ void CGMSystem::StepFetch() {
 }
 
 void CGMSystem::StepModal() {
+  ApplyUnits(m_block);
   MvxErrorCode rc = ApplyModal(m_block);
   if (rc == MVX_SUCCESS) rc = RunPreCustomM(m_block);
   if (rc == MVX_SUCCESS) rc = RunDoList(m_block);
+  if (rc == MVX_SUCCESS) rc = ApplyWorkOffsetWords(m_block);
   if (rc != MVX_SUCCESS) {
     RaiseError(rc);
     return;

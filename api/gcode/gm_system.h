@@ -212,6 +212,11 @@ class CGMSystem : public GMPointSource {
   GMCheckView CheckView() const;
   MvxErrorCode CheckRunBlock(CGMCodeBlock& b);
   MvxErrorCode ApplyModal(const CGMCodeBlock& b);
+  void ApplyUnits(CGMCodeBlock& b);
+  MvxErrorCode ApplyWorkOffsetWords(const CGMCodeBlock& b);
+  // Makes `system` (1 to 6) the active work system, or takes over its
+  // changed entry: the machine position stays, its reading changes.
+  void TakeWorkSystem(std::uint32_t system);
   GMCode SelectExecCode(const CGMCodeBlock& b) const;
   std::uint32_t BlockAxisMask(const CGMCodeBlock& b, GMCode c) const;
   double BlockPathLength(const CGMCodeBlock& b) const;
