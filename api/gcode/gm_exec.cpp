@@ -16,17 +16,16 @@ bool IsArc(GMCode c) {
 
 // Words and codes whose execution is not built yet (homing, reference
 // returns, canned cycles, macros, simultaneous start, tangent and gear
-// following, compensation): the block is refused with 0x80000054 rather
-// than run without them. G40 and G49, which switch nothing on, run.
+// following, cutter compensation): the block is refused with 0x80000054
+// rather than run without them. G40, which switches nothing on, runs.
 MvxErrorCode RefuseUnbuilt(const CGMCodeBlock& b) {
   const GMCode motion = b.m_slots[kSlotMotion];
   const bool motionBuilt = motion == kGMNoCode || motion == code::G0 || motion == code::G1 || IsArc(motion);
   const GMCode radius = b.m_slots[kSlotRadiusComp];
-  const GMCode length = b.m_slots[kSlotLengthComp];
   const GMCode nonModal = b.m_slots[kSlotNonModal];
   const bool refused =
       nonModal == code::G27 || nonModal == code::G28 || nonModal == code::G29 || !motionBuilt ||
-      (radius != kGMNoCode && radius != code::G40) || (length != kGMNoCode && length != code::G49) ||
+      (radius != kGMNoCode && radius != code::G40) ||
       b.m_slots[kSlotSimStart] != kGMNoCode || b.m_slots[kSlotTangent] != kGMNoCode ||
       b.m_slots[kSlotGear] != kGMNoCode || b.m_slots[kSlotMacro] != kGMNoCode;
   return refused ? MVX_ERR_FUNCTION_NOT_SUPPORTED : MVX_SUCCESS;
@@ -117,6 +116,37 @@ MvxErrorCode CGMSystem::ApplyWorkOffsetWords(const CGMCodeBlock& b) {
       return MVX_SUCCESS;
     default: return MVX_SUCCESS;
   }
+}
+
+MvxErrorCode CGMSystem::ApplyToolLengthMode(const CGMCodeBlock& b) {
+  const GMCode c = b.m_slots[kSlotLengthComp];
+  if (c == code::G49) {
+    m_lengthMode = 0;
+    m_toolLength = 0.0;
+    return MVX_SUCCESS;
+  }
+  if (c != code::G43 && c != code::G44) return MVX_SUCCESS;
+  m_lengthMode = c == code::G43 ? 1 : 2;
+  double length = 0.0;
+  if (b.m_H.present) {
+    const double h = b.m_H.value;
+    if (!(h >= 0) || h != std::trunc(h) || h > 2147483647.0) return MVX_ERR_GM_INVALID_H_VALUE;
+    auto it = m_toolLengths.find(static_cast<std::int32_t>(h));
+    if (it != m_toolLengths.end()) length = it->second;
+  }
+  m_toolLength = length;
+  return MVX_SUCCESS;
+}
+
+// The signed length on the axes normal to the plane (the normal index
+// within every run of six axes): added to targets, taken off positions.
+double CGMSystem::ToolLengthOn(std::uint32_t axis) const {
+  if (m_lengthMode == 0 || axis % 6 != static_cast<std::uint32_t>(m_normalAxis)) return 0.0;
+  return m_lengthMode == 1 ? m_toolLength.load() : -m_toolLength.load();
+}
+
+void CGMSystem::ApplyToolLength(std::vector<double>* targets) const {
+  for (std::uint32_t i = 0; i < m_axisCount && i < targets->size(); ++i) (*targets)[i] += ToolLengthOn(i);
 }
 
 MvxErrorCode CGMSystem::ApplyModal(const CGMCodeBlock& b) {
@@ -213,6 +243,8 @@ void BlockGeometry(CGMSystem& s, const CGMCodeBlock& b, bool lineDirections) {
     const double dir = lineDirections ? s.m_targets[i] - w[GMW_BLOCK_START][i] : 0.0;
     w[GMW_START_DIR][i] = w[GMW_END_DIR][i] = dir;
   }
+  // Only what is sent moves by the tool length; the planned block does not.
+  s.ApplyToolLength(&s.m_targets);
 }
 
 // Arc geometry: the centre (or middle point) on the plane's axes, the
@@ -333,7 +365,7 @@ MvxErrorCode CGMSystem::AddBlendedEntry() {
 void CGMSystem::TakeProgramPositionsFromMachine() {
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     const bool word = i < m_block.m_axisWords.size() && m_block.m_axisWords[i].present;
-    if (word || m_robotMode) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
+    if (word || m_robotMode) m_programPos[i] = m_machinePos[i] - m_offsetPos[i] - ToolLengthOn(i);
   }
 }
 

@@ -201,6 +201,7 @@ void CGMSystem::StepModal() {
   ApplyUnits(m_block);
   MvxErrorCode rc = ApplyModal(m_block);
   if (rc == MVX_SUCCESS) rc = RunPreCustomM(m_block);
+  if (rc == MVX_SUCCESS) rc = ApplyToolLengthMode(m_block);
   if (rc == MVX_SUCCESS) rc = RunDoList(m_block);
   if (rc == MVX_SUCCESS) rc = ApplyWorkOffsetWords(m_block);
   if (rc != MVX_SUCCESS) {
@@ -464,7 +465,9 @@ void CGMSystem::StepWaitStop() {
       RaiseError(rc);
       return;
     }
-    for (std::uint32_t i = 0; i < m_axisCount; ++i) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
+    for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+      m_programPos[i] = m_machinePos[i] - m_offsetPos[i] - ToolLengthOn(i);
+    }
     std::uint32_t k = 0, w = 0, free = 0;
     if (m_motionKind == GMKIND_GROUP_PATH && m_group) {
       rc = ReadPathStatus(&k, &w, &free);

@@ -213,6 +213,9 @@ class CGMSystem : public GMPointSource {
   MvxErrorCode CheckRunBlock(CGMCodeBlock& b);
   MvxErrorCode ApplyModal(const CGMCodeBlock& b);
   void ApplyUnits(CGMCodeBlock& b);
+  MvxErrorCode ApplyToolLengthMode(const CGMCodeBlock& b);
+  double ToolLengthOn(std::uint32_t axis) const;
+  void ApplyToolLength(std::vector<double>* targets) const;
   MvxErrorCode ApplyWorkOffsetWords(const CGMCodeBlock& b);
   // Makes `system` (1 to 6) the active work system, or takes over its
   // changed entry: the machine position stays, its reading changes.

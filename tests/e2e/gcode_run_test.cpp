@@ -271,6 +271,11 @@ TEST_F(GcodeRunE2E, CallsLoopsDwellsAndOffsetsMoveSingleAxes) {
   RunToEnd();
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 13.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 4.0);
+  // Tool length 5 on Z in G17: the tool tip goes to the programmed Z.
+  ASSERT_EQ(Mvx_GmSetToolLengthOffset(gm_, 1, 5.0), MVX_SUCCESS);
+  Load("G90 G43 H1 G0 Z2 HF600\nG91 G0 Z1\n");
+  RunToEnd();
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[2]), 8.0);
 }
 
 TEST_F(GcodeRunE2E, ExternalInputsOutputsAndCustomMCodesReachTheApplication) {

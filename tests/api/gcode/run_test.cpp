@@ -372,4 +372,40 @@ TEST_F(GcodeFlow, JumpOrCallAnswersItsFaults) {
   }
 }
 
+TEST(GcodeToolLength, GoesOnTheNormalAxisOfEveryRunOfSixAxes) {
+  gcodetest::ScopedTraceDevice device;
+  device.dev.fakeClock = true;
+  device.dev.axisCount = 8;
+  MvxHandle gm = nullptr;
+  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
+  auto* s = static_cast<CGMSystem*>(gm);
+  ASSERT_EQ(s->m_axisCount, 8u);
+  struct Case {
+    const char* block;
+    std::int32_t normal;
+    std::uint32_t error;
+    std::vector<double> targets;
+  } cases[] = {
+      {"G43 H1", 2, 0, {0, 0, 10, 0, 0, 0, 0, 0}},
+      {"G44 H1", 2, 0, {0, 0, -10, 0, 0, 0, 0, 0}},
+      {"G43 H1", 0, 0, {10, 0, 0, 0, 0, 0, 10, 0}},  // G19
+      {"G43 H7", 2, 0, {0, 0, 0, 0, 0, 0, 0, 0}},    // not in the table: 0
+      {"G43", 2, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"G49", 2, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"G43 H1.5", 2, MVX_ERR_GM_INVALID_H_VALUE, {}},
+  };
+  s->m_toolLengths[1] = 10.0;
+  for (const Case& c : cases) {
+    CGMCodeBlock b(c.block);
+    s->m_normalAxis = c.normal;
+    s->m_lengthMode = 0;
+    ASSERT_EQ(s->ApplyToolLengthMode(b), c.error) << c.block;
+    if (c.error) continue;
+    std::vector<double> t(8, 0.0);
+    s->ApplyToolLength(&t);
+    EXPECT_EQ(t, c.targets) << c.block;
+  }
+  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+}
+
 }  // namespace
