@@ -392,6 +392,60 @@ void GearAxes(MvxHandle dev) {
   std::printf("gear: close 0x%08x 0x%08x\n", Mvx_AxClose(&slave), Mvx_AxClose(&master));
 }
 
+// Axis 0 jogs forward for half a second and stops; then axes 2 and 3, armed
+// for a software start, start together on one simultaneous start. The
+// positions are printed every 100 ms.
+void JogAndSimStart(MvxHandle dev) {
+  MvxHandle ax[4] = {};
+  for (std::uint16_t a : {0, 2, 3}) {
+    const MvxErrorCode rc = Mvx_AxOpen(dev, a, &ax[a]);
+    if (rc != MVX_SUCCESS) {
+      std::printf("jog: axis %u open 0x%08x\n", a, rc);
+      return;
+    }
+  }
+  MvxErrorCode rc = Mvx_AxJog(ax[0], 0);
+  std::printf("axis 0: jog forward 0x%08x\n", rc);
+  auto start = std::chrono::steady_clock::now();
+  bool stopping = false;
+  while (rc == MVX_SUCCESS && Seconds(start) < 10.0) {
+    double p = 0.0, v = 0.0;
+    std::uint16_t st = 0;
+    Mvx_AxGetCmdPosition(ax[0], &p);
+    Mvx_AxGetCmdVelocity(ax[0], &v);
+    Mvx_AxGetState(ax[0], &st);
+    std::printf("t=%4.1fs  axis 0 %8.1f at %7.1f/s  %s\n", Seconds(start), p, v, st == 8 ? "jogging" : StateName(st));
+    if (stopping && st == 1) break;
+    if (!stopping && Seconds(start) >= 0.5) {
+      stopping = true;
+      std::printf("axis 0: stop 0x%08x\n", Mvx_AxStopDec(ax[0]));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const double distance[4] = {0.0, 0.0, 3000.0, 5000.0};
+  for (int a : {2, 3}) {
+    const MvxErrorCode s = Mvx_SetU32Property(ax[a], MVX_PROP_AX_SIM_START_SOURCE, 1);
+    std::printf("axis %d: armed for %.0f pulses: 0x%08x 0x%08x\n", a, distance[a], s,
+                Mvx_AxSimStartSuspendRel(ax[a], distance[a]));
+  }
+  rc = Mvx_AxSimStart(ax[2]);
+  std::printf("simultaneous start: 0x%08x\n", rc);
+  start = std::chrono::steady_clock::now();
+  while (rc == MVX_SUCCESS && Seconds(start) < 20.0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    double p2 = 0.0, p3 = 0.0;
+    std::uint16_t s2 = 0, s3 = 0;
+    Mvx_AxGetCmdPosition(ax[2], &p2);
+    Mvx_AxGetCmdPosition(ax[3], &p3);
+    Mvx_AxGetState(ax[2], &s2);
+    Mvx_AxGetState(ax[3], &s3);
+    std::printf("t=%4.1fs  axis 2 %8.1f %-8s | axis 3 %8.1f %s\n", Seconds(start), p2, StateName(s2), p3,
+                StateName(s3));
+    if (s2 == 1 && s3 == 1) break;
+  }
+  for (int a : {0, 2, 3}) Mvx_AxClose(&ax[a]);
+}
+
 // Installs a card, runs its service, moves its axes, and takes it all away.
 void FirstMotion() {
   std::printf("first motion:\n");
@@ -431,6 +485,7 @@ void FirstMotion() {
       SampleAxisMove(dev);
       CompareAndLatch(dev);
       GearAxes(dev);
+      JogAndSimStart(dev);
       MoveCylinder(dev);
       GroupMoves(dev);
       GroupArcs(dev);

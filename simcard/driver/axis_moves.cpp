@@ -1,6 +1,8 @@
 #include "simcard/driver/axis_moves.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "mvx/exports.h"
 #include "mvx/properties.h"
@@ -10,6 +12,9 @@ namespace tessa {
 namespace {
 
 using simcard::AxChangeVelRequest;
+using simcard::AxCmdRequest;
+using simcard::AxExtDriveRequest;
+using simcard::AxImposeRequest;
 using simcard::AxHomeExRequest;
 using simcard::AxHomeRequest;
 using simcard::AxMoveRequest;
@@ -49,6 +54,17 @@ MvxErrorCode SendMove(AxHandleBlock& axis, std::uint32_t code, double distance, 
   return AxRequest(axis, code, r);
 }
 
+// The six profile words of a request that carries them one by one.
+template <typename Request>
+void SetProfileWords(Request& r, const MoveProfile& p) {
+  r.start_vel = p.start_vel;
+  r.drive_vel = p.drive_vel;
+  r.acc = p.acc;
+  r.dec = p.dec;
+  r.acc_jerk = p.acc_jerk;
+  r.dec_jerk = p.dec_jerk;
+}
+
 MvxErrorCode SendVelocityMove(MvxHandle handle, std::uint16_t direction, std::uint32_t code, bool jog) {
   AxHandleBlock* axis = AxisOf(handle);
   if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
@@ -58,12 +74,7 @@ MvxErrorCode SendVelocityMove(MvxHandle handle, std::uint16_t direction, std::ui
   const MoveProfile p = UnfittedProfile(set, static_cast<std::int32_t>(set.vel_low));
   AxVelRequest r{};
   r.direction = direction == 0 ? 1 : -1;
-  r.start_vel = p.start_vel;
-  r.drive_vel = p.drive_vel;
-  r.acc = p.acc;
-  r.dec = p.dec;
-  r.acc_jerk = p.acc_jerk;
-  r.dec_jerk = p.dec_jerk;
+  SetProfileWords(r, p);
   return AxRequest(*axis, code, r);
 }
 
@@ -95,6 +106,37 @@ MvxErrorCode SendHome(MvxHandle handle, std::uint32_t mode, std::uint32_t direct
   home.home_mode = mode;
   return AxRequest(*axis, simcard::IOCTL_AX_HOME, home);
 }
+
+// The axis behind a handle with an axis feature bit: null with `rc` set
+// when the export stops here (the refresh, where asked, comes between the
+// handle check and the feature test).
+AxHandleBlock* TakeWithFeature(MvxHandle handle, bool refresh, std::uint32_t bit, MvxErrorCode& rc) {
+  AxHandleBlock* axis = AxisOf(handle);
+  if (axis == nullptr) {
+    rc = MVX_ERR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (refresh) TessaAxRefresh(*axis);
+  if (axis->feature == nullptr || (axis->feature->flags & bit) == 0) {
+    rc = MVX_ERR_FUNCTION_NOT_SUPPORTED;
+    return nullptr;
+  }
+  return axis;
+}
+
+// The simultaneous start or stop, sent for one axis and acting on all.
+MvxErrorCode SendSimStartStop(MvxHandle handle, std::uint32_t code) {
+  MvxErrorCode rc = MVX_SUCCESS;
+  AxHandleBlock* axis = TakeWithFeature(handle, false, feature::kAxSimStart, rc);
+  if (axis == nullptr) return rc;
+  AxCmdRequest r{};
+  return AxRequest(*axis, code, r);
+}
+
+// The superimposed move's limits: its distance in pulses and the card's
+// highest driving velocity.
+constexpr std::int32_t kImposeMaxPulses = 0x0FFFFFFF;
+constexpr double kImposeMaxVel = 50000000.0;
 
 // The change of velocity: by value (rates from the caller, or 0 to keep
 // the axis's own) or by rate in per cent.
@@ -266,6 +308,109 @@ MvxErrorCode Mvx_AxChangeVelExByRate(MvxHandle handle, uint32_t rate, double acc
     return tessa::SendChangeVel(*axis, simcard::IOCTL_AX_CHANGE_VEL_EX, static_cast<std::int32_t>(rate), true,
                                 tessa::TessaTruncPulses(pa), tessa::TessaTruncPulses(pd));
   });
+}
+
+MvxErrorCode Mvx_AxSetExtDrive(MvxHandle handle, uint16_t mode) {
+  return TessaExport([&]() -> MvxErrorCode {
+    AxHandleBlock* axis = AxisOf(handle);
+    if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (mode > 2) return MVX_ERR_INVALID_INPUT_PARAM;
+    tessa::TessaAxRefresh(*axis);
+    const tessa::MoveProfile p = tessa::UnfittedProfile(axis->move, static_cast<std::int32_t>(axis->move.vel_low));
+    simcard::AxExtDriveRequest r{};
+    r.mode = static_cast<std::int16_t>(mode);
+    tessa::SetProfileWords(r, p);
+    if (!tessa::AxTransact(*axis, simcard::IOCTL_AX_SET_EXT_DRIVE, r)) return MVX_ERR_INVALID_HANDLE;
+    // The card takes the mode in its next cycle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return r.status;
+  });
+}
+
+MvxErrorCode Mvx_AxMoveImpose(MvxHandle handle, double distance, double velocity) {
+  return TessaExport([&]() -> MvxErrorCode {
+    MvxErrorCode rc = MVX_SUCCESS;
+    AxHandleBlock* axis = tessa::TakeWithFeature(handle, true, tessa::feature::kAxImpose, rc);
+    if (axis == nullptr) return rc;
+    double p = tessa::TessaScale(distance, axis->unit_factor);
+    if (p == 0.0 || velocity == 0.0) return MVX_SUCCESS;
+    if (!(velocity >= 0.0)) return MVX_ERR_INVALID_INPUT_PARAM;
+    const std::int16_t direction = p < 0.0 ? -1 : 1;
+    if (p < 0.0) p = -p;
+    // NaN and anything far beyond the limit stop before the rounding.
+    if (!(p <= static_cast<double>(tessa::kImposeMaxPulses) + 1.0)) return MVX_ERR_INVALID_INPUT_PARAM;
+    const std::int32_t n = tessa::TessaRoundPulses(p);
+    if (n > tessa::kImposeMaxPulses) return MVX_ERR_INVALID_INPUT_PARAM;
+    // The velocity is cut to whole units before it is scaled.
+    const double drive = std::trunc(std::trunc(velocity) * axis->unit_factor);
+    if (drive > tessa::kImposeMaxVel) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
+    // A cut to nothing would send a move that never runs.
+    if (drive <= 0.0) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
+    tessa::MoveProfile profile{};
+    profile.start_vel = 0;
+    profile.drive_vel = static_cast<std::int32_t>(drive);
+    profile.acc = static_cast<std::int32_t>(axis->move.acc);
+    profile.dec = static_cast<std::int32_t>(axis->move.dec);
+    if (const std::uint32_t fit = tessa::TessaFitProfile(profile, n); fit != MVX_SUCCESS) return fit;
+    if (static_cast<std::uint32_t>(profile.drive_vel) > axis->max_vel) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
+    simcard::AxImposeRequest r{};
+    r.direction = direction;
+    r.distance = n;
+    r.start_vel = 0;
+    r.drive_vel = profile.drive_vel;
+    r.acc = profile.acc;
+    r.dec = profile.dec;
+    r.dec_distance = profile.dec_distance;
+    return tessa::AxRequest(*axis, simcard::IOCTL_AX_MOVE_IMPOSE, r);
+  });
+}
+
+MvxErrorCode Mvx_AxSimStartSuspendRel(MvxHandle handle, double distance) {
+  return TessaExport([&]() -> MvxErrorCode {
+    MvxErrorCode rc = MVX_SUCCESS;
+    AxHandleBlock* axis = tessa::TakeWithFeature(handle, true, tessa::feature::kAxSimStart, rc);
+    if (axis == nullptr) return rc;
+    if (distance == 0.0) return MVX_SUCCESS;
+    const bool backward = distance < 0.0;
+    return tessa::SendMove(*axis, simcard::IOCTL_AX_SIM_START_SUSPEND_REL, backward ? -distance : distance,
+                           backward ? -1 : 1);
+  });
+}
+
+MvxErrorCode Mvx_AxSimStartSuspendAbs(MvxHandle handle, double target) {
+  return TessaExport([&]() -> MvxErrorCode {
+    MvxErrorCode rc = MVX_SUCCESS;
+    AxHandleBlock* axis = tessa::TakeWithFeature(handle, true, tessa::feature::kAxSimStart, rc);
+    if (axis == nullptr) return rc;
+    double current = 0.0;
+    if (rc = tessa::TessaAxMachPosition(*axis, &current); rc != MVX_SUCCESS) return rc;
+    if (target == current) return MVX_SUCCESS;
+    if (current > target) return tessa::SendMove(*axis, simcard::IOCTL_AX_SIM_START_SUSPEND_ABS, current - target, -1);
+    return tessa::SendMove(*axis, simcard::IOCTL_AX_SIM_START_SUSPEND_ABS, target - current, 1);
+  });
+}
+
+MvxErrorCode Mvx_AxSimStartSuspendVel(MvxHandle handle, uint16_t direction) {
+  return TessaExport([&]() -> MvxErrorCode {
+    MvxErrorCode rc = MVX_SUCCESS;
+    AxHandleBlock* axis = tessa::TakeWithFeature(handle, true, tessa::feature::kAxSimStart, rc);
+    if (axis == nullptr) return rc;
+    if (direction > 1) return MVX_ERR_INVALID_INPUT_PARAM;
+    simcard::AxMoveRequest r{};
+    r.direction = direction == 0 ? 1 : -1;
+    r.distance = 0;
+    r.profile = tessa::UnfittedProfile(axis->move, static_cast<std::int32_t>(axis->move.vel_low));
+    r.profile.dec_distance = 0;
+    return tessa::AxRequest(*axis, simcard::IOCTL_AX_SIM_START_SUSPEND_VEL, r);
+  });
+}
+
+MvxErrorCode Mvx_AxSimStart(MvxHandle handle) {
+  return TessaExport([&] { return tessa::SendSimStartStop(handle, simcard::IOCTL_AX_SIM_START); });
+}
+
+MvxErrorCode Mvx_AxSimStop(MvxHandle handle) {
+  return TessaExport([&] { return tessa::SendSimStartStop(handle, simcard::IOCTL_AX_SIM_STOP); });
 }
 
 MVX_END_C

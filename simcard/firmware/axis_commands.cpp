@@ -4,9 +4,7 @@
 // stop of a failed start check, the superimposed profile left stored by a
 // refused direction test).
 //
-// Command types whose motion belongs to a kernel that the firmware does not
-// run yet (external drive and jog) make every test of their rule and then
-// answer 0x80005006, changing nothing.
+// External drive and jog have their bodies in ext_drive.cpp.
 #include <cstring>
 
 #include "mvx/error_codes.h"
@@ -27,7 +25,6 @@ using platform::TruncToI32;
 
 constexpr FwResult kOk = MVX_SUCCESS;
 constexpr FwResult kInvalidState = MVX_ERR_AX_INVALID_STATE;
-constexpr FwResult kNotBuilt = MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
 // An index in the command record that names nothing of this card.
 constexpr FwResult kBadIndex = MVX_ERR_INVALID_INPUT_PARAM;
 // Compare enable in the two enable registers of an axis.
@@ -455,8 +452,7 @@ FwResult AxisKernel::Close(int a) {
   if (ax.open_count > 0) --ax.open_count;
   if (ax.open_count > 0) return kOk;
   ax.mode_flags &= ~(kModeExtDriveActive | kModeExtDrive1 | kModeJogInputs | kModeCompareTable);
-  // The external drive user count is released with the external drive
-  // kernel; until it runs no axis holds it.
+  if (HoldsExtDriveOwner(a)) FwReleaseExtDrive();
   ax.ext_drive_kind = 0;
   ax.follow_mode = kAxisModeNormal;
   ax.sim_start_source = 0;
@@ -692,31 +688,6 @@ FwResult AxisKernel::GantryIn(int a, const AxisCommandRecord& c) {
   ax.state = AXS_FOLLOWING;
   ax.follow_mode = kAxisModeGantry;
   return kOk;
-}
-
-// ---- External drive and jog: the entry tests; the jog kernel runs them ----
-
-FwResult AxisKernel::ExtDriveMode(int a, const AxisCommandRecord&, std::uint8_t mode) {
-  const AxisRecord& ax = Axis(a);
-  if (ax.follow_mode == mode) return kOk;
-  if (ax.state != AXS_READY) return kInvalidState;
-  if (ax.follow_mode != kAxisModeNormal) return MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER;
-  FwResult code = kOk;
-  if (StartRefused(a, ax.speed().direction, code, false)) return code;
-  return kNotBuilt;
-}
-
-FwResult AxisKernel::ExtDriveOff(int a) {
-  if (Axis(a).follow_mode == kAxisModeNormal) return kOk;
-  return kNotBuilt;
-}
-
-FwResult AxisKernel::Jog(int a, const AxisCommandRecord& c) {
-  const AxisRecord& ax = Axis(a);
-  if (ax.state == AXS_ERROR_STOP) return kInvalidState;
-  FwResult code = kOk;
-  if (StartRefused(a, c.speed.direction, code, false)) return code;
-  return kNotBuilt;
 }
 
 }  // namespace simcard::fw

@@ -15,15 +15,24 @@ void Firmware::ResetAxisRecords() {
   }
 }
 
-// FwAxisStep. Per axis: the homing step (a failed section start goes into
-// the result word and ends that axis's step), then, unless the axis is
-// driven externally or by its group, the input stops. The jog step of axis
-// mode 1 comes before homing once the external-drive area is built; the
-// motion-data sampler's start triggers follow the axis loop. Last, the edge
-// memory of every axis.
+// The external-drive owner goes with the firmware reset.
+void Firmware::ClearSimultaneousStart() { ext_drive_ = ExtDriveOwner{}; }
+
+// FwAxisStep. Per axis: the jog step of axis mode 1, then the homing step
+// (a failed start of either goes into the result word and ends that axis's
+// step), then, unless the axis is driven externally or by its group, the
+// input stops. The motion-data sampler's start triggers follow the axis
+// loop. Last, the edge memory of every axis.
 void Firmware::AxisSteps() {
   for (int a = 0; a < AxisCount(); ++a) {
     AxisRecord& r = axes_[a];
+    if (r.follow_mode == kAxisModeExtJog) {
+      const FwResult res = AxisKernel(*this).FwJogStep(a);
+      if (res != MVX_SUCCESS) {
+        shadow_.last_error.axis[a] = res;
+        continue;
+      }
+    }
     if (r.mode_flags & kModeHoming) {
       const FwResult res = HomeKernel(*this).FwHomeStep(a);
       if (res != MVX_SUCCESS) {

@@ -84,6 +84,17 @@ class AxisKernel {
   // master that leaves its group takes its follower's coupling with it).
   void FwEndFollowing(int axis) { StopAndUnlink(axis, true); }
 
+  // ---- External drive and jog (ext_drive.cpp) ----
+  // One user fewer of the card-wide external-drive owner; at 0 the owner is
+  // free and the input-mode register says so.
+  void FwReleaseExtDrive();
+  // Mode-1 entry of AXCMD_JOG: no jog inputs, the start check in `direction`.
+  FwResult FwEnterJogMode(int axis, std::uint8_t direction) { return EnterJogMode(axis, direction, false); }
+  // Velocity motion from the image's speed block.
+  FwResult FwStartJogMove(int axis);
+  // One cycle of the jog state machine of an axis in mode 1.
+  FwResult FwJogStep(int axis);
+
  private:
   FwResult RunCommand(int axis, AxisCommandRecord& c);
 
@@ -115,6 +126,17 @@ class AxisKernel {
   FwResult ExtDriveMode(int axis, const AxisCommandRecord& c, std::uint8_t mode);
   FwResult ExtDriveOff(int axis);
   FwResult Jog(int axis, const AxisCommandRecord& c);
+  FwResult EnterJogMode(int axis, std::uint8_t direction, bool inputs);
+  FwResult EnterHandWheel(int axis, const AxisCommandRecord& c);
+  // Whether the axis counts as a user of the card-wide owner: every
+  // hand wheel, and the jog mode of axis 0 only.
+  bool HoldsExtDriveOwner(int axis) const;
+  void SetExtDriveOwner(std::uint8_t mode);
+  // The jog speed set as a speed block.
+  SpeedBlock JogSpeed(int axis);
+  FwResult JogToHigh(int axis);
+  // Leaves mode 1 entered by AXCMD_JOG: at the jog's end or its error reset.
+  void EndCommandJog(int axis);
 
   // Shared steps of the bodies.
   // Steps of the decelerating stop from the homing abort on (the caller has

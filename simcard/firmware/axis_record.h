@@ -170,6 +170,13 @@ struct AxisRecord : ProfileRecord {
   std::uint16_t reacted_inputs = 0;
 };
 
+// The card-wide external-drive owner, shared by the axes and the groups:
+// mode 0 none, 1 jog, 2 hand wheel, and how many hold it.
+struct ExtDriveOwner {
+  std::uint8_t mode = 0;
+  std::int8_t users = 0;
+};
+
 // The card's axis records and group member lists, for the operations that
 // reach other axes.
 struct AxisSet {

@@ -158,9 +158,7 @@ FwResult AxisKernel::ResetError(int a) {
   if (ax.state != AXS_ERROR_STOP) return MVX_SUCCESS;
   if (ax.follow_mode == kAxisModeExtJog && (ax.mode_flags & kModeJogInputs) == 0) {
     // A jog entered by command ends with the error.
-    ax.ext_drive_kind = 0;
-    ax.follow_mode = kAxisModeNormal;
-    ax.mode_flags &= ~(kModeExtDriveActive | kModeExtDrive1 | kModeJogInputs);
+    EndCommandJog(a);
   }
   ax.motion_flags &= ~(AXF_ERROR_STOP | AXF_NO_FOLLOW_CHECK);
   ax.state = FollowingMode(ax.follow_mode) ? AXS_FOLLOWING : AXS_READY;

@@ -132,6 +132,8 @@ class Firmware {
   const CompareFeed& CompareFeedOf(int axis) const { return compare_.feed[axis]; }
   // The cylinder and input-event channels (cylinders.h).
   const CylinderArea& Cylinders() const { return cylinders_; }
+  // The card-wide external-drive owner (axis_record.h).
+  const ExtDriveOwner& ExtDrive() const { return ext_drive_; }
 
  private:
   // ---- The cycle ----
@@ -226,6 +228,7 @@ class Firmware {
   SamplerArea sampler_;
   CompareArea compare_;
   CylinderArea cylinders_;
+  ExtDriveOwner ext_drive_{};
 };
 
 }  // namespace simcard::fw

@@ -13,10 +13,6 @@ FwResult Firmware::PathSlotStatus(int, std::uint32_t, std::uint32_t*) {
   return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 }
 
-// ---- Axis records and the per-axis step ----
-
-void Firmware::ClearSimultaneousStart() {}
-
 // ---- Groups and robot ----
 
 void Firmware::InstallRobotKinematics() {}

@@ -188,6 +188,9 @@ void ParamTables::SetAxisDefaults(int axis) {
     for (int i = 0; i < 8; ++i) b.ext_drive[s][i] = kExtDriveDefaults[s][i];
   }
   set(FWP_AX_EXT_PULSE_IN_MODE, 2);
+  // A hand wheel at ratio 0 would never move while its entry answers
+  // success: one pulse per pulse of the input until the application says.
+  set(FWP_AX_EXT_PULSE_NUM, 1);
   set(FWP_AX_MODULE_RANGE, 0);
   set(FWP_AX_MAX_VEL, m ? m->axis_features[kAxFeatMaxVel] : 0);
   set(FWP_AX_MAX_ACC, kDefaultMaxAccDec);

@@ -100,8 +100,13 @@ TEST(DxfE2E, SquareRunsAsAJobAndEndsAtItsStart) {
     Mvx_DevClose(&dev);
     GTEST_SKIP() << "job runs (Mvx_GmCommand \"XQ\") are not built yet";
   }
-  EXPECT_TRUE(svctest::WaitFor([&] { return Mvx_GmGetState(gm, &state) == MVX_SUCCESS && state != MVX_GMS_RUNNING; },
-                               60000));
+  // The run reports no state for a moment while it resets; it has ended
+  // when it is ready again, or in error.
+  EXPECT_TRUE(svctest::WaitFor(
+      [&] {
+        return Mvx_GmGetState(gm, &state) == MVX_SUCCESS && (state == MVX_GMS_READY || state == MVX_GMS_ERROR);
+      },
+      60000));
   EXPECT_EQ(state, MVX_GMS_READY);
   std::int32_t gmError = 0, driverError = 0;
   EXPECT_EQ(Mvx_GmGetError(gm, &gmError, &driverError), MVX_SUCCESS);

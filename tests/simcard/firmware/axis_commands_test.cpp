@@ -586,9 +586,9 @@ TEST_F(AxisCommands, SimultaneousStartBySoftwareAndByAnotherAxisEnd) {
   ASSERT_TRUE(card.RunToReady(2));
 }
 
-// ---- Homing: the start tests (the runs are in homing_test.cpp);
-// following, external drive and jog: the tests made before the motion, their
-// kernels are not run yet ----
+// ---- Homing, following and external drive: the tests made before the
+// motion (the runs are in homing_test.cpp, following_test.cpp and
+// ext_drive_test.cpp) ----
 
 TEST_F(AxisCommands, HomingStartTests) {
   card.Open(0);

@@ -259,7 +259,7 @@ const AxisRow kAxisRows[] = {
     // External drive and the module range.
     {FWP_AX_EXT_MASTER_SRC, V(0), V(0), 0, 0, 1, kBV},
     {FWP_AX_EXT_SEL_ENABLE, V(0), V(0), 0, 0, 1, kBV},
-    {FWP_AX_EXT_PULSE_NUM, V(0), V(0), 1000, 1000, 1001, kBV},
+    {FWP_AX_EXT_PULSE_NUM, V(1), V(1), 1000, 1000, 1001, kBV},
     {FWP_AX_EXT_PULSE_IN_MODE, V(2), V(2), 3, 3, 4, kBV},
     {FWP_AX_EXT_PRESET_NUM, V(0), V(0), 1, 1, 0, kBV},
     {FWP_AX_MODULE_RANGE, V(0), V(0), 8000000, 8000000, 10, kBV},
