@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
 
 #include "basic/core/device_list.h"
 #include "basic/core/global_mem.h"
+#include "basic/core/host_notice.h"
 #include "basic/core/motion_device.h"
 #include "mvx/exports.h"
 #include "basic/core/report.h"
@@ -372,6 +374,22 @@ bool FilledFromCard(const layout::AxisParamColumn& c) {
   return c.offset != layout::kHomeModeColumn && c.property != 687 && !(c.property >= 709 && c.property <= 716);
 }
 
+// The image bytes of a card's own and axis channels: inputs into DiImage
+// (kinds 9 and 16), outputs into DoImage (kinds 5 and 6, bits 4 to 7).
+void ReadImage(DevCfgTable& t, MotionDevice* dev, bool inputs, bool register_entry) {
+  const ChannelRange& own = inputs ? dev->own_inputs() : dev->own_outputs();
+  const ChannelRange& ax = inputs ? dev->axis_inputs() : dev->axis_outputs();
+  const std::size_t image = layout::kGlobalData + (inputs ? layout::kDiImage : layout::kDoImage);
+  const std::size_t size = inputs ? layout::kDiImageSize : layout::kDoImageSize;
+  for (std::uint32_t c = own.first; own.enabled != 0 && c - own.first < own.count && c < size; ++c) {
+    ReadValue(t, dev, inputs ? 9 : 5, 0, c - own.first, image + c, kCfgU8, kCfgU8, register_entry);
+  }
+  for (std::uint32_t c = ax.first; ax.enabled != 0 && c - ax.first < ax.count && c < size; ++c) {
+    ReadValue(t, dev, inputs ? 16 : 6, static_cast<std::uint16_t>(c / 4), c % 4 + (inputs ? 0 : 4), image + c, kCfgU8,
+              kCfgU8, register_entry);
+  }
+}
+
 void StoreU32(std::size_t offset, std::uint32_t v) {
   if (std::uint8_t* p = SegmentBase()) std::memcpy(p + offset, &v, sizeof v);
 }
@@ -395,15 +413,7 @@ std::uint32_t InitGlobalMem() {
     AddWord(layout::kGlobalData + layout::kDoTotal, dev->own_outputs().count + dev->axis_outputs().count);
     AddWord(layout::kGlobalData + layout::kAxisTotal, dev->axis_count());
 
-    const ChannelRange& own = dev->own_outputs();
-    for (std::uint32_t c = own.first; own.enabled != 0 && c - own.first < own.count; ++c) {
-      ReadValue(t, dev, 5, 0, c - own.first, layout::kGlobalData + layout::kDoImage + c, kCfgU8, kCfgU8, true);
-    }
-    const ChannelRange& ax = dev->axis_outputs();
-    for (std::uint32_t c = ax.first; ax.enabled != 0 && c - ax.first < ax.count; ++c) {
-      ReadValue(t, dev, 6, static_cast<std::uint16_t>(c / 4), c % 4 + 4, layout::kGlobalData + layout::kDoImage + c,
-                kCfgU8, kCfgU8, true);
-    }
+    ReadImage(t, dev, false, true);
 
     // Both DeviceParamCache arrays hold records for the card indexes the
     // card area allows.
@@ -460,7 +470,68 @@ std::uint32_t InitGlobalMem() {
   return 0;
 }
 
+namespace {
+
+// The code of a last-error notice: eight hexadecimal digits, or "0" for a
+// cleared error.
+std::string NoticeCode(std::uint32_t code) {
+  if (code == 0) return "0";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x", code);
+  return buf;
+}
+
+// Tells the host when an axis's error changed since the last notice. The
+// remembered code changes only once the notice was sent, so that a notice
+// the queue did not take is sent again at the next refresh.
+void ReportAxisError(int card, const AxisEntry& entry) {
+  const std::size_t remembered = layout::ReportedAxisError(card, entry.record);
+  const auto r = static_cast<std::uint32_t>(LoadWord(remembered));
+  const auto w = static_cast<std::uint32_t>(LoadWord(layout::AxisErrorWord(entry.axis_id)));
+  const std::uint32_t e = Mvx_GetLastError(entry.handle);
+  std::uint32_t now = r;
+  if (e != 0 && e != r) {
+    SetAxisError(entry.axis_id, e);
+    now = e;
+  } else if (e == 0 && w != 0 && w != r) {
+    now = w;
+  } else if (e == 0 && w == 0 && r != 0) {
+    now = 0;
+  }
+  if (now == r) return;
+  if (PostLastErrorNotice(NoticeCode(now), CodeText(now))) StoreWord(remembered, static_cast<std::int32_t>(now));
+}
+
+}  // namespace
+
 std::uint32_t RefreshGlobalMem() {
+  DevCfgTable* table = CurrentDevCfgTable();
+  std::uint8_t* p = SegmentBase();
+  bool alarm = false;
+  int card = 0;
+  for (const auto& owned : MotionDevices()) {
+    if (table == nullptr || p == nullptr || card >= layout::kMaxMotionCards) break;
+    DevCfgTable& t = *table;
+    MotionDevice* dev = owned.get();
+    ReadImage(t, dev, true, true);
+    ReadImage(t, dev, false, false);
+    for (const auto& [axis, entry] : dev->axes()) {
+      if (axis >= layout::kAxisRecords) continue;  // the segment has no records for it
+      const std::size_t rec = layout::AxisStatus(axis);
+      ReadValue(t, dev, 10, axis, 0, rec + 0, kCfgF32, kCfgF64, false);
+      ReadValue(t, dev, 11, axis, 0, rec + 4, kCfgF32, kCfgF64, false);
+      ReadValue(t, dev, 14, axis, 0, rec + 14, kCfgF32, kCfgF64, false);
+      ReadValue(t, dev, 12, axis, 0, rec + 8, kCfgU16, kCfgU16, false);
+      ReadValue(t, dev, 13, axis, 0, rec + 10, kCfgU32, kCfgU32, false);
+      ReadValue(t, dev, 15, axis, 0, rec + 18, kCfgU32, kCfgU32, false);
+      ReportAxisError(card, entry);
+      std::uint16_t state = 0;
+      std::memcpy(&state, p + rec + 8, sizeof state);
+      alarm = alarm || state == 0 || state == 3;
+    }
+    StoreWord(layout::kGlobalData + layout::kAxisAlarmFlag, alarm ? 1 : 0);
+    ++card;
+  }
   SetDetailText(ErrorDetail::kRefresh, "Success.");
   return 0;
 }

@@ -54,7 +54,7 @@ std::uint32_t OpenDeviceList() {
 
 void FreeDeviceList() {
   while (!g_motion.empty()) {
-    g_motion.front()->Close();
+    if (!g_motion.front()->keep_open) g_motion.front()->Close();
     g_motion.erase(g_motion.begin());
   }
 }

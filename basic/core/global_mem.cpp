@@ -4,10 +4,12 @@
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 #include "basic/core/report.h"
 #include "basic/core/shared_layout.h"
 #include "platform/core/object_names.h"
+#include "platform/core/process_identity.h"
 #include "platform/ipc/shared_section.h"
 
 namespace zeb {
@@ -31,15 +33,24 @@ View& TheView() {
   return *v;
 }
 
-// The shared data section of the library: two i32 words.
-std::int32_t* SharedCounts() {
-  static std::int32_t local[2] = {0, 0};
-  static std::unique_ptr<platform::SharedSection> section = platform::SharedSection::Open("KrvZebBasic.counts", 8);
-  return section ? static_cast<std::int32_t*>(section->data()) : local;
+// The shared data section of the library: the two device counts, then the
+// mark of the process that runs the host's cycle (pid and start time).
+struct SharedData {
+  std::int32_t counts[2];
+  std::int32_t host_pid;
+  std::int32_t unused;
+  std::uint64_t host_start;
+};
+
+SharedData& Shared() {
+  static SharedData local{};
+  static std::unique_ptr<platform::SharedSection> section =
+      platform::SharedSection::Open("KrvZebBasic.counts", sizeof(SharedData));
+  return section ? *static_cast<SharedData*>(section->data()) : local;
 }
 
-std::int32_t LoadCount(int i) { return std::atomic_ref<std::int32_t>(SharedCounts()[i]).load(); }
-void StoreCount(int i, std::int32_t v) { std::atomic_ref<std::int32_t>(SharedCounts()[i]).store(v); }
+std::int32_t LoadCount(int i) { return std::atomic_ref<std::int32_t>(Shared().counts[i]).load(); }
+void StoreCount(int i, std::int32_t v) { std::atomic_ref<std::int32_t>(Shared().counts[i]).store(v); }
 
 }  // namespace
 
@@ -103,5 +114,27 @@ std::int32_t SharedMotionDevCount() { return LoadCount(0); }
 std::int32_t SharedDaqDevCount() { return LoadCount(1); }
 void SetSharedMotionDevCount(std::int32_t n) { StoreCount(0, n); }
 void SetSharedDaqDevCount(std::int32_t n) { StoreCount(1, n); }
+
+void MarkHost() {
+  SharedData& d = Shared();
+  const pid_t self = ::getpid();
+  std::atomic_ref<std::int32_t>(d.host_pid).store(0);
+  std::atomic_ref<std::uint64_t>(d.host_start).store(platform::ProcessStartTime(self));
+  std::atomic_ref<std::int32_t>(d.host_pid).store(static_cast<std::int32_t>(self));
+}
+
+void ClearHostMark() {
+  SharedData& d = Shared();
+  if (std::atomic_ref<std::int32_t>(d.host_pid).load() == static_cast<std::int32_t>(::getpid())) {
+    std::atomic_ref<std::int32_t>(d.host_pid).store(0);
+  }
+}
+
+bool HostAlive() {
+  SharedData& d = Shared();
+  const std::int32_t pid = std::atomic_ref<std::int32_t>(d.host_pid).load();
+  const std::uint64_t start = std::atomic_ref<std::uint64_t>(d.host_start).load();
+  return pid > 0 && platform::IsSameProcessAlive(pid, start);
+}
 
 }  // namespace zeb

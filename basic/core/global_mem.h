@@ -38,4 +38,11 @@ std::int32_t SharedDaqDevCount();
 void SetSharedMotionDevCount(std::int32_t n);
 void SetSharedDaqDevCount(std::int32_t n);
 
+// The mark of the process that runs the host's cycle, beside the counts:
+// set by ZEB_Initialize, cleared by ZEB_Reset. Waiters in every process
+// give up once the marked process is gone, since no one then sets events.
+void MarkHost();
+void ClearHostMark();
+bool HostAlive();
+
 }  // namespace zeb

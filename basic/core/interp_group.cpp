@@ -11,4 +11,8 @@ std::uint32_t CloseCurrentGroup(int /*wait_first*/) {
   return 0;
 }
 
+// The path and group statements make the current group; until they exist a
+// process never has one.
+bool GetCurrentGroup(CurrentGroupRef* /*out*/) { return false; }
+
 }  // namespace zeb

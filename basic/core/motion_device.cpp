@@ -1,11 +1,14 @@
 #include "basic/core/motion_device.h"
 
 #include <cstring>
+#include <vector>
 
 #include "basic/core/device_list.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/report.h"
+#include "basic/core/shared_layout.h"
 #include "mvx/exports.h"
+#include "platform/ipc/event.h"
 #include "zeb/krvzebbasic.h"
 
 namespace zeb {
@@ -28,7 +31,7 @@ double F64(const std::uint8_t* p, std::size_t off) {
   return v;
 }
 
-constexpr std::size_t kAxes = 160, kAxisSize = 552, kCylCount = 5680, kCyls = 5688, kCylSize = 80;
+constexpr std::size_t kAxes = layout::kCardAxisRecords, kAxisSize = layout::kAxisCfgSize, kCylCount = 5680, kCyls = 5688, kCylSize = 80;
 constexpr std::uint32_t kMaxAxes = 10, kMaxCyls = 32;
 
 }  // namespace
@@ -50,6 +53,7 @@ MotionDevice::MotionDevice(const std::uint8_t* r) {
     AxisEntry e;
     e.axis_id = U16(a, 0);
     e.phy_id = U16(a, 2);
+    e.record = static_cast<std::uint16_t>(k);
     std::memcpy(e.cfg, a + 8, sizeof e.cfg);
     if (k == 0) first_axis_ = e.axis_id;
     axes_.emplace(e.axis_id, e);
@@ -102,6 +106,11 @@ std::uint32_t MotionDevice::Close() {
     const std::uint32_t st = Mvx_AxClose(&h);
     if (st != 0 && first == 0) first = st;
   }
+  for (auto& [id, e] : axes_) {
+    for (EventHandle& ev : e.events) ev.reset();
+  }
+  for (EventHandle& ev : group_events) ev.reset();
+  for (auto& [id, c] : cyls_) c.event.reset();
   if (handle_ != nullptr) {
     MvxHandle h = handle_;
     const std::uint32_t st = Mvx_DevClose(&h);
@@ -226,6 +235,30 @@ std::uint32_t MotionDevice::CheckCylDi(std::uint32_t* channel) const {
   if (local < 0) return ZEB_ERR_CYL_DI_CFG;
   *channel = static_cast<std::uint32_t>(local) * 256 + bit;
   return 0;
+}
+
+std::uint32_t MotionDevice::EnableMotionEvents() const {
+  std::vector<std::uint32_t> masks(axis_count_ > 0 ? axis_count_ : 1, 0x47);
+  const std::uint32_t groups[3] = {0xFFFF, 0, 0};
+  return Mvx_EnableMotionEvent(handle_, masks.data(), groups, axis_count_, 3);
+}
+
+std::uint32_t MotionDevice::EnableCylEvents() const {
+  for (const auto& [id, c] : cyls_) {
+    const std::uint32_t st = Mvx_CYLEnableEvent(c.handle, 3);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int MotionDevice::FindCyl(std::uint16_t index, std::uint16_t* id) const {
+  for (const auto& [cid, c] : cyls_) {
+    if (c.index == index) {
+      *id = cid;
+      return 0;
+    }
+  }
+  return 1;
 }
 
 std::uint32_t MotionDevice::CreateCyl() {

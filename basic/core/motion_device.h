@@ -5,16 +5,31 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "mvx/types.h"
 
+namespace platform {
+class Event;
+}
+
 namespace zeb {
+
+// The named events of an axis, in this order.
+enum AxisEventKind : int { kEventMotionDone = 0, kEventCompared, kEventLatched, kEventBufferLatched };
+inline constexpr int kAxisEventKinds = 4;
+// Group event slots of a card.
+inline constexpr int kGroupSlots = 4;
+using EventHandle = std::shared_ptr<platform::Event>;
 
 struct AxisEntry {
   std::uint16_t axis_id = 0;
   std::uint16_t phy_id = 0;
+  std::uint16_t record = 0;  // position of its AxisCfg record in the card's
   MvxHandle handle = nullptr;
+  // Motion done, compared, latched, buffer latched (empty until made).
+  EventHandle events[kAxisEventKinds];
   // Bytes 8 to 551 of the axis's configuration record (PPU to KillDec).
   std::uint8_t cfg[544] = {};
   // The configured HomeMode word (record offset 176).
@@ -37,6 +52,7 @@ struct CylinderEntry {
   std::uint32_t fwd_axis = 0, bwd_axis = 0;
   double fwd_position = 0.0, bwd_position = 0.0;
   MvxHandle handle = nullptr;
+  EventHandle event;  // motion done (empty until made)
 };
 
 // A channel range: first global channel, count, enabled flag.
@@ -59,7 +75,16 @@ class MotionDevice {
   // code (what was opened stays open).
   std::uint32_t Open();
   // Every axis, then the card, however many fail: the first failure's code.
+  // The event handles are closed with them.
   std::uint32_t Close();
+
+  // The card's motion events (mask 0x47 per axis, groups {0xFFFF, 0, 0}).
+  std::uint32_t EnableMotionEvents() const;
+  // Each cylinder's events, in id order; the first failure's code.
+  std::uint32_t EnableCylEvents() const;
+  // The id of the first cylinder (id order) with this index on the card: 0,
+  // or 1 when none has it.
+  int FindCyl(std::uint16_t index, std::uint16_t* id) const;
 
   bool HasAxis(std::uint16_t axis) const { return axes_.count(axis) != 0; }
   // A global channel as this card serves it: axis -1 and the bit for a
@@ -114,13 +139,21 @@ class MotionDevice {
   std::uint32_t emg_filter_time() const { return emg_filter_time_; }
   const std::map<std::uint16_t, AxisEntry>& axes() const { return axes_; }
   const std::map<std::uint16_t, CylinderEntry>& cylinders() const { return cyls_; }
+  // For the event set-up, which stores the handles.
+  std::map<std::uint16_t, AxisEntry>& axes_for_events() { return axes_; }
+  std::map<std::uint16_t, CylinderEntry>& cylinders_for_events() { return cyls_; }
   const ChannelRange& own_inputs() const { return ranges_[0]; }
   const ChannelRange& own_outputs() const { return ranges_[1]; }
   const ChannelRange& axis_inputs() const { return ranges_[2]; }
   const ChannelRange& axis_outputs() const { return ranges_[3]; }
   MvxHandle AxisHandle(std::uint16_t axis) const;
 
+  // Group motion-done events, one per card group number.
+  EventHandle group_events[kGroupSlots];
   std::uint32_t failed_property_id = 0;
+  // Set when a watch thread of this card could not be ended: the card is
+  // then never closed under it.
+  bool keep_open = false;
   std::int16_t path_link_master = -1;
 
  private:

@@ -129,6 +129,19 @@ inline constexpr AxisParamColumn kAxisParamColumns[] = {
     {0x5F8, 713, ColumnType::kF32},  // MVX_PROP_AX_IN1_OFFSET
     {0x618, 638, ColumnType::kU16},  // MVX_PROP_AX_IN2_STOP_ENABLE
     {0x61A, 640, ColumnType::kU16},  // MVX_PROP_AX_IN2_STOP_LOGIC
+    {0x61C, 639, ColumnType::kU16},  // MVX_PROP_AX_IN2_STOP_REACT
+    {0x61E, 710, ColumnType::kU16},  // MVX_PROP_AX_IN2_STOP_EDGE
+    {0x620, 714, ColumnType::kF32},  // MVX_PROP_AX_IN2_OFFSET
+    {0x640, 641, ColumnType::kU16},  // MVX_PROP_AX_IN4_STOP_ENABLE
+    {0x642, 643, ColumnType::kU16},  // MVX_PROP_AX_IN4_STOP_LOGIC
+    {0x644, 642, ColumnType::kU16},  // MVX_PROP_AX_IN4_STOP_REACT
+    {0x646, 711, ColumnType::kU16},  // MVX_PROP_AX_IN4_STOP_EDGE
+    {0x648, 715, ColumnType::kF32},  // MVX_PROP_AX_IN4_OFFSET
+    {0x668, 644, ColumnType::kU16},  // MVX_PROP_AX_IN5_STOP_ENABLE
+    {0x66A, 646, ColumnType::kU16},  // MVX_PROP_AX_IN5_STOP_LOGIC
+    {0x66C, 645, ColumnType::kU16},  // MVX_PROP_AX_IN5_STOP_REACT
+    {0x66E, 712, ColumnType::kU16},  // MVX_PROP_AX_IN5_STOP_EDGE
+    {0x670, 716, ColumnType::kF32},  // MVX_PROP_AX_IN5_OFFSET
 };
 
 // The home mode lives only in the cache: no device property holds it.

@@ -58,15 +58,17 @@ void ReportError(std::uint32_t code, const std::string& text) {
   ReportMessage(text);
 }
 
-void ReportMvxError(std::uint32_t code) {
+std::string CodeText(std::uint32_t code) {
   std::string text;
   if (const ZebErrorText* row = FindZebErrorText(code)) {
     text = row->text;
   } else if (!MotionApiText(code, &text)) {
     text = "Unknown error code " + HexCode(code);
   }
-  ReportMessage(text);
+  return text;
 }
+
+void ReportMvxError(std::uint32_t code) { ReportMessage(CodeText(code)); }
 
 void ReportParamError(const std::string& text) {
   std::string api;

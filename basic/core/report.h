@@ -18,8 +18,11 @@ void ReportMessage(const std::string& text);
 // SystemErrorWord = code, then ReportMessage(text).
 void ReportError(std::uint32_t code, const std::string& text);
 
-// ReportMessage of the code's text: the motion API's, or the runtime's own
-// for its codes; a code nobody knows reads "Unknown error code <hex>".
+// The text of a code: the runtime's own for its codes, else the motion
+// API's (at most 127 characters); a code nobody knows reads "Unknown error
+// code <hex>".
+std::string CodeText(std::uint32_t code);
+// ReportMessage(CodeText(code)).
 void ReportMvxError(std::uint32_t code);
 
 // ReportMessage(text + " : " + the motion API's text of an invalid input

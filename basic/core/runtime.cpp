@@ -59,6 +59,7 @@ std::uint32_t Initialize(const char* path) {
   if (InitDeviceConfig() != 0) return fail(ZEB_ERR_DEVICE_CONFIG);
   if (InitGlobalMem() != 0) return fail(ZEB_ERR_SHM_INIT);
   StoreWord(kFlag, 1);
+  MarkHost();
   if (StartEventWatchThreads() != 0) return fail(ZEB_ERR_EVENT_INIT);
   return 0;
 }
@@ -80,8 +81,10 @@ void ClearCardRecords(std::int32_t motion, std::int32_t daq) {
 std::uint32_t Reset() {
   std::uint32_t st = AttachGlobalMem();
   if (st != 0) return st;
-  st = StopEventWatchThreads();
-  if (st != 0) return st;
+  // A cancel that failed (a card service that is gone) does not end the
+  // reset, or the host could never reset or start again: its code is
+  // recorded and answered at the end.
+  const std::uint32_t cancel = StopEventWatchThreads();
   DeleteDevCfgTable();
   DeleteTerminalKeywordMap();
   st = CloseCurrentGroup(0);
@@ -90,10 +93,11 @@ std::uint32_t Reset() {
   StoreWord(layout::kHeader + layout::kHeaderMotionCount, 0);
   StoreWord(layout::kHeader + layout::kHeaderDaqCount, 0);
   StoreWord(kFlag, 0);
+  ClearHostMark();
   ClearCardRecords(SharedMotionDevCount(), SharedDaqDevCount());
   SetSharedMotionDevCount(0);
   SetSharedDaqDevCount(0);
-  return 0;
+  return cancel;
 }
 
 // Served only where ZEB_Initialize created the table: elsewhere the call

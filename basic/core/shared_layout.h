@@ -23,6 +23,11 @@ inline constexpr std::size_t kMotionCards = 0xB0;      // MotionCardInfo[motion 
 inline constexpr std::size_t kMotionCardSize = 8280;
 inline constexpr std::size_t kDaqCardSize = 52;
 inline constexpr std::size_t kGlobalData = 0x80A0;     // ZebGlobalData, G
+// Inside a MotionCardInfo record: its AxisCfg records, and in each the code
+// the refresh last reported for the axis.
+inline constexpr std::size_t kCardAxisRecords = 160;
+inline constexpr std::size_t kAxisCfgSize = 552;
+inline constexpr std::size_t kAxisCfgReportedError = 4;
 
 // The card records must end by G. Only three DeviceParamCache device records
 // exist, so three motion cards are the most the segment serves.
@@ -89,6 +94,9 @@ static_assert(ZEB_MOTION_CARDS_OFFSET == kMotionCards && ZEB_MOTION_CARD_INFO_SI
 
 // Offsets from P of the records of one card, axis and so on.
 constexpr std::size_t MotionCard(int index) { return kMotionCards + kMotionCardSize * static_cast<std::size_t>(index); }
+constexpr std::size_t ReportedAxisError(int card, int record) {
+  return MotionCard(card) + kCardAxisRecords + kAxisCfgSize * static_cast<std::size_t>(record) + kAxisCfgReportedError;
+}
 constexpr std::size_t DaqCards(int motion_count) { return MotionCard(motion_count); }
 constexpr std::size_t Vr(std::size_t i) { return kGlobalData + kVrTable + 8 * i; }
 constexpr std::size_t AxisStatus(int axis) {

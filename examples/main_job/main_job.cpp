@@ -19,11 +19,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,9 +264,83 @@ void HomeAxis(MvxHandle dev) {
 
 // ---- The motion-BASIC runtime
 
+// The host's output lines, printed as they come; the main job waits for
+// some of them.
+class HostLines {
+ public:
+  explicit HostLines(int fd) : reader_([this, fd] { Read(fd); }) {}
+  ~HostLines() { reader_.join(); }  // after the host ended (its output closed)
+  // True once a line starting with the text came within the bound.
+  bool WaitFor(const std::string& text, int timeout_ms = 30000) {
+    std::unique_lock<std::mutex> g(lock_);
+    return seen_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] {
+      for (const std::string& l : lines_) {
+        if (l.rfind(text, 0) == 0) return true;
+      }
+      return false;
+    });
+  }
+
+ private:
+  void Read(int fd) {
+    std::string pending;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+      pending.append(buf, static_cast<std::size_t>(n));
+      std::size_t eol;
+      while ((eol = pending.find('\n')) != std::string::npos) {
+        const std::string line = pending.substr(0, eol);
+        pending.erase(0, eol + 1);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        std::lock_guard<std::mutex> g(lock_);
+        lines_.push_back(line);
+        seen_.notify_all();
+      }
+    }
+    ::close(fd);
+  }
+  std::mutex lock_;
+  std::condition_variable seen_;
+  std::vector<std::string> lines_;
+  std::thread reader_;
+};
+
+// Axis 0 moves by 20 mm while a task program waits for the end of the
+// motion; the host prints the axis's state and position from the shared
+// segment.
+void TaskWaitsForAMove(unsigned board, HostLines& host) {
+  MvxHandle dev = nullptr, ax = nullptr;
+  if (Mvx_DevOpen(MvxMakeDeviceNumber(kModelType, board), &dev) != MVX_SUCCESS) return;
+  if (Mvx_AxOpen(dev, 0, &ax) == MVX_SUCCESS) {
+    Mvx_SetF64Property(ax, MVX_PROP_AX_ACC, 200.0);
+    Mvx_SetF64Property(ax, MVX_PROP_AX_DEC, 200.0);
+    Mvx_SetF64Property(ax, MVX_PROP_AX_VEL_HIGH, 20.0);
+    const MvxErrorCode moved = Mvx_AxMoveRel(ax, 20.0);
+    std::printf("axis 0: move by 20 0x%08x\n", moved);
+    std::fflush(stdout);
+    const std::string task = (platform::OwnProgramDir() / "mvx_basic_task").string();
+    char* const argv[] = {const_cast<char*>(task.c_str()), nullptr};
+    pid_t pid = 0;
+    if (moved == MVX_SUCCESS && posix_spawn(&pid, task.c_str(), nullptr, nullptr, argv, environ) == 0) {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0) {
+      }
+      std::printf("task: exit %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      std::fflush(stdout);
+      // The host's next refresh shows the end of the move.
+      host.WaitFor("axis 0: state 1", 5000);
+    }
+    Mvx_AxClose(&ax);
+  }
+  Mvx_DevClose(&dev);
+}
+
 // Runs the task host stand-in on the sample configuration (for the card's
-// board id) with one terminal line, and prints what it prints; it resets
-// the runtime and removes its shared objects when its input ends.
+// board id), a task program beside it and one terminal line, and prints
+// what the host prints; it resets the runtime and removes its shared
+// objects when its input ends.
 void BasicRuntime(unsigned board) {
   std::printf("motion-BASIC runtime:\n");
   std::ifstream in(std::string(MVX_EXAMPLES_DIR) + "/basic_devices.xml");
@@ -275,21 +351,27 @@ void BasicRuntime(unsigned board) {
   }
   const std::filesystem::path config = platform::RootSubdir("basic") / "devices.xml";
   std::ofstream(config) << xml;
-  int to_host[2];
-  if (::pipe2(to_host, O_CLOEXEC) != 0) return;
+  int to_host[2], from_host[2];
+  if (::pipe2(to_host, O_CLOEXEC) != 0 || ::pipe2(from_host, O_CLOEXEC) != 0) return;
   const std::string program = (platform::OwnProgramDir() / "zebhost").string();
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, to_host[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, from_host[1], 1);
   std::vector<std::string> args = {program, config.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::fflush(stdout);  // the host writes to the same stream
+  std::fflush(stdout);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   ::close(to_host[0]);
+  ::close(from_host[1]);
+  HostLines host(from_host[0]);
+  if (spawned == 0 && host.WaitFor("ready") && host.WaitFor("ZEB_Initialize: 0x00000000", 0)) {
+    TaskWaitsForAMove(board, host);
+  }
   if (spawned == 0) {
     const char line[] = "VR(1)\n";
     [[maybe_unused]] ssize_t n = ::write(to_host[1], line, sizeof line - 1);

@@ -3,7 +3,9 @@
 // the XML device configuration named on its command line and reports the
 // configured cards and the installed devices; then each line of its standard input is a terminal
 // command whose reply (or the code's message) it prints, and each message
-// that arrives on the task queue is printed. At the end of its input, or on
+// that arrives on the task queue is printed. It refreshes the shared
+// segment every 100 ms and prints each axis's state and command position
+// from it when the state changed. At the end of its input, or on
 // SIGTERM or SIGINT, it resets the runtime and removes both objects.
 //
 //   zebhost <device configuration XML>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "basic/core/shared_layout.h"
 #include "outside/zebhost/host_objects.h"
 #include "zeb/krvzebbasic.h"
 
@@ -96,6 +100,28 @@ void ReportCards(const std::uint8_t* p) {
   }
 }
 
+// Prints an axis's state and command position from the segment whenever
+// its state changed since the last refresh.
+void ReportAxes(const std::uint8_t* p, std::vector<int>* last_state) {
+  namespace layout = zeb::layout;
+  std::int32_t total = layout::LoadI32(p + layout::kGlobalData + layout::kAxisTotal);
+  if (total < 0) total = 0;
+  if (total > layout::kAxisRecords) total = layout::kAxisRecords;
+  last_state->resize(static_cast<std::size_t>(total), -1);
+  for (int axis = 0; axis < total; ++axis) {
+    const std::uint8_t* r = p + layout::AxisStatus(axis);
+    std::uint16_t state = 0;
+    float position = 0;
+    std::memcpy(&state, r + 8, sizeof state);
+    std::memcpy(&position, r, sizeof position);
+    if ((*last_state)[axis] == state) continue;
+    (*last_state)[axis] = state;
+    char line[96];
+    std::snprintf(line, sizeof line, "axis %d: state %u, command position %.3f", axis, state, position);
+    Print(line);
+  }
+}
+
 // Prints the task messages until stop is set. A message is taken with a
 // timed receive, so that a sender that died holding the queue's lock never
 // hangs the host for good.
@@ -156,11 +182,24 @@ int main(int argc, char** argv) {
   std::thread queue_thread([&] { ReadQueue(objects->queue(), stop); });
   Print("ready");
 
+  // The segment's images and axis values are kept fresh every 100 ms, on
+  // this thread, which also runs the terminal lines.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kRefreshPeriod = std::chrono::milliseconds(100);
+  auto next_refresh = Clock::now() + kRefreshPeriod;
+  std::vector<int> axis_states;
   std::string pending;
   bool done = false;
   while (!done) {
+    const auto now = Clock::now();
+    if (now >= next_refresh) {
+      if (ZEB_Mem_Refresh() == 0) ReportAxes(objects->base(), &axis_states);
+      next_refresh = now + kRefreshPeriod;
+    }
+    const int wait_ms = static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(next_refresh - Clock::now()).count());
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    if (::poll(fds, 2, wait_ms > 0 ? wait_ms : 0) < 0) {
       if (errno == EINTR) continue;
       break;
     }

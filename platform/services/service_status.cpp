@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/process_identity.h"
 #include "platform/core/root.h"
 
 namespace platform {
@@ -135,28 +136,6 @@ std::vector<ServiceStatus> ReadServiceHistory(const std::string& name) {
   return out;
 }
 
-namespace {
-
-// The start time of a process (clock ticks after boot), which tells a
-// process from a later one that got the same pid; 0 when it is gone.
-unsigned long long ProcessStartTime(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(static_cast<long>(pid)) + "/stat");
-  std::string text;
-  if (!std::getline(in, text)) return 0;
-  std::size_t close_paren = text.rfind(')');
-  if (close_paren == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close_paren + 2));
-  std::string field;
-  // Fields after the name start with the state (field 3); the start time is
-  // field 22.
-  for (int i = 3; i < 22 && (fields >> field); ++i) {
-  }
-  unsigned long long start = 0;
-  fields >> start;
-  return start;
-}
-
-}  // namespace
 
 int WriteServicePidFile(const std::string& name, pid_t pid) {
   if (!IsValidServiceName(name)) return EINVAL;
@@ -181,18 +160,6 @@ void RemoveServicePidFile(const std::string& name) {
   std::filesystem::remove(ServicePidPath(name), ec);
 }
 
-bool IsProcessAlive(pid_t pid) {
-  if (pid <= 0) return false;
-  if (::kill(pid, 0) != 0 && errno != EPERM) return false;
-  // A zombie still answers kill(); its state letter in /proc says it ended.
-  std::ifstream in("/proc/" + std::to_string(static_cast<long>(pid)) + "/stat");
-  std::string text;
-  if (!std::getline(in, text)) return false;
-  std::size_t close_paren = text.rfind(')');
-  if (close_paren == std::string::npos || close_paren + 2 >= text.size()) return true;
-  char state = text[close_paren + 2];
-  return state != 'Z' && state != 'X';
-}
 
 ServiceStatus CurrentServiceStatus(const std::string& name) {
   ServiceStatus s;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/process_identity.h"  // IsProcessAlive
+
 namespace platform {
 
 enum class ServiceState : std::uint32_t {
@@ -76,8 +78,6 @@ int WriteServicePidFile(const std::string& name, pid_t pid);
 pid_t ReadServicePidFile(const std::string& name);
 void RemoveServicePidFile(const std::string& name);
 
-// True while the process exists and is not a zombie.
-bool IsProcessAlive(pid_t pid);
 
 // The status as a querier sees it: the last report while the service
 // process lives, stopped (check point and wait hint 0) once it is gone.

@@ -8,20 +8,33 @@
 //   setdevcfg <key> | terminal <line> | sys | setsys <hex> | msg |
 //   report <text> | header | shared | cards | card <i> | setvr <i> <v> | vr <i> |
 //   message <hex> | basicinfo | devsinfo <capacity> | create | abandon |
-//   send <text> | peek <type> <offset> | poke <type> <offset> <value>
+//   send <text> | peek <type> <offset> | poke <type> <offset> <value> |
+//   wait <target> <type> | cancelwait <target> <type> | state <axis> |
+//   cmdpos <axis> | event <name> | threads | timedreset | kill <pid> |
+//   print <text> | resetevent <name> | messages
 //
 // peek and poke read and write one value of the data area at a byte offset
 // from its start; type is f64, f32, i32, u32, u16 or u8.
+#include <signal.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "basic/comm/task_messages.h"
+#include "basic/core/device_list.h"
 #include "basic/core/global_mem.h"
+#include "basic/core/motion_device.h"
+#include "platform/core/process_identity.h"
+#include "platform/ipc/event.h"
 #include "basic/core/report.h"
 #include "basic/core/shared_layout.h"
 #include "outside/zebhost/host_objects.h"
@@ -49,6 +62,9 @@ std::unique_ptr<zebhost::HostObjects> g_objects;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The runtime library does this when it is loaded; the probe links the
+  // modules.
+  zeb::InstallTaskMessages();
   for (int i = 1; i < argc; ++i) {
     const std::string cmd = argv[i];
     auto arg = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
@@ -152,6 +168,62 @@ int main(int argc, char** argv) {
       } catch (const std::exception& e) {
         Out(std::string("send failed ") + e.what());
       }
+    } else if (cmd == "wait") {
+      const auto target = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 0));
+      const auto type = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 0));
+      Out("wait " + Hex(ZBAS_WAIT(target, type)));
+    } else if (cmd == "cancelwait") {
+      const auto target = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 0));
+      const auto type = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 0));
+      ZBAS_CancelWait(target, type);
+    } else if (cmd == "state" || cmd == "cmdpos") {
+      const auto axis = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 10));
+      zeb::MotionDevice* dev = zeb::GetAxisDevice(axis);
+      if (dev == nullptr) {
+        Out(cmd + " none");
+      } else if (cmd == "state") {
+        std::uint16_t state = 0;
+        const std::uint32_t st = dev->AxGetState(axis, &state);
+        Out("state " + Hex(st) + " " + std::to_string(state));
+      } else {
+        double position = 0;
+        const std::uint32_t st = dev->AxGetCmdPosition(axis, &position);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", position);
+        Out("cmdpos " + Hex(st) + " " + buf);
+      }
+    } else if (cmd == "event") {
+      auto e = platform::Event::OpenNamed(arg());
+      Out(std::string("event ") + (!e ? "missing" : e->Wait(0) == platform::WaitResult::kSignaled ? "set" : "unset"));
+    } else if (cmd == "resetevent") {
+      if (auto e = platform::Event::OpenNamed(arg())) e->Reset();
+    } else if (cmd == "messages") {
+      // What the queue made by "create" holds, taken without waiting.
+      std::vector<char> buf(ZEB_GLOBAL_COMMAND_MSG_SIZE);
+      std::size_t size = 0;
+      unsigned priority = 0;
+      while (g_objects && g_objects->queue().try_receive(buf.data(), buf.size(), size, priority)) {
+        Out("message " + std::string(buf.data(), size));
+      }
+    } else if (cmd == "threads") {
+      std::size_t n = 0;
+      for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+      Out("threads " + std::to_string(n));
+    } else if (cmd == "timedreset") {
+      const auto t0 = std::chrono::steady_clock::now();
+      const std::uint32_t st = ZEB_Reset();
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+      Out("timedreset " + Hex(st) + (ms.count() < 5000 ? " within 5 s" : " late"));
+    } else if (cmd == "kill") {
+      // SIGKILL, then until the process has ended (a zombie has), at most 5 s.
+      const auto pid = static_cast<pid_t>(std::atol(arg()));
+      ::kill(pid, SIGKILL);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (platform::IsProcessAlive(pid) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    } else if (cmd == "print") {
+      Out(arg());
     } else if (cmd == "peek" || cmd == "poke") {
       const std::string type = arg();
       const std::size_t offset = std::strtoul(arg(), nullptr, 0);

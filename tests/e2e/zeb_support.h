@@ -12,6 +12,7 @@
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,10 @@ inline std::vector<std::string> Probe(const std::vector<std::string>& steps) {
 // reaped) when the object goes.
 class Host {
  public:
-  explicit Host(const std::string& config) {
+  explicit Host(const std::string& config) : Host((mvxtest::BinDir() / "zebhost").string(), {config}) {}
+  // Any program of the tests (a probe) run the same way, its output read
+  // while it runs.
+  Host(const std::string& program, const std::vector<std::string>& arguments) {
     int in[2], out[2];
     // Close-on-exec, so that no other child (a card service) keeps the
     // host's input open.
@@ -60,8 +64,8 @@ class Host {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    const std::string program = (mvxtest::BinDir() / "zebhost").string();
-    std::vector<std::string> args = {program, config};
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -145,5 +149,10 @@ class Host {
   std::vector<std::string> lines_;
   std::size_t seen_ = 0;
 };
+
+// The probe run with the steps, read while it runs.
+inline std::unique_ptr<Host> StartProbe(const std::vector<std::string>& steps) {
+  return std::make_unique<Host>((mvxtest::BinDir() / "zeb_probe").string(), steps);
+}
 
 }  // namespace zebtest

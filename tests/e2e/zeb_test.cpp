@@ -11,6 +11,7 @@
 
 #include "basic/core/param_cache.h"
 #include "mvx/error_codes.h"
+#include "mvx/properties.h"
 #include "mvx/exports.h"
 #include "tests/support/card_open.h"
 #include "tests/e2e/service_support.h"
@@ -308,6 +309,189 @@ TEST_F(ZebE2E, AnAxisTheCardDoesNotHaveFailsTheDeviceList) {
   EXPECT_EQ(host->Wait(), 0);
   EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos);
   EXPECT_EQ(Probe({"create", "header", "cards"}), (Lines{"create ok", "header 0 0 0", "cards 0"}));
+}
+
+// ---- motion events and waits across processes
+
+// The test's own handle of axis 0 of the running card, 1000 pulses per unit,
+// fast ramps, so that its moves take a bounded time.
+struct TestAxis {
+  MvxHandle dev = nullptr;
+  MvxHandle ax = nullptr;
+  bool Open(double velocity) {
+    if (mvxtest::OpenRunningCard(0xA7000000, &dev) != MVX_SUCCESS) return false;
+    return Mvx_AxOpen(dev, 0, &ax) == MVX_SUCCESS && Mvx_SetU32Property(ax, MVX_PROP_AX_PLS_PER_UNIT, 1000) == 0 &&
+           Mvx_SetF64Property(ax, MVX_PROP_AX_ACC, 400.0) == 0 && Mvx_SetF64Property(ax, MVX_PROP_AX_DEC, 400.0) == 0 &&
+           Mvx_SetF64Property(ax, MVX_PROP_AX_VEL_HIGH, velocity) == 0;
+  }
+  std::uint16_t State() const {
+    std::uint16_t s = 0;
+    Mvx_AxGetState(ax, &s);
+    return s;
+  }
+  ~TestAxis() {
+    if (ax != nullptr) {
+      Mvx_AxStopEmg(ax);
+      Mvx_AxClose(&ax);
+    }
+    if (dev != nullptr) Mvx_DevClose(&dev);
+  }
+};
+
+// The data-area offset of a field of axis 0's status record.
+std::string Axis0Status(std::size_t field) { return DataAt(zeb::layout::AxisStatus(0) + field); }
+
+// A task that waits on axis 0's motion end; "waiting" before its wait.
+std::unique_ptr<Host> Waiter(const std::string& target = "0", const std::string& type = "1") {
+  return zebtest::StartProbe({"initprocess", "print", "waiting", "wait", target, type, "exitprocess", "print", "exited"});
+}
+
+TEST_F(ZebE2E, ATaskWaitsForTheEndOfAMoveWhileTheHostKeepsTheSegmentCurrent) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(StartHost(&host, Config("card.xml", CardConfig(3))), "ZEB_Initialize: 0x00000000");
+  // A ready axis: no wait, and its event was not set; an empty base list.
+  EXPECT_EQ(Probe({"initprocess", "wait", "0", "1", "event", "Global\\MOTIONDONE_AX0", "wait", "0x8000", "1"}),
+            (Lines{"wait 0x00000000", "event unset", "wait 0x00000000"}));
+
+  TestAxis axis;
+  ASSERT_TRUE(axis.Open(25.0));
+  ASSERT_EQ(Mvx_AxMoveRel(axis.ax, 50.0), MVX_SUCCESS);
+  std::unique_ptr<Host> task = zebtest::StartProbe(
+      {"initprocess", "state", "0", "wait", "0", "1", "state", "0", "cmdpos", "0", "event", "Global\\MOTIONDONE_AX0"});
+  EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("state 0x00000000 1")) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("cmdpos 0x00000000 50")) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("event set")) << task->Output();
+  EXPECT_EQ(axis.State(), 1);
+  double position = 0;
+  EXPECT_EQ(Mvx_AxGetCmdPosition(axis.ax, &position), MVX_SUCCESS);
+  EXPECT_EQ(position, 50.0);
+  // The host's refresh brings the move's end into the segment.
+  Lines seen;
+  EXPECT_TRUE(svctest::WaitFor([&] {
+    seen = Probe({"peek", "f32", Axis0Status(0), "peek", "u16", Axis0Status(8)});
+    return seen == Lines{"peek f32 50", "peek u16 1"};
+  })) << seen.at(0);
+  EXPECT_EQ(Probe({"peek", "u16", DataAt(zeb::layout::DeviceParams(0) + 140)}), (Lines{"peek u16 4"}));
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+}
+
+TEST_F(ZebE2E, ACancelAResetAndTheMotionsEndReleaseWaitingTasks) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(StartHost(&host, Config("card.xml", CardConfig(3))), "ZEB_Initialize: 0x00000000");
+  TestAxis axis;
+  ASSERT_TRUE(axis.Open(5.0));
+  ASSERT_EQ(Mvx_AxMoveVel(axis.ax, 0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != 1; }));
+
+  // Another task's cancel releases the wait with 0.
+  auto first = Waiter();
+  ASSERT_TRUE(first->WaitForLine("waiting")) << first->Output();
+  EXPECT_FALSE(first->WaitForLine("wait ", true, 300)) << "the axis still moves";
+  EXPECT_EQ(Probe({"initprocess", "cancelwait", "0", "1", "exitprocess"}), Lines{});
+  EXPECT_TRUE(first->WaitForLine("wait 0x00000000")) << first->Output();
+  EXPECT_TRUE(first->WaitForLine("exited")) << first->Output();
+
+  // Of two waiters, one killed inside its wait: the other wakes at the end.
+  EXPECT_EQ(Probe({"resetevent", "Global\\MOTIONDONE_AX0", "event", "Global\\MOTIONDONE_AX0"}), (Lines{"event unset"}));
+  auto killed = Waiter();
+  auto second = Waiter();
+  ASSERT_TRUE(killed->WaitForLine("waiting")) << killed->Output();
+  ASSERT_TRUE(second->WaitForLine("waiting")) << second->Output();
+  EXPECT_FALSE(second->WaitForLine("wait ", true, 300));
+  ASSERT_EQ(::kill(killed->pid(), SIGKILL), 0);
+  killed->Wait();
+  ASSERT_EQ(Mvx_AxStopDec(axis.ax), MVX_SUCCESS);
+  EXPECT_TRUE(second->WaitForLine("wait 0x00000000")) << second->Output();
+
+  // The host's reset releases a waiting task with 0.
+  EXPECT_EQ(Probe({"resetevent", "Global\\MOTIONDONE_AX0"}), Lines{});
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() == 1; }));
+  ASSERT_EQ(Mvx_AxMoveVel(axis.ax, 0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != 1; }));
+  auto third = Waiter();
+  ASSERT_TRUE(third->WaitForLine("waiting")) << third->Output();
+  EXPECT_FALSE(third->WaitForLine("wait ", true, 300));
+  host->CloseInput();
+  EXPECT_TRUE(third->WaitForLine("wait 0x00000000")) << third->Output();
+  EXPECT_TRUE(third->WaitForLine("exited")) << third->Output();
+  EXPECT_EQ(host->Wait(), 0);
+  EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();
+}
+
+TEST_F(ZebE2E, AWaitGivesUpOnceTheHostIsKilled) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(StartHost(&host, Config("card.xml", CardConfig(3))), "ZEB_Initialize: 0x00000000");
+  TestAxis axis;
+  ASSERT_TRUE(axis.Open(5.0));
+  ASSERT_EQ(Mvx_AxMoveVel(axis.ax, 0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != 1; }));
+  auto task = Waiter();
+  ASSERT_TRUE(task->WaitForLine("waiting")) << task->Output();
+  EXPECT_FALSE(task->WaitForLine("wait ", true, 300));
+  ASSERT_EQ(::kill(host->pid(), SIGKILL), 0);
+  EXPECT_TRUE(task->WaitForLine("wait 0xb0000015", false, 1000)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("exited")) << task->Output();
+}
+
+TEST_F(ZebE2E, AResetWithTheCardServiceGoneEndsInTimeAndLeavesNoThread) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  const std::string config = Config("card.xml", CardConfig(3));
+  Lines out;
+  svctest::WaitFor([&] {
+    out.clear();
+    for (const std::string& line : Probe({"create", "threads", "init", config, "threads", "kill",
+                                          std::to_string(card.pid()), "timedreset", "threads", "header"})) {
+      if (line != "TransactNamedPipe failed.") out.push_back(line);  // the driver's own complaint
+    }
+    return out.size() < 3 || out[2].find("0xb0000006") == std::string::npos;
+  });
+  ASSERT_EQ(out.size(), 7u) << ::testing::PrintToString(out);
+  const std::string before = out[1];
+  ASSERT_EQ(before.rfind("threads ", 0), 0u);
+  EXPECT_EQ(out, (Lines{"create ok", before, "init 0x00000000",
+                        "threads " + std::to_string(std::stoi(before.substr(8)) + 1),
+                        "timedreset 0x80000005 within 5 s", before, "header 0 0 0"}))
+      << "one watch thread, none left; the failed cancel is answered at the end";
+}
+
+TEST_F(ZebE2E, TheRefreshKeepsTheRecordsAndTellsEachChangeOfAnAxisErrorOnce) {
+  namespace layout = zeb::layout;
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  const std::string config = Config("card.xml", CardConfig(3));
+  const std::string error0 = DataAt(layout::AxisErrorWord(0));
+  const std::string emg_logic = DataAt(layout::EmgCmp(0) + layout::kEmgLogic);
+  Lines out;
+  svctest::WaitFor([&] {
+    out = Probe({"create", "init", config, "refresh", "peek", "u16", Axis0Status(8), "peek", "u32", emg_logic,
+                 // An error a task left in the axis's word appears, stays and is cleared.
+                 "poke", "u32", error0, "2147483657", "refresh", "refresh", "poke", "u32", error0, "0", "refresh",
+                 "refresh", "messages", "poke", "u32", emg_logic, "1", "setdevcfg", emg_logic, "reset"});
+    return out.size() < 2 || out[1].find("0xb0000006") == std::string::npos;
+  });
+  char text[128] = {};
+  ASSERT_EQ(Mvx_GetErrorMessage(MVX_ERR_INVALID_INPUT_PARAM, text, 127), 1u);
+  const std::string invalid = text;
+  EXPECT_EQ(out, (Lines{"create ok", "init 0x00000000", "refresh 0x00000000", "peek u16 1", "peek u32 0",
+                        "refresh 0x00000000", "refresh 0x00000000", "refresh 0x00000000", "refresh 0x00000000",
+                        "message LastError|80000009|" + invalid, "message LastError|0|Success.",
+                        "setdevcfg 0x00000000", "reset 0x00000000"}));
+  // The pushed emergency-stop logic reached the card.
+  MvxHandle dev = nullptr;
+  ASSERT_EQ(mvxtest::OpenRunningCard(0xA7000000, &dev), MVX_SUCCESS);
+  std::uint32_t logic = 0;
+  EXPECT_EQ(Mvx_GetU32Property(dev, 220, &logic), MVX_SUCCESS);
+  EXPECT_EQ(logic, 1u);
+  Mvx_DevClose(&dev);
 }
 
 }  // namespace

@@ -245,6 +245,19 @@ ZEB_EXPORT uint32_t ZEB_GetDevsInfo(DevInfo* devs, uint32_t capacity, uint32_t* 
    unchanged) for a code nobody knows. */
 ZEB_EXPORT bool ZEB_GetBasicErrorMessage(uint32_t code, ZebString* text);
 
+/*
+ * Waits of task programs on the named motion events that the host's watch
+ * threads set. target is an axis number, or with bit 15 (0x8000) the
+ * process's base axis list; type 1 motion done, 2 compared, 4 latched, 64
+ * buffer latched, 8 cylinder done (target then a cylinder number, or with
+ * bit 15 the cylinder base list). 0 once the events came, or the failure's
+ * code (ZEB_ERR_EVENT_CHECK once the host is gone).
+ */
+ZEB_EXPORT uint32_t ZBAS_WAIT(uint16_t target, uint16_t type);
+/* Releases the waits of ZBAS_WAIT with the same target and type, in any
+   process. */
+ZEB_EXPORT void ZBAS_CancelWait(uint16_t target, uint16_t type);
+
 #ifdef __cplusplus
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 std::string Library() { return (mvxtest::BinDir() / "libKrvZebBasic.so").string(); }
 
-TEST(ZebLibrary, NmListsTheTenExportsAndTheClassMembersOnly) {
+TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnly) {
   bool ok = false;
   const std::set<std::string> exported = mvxtest::ExportedFunctions(Library(), &ok);
   ASSERT_TRUE(ok);
@@ -29,6 +29,7 @@ TEST(ZebLibrary, NmListsTheTenExportsAndTheClassMembersOnly) {
       "ZEB_Initialize", "ZEB_Reset", "ZEB_Mem_Refresh", "ZEB_Mem_SetDevCfg", "ZEB_Basic_Terminal",
       "ZEB_Basic_InitProcess", "ZEB_Basic_ExitProcess", "ZEB_GetBasicInfo", "ZEB_GetDevsInfo",
       "ZEB_GetBasicErrorMessage",
+      "ZBAS_WAIT", "ZBAS_CancelWait",
       "_ZN12CKrvZebBasicC1Ev", "_ZN12CKrvZebBasicC2Ev",  // the default constructor
       "_ZN12CKrvZebBasicaSERKS_",                        // the copy assignment
   };

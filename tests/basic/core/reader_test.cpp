@@ -393,9 +393,9 @@ TEST_F(DeviceListTest, AxesChannelsAndCylindersFindTheirCard) {
   EXPECT_FALSE(zeb::CheckAxisList({4, 12}));
   EXPECT_EQ(zeb::LastMessage(), "Wrong Axis Index: 12 !");
   EXPECT_TRUE(zeb::CheckAxisList({}));
-  std::uint16_t state = 0;
-  EXPECT_EQ(d0.AxGetState(12, &state), MVX_ERR_INVALID_HANDLE) << "an axis of another card";
-  EXPECT_EQ(d0.AxGetState(5, &state), MVX_ERR_FUNCTION_NOT_SUPPORTED) << "reached the driver, which lacks it";
+  std::uint32_t io = 0;
+  EXPECT_EQ(d0.AxGetMotionIO(12, &io), MVX_ERR_INVALID_HANDLE) << "an axis of another card";
+  EXPECT_EQ(d0.AxGetMotionIO(5, &io), MVX_ERR_FUNCTION_NOT_SUPPORTED) << "reached the driver, which lacks it";
   const std::uint32_t ppu = 77;
   counts->writes = 0;
   EXPECT_EQ(d0.SetAxisProperty(5, 551, &ppu, 4), 0u);

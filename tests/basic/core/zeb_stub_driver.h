@@ -26,3 +26,39 @@ struct ZebStubCounts {
   } write[256];
 };
 using ZebStubCountsFn = ZebStubCounts*();
+
+// The stub's motion and cylinder events, states and errors, scripted by a
+// test through ZebStub_Events. A check waits for its time-out, a cancel or
+// scripted bits (consumed by the check that takes them); with
+// ignore_cancel a check waits until release, whatever its time-out.
+struct ZebStubEvents {
+  std::uint32_t enables;
+  std::uint32_t axis_masks[10];
+  std::uint32_t enable_axis_count;
+  std::uint32_t group_masks[3];
+  std::uint32_t enable_group_count;
+  std::uint32_t cyl_enables;
+  std::uint32_t cancels;
+  std::uint32_t cancel_result;
+  bool ignore_cancel;
+  bool release;
+  std::uint32_t checks_in_flight;
+  std::uint32_t checks_ignoring;  // of them, those waiting for release
+  // Distinct threads seen in motion and cylinder checks.
+  std::uint32_t motion_threads;
+  std::uint32_t cyl_threads;
+  // Scripted bits: per card axis index, the group word, per cylinder index.
+  std::uint32_t axis_bits[10];
+  std::uint32_t group_bits;
+  std::uint32_t cyl_bits[32];
+  // Axis state (per PhyID), its read's result; cylinder status and result.
+  std::uint16_t state[10];
+  std::uint32_t state_result;
+  std::uint32_t cyl_status;
+  std::uint32_t cyl_status_result;
+  // Per PhyID: last error, command position.
+  std::uint32_t last_error[10];
+  double cmd_position[10];
+};
+// Runs f on the events under the stub's lock and wakes its checks.
+using ZebStubEventsFn = void(void (*f)(ZebStubEvents*, void*), void* arg);
