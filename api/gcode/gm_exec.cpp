@@ -14,27 +14,20 @@ bool IsArc(GMCode c) {
   return c == code::G2 || c == code::G2_1 || c == code::G3 || c == code::G3_1 || c == code::G5;
 }
 
-// Words and codes whose execution is not built yet (program flow, waits,
-// outputs, callbacks for custom M codes, work offsets, units, homing,
-// reference returns, canned cycles, macros, simultaneous start, tangent and
-// gear following, compensation): the block is refused with 0x80000054
-// rather than run without them. Codes that change nothing in the present
-// modal state (G21 in metric, G54 in G54, G40, G49) run.
-MvxErrorCode RefuseUnbuilt(const CGMSystem& s, const CGMCodeBlock& b) {
+// Words and codes whose execution is not built yet (homing, reference
+// returns, canned cycles, macros, simultaneous start, tangent and gear
+// following, cutter compensation): the block is refused with 0x80000054
+// rather than run without them. G40, which switches nothing on, runs.
+MvxErrorCode RefuseUnbuilt(const CGMCodeBlock& b) {
   const GMCode motion = b.m_slots[kSlotMotion];
   const bool motionBuilt = motion == kGMNoCode || motion == code::G0 || motion == code::G1 || IsArc(motion);
-  const GMCode units = b.m_slots[kSlotUnits];
-  const GMCode work = b.m_slots[kSlotWorkSystem];
   const GMCode radius = b.m_slots[kSlotRadiusComp];
-  const GMCode length = b.m_slots[kSlotLengthComp];
+  const GMCode nonModal = b.m_slots[kSlotNonModal];
   const bool refused =
-      b.m_slots[kSlotNonModal] != kGMNoCode || !motionBuilt || (units == code::G20 && s.m_metric) ||
-      (units == code::G21 && !s.m_metric) || (work != kGMNoCode && (work - code::G54) / 10 + 1 != s.m_workSystem) ||
-      (radius != kGMNoCode && radius != code::G40) || (length != kGMNoCode && length != code::G49) ||
+      nonModal == code::G27 || nonModal == code::G28 || nonModal == code::G29 || !motionBuilt ||
+      (radius != kGMNoCode && radius != code::G40) ||
       b.m_slots[kSlotSimStart] != kGMNoCode || b.m_slots[kSlotTangent] != kGMNoCode ||
-      b.m_slots[kSlotGear] != kGMNoCode || b.m_slots[kSlotIoList] != kGMNoCode ||
-      b.m_slots[kSlotMacro] != kGMNoCode || b.m_slots[kSlotM0] != kGMNoCode || b.m_slots[kSlotM1] != kGMNoCode ||
-      !b.m_customMList.empty();
+      b.m_slots[kSlotGear] != kGMNoCode || b.m_slots[kSlotMacro] != kGMNoCode;
   return refused ? MVX_ERR_FUNCTION_NOT_SUPPORTED : MVX_SUCCESS;
 }
 
@@ -65,8 +58,99 @@ std::uint32_t CGMSystem::BlockAxisMask(const CGMCodeBlock& b, GMCode c) const {
   return mvx::gcode::BlockAxisMask(CheckView(), b, c);
 }
 
+namespace {
+
+constexpr double kInch = 25.4;
+
+void ScaleWord(GMWord<double>* w) {
+  if (w->present) w->value *= kInch;
+}
+
+}  // namespace
+
+// Positions stay in device units whatever the unit word: under G20 the
+// block's lengths (axis and centre words, R, the values of G10 and G92)
+// and its feeds are converted as they are read. A dwell's X is a time.
+void CGMSystem::ApplyUnits(CGMCodeBlock& b) {
+  if (b.m_slots[kSlotUnits] == code::G20) m_metric = 0;
+  if (b.m_slots[kSlotUnits] == code::G21) m_metric = 1;
+  if (m_metric) return;
+  if (b.m_slots[kSlotNonModal] != code::G4) {
+    for (auto& w : b.m_axisWords) ScaleWord(&w);
+  }
+  for (auto& w : b.m_centreWords) ScaleWord(&w);
+  for (GMWord<double>* w : {&b.m_R, &b.m_F, &b.m_HF, &b.m_LF}) ScaleWord(w);
+}
+
+void CGMSystem::TakeWorkSystem(std::uint32_t system) {
+  m_workSystem = static_cast<std::int32_t>(system);
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    m_programPos[i] += m_offsetPos[i];
+    m_offsetPos[i] = WorkOffset(system, i);
+    m_programPos[i] -= m_offsetPos[i];
+  }
+}
+
+MvxErrorCode CGMSystem::ApplyWorkOffsetWords(const CGMCodeBlock& b) {
+  auto word = [&](std::uint32_t i) { return i < b.m_axisWords.size() && b.m_axisWords[i].present; };
+  switch (b.m_slots[kSlotNonModal]) {
+    case code::G10: {
+      if (!b.m_P.present) return MVX_ERR_GM_MISSING_P_WORD;
+      if (b.m_P.value < 53 || b.m_P.value > 59) return MVX_ERR_GM_INVALID_COORDINATE;
+      const std::uint32_t k = static_cast<std::uint32_t>(b.m_P.value - 53);
+      for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+        if (word(i)) WorkOffset(k, i) = b.m_axisWords[i].value;
+      }
+      if (k == static_cast<std::uint32_t>(m_workSystem)) TakeWorkSystem(k);
+      return MVX_SUCCESS;
+    }
+    case code::G92:
+      for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+        if (!word(i)) continue;
+        const double w = b.m_axisWords[i].value;
+        const double shift = m_programPos[i] - w;
+        m_offsetPos[i] += shift;
+        for (std::uint32_t k = 1; k <= 6; ++k) WorkOffset(k, i) += shift;
+        m_programPos[i] = w;
+      }
+      return MVX_SUCCESS;
+    default: return MVX_SUCCESS;
+  }
+}
+
+MvxErrorCode CGMSystem::ApplyToolLengthMode(const CGMCodeBlock& b) {
+  const GMCode c = b.m_slots[kSlotLengthComp];
+  if (c == code::G49) {
+    m_lengthMode = 0;
+    m_toolLength = 0.0;
+    return MVX_SUCCESS;
+  }
+  if (c != code::G43 && c != code::G44) return MVX_SUCCESS;
+  m_lengthMode = c == code::G43 ? 1 : 2;
+  double length = 0.0;
+  if (b.m_H.present) {
+    const double h = b.m_H.value;
+    if (!(h >= 0) || h != std::trunc(h) || h > 2147483647.0) return MVX_ERR_GM_INVALID_H_VALUE;
+    auto it = m_toolLengths.find(static_cast<std::int32_t>(h));
+    if (it != m_toolLengths.end()) length = it->second;
+  }
+  m_toolLength = length;
+  return MVX_SUCCESS;
+}
+
+// The signed length on the axes normal to the plane (the normal index
+// within every run of six axes): added to targets, taken off positions.
+double CGMSystem::ToolLengthOn(std::uint32_t axis) const {
+  if (m_lengthMode == 0 || axis % 6 != static_cast<std::uint32_t>(m_normalAxis)) return 0.0;
+  return m_lengthMode == 1 ? m_toolLength.load() : -m_toolLength.load();
+}
+
+void CGMSystem::ApplyToolLength(std::vector<double>* targets) const {
+  for (std::uint32_t i = 0; i < m_axisCount && i < targets->size(); ++i) (*targets)[i] += ToolLengthOn(i);
+}
+
 MvxErrorCode CGMSystem::ApplyModal(const CGMCodeBlock& b) {
-  MvxErrorCode rc = RefuseUnbuilt(*this, b);
+  MvxErrorCode rc = RefuseUnbuilt(b);
   if (rc != MVX_SUCCESS) return rc;
   if (b.m_S.present && !(b.m_S.value > 0)) return MVX_ERR_INVALID_PARAM;
   if (b.m_F.present) {
@@ -101,6 +185,11 @@ MvxErrorCode CGMSystem::ApplyModal(const CGMCodeBlock& b) {
   }
   if (b.m_slots[kSlotDistance] == code::G90) m_incremental = 0;
   if (b.m_slots[kSlotDistance] == code::G91) m_incremental = 1;
+  const GMCode work = b.m_slots[kSlotWorkSystem];
+  if (work != kGMNoCode) {
+    const std::uint32_t d = static_cast<std::uint32_t>((work - code::G54) / 10 + 1);
+    if (d != static_cast<std::uint32_t>(m_workSystem)) TakeWorkSystem(d);
+  }
   if (b.m_slots[kSlotBlending] == code::G62) m_blending = 0;
   if (b.m_slots[kSlotBlending] == code::G64) m_blending = 1;
   return MVX_SUCCESS;
@@ -154,6 +243,8 @@ void BlockGeometry(CGMSystem& s, const CGMCodeBlock& b, bool lineDirections) {
     const double dir = lineDirections ? s.m_targets[i] - w[GMW_BLOCK_START][i] : 0.0;
     w[GMW_START_DIR][i] = w[GMW_END_DIR][i] = dir;
   }
+  // Only what is sent moves by the tool length; the planned block does not.
+  s.ApplyToolLength(&s.m_targets);
 }
 
 // Arc geometry: the centre (or middle point) on the plane's axes, the
@@ -223,6 +314,14 @@ MvxErrorCode CGMSystem::ExecuteDirect() {
   const GMCode c = m_execCode;
   MvxErrorCode rc = MVX_SUCCESS;
   if (c == kGMNoCode) return MVX_SUCCESS;
+  if (c == code::G4) {
+    StartDwell(b);
+    return MVX_SUCCESS;
+  }
+  if (c == code::WDI) {
+    StartWaitInputs();
+    return MVX_SUCCESS;
+  }
   if (c == code::G0) {
     BlockGeometry(*this, b, false);
     rc = m_robotMode ? MoveRobotDirect(m_targets) : MoveAxesAbs(b, m_targets);
@@ -266,7 +365,7 @@ MvxErrorCode CGMSystem::AddBlendedEntry() {
 void CGMSystem::TakeProgramPositionsFromMachine() {
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     const bool word = i < m_block.m_axisWords.size() && m_block.m_axisWords[i].present;
-    if (word || m_robotMode) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
+    if (word || m_robotMode) m_programPos[i] = m_machinePos[i] - m_offsetPos[i] - ToolLengthOn(i);
   }
 }
 

@@ -291,6 +291,7 @@ MvxErrorCode CGMSystem::ResetRun() {
   m_error = 0;
   m_currentRow = 0;
   m_repeatCounts.clear();
+  m_returnRows.clear();
   return ReadRunStartPositions();
 }
 

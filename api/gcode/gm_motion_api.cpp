@@ -23,6 +23,7 @@ const GMMotionApi kFront = {
     Mvx_GpChangeVel, Mvx_RbGetState, Mvx_RbResetError, Mvx_RbMoveDirectAbs, Mvx_RbMoveLinearAbs, Mvx_RbMoveArcAbs,
     Mvx_RbMoveArcAbs_3P, Mvx_RbAddPath, Mvx_RbResetPath, Mvx_RbMovePath, Mvx_RbGetPathStatus, Mvx_RbStopDec,
     Mvx_RbStopEmg, Mvx_RbPauseMotion, Mvx_RbResumeMotion, Mvx_RbChangeVel,
+    Mvx_AxDiGetBit, Mvx_DaqDiGetBit, Mvx_AxDoSetBit, Mvx_DaqDoSetBit,
 };
 
 std::atomic<const GMMotionApi*> g_current{nullptr};

@@ -62,6 +62,11 @@ struct GMMotionApi {
   MvxFn_RbPauseMotion* RbPauseMotion;
   MvxFn_RbResumeMotion* RbResumeMotion;
   MvxFn_RbChangeVel* RbChangeVel;
+  // Inputs a job waits for and outputs it sets.
+  MvxFn_AxDiGetBit* AxDiGetBit;
+  MvxFn_DaqDiGetBit* DaqDiGetBit;
+  MvxFn_AxDoSetBit* AxDoSetBit;
+  MvxFn_DaqDoSetBit* DaqDoSetBit;
 };
 
 // The front's exports, a real sleep and the platform's tick count.

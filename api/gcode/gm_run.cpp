@@ -134,6 +134,7 @@ void CGMSystem::RunStep() {
       case GMSTEP_WAIT: StepWait(); break;
       case GMSTEP_FINISH: {
         MvxErrorCode rc = ReadPositions();
+        if (rc == MVX_SUCCESS) rc = RunFinalCustomM(m_block);
         if (rc != MVX_SUCCESS) {
           RaiseError(rc);
           return;
@@ -197,7 +198,12 @@ void CGMSystem::StepFetch() {
 }
 
 void CGMSystem::StepModal() {
+  ApplyUnits(m_block);
   MvxErrorCode rc = ApplyModal(m_block);
+  if (rc == MVX_SUCCESS) rc = RunPreCustomM(m_block);
+  if (rc == MVX_SUCCESS) rc = ApplyToolLengthMode(m_block);
+  if (rc == MVX_SUCCESS) rc = RunDoList(m_block);
+  if (rc == MVX_SUCCESS) rc = ApplyWorkOffsetWords(m_block);
   if (rc != MVX_SUCCESS) {
     RaiseError(rc);
     return;
@@ -205,11 +211,11 @@ void CGMSystem::StepModal() {
   m_execCode = SelectExecCode(m_block);
   switch (m_execCode) {
     case kGMNoCode: case code::G0: case code::G1: case code::G2: case code::G2_1: case code::G3: case code::G3_1:
-    case code::G5:
+    case code::G5: case code::G4: case code::WDI:
       break;
     default:
-      // Dwell, homing, reference returns, canned cycles, macros and the
-      // following codes are not built yet.
+      // Homing, reference returns, canned cycles, macros and the following
+      // codes are not built yet.
       RaiseError(MVX_ERR_FUNCTION_NOT_SUPPORTED);
       return;
   }
@@ -459,7 +465,9 @@ void CGMSystem::StepWaitStop() {
       RaiseError(rc);
       return;
     }
-    for (std::uint32_t i = 0; i < m_axisCount; ++i) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
+    for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+      m_programPos[i] = m_machinePos[i] - m_offsetPos[i] - ToolLengthOn(i);
+    }
     std::uint32_t k = 0, w = 0, free = 0;
     if (m_motionKind == GMKIND_GROUP_PATH && m_group) {
       rc = ReadPathStatus(&k, &w, &free);
@@ -533,8 +541,8 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
         const std::uint32_t a = static_cast<std::uint32_t>(c.argument);
         std::int32_t row = static_cast<std::int32_t>(a);
         if (a & 0xFFFF0000u) {
-          auto it = m_job.labels.find(static_cast<std::int32_t>(a & 0xFFFFu));
-          row = it == m_job.labels.end() ? 0 : static_cast<std::int32_t>(it->second);
+          row = FindLabel(static_cast<std::int32_t>(a & 0xFFFFu));
+          if (row == -1) row = 0;
         }
         m_nextRow = row == -1 ? 0 : row;
         m_runMode = GMRUN_CONTINUOUS;
@@ -778,12 +786,30 @@ MvxErrorCode CGMSystem::ReadMotionStates() {
   return MVX_SUCCESS;
 }
 
-// The motion part of a block's wait (dwell and inputs come with program
-// flow). A state that cannot be read is answered, not waited on for ever.
-MvxErrorCode CGMSystem::WaitDone(std::uint32_t flags, std::uint32_t axisMask, std::uint32_t) {
+// A block's wait: its inputs, its motion, then its dwell; the first part
+// not met answers GM_PENDING. A state that cannot be read is answered, not
+// waited on for ever. Time-outs and dwells count on the system's clock,
+// as 32-bit differences, so a wrap of the tick count in between is harmless.
+MvxErrorCode CGMSystem::WaitDone(std::uint32_t flags, std::uint32_t axisMask, std::uint32_t tick) {
+  if (flags & GMWAIT_DI) {
+    const MvxErrorCode rc = PollInputs(tick);
+    // A wait on inputs polls once a millisecond rather than spinning.
+    if (rc == GM_PENDING) m_api.SleepMs(1);
+    if (rc != MVX_SUCCESS) return rc;
+  }
   MvxErrorCode last = MVX_SUCCESS;
-  if (flags & (GMWAIT_DI | GMWAIT_DWELL)) return MVX_ERR_FUNCTION_NOT_SUPPORTED;
-  if (!(flags & GMWAIT_MOTION)) return MVX_SUCCESS;
+  if (flags & GMWAIT_MOTION) {
+    last = WaitMotion(axisMask);
+    if (last != MVX_SUCCESS) return last;
+  }
+  // The dwell's end still lies ahead while the difference reads as a
+  // "negative" one.
+  if ((flags & GMWAIT_DWELL) && m_api.TickMs() - tick > 0xFFFFFFu) return GM_PENDING;
+  return last;
+}
+
+MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
+  MvxErrorCode last = MVX_SUCCESS;
   m_api.SleepMs(10);
   std::uint32_t left = 0;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {

@@ -415,7 +415,7 @@ MvxErrorCode Mvx_GmGetError(MvxHandle gm, int32_t* gmError, int32_t* driverError
 MvxErrorCode Mvx_GmGetErrorMessage(MvxHandle gm, char* buffer, uint32_t* length) {
   return WithSystem(gm, [&](CGMSystem* s) {
     if (!buffer || !length) return MVX_ERR_INVALID_INPUT_PARAM;
-    const std::string& text = s->m_errorText;
+    const std::string text = s->ErrorText();
     if (*length == 0) {
       *length = static_cast<std::uint32_t>(text.size());
       return MVX_ERR_GM_MEMORY_NOT_ENOUGH;

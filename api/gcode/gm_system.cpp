@@ -285,6 +285,7 @@ MvxErrorCode CGMSystem::ResetModalState() {
   m_currentRow = 0;
   m_groupState = 0;
   m_repeatCounts.clear();
+  m_returnRows.clear();
   m_sectionFirstRow = m_sectionLastRow = 0;
   m_sectionAxes = 0;
   m_macroMode = 0;

@@ -171,6 +171,7 @@ class CGMSystem : public GMPointSource {
   MvxErrorCode ReadPositions();
   MvxErrorCode ReadMotionStates();
   MvxErrorCode WaitDone(std::uint32_t flags, std::uint32_t axisMask, std::uint32_t tick);
+  MvxErrorCode WaitMotion(std::uint32_t axisMask);
   MvxErrorCode PauseGroup();
   MvxErrorCode PauseRobot();
   MvxErrorCode StopMovingAxes();
@@ -211,6 +212,14 @@ class CGMSystem : public GMPointSource {
   GMCheckView CheckView() const;
   MvxErrorCode CheckRunBlock(CGMCodeBlock& b);
   MvxErrorCode ApplyModal(const CGMCodeBlock& b);
+  void ApplyUnits(CGMCodeBlock& b);
+  MvxErrorCode ApplyToolLengthMode(const CGMCodeBlock& b);
+  double ToolLengthOn(std::uint32_t axis) const;
+  void ApplyToolLength(std::vector<double>* targets) const;
+  MvxErrorCode ApplyWorkOffsetWords(const CGMCodeBlock& b);
+  // Makes `system` (1 to 6) the active work system, or takes over its
+  // changed entry: the machine position stays, its reading changes.
+  void TakeWorkSystem(std::uint32_t system);
   GMCode SelectExecCode(const CGMCodeBlock& b) const;
   std::uint32_t BlockAxisMask(const CGMCodeBlock& b, GMCode c) const;
   double BlockPathLength(const CGMCodeBlock& b) const;
@@ -218,6 +227,20 @@ class CGMSystem : public GMPointSource {
   MvxErrorCode AddBlendedEntry();
   void TakeProgramPositionsFromMachine();
   void TakeProgramPositionsFromPlan();
+
+  // Program flow, waits, outputs and callbacks.
+  std::int32_t FindLabel(std::int32_t label) const;
+  MvxErrorCode JumpOrCall(const CGMCodeBlock& b);
+  void StartDwell(const CGMCodeBlock& b);
+  void StartWaitInputs();
+  MvxErrorCode PollInputs(std::uint32_t tick);
+  MvxErrorCode RunDoList(const CGMCodeBlock& b);
+  MvxErrorCode SetDoWord(std::uint32_t item);
+  MvxErrorCode RunPreCustomM(CGMCodeBlock& b);
+  MvxErrorCode RunFinalCustomM(CGMCodeBlock& b);
+  // The job error text, written by the job thread and read by the exports.
+  void SetErrorText(const char* text);
+  std::string ErrorText();
 
   // How long Close waits for the job thread to take QUIT and end, and how
   // long Open waits for its first loop turn (tests shorten them).
@@ -243,6 +266,7 @@ class CGMSystem : public GMPointSource {
   GMMacroStore m_macros;
   std::vector<std::string> m_macroLines;
   std::string m_errorText;
+  std::mutex m_errorTextLock;
   CGMCodeBlock m_block;
   CGMCodeBlock m_nextBlock;
   std::atomic<std::int32_t> m_state{GMS_EXIT};
@@ -359,6 +383,7 @@ class CGMSystem : public GMPointSource {
   void StepNext();
   void StepWaitStop();
   MvxErrorCode CallPreMotion();
+  MvxErrorCode RunCustomM(GMCustomMFunction f, CGMCodeBlock& b);
   void FillDriverError();
   MvxErrorCode ScanSection(std::uint32_t* axes);
   MvxErrorCode ReadPathStatus(std::uint32_t* current, std::uint32_t* waiting, std::uint32_t* free);

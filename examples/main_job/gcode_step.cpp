@@ -11,11 +11,24 @@
 
 namespace {
 
+// The lines from N100 on are a sub-program that M98 calls and M99 leaves.
 const char kJob[] =
     "G90 G0 X2 Y1 HF600\n"
+    "M98 N100\n"
     "G0 X0\n"
     "G1 X1 Y0 F600\n"
-    "G1 X0\n";
+    "G1 X0\n"
+    "M2\n"
+    "N100 G1 X3 Y5 F600\n"
+    "G4 X0.5\n"
+    "G1 X2 Y1\n"
+    "M99\n";
+
+// Called on the job thread before each block's motion.
+std::int32_t PrintBlock(std::int32_t code, double pathLength) {
+  std::printf("  block: code %d, path length %.3f\n", code, pathLength);
+  return 0;
+}
 
 const char* GmStateName(std::int32_t s) {
   switch (s) {
@@ -42,6 +55,7 @@ void RunGcodeJob(MvxHandle dev) {
     (void)Mvx_AxSetCmdPosition(ax[i], 0.0);
     (void)Mvx_AxSetActualPosition(ax[i], 0.0);
   }
+  (void)Mvx_GmSetPreMotionCustomFunctionTovik(gm, PrintBlock);
   std::int32_t errRow = 0;
   rc = Mvx_GmLoadJobText(gm, kJob, &errRow);
   std::printf("g-code job: load 0x%08x\n", rc);

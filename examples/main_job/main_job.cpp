@@ -9,7 +9,8 @@
 // input, sample axis 0's next move and print every tenth sample, gear one
 // axis 1:2 to another during a move, move a cylinder on axis 3's outputs,
 // group two axes for a line and a direct move back, run a circle and a
-// helix, run a short G-code job printing its state, row and positions as it
+// helix, run a short G-code job with a sub-program call and a dwell, printing each
+// block's code and path length and its state, row and positions as it
 // goes, then stop the service and uninstall the card, leaving nothing
 // running.
 #include <fcntl.h>

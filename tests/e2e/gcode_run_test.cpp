@@ -8,6 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
@@ -234,6 +235,59 @@ TEST_F(GcodeRunE2E, ABlendedJobRunsAsOnePathFollowedPausedResumedAndStopped) {
   ASSERT_TRUE(WaitGm(MVX_GMS_READY));
   EXPECT_EQ(Error(), 0u);
   EXPECT_LT(CmdPosition(ax_[0]), 20.0);
+}
+
+// What the application's callbacks saw, in order.
+std::vector<std::string> g_seen;
+std::int32_t SeePre(std::int32_t m, std::int32_t t) {
+  g_seen.push_back("pre M" + std::to_string(m) + " T" + std::to_string(t));
+  return 0;
+}
+std::int32_t SeeFinal(std::int32_t m, std::int32_t) {
+  g_seen.push_back("final M" + std::to_string(m));
+  return 0;
+}
+std::int32_t SeeDo(std::int32_t ch, std::int32_t level) {
+  g_seen.push_back("do " + std::to_string(ch) + "=" + std::to_string(level));
+  return 0;
+}
+std::int32_t SeeDi(std::int32_t ch) {
+  g_seen.push_back("di " + std::to_string(ch));
+  return 1;
+}
+
+TEST_F(GcodeRunE2E, CallsLoopsDwellsAndOffsetsMoveSingleAxes) {
+  // A call, its return, a dwell in the sub-program and the end at M2.
+  Load("G90 G0 X1 HF600\nM98 N100\nG0 Y2\nM2\nG0 Y9\nN100 G0 X3\nG4 X0.2\nM99\n");
+  RunToEnd();
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 3.0);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 2.0);
+  // Row 1 runs three times: once, then two repeats.
+  Load("G90 G0 Z0 HF600\nN10 G91 G0 Z1\nM97 N10 L2\n");
+  RunToEnd();
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[2]), 3.0);
+  // G54 at X 10; G92 shifts every system; G53 moves in machine terms.
+  Load("G10 P54 X10 Y0\nG90 G0 X2 HF600\nG92 X0\nG0 X1\nG53 G0 Y4\n");
+  RunToEnd();
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 13.0);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 4.0);
+  // Tool length 5 on Z in G17: the tool tip goes to the programmed Z.
+  ASSERT_EQ(Mvx_GmSetToolLengthOffset(gm_, 1, 5.0), MVX_SUCCESS);
+  Load("G90 G43 H1 G0 Z2 HF600\nG91 G0 Z1\n");
+  RunToEnd();
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[2]), 8.0);
+}
+
+TEST_F(GcodeRunE2E, ExternalInputsOutputsAndCustomMCodesReachTheApplication) {
+  g_seen.clear();
+  ASSERT_EQ(Mvx_GmSetPreCustomFunction(gm_, SeePre), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSetFinalCustomFunction(gm_, SeeFinal), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSetExtDoFunction(gm_, SeeDo), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSetExtDiFunction(gm_, SeeDi), MVX_SUCCESS);
+  Load("DODIO3=1\nWDIDIO4=1\nG90 G0 X5 HF600 M8 T2\n");
+  RunToEnd();
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"do 3=1", "di 4", "pre M8 T2", "final M8"}));
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 5.0);
 }
 
 }  // namespace

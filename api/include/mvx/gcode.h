@@ -37,7 +37,13 @@ typedef struct GMNumberedValue {
 MVX_GCODE_STATIC_ASSERT(sizeof(GMNumberedValue) == 16, "GMNumberedValue is 16 bytes");
 MVX_GCODE_STATIC_ASSERT(offsetof(GMNumberedValue, value) == 8, "value at offset 8");
 
-/* Callbacks into the application; NULL removes one. */
+/* Callbacks into the application; NULL removes one. All five are called on
+ * the system's job thread, one at a time, while it waits for them: a callback
+ * that blocks holds the interpreter (its commands included), and it must not
+ * call the exports that wait for the job thread. An answer outside the
+ * allowed ones fails the run with 0x81000229; so does a C++ exception thrown
+ * through the call. A crash inside a callback (a fault, abort) ends the
+ * application's process, as it would on any of its threads. */
 typedef int32_t (*GMPreMotionFunction)(int32_t code, double pathLength);
 typedef int32_t (*GMCustomMFunction)(int32_t mNumber, int32_t tValue);
 typedef int32_t (*GMExtDoFunction)(int32_t channel, int32_t value);

@@ -3,7 +3,10 @@
 // results of the pre-motion callback on the scripted device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "api/gcode/gm_geometry.h"
@@ -146,6 +149,261 @@ TEST(GcodeFeedRate, IsReadWhileTheJobThreadCreatesAndClosesItsGroup) {
       EXPECT_EQ(feed, 0.0);
     }
     ASSERT_TRUE(gcodetest::WaitSettled(s, MVX_GMS_READY, std::chrono::seconds(20)));
+  }
+  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+}
+
+// Dwells, input waits, outputs and custom M callbacks on the scripted
+// device with the fake clock.
+std::vector<std::string> g_log;
+std::int32_t g_preAnswer8 = 1, g_finalAnswer = 0, g_extDoAnswer = 0, g_extDiLevel = 0;
+bool g_extDiThrows = false;
+CGMSystem* g_sys = nullptr;
+std::int32_t PreM(std::int32_t m, std::int32_t t) {
+  g_log.push_back("pre " + std::to_string(m) + " T" + std::to_string(t));
+  return m == 8 ? g_preAnswer8 : 0;
+}
+std::int32_t FinalM(std::int32_t m, std::int32_t t) {
+  g_log.push_back("final " + std::to_string(m) + " T" + std::to_string(t) + " G9" +
+                  std::to_string(g_sys->m_incremental));
+  return g_finalAnswer;
+}
+std::int32_t ExtDo(std::int32_t ch, std::int32_t level) {
+  g_log.push_back("do " + std::to_string(ch) + "=" + std::to_string(level));
+  return g_extDoAnswer;
+}
+std::int32_t ExtDi(std::int32_t ch) {
+  if (g_extDiThrows) throw std::runtime_error("no input");
+  g_log.push_back("di " + std::to_string(ch));
+  return g_extDiLevel;
+}
+
+class GcodeFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    g_preAnswer8 = 1;
+    g_finalAnswer = g_extDoAnswer = g_extDiLevel = 0;
+    g_extDiThrows = false;
+    dev().fakeClock = true;
+    dev().fakeSleepUs = 0;  // long waits pass quickly
+    ASSERT_EQ(Mvx_GmOpen(dev().Device(), &gm_), MVX_SUCCESS);
+    g_sys = static_cast<CGMSystem*>(gm_);
+    // Ticks of the moves of axis 0.
+    for (int n = 1; n <= 4; ++n) {
+      dev().hooks.push_back({"AxMoveAbs 0", n, [this] { moveTicks_.push_back(dev().now.load()); }});
+    }
+  }
+  void TearDown() override {
+    g_sys = nullptr;
+    EXPECT_EQ(Mvx_GmClose(gm_), MVX_SUCCESS);
+  }
+  gcodetest::TraceDevice& dev() { return device_.dev; }
+  // Loads and runs `job` until the system stands in `want`; answers the
+  // job error and fills the error text.
+  std::uint32_t Run(const char* job, std::int32_t want) {
+    std::int32_t errRow = 0;
+    EXPECT_EQ(Mvx_GmLoadJobText(gm_, job, &errRow), MVX_SUCCESS) << job;
+    start_ = dev().now.load();
+    EXPECT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    EXPECT_TRUE(gcodetest::WaitSettled(g_sys, want, std::chrono::seconds(30))) << job;
+    std::int32_t e = 0, d = 0;
+    EXPECT_EQ(Mvx_GmGetError(gm_, &e, &d), MVX_SUCCESS);
+    char buf[256] = {};
+    std::uint32_t len = sizeof buf;
+    text_ = Mvx_GmGetErrorMessage(gm_, buf, &len) == MVX_SUCCESS ? std::string(buf) : "?";
+    return static_cast<std::uint32_t>(e);
+  }
+  std::uint32_t Gap() const { return moveTicks_.size() >= 2 ? moveTicks_[1] - moveTicks_[0] : 0; }
+  gcodetest::ScopedTraceDevice device_;
+  MvxHandle gm_ = nullptr;
+  std::vector<std::uint32_t> moveTicks_;
+  std::uint32_t start_ = 0;
+  std::string text_;
+};
+
+TEST_F(GcodeFlow, DwellsCountOnTheClockAlsoAcrossItsWrap) {
+  struct Case {
+    const char* job;
+    std::uint32_t clock;  // 0: as it stands
+    std::uint32_t ms;
+  } cases[] = {
+      {"G90 G0 X1\nG4 P2\nG0 X2", 0, 2000},
+      {"G90 G0 X1\nG4 X0.5\nG0 X2", 0, 500},
+      {"G90 G0 X1\nG4 P2\nG0 X2", 0xFFFFFFFFu - 700u, 2000},
+      {"G90 G0 X1\nG0 X2", 0, 0},
+  };
+  for (const Case& c : cases) {
+    moveTicks_.clear();
+    for (auto& h : dev().hooks) h.seen = 0;
+    if (c.clock) dev().now = c.clock;
+    ASSERT_EQ(Run(c.job, MVX_GMS_READY), 0u) << c.job;
+    ASSERT_EQ(moveTicks_.size(), 2u) << c.job;
+    // The polls between the moves add a few tens of milliseconds.
+    EXPECT_GE(Gap(), c.ms) << c.job;
+    EXPECT_LE(Gap(), c.ms + 80) << c.job;
+  }
+}
+
+TEST_F(GcodeFlow, InputWaitsTimeOutWithTheirPortInTheText) {
+  ASSERT_EQ(Mvx_GmSetExtDiFunction(gm_, ExtDi), MVX_SUCCESS);
+  struct Case {
+    const char* job;
+    std::uint32_t error;
+    const char* text;
+  } cases[] = {
+      {"WDIIO3=11", MVX_ERR_GM_WAIT_DI_TIME_OUT, "Waiting Di timeout:Di port:Device io:3"},
+      {"WDIYIO2=3", MVX_ERR_GM_WAIT_DI_TIME_OUT, "Waiting Di timeout:Di port:Axis io:1:2"},
+      {"WDIDIO7=3", MVX_ERR_GM_WAIT_DI_TIME_OUT, "Waiting Di timeout:Di port:Ext Io:7"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.job, MVX_GMS_ERROR), c.error) << c.job;
+    EXPECT_EQ(text_, c.text);
+    EXPECT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+    ASSERT_TRUE(gcodetest::WaitSettled(g_sys, MVX_GMS_READY, std::chrono::seconds(20)));
+  }
+  // An input that arrives within the time-out ends the wait; so does one
+  // that arrives late when there is no time-out.
+  dev().inputs["dev 3"] = {{dev().now.load() + 4900, 1}};
+  EXPECT_EQ(Run("WDIIO3=11\nG0 X1", MVX_GMS_READY), 0u);
+  EXPECT_GE(moveTicks_.at(0) - start_, 4900u);
+  dev().inputs["dev 4"] = {{dev().now.load() + 30000, 1}};
+  EXPECT_EQ(Run("WDIIO4=1", MVX_GMS_READY), 0u);
+  EXPECT_GE(dev().now.load() - start_, 30000u);
+}
+
+TEST_F(GcodeFlow, UnreadableInputsAreRefused) {
+  EXPECT_EQ(Run("WDIDIO7=1", MVX_GMS_ERROR), MVX_ERR_INVALID_DI_PORT);
+  EXPECT_EQ(text_, "Waiting di error:InvalidDIPort");
+  ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+  ASSERT_TRUE(gcodetest::WaitSettled(g_sys, MVX_GMS_READY, std::chrono::seconds(20)));
+  ASSERT_EQ(Mvx_GmSetExtDiFunction(gm_, ExtDi), MVX_SUCCESS);
+  g_extDiThrows = true;
+  EXPECT_EQ(Run("WDIDIO7=1", MVX_GMS_ERROR), MVX_ERR_GM_RUN_CUSTOM_MACRO_CODE_ERROR);
+  EXPECT_EQ(text_, "Waiting di error:invoke ext di function error");
+}
+
+TEST_F(GcodeFlow, TwoInputsMustMatchAtOnePoll) {
+  const std::uint32_t t = dev().now.load();
+  dev().inputs["dev 1"] = {{t + 100, 1}, {t + 300, 0}, {t + 600, 1}};
+  dev().inputs["ax2 5"] = {{t + 400, 1}};
+  ASSERT_EQ(Mvx_GmSetExtDiFunction(gm_, ExtDi), MVX_SUCCESS);
+  g_extDiLevel = 0x301;  // only the low 8 bits count
+  EXPECT_EQ(Run("WDIIO1=1 ZIO5=1 DIO9=1\nG0 X1", MVX_GMS_READY), 0u);
+  ASSERT_EQ(moveTicks_.size(), 1u);
+  EXPECT_GE(moveTicks_[0] - t, 600u);
+  EXPECT_LE(moveTicks_[0] - t, 700u);
+}
+
+TEST_F(GcodeFlow, OutputsGoToAxesDeviceAndApplication) {
+  EXPECT_EQ(Run("DOYIO2=1 IO3=0 DIO5=1\nG0 X1", MVX_GMS_READY), 0u);  // no callback: nothing
+  ASSERT_EQ(Mvx_GmSetExtDoFunction(gm_, ExtDo), MVX_SUCCESS);
+  const auto tr = dev().Trace();
+  EXPECT_NE(std::find(tr.begin(), tr.end(), "AxDoSetBit ax1 2 1"), tr.end());
+  EXPECT_NE(std::find(tr.begin(), tr.end(), "DaqDoSetBit dev 3 0"), tr.end());
+  EXPECT_TRUE(g_log.empty());
+  struct Case {
+    std::int32_t answer;
+    std::uint32_t error;
+  } cases[] = {{0, 0}, {1, 1}, {3, MVX_ERR_GM_RUN_CUSTOM_MACRO_CODE_ERROR}};
+  for (const Case& c : cases) {
+    g_log.clear();
+    g_extDoAnswer = c.answer;
+    EXPECT_EQ(Run("DODIO5=1 DIO6=0", c.error ? MVX_GMS_ERROR : MVX_GMS_READY), c.error) << c.answer;
+    // 1 and failures end the list.
+    EXPECT_EQ(g_log.size(), c.answer == 0 ? 2u : 1u);
+    EXPECT_EQ(g_log.at(0), "do 5=1");
+    if (c.error) {
+      ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+      ASSERT_TRUE(gcodetest::WaitSettled(g_sys, MVX_GMS_READY, std::chrono::seconds(20)));
+    }
+  }
+}
+
+TEST_F(GcodeFlow, CustomMCallbacksConsumeKeepOrFail) {
+  ASSERT_EQ(Mvx_GmSetPreCustomFunction(gm_, PreM), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmSetFinalCustomFunction(gm_, FinalM), MVX_SUCCESS);
+  // Pre answers 1 for M8: the final callback sees only M9. M30 comes after
+  // the final callback: the modal state is reset only then.
+  EXPECT_EQ(Run("G91 G0 X1 M8 M9 T3.7 M30\nG0 X5", MVX_GMS_READY), 0u);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"pre 8 T3", "pre 9 T3", "final 9 T3 G91"}));
+  EXPECT_EQ(g_sys->m_incremental, 0);
+  EXPECT_EQ(dev().pos[0], 1.0);  // the run ended at M30
+  g_preAnswer8 = 2;
+  EXPECT_EQ(Run("G0 X1 M8", MVX_GMS_ERROR), MVX_ERR_GM_RUN_CUSTOM_MACRO_CODE_ERROR);
+  ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+  ASSERT_TRUE(gcodetest::WaitSettled(g_sys, MVX_GMS_READY, std::chrono::seconds(20)));
+  g_preAnswer8 = 0;
+  g_finalAnswer = 2;
+  g_log.clear();
+  EXPECT_EQ(Run("G0 X1 M8 M2", MVX_GMS_ERROR), MVX_ERR_GM_RUN_CUSTOM_MACRO_CODE_ERROR);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"pre 8 T0", "final 8 T0 G90"}));
+}
+
+TEST_F(GcodeFlow, JumpOrCallAnswersItsFaults) {
+  std::int32_t errRow = 0;
+  ASSERT_EQ(Mvx_GmLoadJobText(gm_, "N1 G0 X1\nN2 G0 X2\nN3 G0 X3", &errRow), MVX_SUCCESS);
+  struct Case {
+    const char* block;
+    std::int32_t row;
+    std::uint32_t error;
+    std::int32_t next;
+  } cases[] = {
+      {"M96", 0, MVX_ERR_GM_MISSING_N_WORD, -7},
+      {"M96 N1", 1, MVX_ERR_GM_NEXT_LINE_NOT_AFTER_CURRENT, -7},
+      {"M96 N1", 0, MVX_ERR_GM_NEXT_LINE_NOT_AFTER_CURRENT, -7},
+      {"M96 N9", 0, MVX_ERR_GM_INVALID_L_VALUE, -7},
+      {"M96 N3", 0, 0, 2},
+      {"M97 N1 L0", 1, 0, 2},
+      {"M97", 1, MVX_ERR_GM_MISSING_N_WORD, -7},
+      {"M97 N9", 1, 0, -1},  // past the end: the run ends at the next fetch
+      {"M98 N1", 1, MVX_ERR_GM_NEXT_LINE_NOT_AFTER_CURRENT, -7},
+      {"M99", 1, MVX_ERR_GM_NEXT_LINE_NOT_AFTER_CURRENT, -7},
+      {"G0 X1", 1, 0, -7},
+  };
+  for (const Case& c : cases) {
+    CGMCodeBlock b(c.block);
+    g_sys->m_row = c.row;
+    g_sys->m_nextRow = -7;
+    g_sys->m_repeatCounts.clear();
+    EXPECT_EQ(g_sys->JumpOrCall(b), c.error) << c.block;
+    EXPECT_EQ(g_sys->m_nextRow, c.next) << c.block;
+    EXPECT_TRUE(g_sys->m_returnRows.empty()) << c.block;  // a refused call pushes nothing
+  }
+}
+
+TEST(GcodeToolLength, GoesOnTheNormalAxisOfEveryRunOfSixAxes) {
+  gcodetest::ScopedTraceDevice device;
+  device.dev.fakeClock = true;
+  device.dev.axisCount = 8;
+  MvxHandle gm = nullptr;
+  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
+  auto* s = static_cast<CGMSystem*>(gm);
+  ASSERT_EQ(s->m_axisCount, 8u);
+  struct Case {
+    const char* block;
+    std::int32_t normal;
+    std::uint32_t error;
+    std::vector<double> targets;
+  } cases[] = {
+      {"G43 H1", 2, 0, {0, 0, 10, 0, 0, 0, 0, 0}},
+      {"G44 H1", 2, 0, {0, 0, -10, 0, 0, 0, 0, 0}},
+      {"G43 H1", 0, 0, {10, 0, 0, 0, 0, 0, 10, 0}},  // G19
+      {"G43 H7", 2, 0, {0, 0, 0, 0, 0, 0, 0, 0}},    // not in the table: 0
+      {"G43", 2, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"G49", 2, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"G43 H1.5", 2, MVX_ERR_GM_INVALID_H_VALUE, {}},
+  };
+  s->m_toolLengths[1] = 10.0;
+  for (const Case& c : cases) {
+    CGMCodeBlock b(c.block);
+    s->m_normalAxis = c.normal;
+    s->m_lengthMode = 0;
+    ASSERT_EQ(s->ApplyToolLengthMode(b), c.error) << c.block;
+    if (c.error) continue;
+    std::vector<double> t(8, 0.0);
+    s->ApplyToolLength(&t);
+    EXPECT_EQ(t, c.targets) << c.block;
   }
   EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
 }

@@ -11,6 +11,8 @@
 //   # groupMoveReads N | # property ID VALUE | # force AXIS STATE | # groupState STATE
 //   # lasterror KEY CODE | # fail CODE KEY... | # reads | # states
 //   # break ROW | # pos AXIS VALUE | # ratio AXIS VALUE (fast-feed ratio)
+//   # optionpause             M1 pauses
+//   # tool H LENGTH           a tool length of the table
 //   # omit PREFIX             leave out trace lines that begin with PREFIX
 //   # on NTH COMMAND KEY...   post COMMAND when call KEY is made the NTH time
 //   # do COMMAND              post COMMAND (an "XQ", "SL", "PS" ... or MDI line)
@@ -117,8 +119,9 @@ TEST_P(RunTrace, MatchesGolden) {
   std::vector<std::int32_t> breaks;
   std::vector<std::pair<int, double>> positions;
   std::vector<std::pair<std::uint32_t, double>> ratios;
+  std::vector<std::pair<std::int32_t, double>> tools;
   std::vector<std::string> omit;
-  bool annotate = false, reads = false;
+  bool annotate = false, reads = false, optionPause = false;
   for (const std::string& l : directives) {
     std::istringstream in(l.substr(2));
     std::string w;
@@ -159,6 +162,13 @@ TEST_P(RunTrace, MatchesGolden) {
       reads = true;
     } else if (w == "states") {
       annotate = true;
+    } else if (w == "tool") {
+      std::int32_t h;
+      double v;
+      in >> h >> v;
+      tools.push_back({h, v});
+    } else if (w == "optionpause") {
+      optionPause = true;
     } else if (w == "break") {
       std::int32_t r;
       in >> r;
@@ -197,6 +207,10 @@ TEST_P(RunTrace, MatchesGolden) {
     ASSERT_EQ(Mvx_GmLoadJobText(gm_, job.c_str(), &errRow), MVX_SUCCESS);
   }
   for (std::int32_t r : breaks) ASSERT_EQ(Mvx_GmAddBreakPoint(gm_, r), MVX_SUCCESS);
+  for (auto [h, v] : tools) ASSERT_EQ(Mvx_GmSetToolLengthOffset(gm_, h, v), MVX_SUCCESS);
+  if (optionPause) {
+    ASSERT_EQ(Mvx_GmSetOptionPause(gm_, 1), MVX_SUCCESS);
+  }
   for (auto [a, v] : ratios) ASSERT_EQ(Mvx_GmSetFastFeedRateRatio(gm_, a, v), MVX_SUCCESS);
   d.ClearTrace();
   d.traceReads = reads;

@@ -97,6 +97,18 @@ struct TraceDevice {
   std::uint32_t fakeSleepUs = 20;
   // Off: nothing is traced at all (benchmarks).
   bool record = true;
+  // Digital inputs by key ("ax1 2", "dev 3"): levels from a tick on, in
+  // rising ticks; an input reads 0 before its first entry.
+  std::map<std::string, std::vector<std::pair<std::uint32_t, std::uint8_t>>> inputs;
+  std::uint8_t Input(const std::string& key) {
+    std::uint8_t level = 0;
+    auto it = inputs.find(key);
+    if (it == inputs.end()) return 0;
+    for (auto [from, v] : it->second) {
+      if (static_cast<std::int32_t>(now.load() - from) >= 0) level = v;
+    }
+    return level;
+  }
 
   std::mutex mu;
   std::vector<std::string> trace;
@@ -513,6 +525,19 @@ inline MvxErrorCode RbGetCmdVel(MvxHandle, double* v) {
   *v = 0.0;
   return D().Record("RbGetCmdVel", "", true);
 }
+inline MvxErrorCode AxDiGetBit(MvxHandle h, uint16_t ch, uint8_t* v) {
+  TraceDevice& d = D();
+  const std::string key = HandleName(h) + " " + std::to_string(ch);
+  MvxErrorCode rc = d.Record((h == &d.device ? "DaqDiGetBit " : "AxDiGetBit ") + key, "", true);
+  std::lock_guard<std::mutex> lock(d.mu);
+  *v = d.Input(key);
+  return rc;
+}
+inline MvxErrorCode DaqDiGetBit(MvxHandle h, uint16_t ch, uint8_t* v) { return AxDiGetBit(h, ch, v); }
+inline MvxErrorCode DoSetBit(MvxHandle h, uint16_t ch, uint8_t v) {
+  return D().Record(std::string(h == &D().device ? "DaqDoSetBit " : "AxDoSetBit ") + HandleName(h),
+                    std::to_string(ch) + " " + std::to_string(v));
+}
 inline void SleepMs(std::uint32_t ms) {
   TraceDevice& d = D();
   {
@@ -554,7 +579,8 @@ inline const mvx::gcode::GMMotionApi kTraceApi = {
     fake::Resume,          fake::ChangeVel,       fake::GetGroupState, fake::ResetError,   fake::RbMoveDirectAbs,
     fake::RbMoveLinearAbs, fake::RbMoveArcAbs,    fake::RbMoveArcAbs_3P, fake::AddPath,    fake::ResetPath,
     fake::MovePath,        fake::GetPathStatus,   fake::GpStopDec, fake::GpStopEmg,        fake::Pause,
-    fake::Resume,          fake::ChangeVel,
+    fake::Resume,          fake::ChangeVel,       fake::AxDiGetBit, fake::DaqDiGetBit,     fake::DoSetBit,
+    fake::DoSetBit,
 };
 
 // Waits until the command last posted to `s` has been handled and the
