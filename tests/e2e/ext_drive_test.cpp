@@ -12,14 +12,12 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "tests/e2e/axis_reads.h"
+#include "tests/e2e/four_axis_card.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
 
 namespace {
-
-constexpr std::uint32_t kCard = 0xA7000000;
-const char kService[] = "KrvTessaSvcVRN9641M(0)";
 
 constexpr std::uint16_t kReady = 1;
 constexpr std::uint16_t kExtJog = 8;
@@ -29,25 +27,11 @@ using e2etest::CmdPosition;
 using e2etest::CmdVelocity;
 using e2etest::State;
 
-class ExtDriveE2E : public ::testing::Test {
+class ExtDriveE2E : public e2etest::FourAxisCard {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.running());
-    ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &dev_), MVX_SUCCESS);
-    for (std::uint16_t a = 0; a < 4; ++a) {
-      ASSERT_EQ(Mvx_AxOpen(dev_, a, &ax_[a]), MVX_SUCCESS);
-      ASSERT_EQ(Mvx_SetU32Property(ax_[a], MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
-    }
-  }
-  void TearDown() override {
-    for (MvxHandle& a : ax_) {
-      if (a != nullptr) {
-        Mvx_AxSetExtDrive(a, 0);
-        Mvx_AxStopEmg(a);
-        Mvx_AxClose(&a);
-      }
-    }
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
+  void BeforeClose(MvxHandle a) override {
+    Mvx_AxSetExtDrive(a, 0);
+    Mvx_AxStopEmg(a);
   }
 
   bool WaitState(MvxHandle ax, std::uint16_t state, int ms = 30000) {
@@ -64,11 +48,6 @@ class ExtDriveE2E : public ::testing::Test {
   bool LastErrorBecomes(MvxHandle ax, MvxErrorCode code) {
     return svctest::WaitFor([&] { return Mvx_GetLastError(ax) == code; }, 5000);
   }
-
-  svctest::ServiceRoot root_;
-  svctest::RunningCard card_{"VRN-9641", 0, kCard, kService};
-  MvxHandle dev_ = nullptr;
-  MvxHandle ax_[4] = {};
 };
 
 TEST_F(ExtDriveE2E, JogCreepsThenRunsAndAStopEndsTheMode) {

@@ -14,14 +14,12 @@
 #include "mvx/properties.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/e2e/axis_reads.h"
+#include "tests/e2e/four_axis_card.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
 
 namespace {
-
-constexpr std::uint32_t kCard = 0xA7000000;
-const char kService[] = "KrvTessaSvcVRN9641M(0)";
 
 // Published axis states.
 constexpr std::uint16_t kReady = 1;
@@ -33,23 +31,8 @@ constexpr std::uint16_t kEmergency = simcard::FWP_AX_1752;
 using e2etest::CmdPosition;
 using e2etest::State;
 
-class FollowingE2E : public ::testing::Test {
+class FollowingE2E : public e2etest::FourAxisCard {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.running());
-    ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &dev_), MVX_SUCCESS);
-    for (std::uint16_t a = 0; a < 4; ++a) {
-      ASSERT_EQ(Mvx_AxOpen(dev_, a, &ax_[a]), MVX_SUCCESS);
-      ASSERT_EQ(Mvx_SetU32Property(ax_[a], MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
-    }
-  }
-  void TearDown() override {
-    for (MvxHandle& a : ax_) {
-      if (a != nullptr) Mvx_AxClose(&a);
-    }
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
-  }
-
   bool WaitState(MvxHandle ax, std::uint16_t state) {
     return svctest::WaitFor([&] { return State(ax) == state; }, 30000);
   }
@@ -74,11 +57,6 @@ class FollowingE2E : public ::testing::Test {
     std::memcpy(words, coefficients.data(), sizeof words);
     return Mvx_DevWriteMailBox(dev_, simcard::FWP_CAM_POINT, 0, 18, words);
   }
-
-  svctest::ServiceRoot root_;
-  svctest::RunningCard card_{"VRN-9641", 0, kCard, kService};
-  MvxHandle dev_ = nullptr;
-  MvxHandle ax_[4] = {};
 };
 
 TEST_F(FollowingE2E, AGearFollowsAtItsRatioAndAStoppedSlaveGoesReady) {
