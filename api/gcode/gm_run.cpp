@@ -841,13 +841,17 @@ MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
   m_api.SleepMs(10);
   std::uint32_t left = 0;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
-    const bool asked = (axisMask & (1u << i)) || m_axisCoupling[i] == 6;
-    if (!asked || !InUse(i)) continue;
+    const bool moved = (axisMask & (1u << i)) != 0;
+    const bool follower = m_axisCoupling[i] == 6;
+    if ((!moved && !follower) || !InUse(i)) continue;
     std::uint16_t st = 0;
     last = m_api.AxGetState(m_axes[i], &st);
     if (last != MVX_SUCCESS) return last;
     if (st == 3) return m_api.GetLastError(m_axes[i]);
-    if (st != 1) left |= 1u << i;
+    // A tangent follower reads synchronised (7) for as long as it follows:
+    // its turns are waited for, its following is not.
+    const bool done = st == 1 || (follower && !moved && st == 7);
+    if (!done) left |= 1u << i;
   }
   if (left) return GM_PENDING;
   std::uint32_t k = 0, cmd = 0, waiting = 0, free = 0;
