@@ -51,6 +51,8 @@ MvxErrorCode CGMSystem::ScanSection(std::uint32_t* axes) {
   const GMCheckView view = CheckView();
   std::uint32_t limit = 8, set = 0;
   std::uint32_t row = static_cast<std::uint32_t>(m_row);
+  // Under cutter compensation every move also moves sideways in XY.
+  bool comp = m_compMode != 0;
   for (; row < m_job.lineCount; ++row) {
     (void)scan.Parse(m_job.lines[row]);
     const GMCode c = mvx::gcode::SelectExecCode(view, scan);
@@ -58,11 +60,14 @@ MvxErrorCode CGMSystem::ScanSection(std::uint32_t* axes) {
         scan.m_slots[kSlotBlending] == code::G62 || !scan.m_customMList.empty() || !InSectionCodes(c)) {
       break;
     }
+    const GMCode radius = scan.m_slots[kSlotRadiusComp];
+    if (radius != kGMNoCode) comp = radius != code::G40;
     std::uint32_t add = 0;
     for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
       const bool word = scan.m_axisWords[i].present;
       if (IsArc(c) ? (word || scan.m_centreWords[i].present) : (c != kGMNoCode && word)) add |= 1u << i;
     }
+    if (comp && m_axisCount >= 2 && (c == code::G1 || IsArc(c))) add |= 3u;
     if (IsArc(c)) limit = 2;
     if (static_cast<std::uint32_t>(std::popcount(set | add)) > limit) {
       // The section ends before this row; a first row that alone has too
