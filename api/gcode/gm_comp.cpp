@@ -60,6 +60,24 @@ void Put(std::vector<double>* list, GMVec2 p) {
   (*list)[1] = p.y;
 }
 
+// The tool's side and radius, and the block's directions scaled to it.
+struct CompFrame {
+  int side = 0;
+  double r = 0.0;
+  GMVec2 d1, d2;
+  GMVec2 Off(GMVec2 p, GMVec2 v) const { return side > 0 ? GMOffsetLeft(p, v) : GMOffsetRight(p, v); }
+};
+
+MvxErrorCode TakeFrame(const CGMSystem& s, CompFrame* f) {
+  if (s.m_plane != 0 || s.m_axisCount < 2) return MVX_ERR_GM_REF_PLANE_WRONG;
+  const double radius = s.m_compRadius.load();
+  f->side = Side(s.m_compMode, radius);
+  f->r = std::fabs(radius);
+  f->d1 = Scaled(At(s.m_compWork[GMW_START_DIR]), f->r);
+  f->d2 = Scaled(At(s.m_compWork[GMW_END_DIR]), f->r);
+  return MVX_SUCCESS;
+}
+
 }  // namespace
 
 MvxErrorCode CGMSystem::ApplyCutterComp(const CGMCodeBlock& b) {
@@ -156,17 +174,15 @@ MvxErrorCode CGMSystem::AddCompLine(const std::vector<double>& point) {
 }
 
 MvxErrorCode CGMSystem::CompStartTarget(std::vector<double>* targets) {
-  if (m_plane != 0 || m_axisCount < 2) return MVX_ERR_GM_REF_PLANE_WRONG;
-  const double radius = m_compRadius.load();
-  const int side = Side(m_compMode, radius);
-  if (side == 0) return MVX_SUCCESS;
-  const double r = std::fabs(radius);
+  CompFrame f;
+  const MvxErrorCode taken = TakeFrame(*this, &f);
+  if (taken != MVX_SUCCESS || f.side == 0) return taken;
+  const int side = f.side;
   const auto& w = m_compWork;
-  auto off = [&](GMVec2 p, GMVec2 v) { return side > 0 ? GMOffsetLeft(p, v) : GMOffsetRight(p, v); };
-  const GMVec2 d1 = Scaled(At(w[GMW_START_DIR]), r), d2 = Scaled(At(w[GMW_END_DIR]), r);
-  const GMVec2 n = Scaled(At(w[GMW_NEXT_START_DIR]), r);
-  const GMVec2 p1 = off(At(w[GMW_BLOCK_START]), d1), p2 = off(At(w[GMW_BLOCK_TARGET]), d2);
-  const GMVec2 p3 = off(At(w[GMW_BLOCK_TARGET]), n);
+  const GMVec2 d1 = f.d1, d2 = f.d2;
+  const GMVec2 n = Scaled(At(w[GMW_NEXT_START_DIR]), f.r);
+  const GMVec2 p1 = f.Off(At(w[GMW_BLOCK_START]), d1), p2 = f.Off(At(w[GMW_BLOCK_TARGET]), d2);
+  const GMVec2 p3 = f.Off(At(w[GMW_BLOCK_TARGET]), n);
   if (IsZero(d2)) {
     // No motion in the plane: straight to the compensated start of the
     // next block, if it moves.
@@ -198,17 +214,15 @@ MvxErrorCode CGMSystem::CompStartTarget(std::vector<double>* targets) {
 }
 
 MvxErrorCode CGMSystem::CompCornerTarget(std::vector<double>* targets) {
-  if (m_plane != 0 || m_axisCount < 2) return MVX_ERR_GM_REF_PLANE_WRONG;
-  const double radius = m_compRadius.load();
-  const int side = Side(m_compMode, radius);
-  if (side == 0) return MVX_SUCCESS;
-  const double r = std::fabs(radius);
+  CompFrame f;
+  const MvxErrorCode taken = TakeFrame(*this, &f);
+  if (taken != MVX_SUCCESS || f.side == 0) return taken;
+  const int side = f.side;
   const auto& w = m_compWork;
-  auto off = [&](GMVec2 p, GMVec2 v) { return side > 0 ? GMOffsetLeft(p, v) : GMOffsetRight(p, v); };
-  const GMVec2 d1 = Scaled(At(w[GMW_START_DIR]), r), d2 = Scaled(At(w[GMW_END_DIR]), r);
-  const GMVec2 pd = Scaled(At(w[GMW_PREV_END_DIR]), r);
+  const GMVec2 d1 = f.d1;
+  const GMVec2 pd = Scaled(At(w[GMW_PREV_END_DIR]), f.r);
   const GMVec2 prev = At(w[GMW_PREV_TARGET]), start = At(w[GMW_BLOCK_START]);
-  const GMVec2 q0 = off(prev, pd), q1 = off(start, d1), q2 = off(At(w[GMW_BLOCK_TARGET]), d2);
+  const GMVec2 q0 = f.Off(prev, pd), q1 = f.Off(start, d1), q2 = f.Off(At(w[GMW_BLOCK_TARGET]), f.d2);
   const double a = TurnAngle(pd, d1);
   // The extra segments keep the other axes where the previous block ended.
   std::vector<double> point = w[GMW_PREV_TARGET];
@@ -241,14 +255,15 @@ MvxErrorCode CGMSystem::CompCornerTarget(std::vector<double>* targets) {
 }
 
 MvxErrorCode CGMSystem::CompG421Target(std::vector<double>* targets) {
-  if (m_plane != 0 || m_axisCount < 2) return MVX_ERR_GM_REF_PLANE_WRONG;
-  const double r = std::fabs(m_compRadius.load());
-  if (r == 0.0) return MVX_SUCCESS;
+  CompFrame f;
+  const MvxErrorCode taken = TakeFrame(*this, &f);
+  const double r = f.r;
+  if (taken != MVX_SUCCESS || r == 0.0) return taken;
   const auto& w = m_compWork;
   GMVec2 pd = At(w[GMW_PREV_END_DIR]);
   if (IsZero(pd)) pd = {0.0, r};
   pd = Scaled(pd, r);
-  const GMVec2 d1 = Scaled(At(w[GMW_START_DIR]), r), d2 = Scaled(At(w[GMW_END_DIR]), r);
+  const GMVec2 d1 = f.d1, d2 = f.d2;
   const double a = TurnAngle(pd, d1);
   const GMVec2 prev = At(w[GMW_PREV_TARGET]), corner = At(w[GMW_BLOCK_START]);
   std::vector<double> point = w[GMW_PREV_TARGET];
