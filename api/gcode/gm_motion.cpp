@@ -316,6 +316,15 @@ MvxErrorCode CGMSystem::MoveGroupArc(std::uint32_t mask, const std::vector<doubl
     default: rc = m_api.GpMoveCircularAbs_3P(m_group, c.data(), e.data(), &n, direction); break;
   }
   if (rc != MVX_SUCCESS) return rc;
+  // A tangent follower that cannot take the arc's turn stops in error.
+  const std::uint32_t follower = static_cast<std::uint32_t>(m_tangentAxis);
+  if (m_tangentActive == 1 && InUse(follower)) {
+    m_api.SleepMs(2);
+    std::uint16_t st = 0;
+    if (m_api.AxGetState(m_axes[follower], &st) == MVX_SUCCESS && st == 3) {
+      return m_api.GetLastError(m_axes[follower]);
+    }
+  }
   m_motionKind = GMKIND_GROUP_DIRECT;
   m_movedAxes = m_groupAxisMask;
   return MVX_SUCCESS;

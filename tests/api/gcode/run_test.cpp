@@ -511,4 +511,24 @@ TEST(GcodeTangent, VectorNeedsThreeAxes) {
   EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
 }
 
+TEST(GcodeTangent, AnArcEndsInTheFollowersErrorWhenItStoppedInError) {
+  gcodetest::ScopedTraceDevice device;
+  device.dev.fakeClock = true;
+  MvxHandle gm = nullptr;
+  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
+  auto* s = static_cast<CGMSystem*>(gm);
+  s->m_execCode = code::G2;
+  const std::vector<double> centre = {5, 0, 0, 0}, end = {10, 0, 0, 0};
+  ASSERT_EQ(s->MoveGroupArc(3u, centre, end, 0), MVX_SUCCESS);  // nobody follows
+  s->m_tangentActive = 1;
+  s->m_tangentAxis = 3;
+  ASSERT_EQ(s->MoveGroupArc(3u, centre, end, 0), MVX_SUCCESS);  // the follower is ready
+  device.dev.forcedStates[3] = 3;
+  device.dev.lastErrors["ax3"] = 0x80005001u;
+  EXPECT_EQ(s->MoveGroupArc(3u, centre, end, 0), 0x80005001u);
+  s->m_tangentActive = 0;
+  device.dev.forcedStates.clear();
+  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+}
+
 }  // namespace
