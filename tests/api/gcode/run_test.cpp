@@ -372,13 +372,32 @@ TEST_F(GcodeFlow, JumpOrCallAnswersItsFaults) {
   }
 }
 
-TEST(GcodeToolLength, GoesOnTheNormalAxisOfEveryRunOfSixAxes) {
-  gcodetest::ScopedTraceDevice device;
-  device.dev.fakeClock = true;
-  device.dev.axisCount = 8;
+// A system open on a scripted device of its own with the fake clock,
+// closed at the end.
+class OpenSystem {
+ public:
+  explicit OpenSystem(std::uint32_t axes = 4) {
+    device_.dev.fakeClock = true;
+    device_.dev.axisCount = axes;
+    EXPECT_EQ(Mvx_GmOpen(device_.dev.Device(), &gm), MVX_SUCCESS);
+    s = static_cast<CGMSystem*>(gm);
+  }
+  ~OpenSystem() {
+    if (gm) {
+      EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+    }
+  }
+  gcodetest::TraceDevice& dev() { return device_.dev; }
   MvxHandle gm = nullptr;
-  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
-  auto* s = static_cast<CGMSystem*>(gm);
+  CGMSystem* s = nullptr;
+
+ private:
+  gcodetest::ScopedTraceDevice device_;
+};
+
+TEST(GcodeToolLength, GoesOnTheNormalAxisOfEveryRunOfSixAxes) {
+  OpenSystem sys(8);
+  CGMSystem* s = sys.s;
   ASSERT_EQ(s->m_axisCount, 8u);
   struct Case {
     const char* block;
@@ -405,16 +424,12 @@ TEST(GcodeToolLength, GoesOnTheNormalAxisOfEveryRunOfSixAxes) {
     s->ApplyToolLength(&t);
     EXPECT_EQ(t, c.targets) << c.block;
   }
-  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
 }
 
 TEST(GcodeCutterComp, ModeWordsAndRadiiAnswerTheirFaults) {
-  gcodetest::ScopedTraceDevice device;
-  device.dev.fakeClock = true;
-  MvxHandle gm = nullptr;
-  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
-  auto* s = static_cast<CGMSystem*>(gm);
-  ASSERT_EQ(Mvx_GmSetCompensationRadius(gm, 1, 5.0), MVX_SUCCESS);
+  OpenSystem sys;
+  CGMSystem* s = sys.s;
+  ASSERT_EQ(Mvx_GmSetCompensationRadius(sys.gm, 1, 5.0), MVX_SUCCESS);
   struct Case {
     std::uint8_t plane, mode;  // before the block
     const char* block;
@@ -451,7 +466,6 @@ TEST(GcodeCutterComp, ModeWordsAndRadiiAnswerTheirFaults) {
   EXPECT_EQ(s->m_compMode, 1);
   ASSERT_EQ(s->ApplyModal(CGMCodeBlock("G18")), MVX_SUCCESS);
   EXPECT_EQ(s->m_compMode, 0);
-  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
 }
 
 TEST(GcodeCutterComp, LineIntersectionAndParallelLines) {
@@ -493,42 +507,32 @@ TEST_F(GcodeFlow, FollowingAndStartCodesAnswerTheirFaults) {
 }
 
 TEST(GcodeTangent, VectorNeedsThreeAxes) {
-  gcodetest::ScopedTraceDevice device;
-  device.dev.fakeClock = true;
-  device.dev.axisCount = 2;
-  MvxHandle gm = nullptr;
-  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
-  auto* s = static_cast<CGMSystem*>(gm);
-  EXPECT_EQ(s->ApplyModal(CGMCodeBlock("TSV X1 Y2")), MVX_ERR_GM_INVALID_CODE);
-  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
-  device.dev.axisCount = 4;
-  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
-  s = static_cast<CGMSystem*>(gm);
+  {
+    OpenSystem sys(2);
+    EXPECT_EQ(sys.s->ApplyModal(CGMCodeBlock("TSV X1 Y2")), MVX_ERR_GM_INVALID_CODE);
+  }
+  OpenSystem sys;
+  CGMSystem* s = sys.s;
   ASSERT_EQ(s->ApplyModal(CGMCodeBlock("TSV X1.9 Z-40000")), MVX_SUCCESS);
   EXPECT_EQ(s->m_tangentVector[0], 1);
   EXPECT_EQ(s->m_tangentVector[1], 0);
   EXPECT_EQ(s->m_tangentVector[2], static_cast<std::int16_t>(-40000));
-  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
 }
 
 TEST(GcodeTangent, AnArcEndsInTheFollowersErrorWhenItStoppedInError) {
-  gcodetest::ScopedTraceDevice device;
-  device.dev.fakeClock = true;
-  MvxHandle gm = nullptr;
-  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
-  auto* s = static_cast<CGMSystem*>(gm);
+  OpenSystem sys;
+  CGMSystem* s = sys.s;
   s->m_execCode = code::G2;
   const std::vector<double> centre = {5, 0, 0, 0}, end = {10, 0, 0, 0};
   ASSERT_EQ(s->MoveGroupArc(3u, centre, end, 0), MVX_SUCCESS);  // nobody follows
   s->m_tangentActive = 1;
   s->m_tangentAxis = 3;
   ASSERT_EQ(s->MoveGroupArc(3u, centre, end, 0), MVX_SUCCESS);  // the follower is ready
-  device.dev.forcedStates[3] = 3;
-  device.dev.lastErrors["ax3"] = 0x80005001u;
+  sys.dev().forcedStates[3] = 3;
+  sys.dev().lastErrors["ax3"] = 0x80005001u;
   EXPECT_EQ(s->MoveGroupArc(3u, centre, end, 0), 0x80005001u);
   s->m_tangentActive = 0;
-  device.dev.forcedStates.clear();
-  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+  sys.dev().forcedStates.clear();
 }
 
 }  // namespace
