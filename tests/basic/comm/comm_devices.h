@@ -6,15 +6,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <cstdio>
 #include <string>
 
 #include "basic/core/device_cfg_xml.h"
 #include "basic/core/device_list.h"
 #include "basic/core/report.h"
-#include "mvx/types.h"
-#include "platform/registry/registry.h"
 #include "tests/basic/comm/comm_stub_driver.h"
+#include "tests/basic/core/stub_devices.h"
 #include "tests/support/temp_root.h"
 
 namespace zebcommtest {
@@ -29,12 +27,7 @@ inline ZebCommStubLog* StubLog() {
 
 // Registers the card in the test's platform root and opens it.
 inline void OpenCommCard() {
-  char sub[16];
-  std::snprintf(sub, sizeof sub, "Dev#%08x", kCommCard);
-  platform::RegistryKey key;
-  ASSERT_EQ(platform::RegistryKey::Create(std::string(MVX_MOTION_DEVICE_KEY) + sub, &key), platform::RegStatus::kOk);
-  const std::string dll = std::string("ZebCommStub.DLL") + '\0';
-  ASSERT_EQ(key.WriteValue("DLL_NAME", platform::RegType::kString, dll.data(), dll.size()), platform::RegStatus::kOk);
+  zebcoretest::RegisterStubDevice(kCommCard, "ZebCommStub.DLL");
   const char xml[] =
       "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\">"
       "<Out CardType=\"Output\"><O DeviceType=\"VRN-9641\" BoardID=\"0\" StartAddress=\"200\" Size=\"16\"/></Out>"

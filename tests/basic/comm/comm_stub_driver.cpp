@@ -2,33 +2,21 @@
 // close, emergency stops and output writes are logged (ZebCommStub_Log),
 // and the stop of one scripted axis fails.
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "tests/basic/comm/comm_stub_driver.h"
+#include "tests/basic/core/stub_handle.h"
 
 namespace {
 
-struct Record {
-  std::uint8_t tag;
-  std::uint8_t reserved[3];
-  char name[28];
-  std::uint32_t device_number;
-  std::uint16_t phy;
-};
+using Record = zebcoretest::StubRecord;
 
 ZebCommStubLog g_log{0xFFFFFFFFu, 0, 0, {}, 0, {}};
 
 Record* NewRecord(std::uint8_t tag, std::uint32_t device_number, std::uint16_t phy) {
-  auto* r = new Record{};
-  r->tag = tag;
-  std::snprintf(r->name, sizeof r->name, "%s", "ZebCommStub.DLL");
-  r->device_number = device_number;
-  r->phy = phy;
-  return r;
+  return zebcoretest::NewStubRecord(tag, "ZebCommStub.DLL", device_number, phy);
 }
 
 MvxErrorCode NoteWrite(std::int32_t phy, uint16_t bit, uint8_t value) {
