@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,13 +184,29 @@ TEST_F(VrFilesTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(ReadFile(User("old.bas")), "VR(0)=9\r\n");
   EXPECT_EQ(zebcommtest::EntryCount(tree_->user()), 2);
 
-  // A folder that cannot be written (not for a process that may write anywhere).
-  if (::geteuid() != 0) {
-    std::filesystem::permissions(tree_->user(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(ZBAS_File_WriteVR("old.bas", 0, 3));
-    std::filesystem::permissions(tree_->user(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(ReadFile(User("old.bas")), "VR(0)=9\r\n");
+  // A folder that cannot be written: read-only, and for a process that
+  // may write anywhere, written from a child that gave that right up.
+  namespace fsp = std::filesystem;
+  for (fsp::path d = tree_->user(); d != root_.path().parent_path(); d = d.parent_path()) {
+    fsp::permissions(d, fsp::perms::others_read | fsp::perms::others_exec, fsp::perm_options::add);
   }
+  fsp::permissions(tree_->user(), fsp::perms::owner_write | fsp::perms::group_write | fsp::perms::others_write,
+                   fsp::perm_options::remove);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                             ::setresuid(65534, 65534, 65534) != 0)) {
+      ::_exit(2);
+    }
+    if (!ZBAS_File_ReadVR("old.bas")) ::_exit(3);  // the folder is reached
+    ::_exit(ZBAS_File_WriteVR("old.bas", 0, 3) ? 1 : 0);
+  }
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  fsp::permissions(tree_->user(), fsp::perms::owner_write, fsp::perm_options::add);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write must fail: " << status;
+  EXPECT_EQ(ReadFile(User("old.bas")), "VR(0)=9\r\n");
+  EXPECT_EQ(zebcommtest::EntryCount(tree_->user()), 2);
   // And a write that succeeds replaces the file whole.
   ZBAS_WriteVR(0, 1);
   ASSERT_TRUE(ZBAS_File_WriteVR("old.bas", 0, 0));
