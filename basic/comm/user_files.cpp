@@ -34,8 +34,7 @@ FileLists& Lists() {
 
 void ReportException(const std::string& text) { ReportError(ZEB_ERR_FILE_EXCEPTION, text); }
 
-// The normal form of a name inside the folder, or false when it names a
-// drive or root or climbs out of the folder.
+// Backslashes are separators.
 std::string Separators(std::string name) {
   for (char& c : name) {
     if (c == '\\') c = '/';
@@ -50,6 +49,8 @@ bool HasRootName(const std::string& name) {
   return n.rfind("//", 0) == 0;
 }
 
+// The normal form of a name inside the folder ("" for the folder itself),
+// or false when it names a drive or root or climbs out of the folder.
 bool InsideText(std::string name, std::string* rel) {
   if (HasRootName(name)) return false;
   name = Separators(name);
@@ -161,11 +162,7 @@ const char* GetFile(std::uint32_t index) {
 // The source of a delete, rename or copy: inside the folder, not the folder
 // itself, existing.
 bool Source(const char* name, UserPath* out) {
-  if (!ResolveUserPath(name, out)) {
-    ReportNoSuchPath();
-    return false;
-  }
-  if (out->is_folder()) {
+  if (!ResolveUserPath(name, out) || out->is_folder()) {
     ReportNoSuchPath();
     return false;
   }
