@@ -53,7 +53,9 @@ void ScaleWord(GMWord<double>* w) {
 
 // Positions stay in device units whatever the unit word: under G20 the
 // block's lengths (axis and centre words, R, the values of G10 and G92)
-// and its feeds are converted as they are read. A dwell's X is a time.
+// and its feeds are converted as they are read. Axis words that are no
+// lengths keep their numbers: a dwell's time, home modes, directions,
+// the tangent vector, gear ratios and options, stop kinds.
 void CGMSystem::ApplyUnits(CGMCodeBlock& b) {
   if (b.m_slots[kSlotUnits] == code::G20) m_metric = 0;
   if (b.m_slots[kSlotUnits] == code::G21) m_metric = 1;
@@ -62,10 +64,13 @@ void CGMSystem::ApplyUnits(CGMCodeBlock& b) {
 
 void CGMSystem::ScaleLengthWords(CGMCodeBlock& b) const {
   if (m_metric) return;
-  if (b.m_slots[kSlotNonModal] != code::G4) {
+  const GMCode nonModal = b.m_slots[kSlotNonModal], sim = b.m_slots[kSlotSimStart];
+  const bool lengths = nonModal != code::G4 && nonModal != code::G27 && b.m_slots[kSlotTangent] == kGMNoCode &&
+                       b.m_slots[kSlotGear] == kGMNoCode && (sim == kGMNoCode || sim == code::SSPND);
+  if (lengths) {
     for (auto& w : b.m_axisWords) ScaleWord(&w);
+    for (auto& w : b.m_centreWords) ScaleWord(&w);
   }
-  for (auto& w : b.m_centreWords) ScaleWord(&w);
   for (GMWord<double>* w : {&b.m_R, &b.m_F, &b.m_HF, &b.m_LF}) ScaleWord(w);
 }
 
