@@ -362,6 +362,20 @@ TEST_F(PathCard9681, SpatialArcsByNormalTakeTheAngleFromTheFourthValue) {
   EXPECT_NEAR(s.ratio[2], 1.0f, 1e-6);
 }
 
+class PathCardScara : public PathCard {
+ protected:
+  PathCardScara() : PathCard(0xAE000000, 4) {}
+};
+
+TEST_F(PathCardScara, TheRobotModelHasItsOwnPathBuilder) {
+  MvxHandle g = nullptr;
+  ASSERT_EQ(Mvx_GpAddAxis(&g, OpenAxis(0)), kOk);
+  ASSERT_EQ(Mvx_GpAddAxis(&g, OpenAxis(1)), kOk);
+  groups_.push_back(g);
+  EXPECT_EQ(Add(g, MVX_PATH_LINE_2AX, {1, 2}), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(SentCount(), 0u);
+}
+
 TEST(PathCodeTable, RowsOfTheCodeBlocks) {
   using tessa::PathAxisCount;
   using tessa::PathCodeOf;
