@@ -239,16 +239,6 @@ MvxErrorCode ComputeGeometry(const AddCall& c, SegmentGeometry& geo, double end_
   return MVX_ERR_INVALID_GROUP_COMMAND;
 }
 
-void WriteProfile(simcard::PathSegment& s, const MoveProfile& p) {
-  s.start_vel = p.start_vel;
-  s.drive_vel = p.drive_vel;
-  s.acc = p.acc;
-  s.dec = p.dec;
-  s.acc_jerk = p.acc_jerk;
-  s.dec_jerk = p.dec_jerk;
-  s.dec_distance = p.dec_distance;
-}
-
 // Steps 4 to 7 for one segment of the call into `s` (zero on entry). The
 // group's blend state and running end point change only when the whole
 // segment is built.
@@ -284,7 +274,7 @@ MvxErrorCode BuildSegment(AddCall& c, simcard::PathSegment& s) {
     if (const MvxErrorCode rc = PlanPathSegment(profile, set, plan, c.use_fl, next); rc != MVX_SUCCESS) return rc;
   }
 
-  WriteProfile(s, profile);
+  TessaFillProfileWords(s, profile);
   s.axis_count = static_cast<std::uint16_t>(c.axes);
   if (UsesArrays(c.command)) {
     for (unsigned j = 0; j < c.axes; ++j) s.end[j] = geo.end[j];

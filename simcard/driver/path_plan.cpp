@@ -127,14 +127,18 @@ std::uint32_t PlanSegmentProfile(MoveProfile& p, const PathBlendState& s, std::u
   return MVX_SUCCESS;
 }
 
-std::uint32_t PlanEndSegment(MoveProfile& p, const PathBlendState& s, float percent) {
-  p.drive_vel = 0;
-  p.acc = 0;
-  p.start_vel = s.prev_start_vel;
+namespace {
+
+// The ramp that ends the previous segment, carried by an end or a dwell:
+// its distance, and under an S-curve its jerk, else its re-timed rate.
+// `by_retimed`: whether the jerk is taken when the re-timed rate (rather
+// than the recorded one) is above 0.
+std::uint32_t PreviousRampDown(MoveProfile& p, const PathBlendState& s, float percent, bool s_curve,
+                               bool by_retimed) {
   std::int32_t pd = s.prev_dec;
   p.dec_distance = TessaRampDistance(s.prev_drive_vel, s.prev_start_vel, pd);
-  const double jerk = PreviousJerk(s, pd, percent);
-  if (p.acc_jerk > 0) {
+  const double jerk = PreviousJerk(s, by_retimed ? pd : s.prev_dec, percent);
+  if (s_curve) {
     if (!JerkFits(jerk)) return MVX_ERR_JERK_VALUE_EXCEEDED_MAX_VALUE;
     p.dec_jerk = TessaTrunc(jerk);
   } else {
@@ -143,19 +147,21 @@ std::uint32_t PlanEndSegment(MoveProfile& p, const PathBlendState& s, float perc
   return MVX_SUCCESS;
 }
 
+}  // namespace
+
+std::uint32_t PlanEndSegment(MoveProfile& p, const PathBlendState& s, float percent) {
+  p.drive_vel = 0;
+  p.acc = 0;
+  p.start_vel = s.prev_start_vel;
+  // The acceleration-jerk word keeps the group's jerk mode.
+  return PreviousRampDown(p, s, percent, p.acc_jerk > 0, true);
+}
+
 std::uint32_t PlanDelaySegment(MoveProfile& p, const PathBlendState& s, float percent) {
+  // The driving velocity keeps the dwell's value.
   p.start_vel = 0;
   p.acc_jerk = 0;
-  std::int32_t pd = s.prev_dec;
-  p.dec_distance = TessaRampDistance(s.prev_drive_vel, s.prev_start_vel, pd);
-  const double jerk = PreviousJerk(s, s.prev_dec, percent);
-  if (s.prev_jerk_mode > 0) {
-    if (!JerkFits(jerk)) return MVX_ERR_JERK_VALUE_EXCEEDED_MAX_VALUE;
-    p.dec_jerk = TessaTrunc(jerk);
-  } else {
-    p.dec = pd;
-  }
-  return MVX_SUCCESS;
+  return PreviousRampDown(p, s, percent, s.prev_jerk_mode > 0, false);
 }
 
 std::uint32_t PlanSpeedForwardSegment(MoveProfile& p, std::uint8_t blend_mode, bool use_fl) {

@@ -13,22 +13,16 @@
 #include "mvx/path_commands.h"
 #include "mvx/properties.h"
 #include "tests/e2e/axis_reads.h"
-#include "tests/e2e/card_e2e.h"
+#include "tests/e2e/group_card_e2e.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
 
 using e2etest::CmdPosition;
 
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kErrorStop = 3;
+using svctest::GroupState;
+constexpr std::uint16_t kReady = svctest::kGroupReady;
 constexpr MvxErrorCode kOk = MVX_SUCCESS;
-
-std::uint16_t GroupState(MvxHandle g) {
-  std::uint16_t s = 0xFFFF;
-  Mvx_GpGetState(g, &s);
-  return s;
-}
 
 struct PathStatus {
   std::uint32_t index = 0, command = 0, remaining = 0, free_slots = 0;
@@ -39,46 +33,22 @@ PathStatus StatusOf(MvxHandle g) {
   return s;
 }
 
-class PathE2E : public svctest::CardE2E {
+class PathE2E : public svctest::GroupCardE2E {
  protected:
-  using CardE2E::CardE2E;
+  using GroupCardE2E::GroupCardE2E;
 
-  void TearDown() override {
-    for (MvxHandle& g : groups_) {
-      Mvx_GpStopEmg(g);
-      WaitStopped(g);
-      Mvx_GpClose(&g);
-    }
-    CardE2E::TearDown();
-  }
-
-  // A group of axes at one pulse per unit, driving at `vel` pulses/s with
-  // acceleration and deceleration 500,000, T-curve.
-  MvxHandle Group(std::initializer_list<std::uint16_t> indices, double vel = 20000.0) {
-    MvxHandle g = nullptr;
-    for (std::uint16_t i : indices) {
-      MvxHandle a = i == 0 ? ax_ : OpenAxis(i);
-      EXPECT_EQ(Mvx_SetU32Property(a, MVX_PROP_AX_PLS_PER_UNIT, 1), kOk);
-      members_.push_back(a);
-      EXPECT_EQ(Mvx_GpAddAxis(&g, a), kOk);
-    }
-    groups_.push_back(g);
+  // A group driving at 20,000 pulses/s with acceleration and deceleration
+  // 500,000, T-curve, its path buffer reset.
+  MvxHandle PathGroup(std::initializer_list<std::uint16_t> indices) {
+    MvxHandle g = Group(indices);
     EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_VEL_LOW, 0.0), kOk);
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_VEL_HIGH, vel), kOk);
+    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_VEL_HIGH, 20000.0), kOk);
     EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_ACC, 500000.0), kOk);
     EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_DEC, 500000.0), kOk);
     EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_JERK, 0.0), kOk);
-    EXPECT_TRUE(svctest::WaitFor([&] { return GroupState(g) == kReady; }, 30000));
     MvxHandle h = g;
     EXPECT_EQ(Mvx_GpResetPath(&h), kOk);
     return g;
-  }
-  MvxHandle Axis(std::size_t k) { return members_[k]; }
-  static bool WaitStopped(MvxHandle g) {
-    return svctest::WaitFor([&] {
-      const std::uint16_t s = GroupState(g);
-      return s == kReady || s == kErrorStop;
-    }, 60000);
   }
   static MvxErrorCode Add(MvxHandle g, std::uint16_t code, std::vector<double> end, std::vector<double> centre = {},
                           double fh = 20000.0) {
@@ -90,8 +60,6 @@ class PathE2E : public svctest::CardE2E {
     return Mvx_GpAddPath(g, MVX_PATH_END, 0, 0.0, 0.0, nullptr, nullptr, &n);
   }
 
-  std::vector<MvxHandle> members_;
-  std::vector<MvxHandle> groups_;
 };
 
 class PathE2E9641 : public PathE2E {
@@ -105,7 +73,7 @@ class PathE2E9681 : public PathE2E {
 };
 
 TEST_F(PathE2E9641, LinesAnArcAndADwellRunInOrderAndEndOnTheLastTarget) {
-  MvxHandle g = Group({0, 1});
+  MvxHandle g = PathGroup({0, 1});
   ASSERT_EQ(Add(g, MVX_PATH_LINE_2AX, {2000, 0}), kOk);
   ASSERT_EQ(Add(g, MVX_PATH_CIRC_D0, {0, 2000}, {0, 1000}), kOk);
   std::uint32_t two = 2;
@@ -196,7 +164,7 @@ void QueueZigZag(MvxHandle g, double dx) {
 }
 
 TEST_F(PathE2E9641, BlendedAndSpeedForwardPathsKeepMovingBetweenSegments) {
-  MvxHandle g = Group({0, 1});
+  MvxHandle g = PathGroup({0, 1});
   double top = 0;
   // Without a blend time the segments blend into each other.
   QueueZigZag(g, 3000);
@@ -222,7 +190,7 @@ TEST_F(PathE2E9641, BlendedAndSpeedForwardPathsKeepMovingBetweenSegments) {
 }
 
 TEST_F(PathE2E9641, ASelectedRangeRepeats) {
-  MvxHandle g = Group({0, 1});
+  MvxHandle g = PathGroup({0, 1});
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Add(g, MVX_PATH_LINE_2AX, {100, 10}), kOk);
   ASSERT_EQ(AddEnd(g, 2), kOk);
   // Entries 0 to 2, then once more.
@@ -234,7 +202,7 @@ TEST_F(PathE2E9641, ASelectedRangeRepeats) {
 }
 
 TEST_F(PathE2E9681, AHelixAndSpatialArcsEndOnTheirTarget) {
-  MvxHandle g = Group({0, 1, 2, 3});
+  MvxHandle g = PathGroup({0, 1, 2, 3});
   // Half a turn about (1000, 0) rising 500; a quarter about (0, 1000, 0)
   // in the x-y plane; a quarter about the z axis by normal and angle.
   ASSERT_EQ(Add(g, MVX_PATH_HELIX_3AX_D0, {2000, 0, 500, 0}, {1000, 0, 0, 0}), kOk);
@@ -251,7 +219,7 @@ TEST_F(PathE2E9681, AHelixAndSpatialArcsEndOnTheirTarget) {
 }
 
 TEST_F(PathE2E9641, TheRingTakesTenThousandAndOneSegmentsAndRefusesTheNext) {
-  MvxHandle g = Group({0, 1});
+  MvxHandle g = PathGroup({0, 1});
   std::uint32_t n = 2 * 10001;
   ASSERT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 0.0, 0.0, nullptr, nullptr, &n), kOk);
   n = 2;

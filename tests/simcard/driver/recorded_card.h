@@ -19,34 +19,22 @@
 #include "platform/ipc/message_pipe.h"
 #include "platform/registry/registry.h"
 #include "simcard/protocol/pipe_frame.h"
+#include "tests/simcard/driver/opened_card.h"
 #include "tests/simcard/driver/scripted_card.h"
-#include "tests/simcard/driver/service_card.h"
-#include "tests/support/card_open.h"
-#include "tests/support/temp_root.h"
 
 namespace motiontest {
 
-class RecordedCardTest : public ::testing::Test {
+class RecordedCardTest : public OpenedCardTest {
  protected:
   RecordedCardTest(std::uint32_t number, const std::vector<ServiceCard::Param>& params)
-      : number_(number),
-        card_(number, params),
+      : OpenedCardTest(number, params),
         proxy_(simcard::CardPipeName(number) + "-recorded",
                [this](const tessatest::Request& r) { return Forward(r); }) {}
 
   void SetUp() override {
-    ASSERT_TRUE(card_.ok());
     ASSERT_TRUE(proxy_.ok());
     NameThePipe(proxy_.pipe_name());
-    ASSERT_EQ(mvxtest::OpenRunningCard(number_, &dev_), MVX_SUCCESS);
-  }
-  void TearDown() override {
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
-  }
-  MvxHandle OpenAxis(std::uint16_t index) {
-    MvxHandle ax = nullptr;
-    EXPECT_EQ(Mvx_AxOpen(dev_, index, &ax), MVX_SUCCESS);
-    return ax;
+    OpenedCardTest::SetUp();
   }
 
   // Every request of a control code since the last Clear, in order.
@@ -67,11 +55,6 @@ class RecordedCardTest : public ::testing::Test {
     std::lock_guard<std::mutex> hold(lock_);
     override_ = std::move(o);
   }
-
-  mvxtest::TempRoot root_;  // before the card, which works under it
-  std::uint32_t number_;
-  ServiceCard card_;
-  MvxHandle dev_ = nullptr;
 
  private:
   std::vector<std::uint8_t> Forward(const tessatest::Request& r) {
