@@ -257,6 +257,13 @@ MvxErrorCode BuildSegment(AddCall& c, simcard::PathSegment& s) {
 
   MoveProfile profile{};
   PathBlendState next = g.blend;
+  // A line or direct move of no length is queued for the card to pass
+  // over. Planned as a motion its velocity would come out 0 and refuse it;
+  // it is planned as a dwell of no time instead: the segment before it
+  // ends on its own deceleration, and the next starts as after a dwell.
+  // (Speed-forward segments run at the group's velocity and plan as they
+  // are.)
+  const bool no_length = (c.row->geometry == G::kLine || c.row->geometry == G::kDirect) && geo.length == 0;
   if (c.row->geometry != G::kOutput) {
     PathPlanSettings set;
     set.profile = g.profile;
@@ -265,7 +272,7 @@ MvxErrorCode BuildSegment(AddCall& c, simcard::PathSegment& s) {
     set.max_acc = static_cast<std::int32_t>(g.max_acc);
     set.max_vel = static_cast<std::int32_t>(g.members[0].axis->max_vel);
     PathSegmentPlan plan;
-    plan.code = c.command;
+    plan.code = no_length && g.speed_forward == 0 ? kCodeDwell : c.command;
     plan.fh = c.fh;
     plan.fl = c.fl;
     plan.length = geo.length;

@@ -114,7 +114,8 @@ TEST_F(PathE2E9641, LinesAnArcAndADwellRunInOrderAndEndOnTheLastTarget) {
   ASSERT_FALSE(indices.empty());
   for (std::size_t i = 1; i < indices.size(); ++i) EXPECT_GT(indices[i], indices[i - 1]);
   for (std::size_t i = 1; i < remaining.size(); ++i) EXPECT_LE(remaining[i], remaining[i - 1]);
-  EXPECT_GE(indices.front(), 1u);
+  EXPECT_EQ(indices.front(), 1u);
+  EXPECT_EQ(indices.back(), 4u);  // the end mark takes no entry
   EXPECT_EQ(remaining.back(), 0u);
   EXPECT_GT(dwell_samples, 1);
   EXPECT_FALSE(dwell_moved);
@@ -230,3 +231,4 @@ TEST_F(PathE2E9641, TheRingTakesTenThousandAndOneSegmentsAndRefusesTheNext) {
 }
 
 }  // namespace
+

@@ -177,6 +177,23 @@ TEST_F(PathCard9641, AbsoluteSegmentsFollowTheRunningEndAndRefuseARelativeOne) {
   EXPECT_EQ(OnlySegment().blend_mode, 1);
 }
 
+TEST_F(PathCard9641, ALineOfNoLengthIsQueuedAsADwellOfNoTime) {
+  MvxHandle g = Group({0, 1});
+  ASSERT_EQ(Add(g, MVX_PATH_LINE_2AX, {100, 0}), kOk);
+  ASSERT_EQ(Add(g, MVX_PATH_LINE_2AX, {0, 0}), kOk);
+  PathSegment s = OnlySegment();
+  EXPECT_EQ(s.command, 2);
+  EXPECT_EQ(s.axis_count, 2);
+  EXPECT_EQ(s.length, 0);
+  EXPECT_EQ(s.start_vel, 0);
+  // The ramp that ends the segment before it: 1,000 pulses/s down in 10 ms.
+  EXPECT_EQ(s.dec, 100000);
+  EXPECT_EQ(s.dec_distance, 5);
+  EXPECT_EQ(Rec(g).blend.prev_drive_vel, 0) << "the next segment starts as after a dwell";
+  ASSERT_EQ(Add(g, MVX_PATH_PTP_2AX, {0, 0}), kOk);
+  EXPECT_EQ(OnlySegment().length, 0);
+}
+
 TEST_F(PathCard9641, BlendModesFollowMergeBlendTimeDwellsAndOutputs) {
   MvxHandle g = Group({0, 1});
   struct Step {
