@@ -1,10 +1,10 @@
 // G-code codes beyond plain moves on a running card: homing, the
 // simultaneous start, gear and tangent following, macros, the one-shot
-// canned cycle, axis inputs and outputs, and cutter
-// compensation and reference returns along the group's path (these skip,
-// naming the export, while the driver library has no paths).
+// canned cycle, axis inputs and outputs, and cutter compensation and
+// reference returns along the group's path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -111,18 +111,32 @@ TEST_F(GcodeCodesE2E, ACompensatedSquareRunsAsOnePath) {
   // went round on the offset lines' meeting points.
   Load("G90 G0 X0 Y0 HF600\nG64 F600\nG41 D1 G1 Y10\nG1 X10\nG1 Y0\nG1 X0\nG40 G1 X0 Y-5\n");
   Start();
-  WaitEnd();
+  // The sides run 1 outside the programmed ones.
+  double lowX = 0, highX = 0, highY = 0;
+  ASSERT_TRUE(svctest::WaitFor([&] {
+    lowX = std::min(lowX, CmdPosition(ax_[0]));
+    highX = std::max(highX, CmdPosition(ax_[0]));
+    highY = std::max(highY, CmdPosition(ax_[1]));
+    return GmState() == MVX_GMS_READY;
+  }, 60000));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_NEAR(lowX, -1.0, 1e-6);
+  EXPECT_NEAR(highX, 11.0, 1e-6);
+  EXPECT_NEAR(highY, 11.0, 1e-6);
   EXPECT_NEAR(CmdPosition(ax_[0]), 0.0, 1e-9);
   EXPECT_NEAR(CmdPosition(ax_[1]), -5.0, 1e-9);
 }
 
 TEST_F(GcodeCodesE2E, G28AndG29ReturnThroughThePointAsAPath) {
   SKIP_WITHOUT("Mvx_GpAddPath", "Mvx_GpMovePath", "Mvx_GpResetPath", "Mvx_GpGetPathStatus");
-  Load("G90 G0 X5 Y5 HF600\nG28 X10 F600\nG29 X3\n");
+  // Through (10, 7) to zero, then back through (10, 7) to (3, 4); Z, which
+  // the blocks do not name, stays where it is.
+  Load("G90 G0 X5 Y5 Z2 HF600\nG28 X10 Y7 F600\nG29 X3 Y4\n");
   Start();
   WaitEnd();
-  EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 3.0);
-  EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 5.0);
+  EXPECT_NEAR(CmdPosition(ax_[0]), 3.0, 1e-9);
+  EXPECT_NEAR(CmdPosition(ax_[1]), 4.0, 1e-9);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[2]), 2.0);
 }
 
 }  // namespace
