@@ -124,6 +124,10 @@ bool RunStatement(const std::string& name, const std::vector<double>& a, double*
     *answer = ZBAS_GetState(axis);
   } else if (name == "GetMotionError") {
     *answer = ZBAS_GetMotionError(axis);
+  } else if (name == "GETCMPFLAG") {
+    *answer = ZBAS_GETCMPFLAG(axis);
+  } else if (name == "RESETCMP") {
+    ZBAS_RESETCMP(axis);
   } else {
     return false;
   }

@@ -549,6 +549,14 @@ TEST_F(ZebE2E, ATaskMovesItsBaseAxesStopsAndChangesMovesAndScalesASpeed) {
                        "GetSpeed", "0", "zbas", "GetPPU", "0", "peek", "f32", speed0, "msg"}),
             (Lines{"zbas SetSpeed 0", "zbas GetSpeed 50", "zbas SetPPU 0", "zbas GetSpeed 25", "zbas GetPPU 2000",
                    "peek f32 25", "msg "}));
+  // The card serves no compare-flag mailbox items: the refusal is axis 2's
+  // error, the flag reads 0.
+  out = TaskSteps({"zbas", "GETCMPFLAG", "2", "zbas", "GetMotionError", "2", "zbas", "RESETCMP", "2", "zbas",
+                   "GetMotionError", "2"});
+  ASSERT_EQ(out.size(), 4u) << ::testing::PrintToString(out);
+  EXPECT_EQ(out[0], "zbas GETCMPFLAG 0");
+  EXPECT_NE(out[1], "zbas GetMotionError 0");
+  EXPECT_NE(out[3], "zbas GetMotionError 0");
   // A value one task set, another reads.
   EXPECT_EQ(TaskSteps({"zbas", "SetMaxVel", "2,77.5"}), (Lines{"zbas SetMaxVel 0"}));
   EXPECT_EQ(TaskSteps({"zbas", "GetMaxVel", "2"}), (Lines{"zbas GetMaxVel 77.5"}));
