@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -162,6 +163,28 @@ void WriteInts(const AxisParamRow& row, std::uint16_t axis, std::span<const std:
       });
 }
 
+bool HasZeroFactor(std::uint16_t axis) {
+  return Load<std::int32_t>(Field(axis, kPulsesPerUnit)) == 0 || Load<std::int32_t>(Field(axis, kDenominator)) == 0;
+}
+
+// The unit-bearing fields of the axes of an axis argument that have a
+// record, and whether a factor of theirs is 0.
+struct UnitFields {
+  std::uint16_t axis;
+  bool had_zero;
+  float values[std::size(kRescaled)];
+};
+std::vector<UnitFields> SaveUnitFields(std::uint16_t axis) {
+  std::vector<UnitFields> saved;
+  for (std::uint16_t a : StatementAxes(axis, BaseRule::kEach)) {
+    if (Field(a, 0) == nullptr) continue;
+    UnitFields f{a, HasZeroFactor(a), {}};
+    for (std::size_t k = 0; k < std::size(kRescaled); ++k) f.values[k] = Load<float>(Field(a, kRescaled[k]));
+    saved.push_back(f);
+  }
+  return saved;
+}
+
 void WriteParamInts(const AxisParamRow& row, std::uint16_t axis, std::span<const std::int32_t> values, bool special) {
   if (row.writer == ParamWriter::kCacheOnly) return WriteHomeModes(axis, values);
   if (row.writer == ParamWriter::kNone) return;
@@ -169,10 +192,17 @@ void WriteParamInts(const AxisParamRow& row, std::uint16_t axis, std::span<const
     const std::vector<double> d(values.begin(), values.end());
     return WriteF32(row, axis, d);
   }
-  const bool factor = special && row.special == ParamSpecial::kUnitFactor;
-  if (factor) RescaleUnitCacheForArg(axis, true);
+  if (!special || row.special != ParamSpecial::kUnitFactor) return WriteInts(row, axis, values, special);
+  const std::vector<UnitFields> before = SaveUnitFields(axis);
+  RescaleUnitCacheForArg(axis, true);
   WriteInts(row, axis, values, special);
-  if (factor) RescaleUnitCacheForArg(axis, false);
+  RescaleUnitCacheForArg(axis, false);
+  // Where the factor was or became 0 there is no conversion: the fields
+  // keep their values.
+  for (const UnitFields& f : before) {
+    if (!f.had_zero && !HasZeroFactor(f.axis)) continue;
+    for (std::size_t k = 0; k < std::size(kRescaled); ++k) Store(Field(f.axis, kRescaled[k]), f.values[k]);
+  }
 }
 
 // A double for an integer field: truncated, kept within 32 bits.

@@ -353,14 +353,17 @@ TEST_F(AxisParamTest, TheUnitBearingFieldsFollowANewFactor) {
   EXPECT_EQ(Get<float>(2, 0x004), Rescaled(50.0f, 3000, 7, 4000, 7));
   EXPECT_EQ(Get<float>(2, 0x260), Rescaled(10.0f, 3000, 7, 4000, 7));
 
-  // A factor of 0 converts nothing.
-  prepare(1, 0, 1);
-  ZBAS_SetPPU(1, 0);
-  EXPECT_EQ(Get<float>(1, 0x004), 50.0f);
+  // A factor of 0, before or after, converts nothing.
+  for (const auto& [from, to] : {std::pair{0, 0}, {1000, 0}, {0, 2000}}) {
+    prepare(1, from, 1);
+    ZBAS_SetPPU(1, to);
+    EXPECT_EQ(ZBAS_GetPPU(1), to);
+    EXPECT_EQ(Get<float>(1, 0x004), 50.0f) << from << " to " << to;
+    EXPECT_EQ(Get<float>(1, 0x014), 100.0f) << from << " to " << to;
+  }
   prepare(1, 1000, 1);
-  ZBAS_SetPPU(1, 0);
-  EXPECT_EQ(Get<float>(1, 0x004), 50000.0f) << "in pulses: the new factor 0 has no conversion back";
-  EXPECT_TRUE(std::isfinite(Get<float>(1, 0x014)));
+  ZBAS_SetPPUDenominator(1, 0);
+  EXPECT_EQ(Get<float>(1, 0x260), 10.0f);
 }
 
 }  // namespace
