@@ -41,7 +41,17 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
   }
   EXPECT_EQ(functions, runtime);
   for (const std::string& name : members) EXPECT_EQ(exported.count(name), 1u) << name;
-  for (const char* name : {"ZBAS_WAIT", "ZBAS_CancelWait"}) EXPECT_EQ(exported.count(name), 1u) << name;
+  // The statements of the runtime core and of communication, tasks and files.
+  const std::vector<std::string> statements = {
+      "ZBAS_WAIT", "ZBAS_CancelWait",
+      "ZBAS_WriteVR", "ZBAS_ReadVR", "ZBAS_WriteTable", "ZBAS_ReadTable", "ZBAS_VRToStr", "ZBAS_StrToVR",
+      "ZBAS_VRClear", "ZBAS_VRExchange", "ZBAS_VRCopy",
+      "ZBAS_StartTask", "ZBAS_StopTask", "ZBAS_StopAllTask", "ZBAS_GetTaskStatus", "ZBAS_PauseTask",
+      "ZBAS_ResumeTask",
+      "ZBAS_GetFiles", "ZBAS_GetFile", "ZBAS_FileDelete", "ZBAS_FileReName", "ZBAS_FileCopy", "ZBAS_FilesCopy",
+      "ZBAS_File_WriteVR", "ZBAS_File_ReadVR", "ZBAS_VRReset", "ZBAS_DoReset",
+  };
+  for (const std::string& name : statements) EXPECT_EQ(exported.count(name), 1u) << name;
 }
 
 // The axis statements: the base list, the motion, speed, I/O and error
