@@ -10,12 +10,10 @@
 
 #include "basic/comm/export_guard.h"
 #include "basic/comm/vr_region.h"
-#include "basic/core/device_list.h"
 #include "basic/core/global_mem.h"
-#include "basic/core/motion_device.h"
 #include "basic/core/report.h"
+#include "basic/statements/statements.h"
 #include "mvx/error_codes.h"
-#include "mvx/exports.h"
 #include "zeb/krvzebbasic.h"
 
 namespace zeb {
@@ -145,19 +143,7 @@ void ResetOutputsFromXml(const std::string& path, std::uint32_t start, std::uint
   }
 }
 
-void WriteResetOutput(std::uint16_t channel, std::uint8_t value) {
-  std::uint32_t kind = 3;
-  std::uint16_t bit = 0;
-  std::int16_t axis = -1;
-  MotionDevice* dev = GetIoDevice(channel, &kind, &bit, &axis);
-  if (dev == nullptr) return;
-  const std::uint32_t st = axis < 0 ? Mvx_DaqDoSetBit(dev->handle(), bit, value)
-                                    : dev->AxDoSetBit(static_cast<std::uint16_t>(axis), bit, value);
-  if (st != 0) {
-    SetSystemErrorWord(st);
-    ReportMvxError(st);
-  }
-}
+void WriteResetOutput(std::uint16_t channel, std::uint8_t value) { WriteDo(channel, value); }
 
 }  // namespace zeb
 

@@ -11,7 +11,14 @@
 //   send <text> | peek <type> <offset> | poke <type> <offset> <value> |
 //   wait <target> <type> | cancelwait <target> <type> | state <axis> |
 //   cmdpos <axis> | event <name> | threads | timedreset | kill <pid> |
-//   print <text> | resetevent <name> | messages
+//   print <text> | resetevent <name> | messages |
+//   zbas <statement> <comma-separated arguments> | until <statement> <axis> <value>
+//
+// zbas calls one statement with the arguments (the axis argument first, in
+// decimal or 0x hexadecimal) and prints "zbas <statement> <answer>" (0 for
+// statements without one); until polls a getter of the axis until it
+// answers the value (within 20 s) and prints "until <statement> reached"
+// (or "missed" and its last answer).
 //
 // peek and poke read and write one value of the data area at a byte offset
 // from its start; type is f64, f32, i32, u32, u16 or u8.
@@ -19,6 +26,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include <cstdio>
@@ -58,6 +66,79 @@ std::string Hex(std::uint32_t v) {
 std::uint32_t ParseHex(const char* text) { return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 16)); }
 
 std::unique_ptr<zebhost::HostObjects> g_objects;
+
+std::vector<double> ParseList(const std::string& text) {
+  std::vector<double> v;
+  std::size_t start = 0;
+  while (start <= text.size() && !text.empty()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    v.push_back(item.rfind("0x", 0) == 0 ? static_cast<double>(std::strtoul(item.c_str(), nullptr, 16))
+                                         : std::strtod(item.c_str(), nullptr));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return v;
+}
+
+// One statement with up to three values after the axis; its answer.
+bool RunStatement(const std::string& name, const std::vector<double>& a, double* answer) {
+  auto at = [&](std::size_t k) { return k < a.size() ? a[k] : 0.0; };
+  const auto axis = static_cast<std::uint16_t>(at(0));
+  const std::size_t values = a.empty() ? 0 : a.size() - 1;
+  auto i = [&](std::size_t k) { return static_cast<std::int32_t>(at(k)); };
+  *answer = 0;
+  if (name == "BASEAX") {
+    switch (a.size()) {
+      case 0: ZBAS_BASEAX(0x7FFF); break;
+      case 1: ZBAS_BASEAX(i(0), 0x7FFF); break;
+      case 2: ZBAS_BASEAX(i(0), i(1), 0x7FFF); break;
+      default: ZBAS_BASEAX(i(0), i(1), i(2), 0x7FFF); break;
+    }
+  } else if (name == "MOVEAX" || name == "SetSpeed" || name == "SetAcc" || name == "SetDec" || name == "SetMaxVel") {
+    using F = void(uint16_t, double, ...);
+    F* f = name == "MOVEAX" ? &ZBAS_MOVEAX : name == "SetSpeed" ? &ZBAS_SetSpeed : name == "SetAcc" ? &ZBAS_SetAcc
+                                            : name == "SetDec" ? &ZBAS_SetDec : &ZBAS_SetMaxVel;
+    if (values >= 2) f(axis, at(1), at(2)); else f(axis, at(1));
+  } else if (name == "MOVEVAX") {
+    ZBAS_MOVEVAX(axis, i(1));
+  } else if (name == "SetPPU") {
+    ZBAS_SetPPU(axis, i(1));
+  } else if (name == "STOPAX") {
+    ZBAS_STOPAX(axis, at(1));
+  } else if (name == "PCHANGEAX") {
+    ZBAS_PCHANGEAX(axis, at(1));
+  } else if (name == "VCHANGE") {
+    ZBAS_VCHANGE(axis, at(1));
+  } else if (name == "GetSpeed") {
+    *answer = ZBAS_GetSpeed(axis);
+  } else if (name == "GetMaxVel") {
+    *answer = ZBAS_GetMaxVel(axis);
+  } else if (name == "GetPPU") {
+    *answer = ZBAS_GetPPU(axis);
+  } else if (name == "GetCmdPosition") {
+    *answer = ZBAS_GetCmdPosition(axis);
+  } else if (name == "GetCurrentSpeed") {
+    *answer = ZBAS_GetCurrentSpeed(axis);
+  } else if (name == "GetState") {
+    *answer = ZBAS_GetState(axis);
+  } else if (name == "GetMotionError") {
+    *answer = ZBAS_GetMotionError(axis);
+  } else if (name == "GETCMPFLAG") {
+    *answer = ZBAS_GETCMPFLAG(axis);
+  } else if (name == "RESETCMP") {
+    ZBAS_RESETCMP(axis);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string Number(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
 
 }  // namespace
 
@@ -250,6 +331,25 @@ int main(int argc, char** argv) {
       else if (type == "u16") access(std::uint16_t{}, "%u");
       else if (type == "u8") access(std::uint8_t{}, "%u");
       if (cmd == "peek") Out("peek " + type + " " + buf);
+    } else if (cmd == "zbas") {
+      const std::string name = arg();
+      double answer = 0;
+      if (!RunStatement(name, ParseList(arg()), &answer)) {
+        Out("unknown statement " + name);
+        return 2;
+      }
+      Out("zbas " + name + " " + Number(answer));
+    } else if (cmd == "until") {
+      const std::string name = arg();
+      const std::string axis = arg();
+      const double want = std::strtod(arg(), nullptr);
+      double answer = 0;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      auto reached = [&] { return std::fabs(answer - want) <= 1e-6 * std::fmax(1.0, std::fabs(want)); };
+      while (RunStatement(name, ParseList(axis), &answer) && !reached() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      Out("until " + name + (reached() ? " reached" : " missed " + Number(answer)));
     } else {
       Out("unknown step " + cmd);
       return 2;

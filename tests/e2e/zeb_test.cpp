@@ -494,4 +494,74 @@ TEST_F(ZebE2E, TheRefreshKeepsTheRecordsAndTellsEachChangeOfAnAxisErrorOnce) {
   Mvx_DevClose(&dev);
 }
 
+// ---- axis statements of a task on the running card
+
+// A task's steps on the running card, retried while its first open met a
+// firmware whose ticking thread was held off (a loaded machine).
+Lines TaskSteps(std::vector<std::string> steps) {
+  steps.insert(steps.begin(), {"initprocess", "sys"});
+  steps.push_back("exitprocess");
+  Lines out;
+  svctest::WaitFor([&] {
+    out = Probe(steps);
+    return out.empty() || out[0].find("0xb0000006") == std::string::npos;
+  });
+  if (!out.empty()) out.erase(out.begin());  // "sys 0x00000000" once attached
+  return out;
+}
+
+TEST_F(ZebE2E, ATaskMovesItsBaseAxesStopsAndChangesMovesAndScalesASpeed) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(StartHost(&host, Config("card.xml", CardConfig(3))), "ZEB_Initialize: 0x00000000");
+  const std::vector<std::string> profile = {"zbas", "SetSpeed", "0x8000,40,40", "zbas", "SetAcc", "0x8000,400,400",
+                                            "zbas", "SetDec", "0x8000,400,400"};
+  auto steps = [&](std::vector<std::string> s) {
+    std::vector<std::string> all = {"zbas", "BASEAX", "3,1"};
+    all.insert(all.end(), profile.begin(), profile.end());
+    all.insert(all.end(), s.begin(), s.end());
+    return TaskSteps(all);
+  };
+  // Base axes 3 and 1 move by 10 and 20; the wait returns at their end.
+  EXPECT_EQ(steps({"zbas", "MOVEAX", "0x8000,10,20", "wait", "0x8000", "1", "zbas", "GetCmdPosition", "3", "zbas",
+                   "GetCmdPosition", "1", "zbas", "GetState", "0x8000", "msg"}),
+            (Lines{"zbas BASEAX 0", "zbas SetSpeed 0", "zbas SetAcc 0", "zbas SetDec 0", "zbas MOVEAX 0",
+                   "wait 0x00000000", "zbas GetCmdPosition 10", "zbas GetCmdPosition 20", "zbas GetState 1", "msg "}));
+  // A stop ends a velocity move; a speed change acts mid-move.
+  Lines out = steps({"zbas", "MOVEVAX", "3,0", "until", "GetCurrentSpeed", "3", "40", "zbas", "VCHANGE", "3,20",
+                     "until", "GetCurrentSpeed", "3", "20", "zbas", "STOPAX", "3,-1", "wait", "3", "1", "zbas",
+                     "GetState", "3", "zbas", "GetCurrentSpeed", "3", "msg"});
+  EXPECT_EQ(Lines(out.begin() + 4, out.end()),
+            (Lines{"zbas MOVEVAX 0", "until GetCurrentSpeed reached", "zbas VCHANGE 0", "until GetCurrentSpeed reached",
+                   "zbas STOPAX 0", "wait 0x00000000", "zbas GetState 1", "zbas GetCurrentSpeed 0", "msg "}));
+  // A new target mid-move: axis 1 from 20 towards 120; the simulated card
+  // counts the new target 35 from where the move began.
+  out = steps({"zbas", "MOVEAX", "1,100", "until", "GetCurrentSpeed", "1", "40", "zbas", "PCHANGEAX", "1,35", "wait",
+               "1", "1", "zbas", "GetCmdPosition", "1", "msg"});
+  EXPECT_EQ(Lines(out.begin() + 4, out.end()),
+            (Lines{"zbas MOVEAX 0", "until GetCurrentSpeed reached", "zbas PCHANGEAX 0", "wait 0x00000000",
+                   "zbas GetCmdPosition 55", "msg "}));
+  // Axis 0 at 1,000 pulses per unit: its speed reads half at 2,000, from
+  // the card and from the cache.
+  const std::string speed0 = AxisParamAt(0, 0x004);
+  EXPECT_EQ(TaskSteps({"zbas", "SetSpeed", "0,50", "zbas", "GetSpeed", "0", "zbas", "SetPPU", "0,2000", "zbas",
+                       "GetSpeed", "0", "zbas", "GetPPU", "0", "peek", "f32", speed0, "msg"}),
+            (Lines{"zbas SetSpeed 0", "zbas GetSpeed 50", "zbas SetPPU 0", "zbas GetSpeed 25", "zbas GetPPU 2000",
+                   "peek f32 25", "msg "}));
+  // The card serves no compare-flag mailbox items: the refusal is axis 2's
+  // error, the flag reads 0.
+  out = TaskSteps({"zbas", "GETCMPFLAG", "2", "zbas", "GetMotionError", "2", "zbas", "RESETCMP", "2", "zbas",
+                   "GetMotionError", "2"});
+  ASSERT_EQ(out.size(), 4u) << ::testing::PrintToString(out);
+  EXPECT_EQ(out[0], "zbas GETCMPFLAG 0");
+  EXPECT_NE(out[1], "zbas GetMotionError 0");
+  EXPECT_NE(out[3], "zbas GetMotionError 0");
+  // A value one task set, another reads.
+  EXPECT_EQ(TaskSteps({"zbas", "SetMaxVel", "2,77.5"}), (Lines{"zbas SetMaxVel 0"}));
+  EXPECT_EQ(TaskSteps({"zbas", "GetMaxVel", "2"}), (Lines{"zbas GetMaxVel 77.5"}));
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+}
+
 }  // namespace

@@ -259,6 +259,344 @@ ZEB_EXPORT uint32_t ZBAS_WAIT(uint16_t target, uint16_t type);
 ZEB_EXPORT void ZBAS_CancelWait(uint16_t target, uint16_t type);
 
 /*
+ * Axis statements of task programs. Statements return nothing, getters the
+ * value read (0 when nothing could be read); a failure is recorded as a
+ * code in the error word of the axis (axes 0 to 31) or in the system error
+ * word, and as text in the process's last message.
+ *
+ * axis is an axis number as configured, or with bit 15 (0x8000) the
+ * process's base axis list. Statements marked "per axis" take one value for
+ * each axis they act on: with bit 15 the value for the k-th base axis is
+ * the k-th value from the first on, each passed in its own argument (a
+ * double, or an int whose low 16 bits count for 16-bit directions and
+ * switches); the caller passes as many as the list has axes.
+ */
+
+/* The process's base axis list: axis numbers ended by 0x7FFF (alone: an
+   empty list). An unknown or repeated number leaves the list empty. */
+ZEB_EXPORT void ZBAS_BASEAX(int32_t first, ...);
+/* The low 16 bits of value as an axis argument. */
+ZEB_EXPORT uint16_t ZBAS_GetAXIS(int32_t value);
+
+/* Moves, per axis (each resets the axis's four motion events first). */
+ZEB_EXPORT void ZBAS_MOVEAX(uint16_t axis, double distance, ...);
+ZEB_EXPORT void ZBAS_MOVEABSAX(uint16_t axis, double position, ...);
+ZEB_EXPORT void ZBAS_MOVEVAX(uint16_t axis, int32_t direction, ...);
+ZEB_EXPORT void ZBAS_HOMEAX(uint16_t axis, int32_t direction, ...);
+ZEB_EXPORT void ZBAS_MOVEJOGAX(uint16_t axis, int32_t direction, ...);
+/* Held for the simultaneous start, per axis. */
+ZEB_EXPORT void ZBAS_STAAX(uint16_t axis, double distance, ...);
+ZEB_EXPORT void ZBAS_STAABSAX(uint16_t axis, double position, ...);
+ZEB_EXPORT void ZBAS_STAVAX(uint16_t axis, int32_t direction, ...);
+/* A deceleration of 0 or more stops with it, a negative one with the
+   axis's own; per axis. */
+ZEB_EXPORT void ZBAS_STOPAX(uint16_t axis, double deceleration, ...);
+/* Servo on (non-zero) or off, per axis; a value with bit 15 set skips the axis. */
+ZEB_EXPORT void ZBAS_SERVOAX(uint16_t axis, int32_t on, ...);
+ZEB_EXPORT void ZBAS_STOPEMGAX(uint16_t axis);
+ZEB_EXPORT void ZBAS_STOPSTAAX(uint16_t axis);
+/* On the axis, or with bit 15 the first base axis. */
+ZEB_EXPORT void ZBAS_STARTSTAAX(uint16_t axis);
+ZEB_EXPORT void ZBAS_ADDMOVEAX(uint16_t axis, double distance, double velocity);
+ZEB_EXPORT void ZBAS_PCHANGEAX(uint16_t axis, double position);
+ZEB_EXPORT void ZBAS_VCHANGEEX(uint16_t axis, double velocity, double acceleration, double deceleration);
+ZEB_EXPORT void ZBAS_VCHANGERATEEX(uint16_t axis, uint32_t rate, double acceleration, double deceleration);
+ZEB_EXPORT void ZBAS_EXTDRIVERAX(uint16_t axis, uint16_t mode);
+/* Couplings: slave is an axis number, the master the first base axis, both
+   on one card. */
+ZEB_EXPORT void ZBAS_GEARAX(uint16_t slave, int32_t numerator, int32_t denominator, uint32_t flag1, uint32_t flag2);
+ZEB_EXPORT void ZBAS_GANTRYAX(uint16_t slave, uint16_t value, uint16_t direction);
+/* On the one axis given (bit 15 is not special). */
+ZEB_EXPORT void ZBAS_PHASEAX(uint16_t axis, double acceleration, double deceleration, double speed, double distance);
+/* Latch and compare. */
+ZEB_EXPORT double ZBAS_LPOS(uint16_t axis, uint32_t selector);
+ZEB_EXPORT void ZBAS_RESETLTC(uint16_t axis);
+ZEB_EXPORT void ZBAS_LTC(uint16_t axis);
+ZEB_EXPORT void ZBAS_GetLatchBufferData(uint16_t axis, double* positions, uint32_t* count);
+ZEB_EXPORT void ZBAS_GetLatchBufferStatus(uint16_t axis, uint32_t* stored, int32_t* free_count);
+ZEB_EXPORT void ZBAS_RESETLTCBUF(uint16_t axis);
+ZEB_EXPORT double ZBAS_CPOS(uint16_t axis);
+ZEB_EXPORT void ZBAS_CMP(uint16_t axis, double position);
+ZEB_EXPORT void ZBAS_CMP_AUTO(uint16_t axis, double start, double end, double interval);
+ZEB_EXPORT void ZBAS_CMP_TABLE(uint16_t axis, const double* positions, int32_t count);
+ZEB_EXPORT uint8_t ZBAS_GETCMPFLAG(uint16_t axis);
+ZEB_EXPORT uint8_t ZBAS_GETLTCFLAG(uint16_t axis);
+ZEB_EXPORT void ZBAS_RESETCMP(uint16_t axis);
+
+/* Running speed changes: with bit 15 and a current group the group's. */
+ZEB_EXPORT void ZBAS_VCHANGE(uint16_t axis, double velocity);
+ZEB_EXPORT void ZBAS_VCHANGERATE(uint16_t axis, uint32_t rate);
+ZEB_EXPORT uint16_t ZBAS_GetState(uint16_t axis);
+ZEB_EXPORT double ZBAS_GetCurrentSpeed(uint16_t axis);
+
+/* Global digital channels. */
+ZEB_EXPORT void ZBAS_WriteDO(uint16_t channel, uint8_t value);
+ZEB_EXPORT uint8_t ZBAS_ReadDO(uint16_t channel);
+ZEB_EXPORT uint8_t ZBAS_ReadDI(uint16_t channel);
+
+/* Error words: bit n set while axis n's word is non-zero; one axis's word
+   (above 31: axis 31's); the system error word; all of them cleared. */
+ZEB_EXPORT uint32_t ZBAS_GetErrorAxis(void);
+ZEB_EXPORT uint32_t ZBAS_GetMotionError(uint16_t axis);
+ZEB_EXPORT uint32_t ZBAS_GetSystemError(void);
+ZEB_EXPORT void ZBAS_ClearSystemError(void);
+/* Resets the axes' errors (with bit 15 and a current group, the group's). */
+ZEB_EXPORT void ZBAS_RESETERR(uint16_t axis);
+
+/* Axis parameters: a setter per axis, sent to the device and kept in the
+   shared parameter cache once the device took it; a getter answers from the
+   cache (the five speed getters of the profile ask the device). */
+ZEB_EXPORT void ZBAS_SetStartSpeed(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetStartSpeed(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSpeed(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetSpeed(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetAcc(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetAcc(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetDec(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetDec(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetJerk(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetJerk(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetMaxVel(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetMaxVel(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetMaxAcc(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetMaxAcc(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetMaxDec(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetMaxDec(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetKillDec(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetKillDec(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPPU(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetPPU(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPPUDenominator(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetPPUDenominator(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetMaxErrorCnt(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetMaxErrorCnt(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetModuleRange(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetModuleRange(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetGenDoEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetGenDoEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeCrossDistance(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetHomeCrossDistance(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetOrgLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetOrgLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetOrgReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetOrgReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetEzLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetEzLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeResetEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetHomeResetEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeOffsetDistance(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetHomeOffsetDistance(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeOffsetVel(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetHomeOffsetVel(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeMode(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetHomeMode(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeStartSpeed(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetHomeStartSpeed(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeSpeed(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetHomeSpeed(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeAcc(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetHomeAcc(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeDec(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetHomeDec(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetHomeJerk(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetHomeJerk(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetJogVLTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetJogVLTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetJogVelLow(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetJogVelLow(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetJogVelHigh(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetJogVelHigh(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetJogAcc(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetJogAcc(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetJogDec(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetJogDec(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetJogJerk(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetJogJerk(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetElEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetElEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetElLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetElLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetElReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetElReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPelToleranceEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetPelToleranceEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPelToleranceValue(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetPelToleranceValue(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetMelToleranceEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetMelToleranceEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetMelToleranceValue(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetMelToleranceValue(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwPelEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetSwPelEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwMelEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetSwMelEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwPelReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetSwPelReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwMelReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetSwMelReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwPelValue(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetSwPelValue(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwMelValue(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetSwMelValue(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwPelToleranceEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetSwPelToleranceEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwPelToleranceValue(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetSwPelToleranceValue(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwMelToleranceEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetSwMelToleranceEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSwMelToleranceValue(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetSwMelToleranceValue(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCmpEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetCmpEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCmpSrc(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetCmpSrc(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCmpMethod(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetCmpMethod(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCmpPulseMode(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetCmpPulseMode(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCmpPulseLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetCmpPulseLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCmpPulseWidth(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetCmpPulseWidth(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCmpPulseWidthEx(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetCmpPulseWidthEx(uint16_t axis);
+ZEB_EXPORT void ZBAS_MCP_DEVA(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetMCP_DEVA(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLatchEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetLatchEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLatchLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetLatchLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLatchBufEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetLatchBufEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLatchBufSource(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetLatchBufSource(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLatchBufAxisID(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetLatchBufAxisID(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLatchBufEdge(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetLatchBufEdge(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLatchBufMinDist(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetLatchBufMinDist(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLatchBufEventNum(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetLatchBufEventNum(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetAlmEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetAlmEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetAlmLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetAlmLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetAlmReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetAlmReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPulseInMode(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetPulseInMode(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPulseInLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetPulseInLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPulseInMaxFreq(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetPulseInMaxFreq(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPulseOutMode(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetPulseOutMode(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetPulseOutReverse(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetPulseOutReverse(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetInpEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetInpEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetInpLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetInpLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetErcEnableMode(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetErcEnableMode(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetErcLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetErcLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetBacklashEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetBacklashEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetBacklashPulses(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetBacklashPulses(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetBacklashVel(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetBacklashVel(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetALMFilterTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetALMFilterTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLMTNFilterTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetLMTNFilterTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetLMTPFilterTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetLMTPFilterTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetORGFilterTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetORGFilterTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN1FilterTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN1FilterTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN2FilterTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN2FilterTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN4FilterTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN4FilterTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN5FilterTime(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN5FilterTime(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetExtMasterSrc(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetExtMasterSrc(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetExtSelEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetExtSelEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetExtPulseInMode(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetExtPulseInMode(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetExtPulseNum(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetExtPulseNum(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetExtPresetNum(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetExtPresetNum(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCamDOEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetCamDOEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCamDOLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetCamDOLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCamDOCmpSrc(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetCamDOCmpSrc(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCamDOLoLimit(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetCamDOLoLimit(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetCamDOHiLimit(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT int32_t ZBAS_GetCamDOHiLimit(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetSimStartSource(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetSimStartSource(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN1StopEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN1StopEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN1StopLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN1StopLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN1StopReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN1StopReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN1StopEdge(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN1StopEdge(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN1Offset(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetIN1Offset(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN2StopEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN2StopEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN2StopLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN2StopLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN2StopReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN2StopReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN2StopEdge(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN2StopEdge(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN2Offset(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetIN2Offset(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN4StopEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN4StopEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN4StopLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN4StopLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN4StopReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN4StopReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN4StopEdge(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN4StopEdge(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN4Offset(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetIN4Offset(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN5StopEnable(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN5StopEnable(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN5StopLogic(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN5StopLogic(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN5StopReact(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN5StopReact(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN5StopEdge(uint16_t axis, int32_t value, ...);
+ZEB_EXPORT uint16_t ZBAS_GetIN5StopEdge(uint16_t axis);
+ZEB_EXPORT void ZBAS_SetIN5Offset(uint16_t axis, double value, ...);
+ZEB_EXPORT double ZBAS_GetIN5Offset(uint16_t axis);
+
+/* Live values, without the cache: setters per axis, getters of one axis. */
+ZEB_EXPORT void ZBAS_SetCmdPosition(uint16_t axis, double position, ...);
+ZEB_EXPORT void ZBAS_SetActualPosition(uint16_t axis, double position, ...);
+ZEB_EXPORT void ZBAS_CMP_SetDo(uint16_t axis, uint32_t value, ...);
+ZEB_EXPORT double ZBAS_GetCmdPosition(uint16_t axis);
+ZEB_EXPORT double ZBAS_GetActualPosition(uint16_t axis);
+ZEB_EXPORT uint32_t ZBAS_GetMotionIO(uint16_t axis);
+ZEB_EXPORT uint32_t ZBAS_GetMotionStatus(uint16_t axis);
+
+/*
  * VR and TABLE registers: doubles of the shared segment that every process
  * sees at once. VR(i) for i >= 10000 is TABLE(i - 10000); the region holds
  * 510,000 cells. A single-cell index past the region is refused

@@ -25,10 +25,24 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
   bool ok = false;
   const std::set<std::string> exported = mvxtest::ExportedFunctions(Library(), &ok);
   ASSERT_TRUE(ok);
-  const std::set<std::string> expected = {
+  const std::set<std::string> runtime = {
       "ZEB_Initialize", "ZEB_Reset", "ZEB_Mem_Refresh", "ZEB_Mem_SetDevCfg", "ZEB_Basic_Terminal",
       "ZEB_Basic_InitProcess", "ZEB_Basic_ExitProcess", "ZEB_GetBasicInfo", "ZEB_GetDevsInfo",
       "ZEB_GetBasicErrorMessage",
+  };
+  const std::set<std::string> members = {
+      "_ZN12CKrvZebBasicC1Ev", "_ZN12CKrvZebBasicC2Ev",  // the default constructor
+      "_ZN12CKrvZebBasicaSERKS_",                        // the copy assignment
+  };
+  std::set<std::string> functions;
+  for (const std::string& name : exported) {
+    if (name.rfind("ZEB_", 0) == 0) functions.insert(name);
+    EXPECT_TRUE(name.rfind("ZEB_", 0) == 0 || name.rfind("ZBAS_", 0) == 0 || members.count(name) != 0) << name;
+  }
+  EXPECT_EQ(functions, runtime);
+  for (const std::string& name : members) EXPECT_EQ(exported.count(name), 1u) << name;
+  // The statements of the runtime core and of communication, tasks and files.
+  const std::vector<std::string> statements = {
       "ZBAS_WAIT", "ZBAS_CancelWait",
       "ZBAS_WriteVR", "ZBAS_ReadVR", "ZBAS_WriteTable", "ZBAS_ReadTable", "ZBAS_VRToStr", "ZBAS_StrToVR",
       "ZBAS_VRClear", "ZBAS_VRExchange", "ZBAS_VRCopy",
@@ -36,10 +50,46 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
       "ZBAS_ResumeTask",
       "ZBAS_GetFiles", "ZBAS_GetFile", "ZBAS_FileDelete", "ZBAS_FileReName", "ZBAS_FileCopy", "ZBAS_FilesCopy",
       "ZBAS_File_WriteVR", "ZBAS_File_ReadVR", "ZBAS_VRReset", "ZBAS_DoReset",
-      "_ZN12CKrvZebBasicC1Ev", "_ZN12CKrvZebBasicC2Ev",  // the default constructor
-      "_ZN12CKrvZebBasicaSERKS_",                        // the copy assignment
   };
-  EXPECT_EQ(exported, expected);
+  for (const std::string& name : statements) EXPECT_EQ(exported.count(name), 1u) << name;
+}
+
+// The axis statements: the base list, the motion, speed, I/O and error
+// statements, and the parameter statements of every row of the cache table.
+TEST(ZebLibrary, NmListsEveryAxisStatement) {
+  bool ok = false;
+  const std::set<std::string> exported = mvxtest::ExportedFunctions(Library(), &ok);
+  ASSERT_TRUE(ok);
+  std::vector<std::string> names = {
+      "ZBAS_BASEAX", "ZBAS_GetAXIS",
+      "ZBAS_MOVEAX", "ZBAS_MOVEABSAX", "ZBAS_MOVEVAX", "ZBAS_HOMEAX", "ZBAS_STOPAX", "ZBAS_STOPEMGAX",
+      "ZBAS_SERVOAX", "ZBAS_ADDMOVEAX", "ZBAS_PCHANGEAX", "ZBAS_VCHANGEEX", "ZBAS_VCHANGERATEEX",
+      "ZBAS_EXTDRIVERAX", "ZBAS_MOVEJOGAX", "ZBAS_STAAX", "ZBAS_STAABSAX", "ZBAS_STAVAX", "ZBAS_STARTSTAAX",
+      "ZBAS_STOPSTAAX", "ZBAS_GEARAX", "ZBAS_PHASEAX", "ZBAS_GANTRYAX", "ZBAS_LPOS", "ZBAS_RESETLTC", "ZBAS_LTC",
+      "ZBAS_GetLatchBufferData", "ZBAS_GetLatchBufferStatus", "ZBAS_RESETLTCBUF", "ZBAS_CPOS", "ZBAS_CMP",
+      "ZBAS_CMP_AUTO", "ZBAS_CMP_TABLE", "ZBAS_GETCMPFLAG", "ZBAS_GETLTCFLAG", "ZBAS_RESETCMP",
+      "ZBAS_WriteDO", "ZBAS_ReadDO", "ZBAS_ReadDI", "ZBAS_VCHANGE", "ZBAS_VCHANGERATE", "ZBAS_GetState",
+      "ZBAS_GetCurrentSpeed", "ZBAS_GetErrorAxis", "ZBAS_GetMotionError", "ZBAS_GetSystemError",
+      "ZBAS_ClearSystemError", "ZBAS_RESETERR",
+      "ZBAS_SetCmdPosition", "ZBAS_SetActualPosition", "ZBAS_CMP_SetDo", "ZBAS_GetCmdPosition",
+      "ZBAS_GetActualPosition", "ZBAS_GetMotionIO", "ZBAS_GetMotionStatus",
+      "ZBAS_SetCmpPulseWidthEx", "ZBAS_GetCmpPulseWidthEx",
+  };
+  EXPECT_EQ(names.size(), 57u);  // 2 + 34 + 12 + 7 + 2
+#define ZEB_LIBRARY_TEST_NAMES(setter, getter) names.push_back("ZBAS_" #setter), names.push_back("ZBAS_" #getter);
+#define ZEB_LIBRARY_TEST_NAMES_None(setter, getter)
+#define ZEB_LIBRARY_TEST_NAMES_F32 ZEB_LIBRARY_TEST_NAMES
+#define ZEB_LIBRARY_TEST_NAMES_F32Unchecked ZEB_LIBRARY_TEST_NAMES
+#define ZEB_LIBRARY_TEST_NAMES_I32 ZEB_LIBRARY_TEST_NAMES
+#define ZEB_LIBRARY_TEST_NAMES_I16 ZEB_LIBRARY_TEST_NAMES
+#define ZEB_LIBRARY_TEST_NAMES_Signed ZEB_LIBRARY_TEST_NAMES
+#define ZEB_LIBRARY_TEST_NAMES_CacheOnly ZEB_LIBRARY_TEST_NAMES
+#define ZEB_AXIS_PARAM(offset, type, property, setter, getter, writer, reader, special, keyword, keyword2) \
+  ZEB_LIBRARY_TEST_NAMES_##writer(setter, getter)
+#include "basic/core/axis_params.def"
+#undef ZEB_AXIS_PARAM
+  EXPECT_EQ(names.size(), 57u + 2 * 119);
+  for (const std::string& name : names) EXPECT_EQ(exported.count(name), 1u) << name;
 }
 
 TEST(ZebLibrary, CarriesTheBuildVersionAndItsClassDoesNothing) {

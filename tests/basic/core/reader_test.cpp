@@ -395,7 +395,7 @@ TEST_F(DeviceListTest, AxesChannelsAndCylindersFindTheirCard) {
   EXPECT_TRUE(zeb::CheckAxisList({}));
   std::uint32_t io = 0;
   EXPECT_EQ(d0.AxGetMotionIO(12, &io), MVX_ERR_INVALID_HANDLE) << "an axis of another card";
-  EXPECT_EQ(d0.AxGetMotionIO(5, &io), MVX_ERR_FUNCTION_NOT_SUPPORTED) << "reached the driver, which lacks it";
+  EXPECT_EQ(d0.AxGetMotionIO(5, &io), MVX_SUCCESS) << "reached the driver";
   const std::uint32_t ppu = 77;
   counts->writes = 0;
   EXPECT_EQ(d0.SetAxisProperty(5, 551, &ppu, 4), 0u);

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "mvx/error_codes.h"
@@ -73,11 +76,158 @@ bool Check(std::set<std::thread::id>& threads, std::uint32_t* thread_count, std:
   return got;
 }
 
+
+// The call log and the per-function script: every call of the axis, I/O
+// and mailbox functions below is logged as one line, its name and its
+// arguments with their widths ("Mvx_AxMoveRel(ax3, f64 10)"); a result
+// scripted for "name@axP" (the axis on PhyID P of board 0) or for "name"
+// answers it, and the outputs scripted for the name fill its output
+// arguments in order (on success only).
+struct CallScript {
+  std::mutex lock;
+  std::vector<std::string> log;
+  std::map<std::string, std::uint32_t> results;
+  std::map<std::string, std::vector<double>> outputs;
+};
+CallScript& Calls() {
+  static CallScript* s = new CallScript;
+  return *s;
+}
+
+std::string HandleName(MvxHandle h) {
+  if (h == nullptr) return "null";
+  const auto* r = static_cast<const Record*>(h);
+  const std::uint32_t board = (r->device_number >> 12) & 0xFu;
+  std::string name;
+  switch (r->tag) {
+    case HANDLE_TAG_AXIS: name = "ax" + std::to_string(r->phy); break;
+    case HANDLE_TAG_DEVICE: name = "dev"; break;
+    case HANDLE_TAG_GROUP: name = "gp"; break;
+    default: name = "h"; break;
+  }
+  return board == 0 ? name : name + "@b" + std::to_string(board);
+}
+
+std::string Num(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+struct ArgText {
+  std::vector<std::string> parts;
+  std::string handle_key;  // "@axP" of the first axis handle
+  void Add(MvxHandle h) {
+    parts.push_back(HandleName(h));
+    if (handle_key.empty() && h != nullptr && static_cast<const Record*>(h)->tag == HANDLE_TAG_AXIS &&
+        ((static_cast<const Record*>(h)->device_number >> 12) & 0xFu) == 0) {
+      handle_key = "@ax" + std::to_string(static_cast<const Record*>(h)->phy);
+    }
+  }
+  void Add(double v) { parts.push_back("f64 " + Num(v)); }
+  void Add(std::uint32_t v) { parts.push_back("u32 " + std::to_string(v)); }
+  void Add(std::int32_t v) { parts.push_back("i32 " + std::to_string(v)); }
+  void Add(std::uint16_t v) { parts.push_back("u16 " + std::to_string(v)); }
+  void Add(std::int16_t v) { parts.push_back("i16 " + std::to_string(v)); }
+  void Add(std::uint8_t v) { parts.push_back("u8 " + std::to_string(v)); }
+  void Add(const double* v) { parts.push_back(v == nullptr ? "null" : "f64[] " + Num(v[0])); }
+  void Add(const std::uint32_t* v) { parts.push_back(v == nullptr ? "null" : "u32[] " + std::to_string(v[0])); }
+  void Add(const std::int16_t* v) { parts.push_back(v == nullptr ? "null" : "i16[]"); }
+  template <typename T>
+  void Add(T* out) {
+    parts.push_back(out == nullptr ? "null" : "out");
+  }
+};
+
+template <typename T>
+void Fill(T* out, const std::vector<double>& values, std::size_t* k) {
+  if (out != nullptr && *k < values.size()) *out = static_cast<T>(values[*k]);
+  ++*k;
+}
+template <typename T>
+void Fill(const T*, const std::vector<double>&, std::size_t*) {}
+template <typename T>
+void Fill(T, const std::vector<double>&, std::size_t*) {}
+inline void Fill(MvxHandle, const std::vector<double>&, std::size_t*) {}
+
+// Logs the call; its scripted result, outputs written on success.
+template <typename... A>
+MvxErrorCode Logged(const char* fn, A... args) {
+  ArgText t;
+  (t.Add(args), ...);
+  std::string line = std::string(fn) + "(";
+  for (std::size_t i = 0; i < t.parts.size(); ++i) line += (i ? ", " : "") + t.parts[i];
+  line += ")";
+  CallScript& s = Calls();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.log.push_back(line);
+  MvxErrorCode result = MVX_SUCCESS;
+  auto it = s.results.find(fn + t.handle_key);
+  if (it == s.results.end()) it = s.results.find(fn);
+  if (it != s.results.end()) result = it->second;
+  if (result == MVX_SUCCESS) {
+    auto out = s.outputs.find(fn);
+    if (out != s.outputs.end()) {
+      std::size_t k = 0;
+      (Fill(args, out->second, &k), ...);
+    }
+  }
+  return result;
+}
+
+// The scripted result of a function the stub answers itself, if any.
+bool ScriptedResult(const std::string& fn, MvxHandle h, MvxErrorCode* result) {
+  ArgText t;
+  t.Add(h);
+  CallScript& s = Calls();
+  std::lock_guard<std::mutex> g(s.lock);
+  auto it = s.results.find(fn + t.handle_key);
+  if (it == s.results.end()) it = s.results.find(fn);
+  if (it == s.results.end()) return false;
+  *result = it->second;
+  return true;
+}
+void LogLine(const std::string& line) {
+  CallScript& s = Calls();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.log.push_back(line);
+}
+
 }  // namespace
 
 MVX_BEGIN_C
 
 MVX_EXPORT ZebStubCounts* ZebStub_Counts() { return &g_counts; }
+
+MVX_EXPORT void ZebStub_SetResult(const char* key, uint32_t code) {
+  CallScript& s = Calls();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.results[key] = code;
+}
+
+MVX_EXPORT void ZebStub_SetOutputs(const char* key, const double* values, uint32_t count) {
+  CallScript& s = Calls();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.outputs[key] = std::vector<double>(values, values + count);
+}
+
+MVX_EXPORT void ZebStub_ClearScript() {
+  CallScript& s = Calls();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.results.clear();
+  s.outputs.clear();
+  s.log.clear();
+}
+
+MVX_EXPORT void ZebStub_TakeLog(void (*f)(const char* line, void* arg), void* arg) {
+  std::vector<std::string> lines;
+  {
+    CallScript& s = Calls();
+    std::lock_guard<std::mutex> g(s.lock);
+    lines.swap(s.log);
+  }
+  for (const std::string& l : lines) f(l.c_str(), arg);
+}
 
 MVX_EXPORT void ZebStub_Events(void (*f)(ZebStubEvents*, void*), void* arg) {
   EventState& s = Ev();
@@ -137,7 +287,19 @@ MvxErrorCode Mvx_CancelCheckEvent(MvxHandle) {
 // Properties read by the runtime's tests: the pulse-output mode and start
 // source as the card's bit masks, texts and 203 only into buffers as long
 // as the simulated card's driver asks for; others are not served.
-MvxErrorCode Mvx_GetProperty(MvxHandle, uint32_t id, void* value, uint32_t* size) {
+MvxErrorCode Mvx_GetProperty(MvxHandle h, uint32_t id, void* value, uint32_t* size) {
+  LogLine("Mvx_GetProperty(" + HandleName(h) + ", u32 " + std::to_string(id) + ", out, u32 " +
+          std::to_string(*size) + ")");
+  MvxErrorCode scripted = MVX_SUCCESS;
+  if (ScriptedResult("Mvx_GetProperty", h, &scripted)) {
+    CallScript& s = Calls();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto out = s.outputs.find("Mvx_GetProperty");
+    if (scripted == MVX_SUCCESS && out != s.outputs.end() && !out->second.empty() && *size == 8) {
+      std::memcpy(value, &out->second[0], 8);
+    }
+    return scripted;
+  }
   auto put32 = [&](std::uint32_t v) {
     if (*size < 4) return MVX_ERR_INVALID_INPUT_PARAM;
     std::memcpy(value, &v, 4);
@@ -195,6 +357,7 @@ MvxErrorCode Mvx_CYLStatus(MvxHandle, uint32_t* status) {
 }
 
 MvxErrorCode Mvx_AxGetState(MvxHandle axis, uint16_t* state) {
+  LogLine("Mvx_AxGetState(" + HandleName(axis) + ", out)");
   EventState& s = Ev();
   std::lock_guard<std::mutex> g(s.lock);
   *state = s.e.state[PhyOf(axis) % 10];
@@ -208,6 +371,9 @@ MvxErrorCode Mvx_GetLastError(MvxHandle axis) {
 }
 
 MvxErrorCode Mvx_AxGetCmdPosition(MvxHandle axis, double* position) {
+  LogLine("Mvx_AxGetCmdPosition(" + HandleName(axis) + ", out)");
+  MvxErrorCode scripted = MVX_SUCCESS;
+  if (ScriptedResult("Mvx_AxGetCmdPosition", axis, &scripted)) return scripted;
   EventState& s = Ev();
   std::lock_guard<std::mutex> g(s.lock);
   *position = s.e.cmd_position[PhyOf(axis) % 10];
@@ -232,13 +398,27 @@ MvxErrorCode Mvx_AxClose(MvxHandle* axis) {
   return MVX_SUCCESS;
 }
 
-MvxErrorCode Mvx_SetProperty(MvxHandle, uint32_t id, const void* value, uint32_t length) {
+MvxErrorCode Mvx_SetProperty(MvxHandle h, uint32_t id, const void* value, uint32_t length) {
+  std::string text = "?";
+  if (length == 8) {
+    double d;
+    std::memcpy(&d, value, 8);
+    text = "f64 " + Num(d);
+  } else if (length == 4) {
+    std::int32_t v;
+    std::memcpy(&v, value, 4);
+    text = "i32 " + std::to_string(v);
+  }
+  LogLine("Mvx_SetProperty(" + HandleName(h) + ", u32 " + std::to_string(id) + ", " + text + ", u32 " +
+          std::to_string(length) + ")");
   if (g_counts.writes < 256) {
     ZebStubCounts::Write& w = g_counts.write[g_counts.writes++];
     w.id = id;
     w.length = length;
     std::memcpy(w.value, value, length < 8 ? length : 8);
   }
+  MvxErrorCode scripted = MVX_SUCCESS;
+  if (ScriptedResult("Mvx_SetProperty", h, &scripted)) return scripted;
   return id == 695 ? MVX_ERR_INVALID_INPUT_PARAM : MVX_SUCCESS;
 }
 
@@ -304,5 +484,61 @@ MvxErrorCode Mvx_GetStringProperty(MvxHandle, uint32_t id, char* text) {
   text[255] = '\0';
   return MVX_SUCCESS;
 }
+
+// The axis, I/O and mailbox functions of the statements, logged and scripted.
+MvxErrorCode Mvx_AxMoveRel(MvxHandle a0, double a1) { return Logged("Mvx_AxMoveRel", a0, a1); }
+MvxErrorCode Mvx_AxMoveAbs(MvxHandle a0, double a1) { return Logged("Mvx_AxMoveAbs", a0, a1); }
+MvxErrorCode Mvx_AxMoveVel(MvxHandle a0, uint16_t a1) { return Logged("Mvx_AxMoveVel", a0, a1); }
+MvxErrorCode Mvx_AxMoveHome(MvxHandle a0, uint32_t a1, uint32_t a2) { return Logged("Mvx_AxMoveHome", a0, a1, a2); }
+MvxErrorCode Mvx_AxStopDecEx(MvxHandle a0, double a1) { return Logged("Mvx_AxStopDecEx", a0, a1); }
+MvxErrorCode Mvx_AxStopDec(MvxHandle a0) { return Logged("Mvx_AxStopDec", a0); }
+MvxErrorCode Mvx_AxStopEmg(MvxHandle a0) { return Logged("Mvx_AxStopEmg", a0); }
+MvxErrorCode Mvx_AxSetSvOn(MvxHandle a0, uint32_t a1) { return Logged("Mvx_AxSetSvOn", a0, a1); }
+MvxErrorCode Mvx_AxMoveImpose(MvxHandle a0, double a1, double a2) { return Logged("Mvx_AxMoveImpose", a0, a1, a2); }
+MvxErrorCode Mvx_AxChangePos(MvxHandle a0, double a1) { return Logged("Mvx_AxChangePos", a0, a1); }
+MvxErrorCode Mvx_AxChangeVelEx(MvxHandle a0, double a1, double a2, double a3) { return Logged("Mvx_AxChangeVelEx", a0, a1, a2, a3); }
+MvxErrorCode Mvx_AxChangeVelExByRate(MvxHandle a0, uint32_t a1, double a2, double a3) { return Logged("Mvx_AxChangeVelExByRate", a0, a1, a2, a3); }
+MvxErrorCode Mvx_AxSetExtDrive(MvxHandle a0, uint16_t a1) { return Logged("Mvx_AxSetExtDrive", a0, a1); }
+MvxErrorCode Mvx_AxJog(MvxHandle a0, uint16_t a1) { return Logged("Mvx_AxJog", a0, a1); }
+MvxErrorCode Mvx_AxSimStartSuspendRel(MvxHandle a0, double a1) { return Logged("Mvx_AxSimStartSuspendRel", a0, a1); }
+MvxErrorCode Mvx_AxSimStartSuspendAbs(MvxHandle a0, double a1) { return Logged("Mvx_AxSimStartSuspendAbs", a0, a1); }
+MvxErrorCode Mvx_AxSimStartSuspendVel(MvxHandle a0, uint16_t a1) { return Logged("Mvx_AxSimStartSuspendVel", a0, a1); }
+MvxErrorCode Mvx_AxSimStart(MvxHandle a0) { return Logged("Mvx_AxSimStart", a0); }
+MvxErrorCode Mvx_AxSimStop(MvxHandle a0) { return Logged("Mvx_AxSimStop", a0); }
+MvxErrorCode Mvx_AxGearInAx(MvxHandle a0, MvxHandle a1, int32_t a2, int32_t a3, uint32_t a4, uint32_t a5) { return Logged("Mvx_AxGearInAx", a0, a1, a2, a3, a4, a5); }
+MvxErrorCode Mvx_AxPhaseAx(MvxHandle a0, double a1, double a2, double a3, double a4) { return Logged("Mvx_AxPhaseAx", a0, a1, a2, a3, a4); }
+MvxErrorCode Mvx_AxGantryInAx(MvxHandle a0, MvxHandle a1, uint16_t a2, uint16_t a3) { return Logged("Mvx_AxGantryInAx", a0, a1, a2, a3); }
+MvxErrorCode Mvx_AxGetLatchData(MvxHandle a0, uint32_t a1, double* a2) { return Logged("Mvx_AxGetLatchData", a0, a1, a2); }
+MvxErrorCode Mvx_AxResetLatch(MvxHandle a0) { return Logged("Mvx_AxResetLatch", a0); }
+MvxErrorCode Mvx_AxTriggerLatch(MvxHandle a0) { return Logged("Mvx_AxTriggerLatch", a0); }
+MvxErrorCode Mvx_AxReadLatchBuffer(MvxHandle a0, double* a1, uint32_t* a2) { return Logged("Mvx_AxReadLatchBuffer", a0, a1, a2); }
+MvxErrorCode Mvx_AxGetLatchBufferStatus(MvxHandle a0, uint32_t* a1, int32_t* a2) { return Logged("Mvx_AxGetLatchBufferStatus", a0, a1, a2); }
+MvxErrorCode Mvx_AxResetLatchBuffer(MvxHandle a0) { return Logged("Mvx_AxResetLatchBuffer", a0); }
+MvxErrorCode Mvx_AxGetCmpData(MvxHandle a0, double* a1) { return Logged("Mvx_AxGetCmpData", a0, a1); }
+MvxErrorCode Mvx_AxSetCmpData(MvxHandle a0, double a1) { return Logged("Mvx_AxSetCmpData", a0, a1); }
+MvxErrorCode Mvx_AxSetCmpAuto(MvxHandle a0, double a1, double a2, double a3) { return Logged("Mvx_AxSetCmpAuto", a0, a1, a2, a3); }
+MvxErrorCode Mvx_AxSetCmpTable(MvxHandle a0, const double* a1, int32_t a2) { return Logged("Mvx_AxSetCmpTable", a0, a1, a2); }
+MvxErrorCode Mvx_DevReadMailBox(MvxHandle a0, uint16_t a1, uint32_t a2, uint32_t a3, uint32_t* a4) { return Logged("Mvx_DevReadMailBox", a0, a1, a2, a3, a4); }
+MvxErrorCode Mvx_AxGetLatchFlag(MvxHandle a0, uint8_t* a1) { return Logged("Mvx_AxGetLatchFlag", a0, a1); }
+MvxErrorCode Mvx_DevWriteMailBox(MvxHandle a0, uint16_t a1, uint32_t a2, uint32_t a3, const uint32_t* a4) { return Logged("Mvx_DevWriteMailBox", a0, a1, a2, a3, a4); }
+MvxErrorCode Mvx_AxChangeVel(MvxHandle a0, double a1) { return Logged("Mvx_AxChangeVel", a0, a1); }
+MvxErrorCode Mvx_AxChangeVelByRate(MvxHandle a0, uint32_t a1) { return Logged("Mvx_AxChangeVelByRate", a0, a1); }
+MvxErrorCode Mvx_GpChangeVel(MvxHandle a0, double a1) { return Logged("Mvx_GpChangeVel", a0, a1); }
+MvxErrorCode Mvx_GpChangeVelByRate(MvxHandle a0, uint32_t a1) { return Logged("Mvx_GpChangeVelByRate", a0, a1); }
+MvxErrorCode Mvx_AxGetCmdVelocity(MvxHandle a0, double* a1) { return Logged("Mvx_AxGetCmdVelocity", a0, a1); }
+MvxErrorCode Mvx_AxResetError(MvxHandle a0) { return Logged("Mvx_AxResetError", a0); }
+MvxErrorCode Mvx_GpResetError(MvxHandle a0) { return Logged("Mvx_GpResetError", a0); }
+MvxErrorCode Mvx_DaqDoSetBit(MvxHandle a0, uint16_t a1, uint8_t a2) { return Logged("Mvx_DaqDoSetBit", a0, a1, a2); }
+MvxErrorCode Mvx_DaqDoGetBit(MvxHandle a0, uint16_t a1, uint8_t* a2) { return Logged("Mvx_DaqDoGetBit", a0, a1, a2); }
+MvxErrorCode Mvx_DaqDiGetBit(MvxHandle a0, uint16_t a1, uint8_t* a2) { return Logged("Mvx_DaqDiGetBit", a0, a1, a2); }
+MvxErrorCode Mvx_AxDoSetBit(MvxHandle a0, uint16_t a1, uint8_t a2) { return Logged("Mvx_AxDoSetBit", a0, a1, a2); }
+MvxErrorCode Mvx_AxDoGetBit(MvxHandle a0, uint16_t a1, uint8_t* a2) { return Logged("Mvx_AxDoGetBit", a0, a1, a2); }
+MvxErrorCode Mvx_AxDiGetBit(MvxHandle a0, uint16_t a1, uint8_t* a2) { return Logged("Mvx_AxDiGetBit", a0, a1, a2); }
+MvxErrorCode Mvx_AxSetCmdPosition(MvxHandle a0, double a1) { return Logged("Mvx_AxSetCmdPosition", a0, a1); }
+MvxErrorCode Mvx_AxSetActualPosition(MvxHandle a0, double a1) { return Logged("Mvx_AxSetActualPosition", a0, a1); }
+MvxErrorCode Mvx_AxSetCmpDO(MvxHandle a0, uint32_t a1) { return Logged("Mvx_AxSetCmpDO", a0, a1); }
+MvxErrorCode Mvx_AxGetActualPosition(MvxHandle a0, double* a1) { return Logged("Mvx_AxGetActualPosition", a0, a1); }
+MvxErrorCode Mvx_AxGetMotionIO(MvxHandle a0, uint32_t* a1) { return Logged("Mvx_AxGetMotionIO", a0, a1); }
+MvxErrorCode Mvx_AxGetMotionStatus(MvxHandle a0, uint32_t* a1) { return Logged("Mvx_AxGetMotionStatus", a0, a1); }
 
 MVX_END_C

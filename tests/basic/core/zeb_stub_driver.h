@@ -62,3 +62,13 @@ struct ZebStubEvents {
 };
 // Runs f on the events under the stub's lock and wakes its checks.
 using ZebStubEventsFn = void(void (*f)(ZebStubEvents*, void*), void* arg);
+
+// The call log and the script of results and outputs (see the driver):
+// ZebStub_SetResult(key, code) for "Mvx_Name" or "Mvx_Name@axP";
+// ZebStub_SetOutputs(name, values, count) for the output arguments in
+// order; ZebStub_ClearScript() drops results, outputs and the log;
+// ZebStub_TakeLog(f, arg) hands each logged line to f and clears the log.
+using ZebStubSetResultFn = void(const char* key, std::uint32_t code);
+using ZebStubSetOutputsFn = void(const char* key, const double* values, std::uint32_t count);
+using ZebStubClearScriptFn = void();
+using ZebStubTakeLogFn = void(void (*f)(const char* line, void* arg), void* arg);

@@ -1,0 +1,42 @@
+#pragma once
+// The axis, speed, I/O and error statements as the rest of the runtime
+// calls them: beside each variadic export that takes one value per axis,
+// an entry point with an array of values and its count (the terminal's
+// road), and the internal operations no export offers.
+#include <cstdint>
+#include <span>
+
+namespace zeb {
+
+// The process's base axis list from the numbers given (ZBAS_BASEAX without
+// the terminator).
+void BaseAx(std::span<const std::int16_t> axes);
+
+// One value per addressed axis: the value for the k-th base axis is
+// values[k] (bit 0x8000), else values[0] for the one axis; axes beyond
+// the values given are not acted on.
+void MoveAx(std::uint16_t axis, std::span<const double> distances);
+void MoveAbsAx(std::uint16_t axis, std::span<const double> positions);
+void MoveVAx(std::uint16_t axis, std::span<const std::int32_t> directions);
+void HomeAx(std::uint16_t axis, std::span<const std::int32_t> directions);
+void StopAx(std::uint16_t axis, std::span<const double> decelerations);
+void ServoAx(std::uint16_t axis, std::span<const std::int32_t> on);
+void MoveJogAx(std::uint16_t axis, std::span<const std::int32_t> directions);
+void StaAx(std::uint16_t axis, std::span<const double> distances);
+void StaAbsAx(std::uint16_t axis, std::span<const double> positions);
+void StaVAx(std::uint16_t axis, std::span<const std::int32_t> directions);
+void SetCmdPosition(std::uint16_t axis, std::span<const double> positions);
+void SetActualPosition(std::uint16_t axis, std::span<const double> positions);
+void CmpSetDo(std::uint16_t axis, std::span<const std::int32_t> values);
+
+// Writes one global digital output (ZBAS_WriteDO): 0, or the code that was
+// recorded (the lookup's or the motion API's).
+std::uint32_t WriteDo(std::uint16_t channel, std::uint8_t value);
+
+// The terminal's operations on every axis of every card: the first failure
+// is recorded and ends them.
+void ResetErrorAllAxes();
+void ServoOnAllAxes();
+void ServoOffAllAxes();
+
+}  // namespace zeb

@@ -1,0 +1,2 @@
+target_link_libraries(bench_zeb_getters PRIVATE KrvZebBasic KRVMOT mvx_platform mvx_zebhost_objects)
+add_dependencies(bench_zeb_getters KrvTessa KrvSimtrakSvc)
