@@ -30,6 +30,13 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
       "ZEB_Basic_InitProcess", "ZEB_Basic_ExitProcess", "ZEB_GetBasicInfo", "ZEB_GetDevsInfo",
       "ZEB_GetBasicErrorMessage",
       "ZBAS_WAIT", "ZBAS_CancelWait",
+      // TCP streams
+      "ZBAS_OpenEthernet", "ZBAS_CloseEthernet", "ZBAS_WaitTcp", "ZBAS_TcpStatus", "ZBAS_TcpGetCharsNum",
+      "ZBAS_ReadEthernetStream", "ZBAS_ResetEthernetBuffer", "ZBAS_WriteEthernetStream",
+      "ZBAS_ReadEthernetStreamVR", "ZBAS_WriteEthernetStreamVR",
+      // serial streams
+      "ZBAS_OpenComPort", "ZBAS_CloseComPort", "ZBAS_SetComPort", "ZBAS_WriteComStream", "ZBAS_ReadComStream",
+      "ZBAS_WriteComStreamVR", "ZBAS_ReadComStreamVR", "ZBAS_ResetComBuffer",
       "_ZN12CKrvZebBasicC1Ev", "_ZN12CKrvZebBasicC2Ev",  // the default constructor
       "_ZN12CKrvZebBasicaSERKS_",                        // the copy assignment
   };
