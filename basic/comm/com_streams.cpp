@@ -23,10 +23,7 @@ using stream::Fail;
 constexpr char kNotOpen[] = "The Serial Port is not open.";
 constexpr char kBadPortId[] = "the input param of portId is wrong.";
 
-std::shared_ptr<SerialPortBase> Find(std::int16_t id) {
-  auto it = ComPortMap().find(id);
-  return it == ComPortMap().end() ? nullptr : it->second;
-}
+std::shared_ptr<SerialPortBase> Find(std::int16_t id) { return stream::FindChannel(ComPortMap(), id); }
 
 }  // namespace
 

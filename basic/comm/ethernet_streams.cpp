@@ -22,10 +22,7 @@ namespace {
 using stream::CaughtText;
 using stream::Fail;
 
-std::shared_ptr<Tcp> Find(std::int16_t id) {
-  auto it = EthernetPortMap().find(id);
-  return it == EthernetPortMap().end() ? nullptr : it->second;
-}
+std::shared_ptr<Tcp> Find(std::int16_t id) { return stream::FindChannel(EthernetPortMap(), id); }
 
 // Why a read got nothing.
 std::string ReadFailure(const boost::system::error_code& ec, std::uint32_t ms) {

@@ -9,6 +9,13 @@
 
 namespace zeb::stream {
 
+// The channel of a registry entry, or none.
+template <typename Map>
+typename Map::mapped_type FindChannel(const Map& map, std::int16_t id) {
+  auto it = map.find(id);
+  return it == map.end() ? nullptr : it->second;
+}
+
 // SystemErrorWord = code and, with a text, the last message = text;
 // answers the code. Neither throws.
 std::uint32_t Fail(std::uint32_t code, const std::string& text);

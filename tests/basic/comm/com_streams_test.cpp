@@ -13,16 +13,17 @@
 #include "basic/comm/vr_region.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/report.h"
+#include "tests/basic/comm/loopback_peer.h"
+#include "tests/basic/comm/statement_rows.h"
 #include "tests/basic/core/segment_fixture.h"
 #include "tests/platform/serial/pty_pair.h"
 #include "zeb/krvzebbasic.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
+using namespace commtest;
 
-constexpr char kUnchanged[] = "(last message before the statement)";
 constexpr char kNotOpen[] = "The Serial Port is not open.";
 
 class ComStreamsTest : public zebcoretest::SegmentTest {
@@ -36,23 +37,13 @@ class ComStreamsTest : public zebcoretest::SegmentTest {
     pty_.reset();
     SegmentTest::TearDown();
   }
-  static void ClearReport() {
-    zeb::SetSystemErrorWord(0);
-    zeb::ReportMessage(kUnchanged);
-  }
-  static std::uint32_t ErrorWord() { return static_cast<std::uint32_t>(zeb::SystemErrorWord()); }
   std::unique_ptr<mvxtest::PtyPair> pty_;
 };
 
 TEST_F(ComStreamsTest, EveryRefusalAnswersItsCodeAndMessage) {
   ASSERT_EQ(ZBAS_OpenComPort(3), 0u);
   std::uint8_t buf[4] = {1, 2, 3, 4};
-  struct Row {
-    const char* what;
-    std::function<std::uint32_t()> call;
-    std::uint32_t code;
-    std::string message;
-  } rows[] = {
+  const Row rows[] = {
       {"open id 0", [] { return ZBAS_OpenComPort(0); }, ZEB_ERR_COM_ID, "the input param of portId is wrong."},
       {"open id -1", [] { return ZBAS_OpenComPort(-1); }, ZEB_ERR_COM_ID, "the input param of portId is wrong."},
       {"open twice", [] { return ZBAS_OpenComPort(3); }, ZEB_ERR_COM_ID, "the serial port id has been used."},
@@ -91,12 +82,7 @@ TEST_F(ComStreamsTest, EveryRefusalAnswersItsCodeAndMessage) {
       {"reset id 0", [] { return ZBAS_ResetComBuffer(0); }, ZEB_ERR_COM_ID, "The PortId is wrong."},
       {"reset not open", [] { return ZBAS_ResetComBuffer(4); }, ZEB_ERR_COM_OPEN, kNotOpen},
   };
-  for (const Row& r : rows) {
-    ClearReport();
-    EXPECT_EQ(r.call(), r.code) << r.what;
-    EXPECT_EQ(ErrorWord(), r.code) << r.what;
-    EXPECT_EQ(zeb::LastMessage(), r.message) << r.what;
-  }
+  CheckRows(rows);
   EXPECT_TRUE(pty_->Receive(1, std::chrono::milliseconds(0)).empty()) << "no refused statement wrote";
   // The first channel stays open; closing an id that is not open answers 0.
   ClearReport();
@@ -208,6 +194,22 @@ TEST_F(ComStreamsTest, ResetComBufferTakesOnePassOnAQuietLineAndTwoWith700BytesW
   std::uint8_t b = 0;
   ASSERT_EQ(ZBAS_ReadComStream(3, &b, 1), 0u);
   EXPECT_EQ(b, 0x44) << "the waiting bytes were dropped";
+}
+
+}  // namespace
+namespace {
+
+TEST_F(ComStreamsTest, APortThatCannotBeMadeAnswersTheOpenFailure) {
+  std::uint32_t rc = 0;
+  {
+    NoFreeDescriptors limit;
+    rc = ZBAS_OpenComPort(3);
+  }
+  EXPECT_EQ(rc, ZEB_ERR_COM_OPEN);
+  EXPECT_EQ(ErrorWord(), ZEB_ERR_COM_OPEN);
+  EXPECT_EQ(zeb::LastMessage().rfind("Open ComPort error: ", 0), 0u) << zeb::LastMessage();
+  EXPECT_EQ(zeb::ComPortMap().count(3), 0u);
+  EXPECT_EQ(ZBAS_OpenComPort(3), 0u) << "the id is free";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "basic/core/global_mem.h"
 #include "basic/core/report.h"
 #include "tests/basic/comm/loopback_peer.h"
+#include "tests/basic/comm/statement_rows.h"
 #include "tests/basic/core/segment_fixture.h"
 #include "tests/support/wait.h"
 #include "zeb/krvzebbasic.h"
@@ -19,7 +20,6 @@ namespace {
 
 using namespace commtest;
 
-constexpr char kUnchanged[] = "(last message before the statement)";
 
 class EthernetStreamsTest : public zebcoretest::SegmentTest {
  protected:
@@ -27,11 +27,6 @@ class EthernetStreamsTest : public zebcoretest::SegmentTest {
     zeb::EthernetPortMap().clear();
     SegmentTest::TearDown();
   }
-  static void ClearReport() {
-    zeb::SetSystemErrorWord(0);
-    zeb::ReportMessage(kUnchanged);
-  }
-  static std::uint32_t ErrorWord() { return static_cast<std::uint32_t>(zeb::SystemErrorWord()); }
   // Server channel 1 and client channel 2 connected to each other.
   void ConnectPair() {
     const std::uint16_t port = FreePort();
@@ -57,12 +52,7 @@ TEST_F(EthernetStreamsTest, EveryRefusalAnswersItsCodeAndMessage) {
   ASSERT_EQ(ZBAS_OpenEthernet(5, 1, 1, "nohost"), 0u);
   ASSERT_EQ(ZBAS_OpenEthernet(6, 0, FreePort(), ""), 0u);
   std::uint8_t buf[8] = {};
-  struct Row {
-    const char* what;
-    std::function<std::uint32_t()> call;
-    std::uint32_t code;
-    std::string message;
-  } rows[] = {
+  const Row rows[] = {
       {"mode 2, before the map", [] { return ZBAS_OpenEthernet(5, 2, 1, ""); }, ZEB_ERR_ETH_MODE, "EthernetMode is wrong."},
       {"open twice", [] { return ZBAS_OpenEthernet(5, 1, 1, "127.0.0.1"); }, ZEB_ERR_ETH_ALREADY_OPEN,
        "Ethernet is already Opened."},
@@ -109,12 +99,7 @@ TEST_F(EthernetStreamsTest, EveryRefusalAnswersItsCodeAndMessage) {
       {"write VR format -1", [] { return ZBAS_WriteEthernetStreamVR(5, 0, 1, -1); }, ZEB_ERR_ETH_DATA_FORMAT,
        "The input param of dataformat is wrong."},
   };
-  for (const Row& r : rows) {
-    ClearReport();
-    EXPECT_EQ(r.call(), r.code) << r.what;
-    EXPECT_EQ(ErrorWord(), r.code) << r.what;
-    EXPECT_EQ(zeb::LastMessage(), r.message) << r.what;
-  }
+  CheckRows(rows);
   EXPECT_EQ(zeb::EthernetPortMap().size(), 2u) << "refusals opened nothing";
   // Success leaves the error word and the message alone.
   ClearReport();
@@ -214,6 +199,23 @@ TEST_F(EthernetStreamsTest, APeerThatIsGoneShowsInStatusReadsAndWrites) {
   EXPECT_EQ(rc, ZEB_ERR_ETH_WRITE);
   const std::string m = zeb::LastMessage();
   EXPECT_TRUE(m == "Write Ethernet error: Broken pipe" || m == "Write Ethernet error: Connection reset by peer") << m;
+}
+
+}  // namespace
+namespace {
+
+TEST_F(EthernetStreamsTest, AChannelThatCannotBeMadeAnswersTheOpenFailure) {
+  std::uint32_t rc = 0;
+  {
+    NoFreeDescriptors limit;
+    rc = ZBAS_OpenEthernet(8, 1, 1, "127.0.0.1");
+  }
+  EXPECT_EQ(rc, ZEB_ERR_ETH_OPEN_FAILED);
+  EXPECT_EQ(ErrorWord(), ZEB_ERR_ETH_OPEN_FAILED);
+  EXPECT_EQ(zeb::LastMessage().rfind("Open Ethernet error: ", 0), 0u) << zeb::LastMessage();
+  EXPECT_NE(zeb::LastMessage().find("Too many open files"), std::string::npos) << zeb::LastMessage();
+  EXPECT_EQ(zeb::EthernetPortMap().count(8), 0u);
+  EXPECT_EQ(ZBAS_OpenEthernet(8, 1, 1, "127.0.0.1"), 0u) << "the id is free";
 }
 
 }  // namespace

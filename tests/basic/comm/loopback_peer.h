@@ -2,9 +2,11 @@
 // Plain blocking sockets on 127.0.0.1 as the peer of a TCP channel under
 // test: a listener on a port of the system's choosing, a client, and
 // bounded sends and receives. Every descriptor closes with its object.
+// Also a guard that leaves the process no free descriptor.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,5 +119,25 @@ inline Bytes Receive(int fd, std::size_t n, std::chrono::milliseconds bound = st
 }
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// While it lives the process can open no further descriptor (its soft
+// limit is the lowest free one), so that a channel cannot make its loop.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest = ::dup(0);
+    ::close(lowest);
+    rlimit tight = saved_;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+  }
+  ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+ private:
+  rlimit saved_{};
+};
 
 }  // namespace commtest
