@@ -83,7 +83,7 @@ TEST_F(ComStreamsTest, EveryRefusalAnswersItsCodeAndMessage) {
       {"reset not open", [] { return ZBAS_ResetComBuffer(4); }, ZEB_ERR_COM_OPEN, kNotOpen},
   };
   CheckRows(rows);
-  EXPECT_TRUE(pty_->Receive(1, std::chrono::milliseconds(0)).empty()) << "no refused statement wrote";
+  EXPECT_TRUE(pty_->Receive(1, std::chrono::milliseconds(50)).empty()) << "no refused statement wrote";
   // The first channel stays open; closing an id that is not open answers 0.
   ClearReport();
   ASSERT_EQ(ZBAS_WriteComStream(3, buf, 2), 0u);
