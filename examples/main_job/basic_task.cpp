@@ -1,15 +1,40 @@
 // A task program of the motion-BASIC runtime, as the main job runs it: it
 // attaches to the runtime that the task host started, waits for the end of
-// axis 0's motion, passes VR values from a client channel to a server
-// channel of its own on loopback, and detaches.
+// axis 0's motion, saves VR(0) to VR(9) to a .csv file in the user-files
+// folder ("../ZEB/ZEB_User_Files" of its current directory), prints the
+// file, reads it back into the cleared registers, passes VR values from a
+// client channel to a server channel of its own on loopback, and detaches.
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "zeb/krvzebbasic.h"
 
 namespace {
+
+constexpr char kFile[] = "vr0_9.csv";
+
+bool SaveAndLoadRegisters() {
+  for (uint32_t i = 0; i < 10; ++i) ZBAS_WriteVR(i, i * 1.25);
+  ZBAS_WriteVR(9, 1234567.0);
+  const bool saved = ZBAS_File_WriteVR(kFile, 0, 9);
+  std::printf("task: ZBAS_File_WriteVR(%s, 0, 9) %s\n", kFile, saved ? "true" : "false");
+  const int32_t n = ZBAS_GetFiles(nullptr, ".csv", 1);
+  for (int32_t i = 0; i < n; ++i) std::printf("task: user file %s\n", ZBAS_GetFile(static_cast<uint32_t>(i)));
+  std::ifstream in(std::string("../ZEB/ZEB_User_Files/") + kFile, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at = 0; (at = text.find('\r', at)) != std::string::npos;) text.erase(at, 1);
+  std::printf("%s", text.c_str());
+  ZBAS_VRClear(0, 10);
+  const bool loaded = ZBAS_File_ReadVR(kFile);
+  std::printf("task: ZBAS_File_ReadVR(%s) %s:", kFile, loaded ? "true" : "false");
+  for (uint32_t i = 0; i < 10; ++i) std::printf(" %.10g", ZBAS_ReadVR(i));
+  std::printf("\n");
+  return saved && loaded && ZBAS_ReadVR(9) == 1234570.0;
+}
 
 constexpr int16_t kServer = 1, kClient = 2;
 
@@ -33,42 +58,24 @@ bool ConnectLoopback() {
   return false;
 }
 
-// The client sends three 16-bit values, the server reads them into VR(10)
-// to VR(12); the server sends VR(10) to VR(12) back as 32-bit values and
-// the client prints what arrives.
+// The client sends VR(20) to VR(22) as 32-bit integers; the server reads
+// them into VR(30) to VR(32).
 bool StreamVrOverLoopback() {
   if (!ConnectLoopback()) {
     std::printf("task: no loopback connection\n");
     return false;
   }
-  const int16_t values[3] = {150, -42, 7000};
-  uint8_t packed[6];
-  for (int i = 0; i < 3; ++i) {
-    const auto v = static_cast<uint16_t>(values[i]);
-    packed[2 * i] = static_cast<uint8_t>(v & 0xFF);
-    packed[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  uint32_t rc = ZBAS_WriteEthernetStream(kClient, packed, sizeof packed);
-  std::printf("task: client sends 150, -42, 7000 as 16-bit values: 0x%08x\n", rc);
-  rc = ZBAS_ReadEthernetStreamVR(kServer, 10, 3, ZEB_STREAM_INT16, 2000);
-  std::printf("task: server reads them into VR(10) to VR(12): 0x%08x\n", rc);
-  bool ok = rc == 0;
-  rc = ZBAS_WriteEthernetStreamVR(kServer, 10, 3, ZEB_STREAM_INT32);
-  uint8_t back[12] = {};
-  const uint32_t read = ZBAS_ReadEthernetStream(kClient, back, sizeof back, "#", 2000);
-  ok = ok && rc == 0 && read == 0;
-  std::printf("task: VR(10) to VR(12) as the server sends them back:");
-  for (int i = 0; i < 3; ++i) {
-    uint32_t word = 0;
-    for (int b = 0; b < 4; ++b) word |= static_cast<uint32_t>(back[4 * i + b]) << (8 * b);
-    int32_t v;
-    std::memcpy(&v, &word, sizeof v);
-    std::printf(" %d", v);
-  }
-  std::printf(" (0x%08x, 0x%08x)\n", rc, read);
+  const double values[3] = {150.0, -42.7, 7000.0};
+  for (uint32_t i = 0; i < 3; ++i) ZBAS_WriteVR(20 + i, values[i]);
+  const uint32_t sent = ZBAS_WriteEthernetStreamVR(kClient, 20, 3, ZEB_STREAM_INT32);
+  std::printf("task: client sends VR(20) to VR(22) = 150, -42.7, 7000: 0x%08x\n", sent);
+  const uint32_t read = ZBAS_ReadEthernetStreamVR(kServer, 30, 3, ZEB_STREAM_INT32, 2000);
+  std::printf("task: server reads them into VR(30) to VR(32): 0x%08x:", read);
+  for (uint32_t i = 30; i < 33; ++i) std::printf(" %.10g", ZBAS_ReadVR(i));
+  std::printf("\n");
   ZBAS_CloseEthernet(kClient);
   ZBAS_CloseEthernet(kServer);
-  return ok;
+  return sent == 0 && read == 0 && ZBAS_ReadVR(31) == -42.0;
 }
 
 }  // namespace
@@ -79,8 +86,9 @@ int main() {
   std::fflush(stdout);
   const uint32_t rc = ZBAS_WAIT(0, 1);
   std::printf("task: ZBAS_WAIT(0, 1) 0x%08x\n", rc);
+  const bool files = SaveAndLoadRegisters();
   const bool streamed = StreamVrOverLoopback();
   std::fflush(stdout);
   ZEB_Basic_ExitProcess();
-  return rc == 0 && streamed ? 0 : 1;
+  return rc == 0 && files && streamed ? 0 : 1;
 }

@@ -30,6 +30,12 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
       "ZEB_Basic_InitProcess", "ZEB_Basic_ExitProcess", "ZEB_GetBasicInfo", "ZEB_GetDevsInfo",
       "ZEB_GetBasicErrorMessage",
       "ZBAS_WAIT", "ZBAS_CancelWait",
+      "ZBAS_WriteVR", "ZBAS_ReadVR", "ZBAS_WriteTable", "ZBAS_ReadTable", "ZBAS_VRToStr", "ZBAS_StrToVR",
+      "ZBAS_VRClear", "ZBAS_VRExchange", "ZBAS_VRCopy",
+      "ZBAS_StartTask", "ZBAS_StopTask", "ZBAS_StopAllTask", "ZBAS_GetTaskStatus", "ZBAS_PauseTask",
+      "ZBAS_ResumeTask",
+      "ZBAS_GetFiles", "ZBAS_GetFile", "ZBAS_FileDelete", "ZBAS_FileReName", "ZBAS_FileCopy", "ZBAS_FilesCopy",
+      "ZBAS_File_WriteVR", "ZBAS_File_ReadVR", "ZBAS_VRReset", "ZBAS_DoReset",
       // TCP streams
       "ZBAS_OpenEthernet", "ZBAS_CloseEthernet", "ZBAS_WaitTcp", "ZBAS_TcpStatus", "ZBAS_TcpGetCharsNum",
       "ZBAS_ReadEthernetStream", "ZBAS_ResetEthernetBuffer", "ZBAS_WriteEthernetStream",
