@@ -50,6 +50,13 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
       "ZBAS_ResumeTask",
       "ZBAS_GetFiles", "ZBAS_GetFile", "ZBAS_FileDelete", "ZBAS_FileReName", "ZBAS_FileCopy", "ZBAS_FilesCopy",
       "ZBAS_File_WriteVR", "ZBAS_File_ReadVR", "ZBAS_VRReset", "ZBAS_DoReset",
+      // TCP streams
+      "ZBAS_OpenEthernet", "ZBAS_CloseEthernet", "ZBAS_WaitTcp", "ZBAS_TcpStatus", "ZBAS_TcpGetCharsNum",
+      "ZBAS_ReadEthernetStream", "ZBAS_ResetEthernetBuffer", "ZBAS_WriteEthernetStream",
+      "ZBAS_ReadEthernetStreamVR", "ZBAS_WriteEthernetStreamVR",
+      // serial streams
+      "ZBAS_OpenComPort", "ZBAS_CloseComPort", "ZBAS_SetComPort", "ZBAS_WriteComStream", "ZBAS_ReadComStream",
+      "ZBAS_WriteComStreamVR", "ZBAS_ReadComStreamVR", "ZBAS_ResetComBuffer",
   };
   for (const std::string& name : statements) EXPECT_EQ(exported.count(name), 1u) << name;
 }
