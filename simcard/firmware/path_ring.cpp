@@ -25,6 +25,7 @@ constexpr std::int32_t kRepeatForEver = 0xFFFF;
 // The motion flags a path start clears on both channels.
 constexpr std::uint32_t kPathStartClears = 0x20 | 0x40 | 0x80 | 0x100 | 0x10000;
 
+bool AtRestState(std::uint16_t s) { return s == GP_STATE_READY || s == GP_STATE_ERROR_STOP; }
 bool IsDwell(const GroupCommandRecord& c) { return c.segment_kind == GPCMD_DWELL; }
 bool IsRobotKind(std::uint8_t k) { return k >= GPCMD_RB_MOVE_REL && k <= GPCMD_RB_MOVE_ARC_ABS; }
 
@@ -505,7 +506,18 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     ch.cruise_velocity = static_cast<float>(ch.phase == PH_T_CONST || ch.phase == PH_S_CONST ? ch.vbeg
                                                                                              : sb.driving_velocity);
   }
+  // An overlapping next segment starts as soon as this one has slowed to
+  // the next one's start velocity (the hand-over velocity) within its
+  // deceleration; this one then goes on down to rest while the next one
+  // rises from rest, so that their sum carries the path on.
+  const PathSlot& after = G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)];
+  ch.decel_point_threshold = 0;
   G.flags &= ~GPF_OVERLAP_ARMED;
+  if (!last && !IsDwell(sc) && after.command.sub_mode == kTransitionOverlap && !IsDwell(after.command)) {
+    G.flags |= GPF_OVERLAP_ARMED;
+    ch.decel_point_threshold = after.speed.start_velocity;
+    sb.start_velocity = 0;
+  }
   ch.position_base = st.command_position;
   ch.position = ch.prev_position = 0;
   ch.exact_position = 0.0;
@@ -529,19 +541,49 @@ void GroupKernel::SetPathOutputs(int g, const GroupCommandRecord& c) {
 
 bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
   GroupRecord& G = Group(g);
-  if (finished == 0) return false;
-  // The segment that has just finished did not report the end while more
-  // was to come.
-  const bool done_owed = (G.flags & GPF_MORE_SEGMENTS) != 0;
-  const bool loaded = FwLoadNextSegment(g, o, false);
-  if (!loaded) {
-    EndPathRun(g, done_owed);
-    return false;
+  PathChannel& c = G.channel[G.active];
+  PathChannel& other = G.channel[o];
+  if ((G.flags & GPF_OVERLAP_ARMED) && (c.motion_flags & CHF_DECEL_POINT)) {
+    // The hand-over point: the next segment starts beside this one.
+    c.motion_flags &= ~CHF_DECEL_POINT;
+    G.flags &= ~GPF_OVERLAP_ARMED;
+    if (FwLoadNextSegment(g, o, false)) {
+      G.flags |= GPF_OVERLAP_ACTIVE;
+      G.flags &= ~GPF_CYCLE_DONE;
+    }
   }
-  G.flags &= ~GPF_CYCLE_DONE;
+  if (finished == 0) return false;
+  c.motion_flags &= ~(CHF_DECEL_POINT | AXF_DECEL_POINT_SET);
+  const bool taken_over = (G.flags & GPF_OVERLAP_ACTIVE) != 0 && other.state == GP_STATE_MOVING;
+  G.flags &= ~GPF_OVERLAP_ACTIVE;
+  if (taken_over) {
+    if (G.flags & GPF_STOP_ON_SEGMENT_END) {
+      // A stop during the overlap: the segment that took over comes down
+      // to the path's end velocity.
+      other.change_request = CHG_STOP_DEC;
+      other.speed().start_velocity = G.lookahead.start_velocity;
+      other.change.deceleration = G.lookahead.deceleration;
+      other.change.decel_distance = 0;
+    }
+  } else {
+    // The segment that has just finished did not report the end while more
+    // was to come. An armed overlap whose hand-over point never came (a
+    // segment without deceleration) starts its next segment now.
+    const bool done_owed = (G.flags & GPF_MORE_SEGMENTS) != 0;
+    if (!FwLoadNextSegment(g, o, false)) {
+      EndPathRun(g, done_owed);
+      return false;
+    }
+    G.flags &= ~GPF_CYCLE_DONE;
+  }
   G.other = G.active;
   G.active = static_cast<std::uint8_t>(o);
   return true;
+}
+
+std::uint8_t GroupKernel::NextEndMode(int g) const {
+  const GroupRecord& G = Group(g);
+  return G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)].command.sub_mode;
 }
 
 void GroupKernel::EndPathRun(int g, bool done_owed) {
@@ -553,14 +595,24 @@ void GroupKernel::EndPathRun(int g, bool done_owed) {
   if (done_owed && G.channel[G.active].state == GP_STATE_READY) Raise(g, GP_EVENT_MOTION_DONE);
 }
 
-void GroupKernel::FwPlanChannelStop(int g) {
+void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
   GroupRecord& G = Group(g);
-  PathChannel& x = G.channel[G.active];
+  const bool overlap = (G.flags & GPF_OVERLAP_ACTIVE) != 0;
+  PathChannel& x = G.channel[overlap ? o : a];
   LookAheadValues& la = G.lookahead;
   la.time_carry = 0.0005f;
   G.flags &= ~GPF_OVERLAP_ARMED;
   G.flags |= GPF_STOP_PLANNED;
   const std::int32_t end = la.start_velocity;
+  if ((G.flags & GPF_STOP_ON_SEGMENT_END) && overlap) {
+    // The segment that took over rises no further than the finishing one
+    // falls (never below no acceleration); its stop comes when the
+    // finishing one has ended.
+    x.change_request = CHG_NEW_ACC;
+    x.change.decel_distance = 0;
+    x.change.acceleration = std::max(0, x.speed().acceleration - la.deceleration);
+    return;
+  }
   x.change_request = CHG_STOP_DEC;
   x.speed().start_velocity = end;
   x.change.decel_distance = 0;
@@ -575,9 +627,14 @@ void GroupKernel::PathCycle(int g) {
   GroupRecord& G = Group(g);
   const int a = G.active;
   const int o = G.other;
+  if ((G.flags & GPF_NEXT_LOADED) && (G.flags & GPF_VEL_CHANGE_PENDING)) {
+    // The change that waited for the segment that took over.
+    G.flags &= ~GPF_VEL_CHANGE_PENDING;
+    FwPathChangeVel(g, G.pending_velocity, kTransitionOverlap);
+  }
   if ((G.flags & GPF_PATH_RUNNING) && (G.flags & GPF_STOP_PLANNED) == 0) {
-    if ((G.flags & GPF_LOOKAHEAD) && G.remaining_path < G.lookahead.decel_distance) FwPlanChannelStop(g);
-    if (G.flags & GPF_STOP_ON_SEGMENT_END) FwPlanChannelStop(g);
+    if ((G.flags & GPF_LOOKAHEAD) && G.remaining_path < G.lookahead.decel_distance) FwPlanChannelStop(g, a, o);
+    if (G.flags & GPF_STOP_ON_SEGMENT_END) FwPlanChannelStop(g, a, o);
   }
   if ((G.flags & GPF_STOP_PLANNED) && (G.flags & GPF_STOP_ON_SEGMENT_END) &&
       Status(g).command_velocity <= G.lookahead.start_velocity) {
@@ -585,7 +642,9 @@ void GroupKernel::PathCycle(int g) {
     for (PathChannel& ch : G.channel) ch.phase = PH_IDLE;
     G.channel[0].path_mode = 0;
     // A stop that came to rest within its segment has already ended it.
-    if (G.channel[a].state == GP_STATE_READY) Raise(g, GP_EVENT_MOTION_DONE);
+    if (G.channel[a].state == GP_STATE_READY && G.channel[o].state != GP_STATE_MOVING) {
+      Raise(g, GP_EVENT_MOTION_DONE);
+    }
   }
   if (G.flags & GPF_PATH_RUNNING) {
     if (FwPathBlendCheck(g, o, G.channel[a].step_result)) {
@@ -593,6 +652,10 @@ void GroupKernel::PathCycle(int g) {
     } else {
       G.flags &= ~GPF_NEXT_LOADED;
     }
+  } else if (G.channel[0].path_mode == 1 && AtRestState(G.channel[a].state) && AtRestState(G.channel[o].state)) {
+    // A run whose last load found nothing while a segment still ran ends
+    // with that segment.
+    G.channel[0].path_mode = 0;
   }
 }
 

@@ -490,6 +490,219 @@ TEST(PathRing, APausedPathStandsAndResumesToItsEnd) {
   EXPECT_EQ(c.Position(0), 18000);
 }
 
+// ---- Overlapping segments ----
+
+// One cycle of an overlapping run as the group record shows it.
+struct OverlapCycle {
+  bool active = false;         // both channels run
+  std::int32_t velocity = 0;   // group command velocity
+  std::int32_t channel_v[2] = {};
+  std::int32_t moved[2] = {};  // pulses of members 0 and 1 this cycle
+};
+
+std::vector<OverlapCycle> RunOverlap(PathCard& c, int g, int* motion_done) {
+  std::vector<OverlapCycle> run;
+  c.TakeGroupEvents(g);
+  std::int32_t before[2] = {c.Position(0), c.Position(1)};
+  for (int i = 0; i < 40000 && c.Moving(g); ++i) {
+    c.Tick();
+    const GroupRecord& G = c.Record(g);
+    OverlapCycle k;
+    k.active = (G.flags & GPF_OVERLAP_ACTIVE) != 0;
+    k.velocity = c.GroupStatus(g).command_velocity;
+    for (int ch = 0; ch < 2; ++ch) k.channel_v[ch] = static_cast<std::int32_t>(G.channel[ch].velocity);
+    for (int m = 0; m < 2; ++m) {
+      k.moved[m] = c.Position(m) - before[m];
+      before[m] = c.Position(m);
+    }
+    run.push_back(k);
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
+  }
+  for (int i = 0; i < 5; ++i) {
+    c.Tick();
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
+  }
+  return run;
+}
+
+struct HandOverCase {
+  std::int32_t next_start;  // the overlapping segment's start velocity
+};
+
+class PathOverlap : public ::testing::TestWithParam<HandOverCase> {};
+
+TEST_P(PathOverlap, TheNextSegmentRisesFromRestWhileThePreviousFallsFromTheHandOverVelocity) {
+  const HandOverCase k = GetParam();
+  PathCard c;
+  c.Form(0, {0, 1});
+  const Profile p{};
+  Profile next = p;
+  next.vs = k.next_start;
+  c.Queue(0, Seg({6000, 0}), Speed(0, p));
+  // The first segment decelerates to its end: the deceleration travels with
+  // the segment that overlaps it.
+  c.Queue(0, Seg({0, 6000}, kTransitionOverlap), Speed(FwRampDistance(p.vd, p.vs, p.dec), next));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(next));
+  ASSERT_EQ(c.Move(0), kOk);
+  EXPECT_NE(c.Record(0).flags & GPF_OVERLAP_ARMED, 0u);
+  int done = 0;
+  const std::vector<OverlapCycle> run = RunOverlap(c, 0, &done);
+  ASSERT_FALSE(c.Moving(0));
+
+  std::size_t from = 0;
+  while (from < run.size() && !run[from].active) ++from;
+  ASSERT_LT(from, run.size()) << "the segments never overlapped";
+  ASSERT_GT(from, 0u);
+  std::size_t to = from;
+  while (to < run.size() && run[to].active) ++to;
+  // In the cycle of the hand-over the first segment has come down to the
+  // next one's start velocity (0: the hand-over comes with its
+  // deceleration's start), and in its first cycle the next one rises from
+  // rest.
+  ASSERT_LT(from + 1, to);
+  const int first = 0;  // the channel the first segment runs on
+  const std::int32_t handed = run[from].channel_v[first];
+  if (k.next_start == 0) {
+    EXPECT_GT(handed, p.vd - 2 * kRampStep);
+  } else {
+    EXPECT_LE(handed, k.next_start);
+  }
+  EXPECT_GT(run[from + 1].channel_v[1 - first], 0);
+  EXPECT_LE(run[from + 1].channel_v[1 - first], kRampStep);
+  bool both_moved = false;
+  for (std::size_t i = from; i < to; ++i) {
+    const OverlapCycle& o = run[i];
+    // The path runs on the sum of both channels, each member on its own
+    // segment's share.
+    EXPECT_LE(std::abs(o.velocity - (o.channel_v[0] + o.channel_v[1])), 1) << "cycle " << i;
+    if (o.moved[0] > 0 && o.moved[1] > 0) both_moved = true;
+  }
+  EXPECT_TRUE(both_moved);
+  // The path never stands between the two segments, and its velocity
+  // changes no faster than one ramp (with both ramps under way at once, the
+  // two changes partly cancel).
+  std::size_t start = 0;
+  while (start < run.size() && run[start].velocity == 0) ++start;
+  for (std::size_t i = start; i + 2 < run.size(); ++i) {
+    EXPECT_GT(run[i].velocity, 0) << "cycle " << i;
+    if (i > start) {
+      EXPECT_LE(std::abs(run[i].velocity - run[i - 1].velocity), 2 * kRampStep) << "cycle " << i;
+    }
+  }
+  EXPECT_EQ(c.Position(0), 6000);
+  EXPECT_EQ(c.Position(1), 6000);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(c.Record(0).flags & (GPF_OVERLAP_ARMED | GPF_OVERLAP_ACTIVE), 0u);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandOver, PathOverlap, ::testing::Values(HandOverCase{1000}, HandOverCase{0}));
+
+TEST(PathRing, OverlapsChainAndEndOnTheSumOfTheirDistances) {
+  PathCard c;
+  c.Form(0, {0, 1, 2});
+  const Profile p{};
+  const std::int32_t dd = FwRampDistance(p.vd, p.vs, p.dec);
+  const std::vector<std::vector<std::int32_t>> lines = {{2500, 0, 0}, {0, 1800, 300}, {-900, 900, 0}, {400, 0, -700}};
+  c.Queue(0, Seg(lines[0]), Speed(0, p));
+  for (std::size_t i = 1; i < lines.size(); ++i) c.Queue(0, Seg(lines[i], kTransitionOverlap), Speed(dd, p));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  ASSERT_EQ(c.Move(0), kOk);
+  int overlaps = 0;
+  bool was = false;
+  int done = 0;
+  c.TakeGroupEvents(0);
+  for (int i = 0; i < 40000 && c.Moving(0); ++i) {
+    c.Tick();
+    const bool now = (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
+    if (now && !was) ++overlaps;
+    was = now;
+    if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+  }
+  c.Tick(5);
+  if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+  EXPECT_EQ(overlaps, 3);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(c.Position(0), 2000);
+  EXPECT_EQ(c.Position(1), 2700);
+  EXPECT_EQ(c.Position(2), -400);
+}
+
+// A long first segment handing over to a long second one.
+void QueueLongOverlap(PathCard& c) {
+  c.Form(0, {0, 1});
+  const Profile p{};
+  c.Queue(0, Seg({20000, 0}), Speed(0, p));
+  c.Queue(0, Seg({0, 30000}, kTransitionOverlap), Speed(FwRampDistance(p.vd, p.vs, p.dec), p));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  ASSERT_EQ(c.Move(0), kOk);
+  // Into the first segment's deceleration, before the hand-over.
+  ASSERT_TRUE(c.TickUntil([&] {
+    const GroupRecord& G = c.Record(0);
+    return (G.channel[G.active].phase & 0x4) != 0;
+  }));
+  ASSERT_EQ(c.Record(0).flags & GPF_OVERLAP_ACTIVE, 0u);
+}
+
+TEST(PathRing, AVelocityChangeDuringTheHandOverWaitsForTheSegmentThatTakesOver) {
+  PathCard c;
+  QueueLongOverlap(c);
+  AxisCommandRecord nv = Speed(0);
+  nv.speed.driving_velocity = 5000;
+  ASSERT_EQ(c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), nv), kOk);
+  EXPECT_NE(c.Record(0).flags & GPF_VEL_CHANGE_PENDING, 0u);
+  // The second segment, once it runs alone, cruises at the new velocity.
+  ASSERT_TRUE(c.TickUntil([&] { return c.Position(0) == 20000 && c.GroupStatus(0).command_velocity == 5000; }));
+  EXPECT_EQ(c.Record(0).flags & GPF_VEL_CHANGE_PENDING, 0u);
+  c.Tick(200);
+  EXPECT_EQ(c.GroupStatus(0).command_velocity, 5000);
+  ASSERT_TRUE(c.RunGroupToRest(0));
+  EXPECT_EQ(c.Position(1), 30000);
+}
+
+TEST(PathRing, APauseDuringTheHandOverStopsTheSegmentThatTakesOverAndResumes) {
+  PathCard c;
+  QueueLongOverlap(c);
+  ASSERT_EQ(c.Group(0, GPCMD_PAUSE), kOk);
+  EXPECT_EQ(c.Record(0).flags & GPF_OVERLAP_ARMED, 0u);
+  ASSERT_TRUE(c.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED; }, 5000));
+  const std::int32_t at = c.Position(1);
+  EXPECT_LT(at, 30000);
+  c.Tick(100);
+  EXPECT_EQ(c.Position(1), at);
+  ASSERT_EQ(c.Group(0, GPCMD_RESUME), kOk);
+  ASSERT_TRUE(c.RunGroupToRest(0));
+  EXPECT_EQ(c.Position(0), 20000);
+  EXPECT_EQ(c.Position(1), 30000);
+}
+
+TEST(PathRing, AStopDuringAnOverlapBringsBothSegmentsToRest) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  const Profile p{};
+  const std::int32_t dd = FwRampDistance(p.vd, p.vs, p.dec);
+  c.Queue(0, Seg({4000, 0}), Speed(0, p));
+  for (int i = 0; i < 4; ++i) c.Queue(0, Seg(i % 2 == 0 ? std::vector<std::int32_t>{0, 4000} : std::vector<std::int32_t>{4000, 0}, kTransitionOverlap), Speed(dd, p));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  ASSERT_EQ(c.Move(0), kOk);
+  ASSERT_TRUE(c.TickUntil([&] { return (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0; }));
+  ASSERT_EQ(c.Group(0, GPCMD_STOP_DEC), kOk);
+  int done = 0;
+  const std::vector<OverlapCycle> run = RunOverlap(c, 0, &done);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(c.Record(0).flags & (GPF_OVERLAP_ACTIVE | GPF_PATH_RUNNING), 0u);
+  EXPECT_LT(c.Position(0) + c.Position(1), 12000);  // short of the path's end
+  c.Tick(50);
+  const std::int32_t x = c.Position(0);
+  const std::int32_t y = c.Position(1);
+  c.Tick(50);
+  EXPECT_EQ(c.Position(0), x);
+  EXPECT_EQ(c.Position(1), y);
+  ASSERT_FALSE(run.empty());
+  EXPECT_EQ(run.back().velocity, 0);
+}
+
 // ---- Look-ahead ----
 
 TEST(PathRing, LookAheadRunsTheQueueAsOneMotionAndDeceleratesOnce) {
