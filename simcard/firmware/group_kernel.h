@@ -131,6 +131,19 @@ class GroupKernel {
   // segment had finished; `done_owed`: that segment's end did not report
   // motion done.
   void EndPathRun(int group, bool done_owed);
+  // The look-ahead fit of the queue's common driving velocity and braking
+  // distance, and the search of the slot in which the braking begins, from
+  // slot `last` back over `count` slots.
+  void FitLookAhead(int group);
+  void FindDecelSlot(int group, int last, int count);
+  // Whether the running slot lies before the look-ahead's deceleration slot
+  // (there the path blends on without decelerating).
+  bool BeforeDecelSlot(int group) const;
+  // A line or direct move under look-ahead in channel k's command copy:
+  // aimed from where the run stands at the segment's queued end and, unless
+  // it ends the run or is the last line queued, lengthened to a whole
+  // number of cycles at `velocity` so that no cycle is cut short at its end.
+  void StretchSegment(int group, int channel_index, std::int32_t velocity, bool last_of_run);
   // The outputs an output slot sets, as the loader reaches it.
   void SetPathOutputs(int group, const GroupCommandRecord& c);
   // The start of a motion's position bases: the channel's at the group's

@@ -48,10 +48,31 @@ bool PassedOver(const PathSlot& s, int max_members) {
 
 int Wrapped(int first, int offset) { return (first + offset) % kPathSlots; }
 
-// The look-ahead fit: the common driving velocity that the queue's length
-// holds with a ramp up and a ramp down, and the braking distance of that
-// velocity.
-void FitLookAhead(LookAheadValues& la, std::int32_t length) {
+// The look-ahead's final braking is due once the queue left (with the
+// passes of a selected range still to come) is shorter than the braking
+// distance; a range repeated for ever never brakes.
+bool BrakingDue(const GroupRecord& G) {
+  const PathRingCounters& R = G.ring;
+  double left = G.remaining_path;
+  if (R.flags & kRingRangeBit) {
+    if (R.repeat == kRepeatForEver) return false;
+    left += static_cast<double>(R.repeat) * R.range_length;
+  }
+  return left < G.lookahead.decel_distance;
+}
+
+bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
+
+}  // namespace
+
+// ---- Look-ahead ----
+
+void GroupKernel::FitLookAhead(int g) {
+  // The common driving velocity that the queue's length holds with a ramp
+  // up and a ramp down, and the braking distance of that velocity.
+  GroupRecord& G = Group(g);
+  LookAheadValues& la = G.lookahead;
+  const double length = std::max(0, G.remaining_path);
   const double vs = la.start_velocity;
   double vd = la.driving_velocity;
   const auto half = [&](double v, double a) {
@@ -63,10 +84,81 @@ void FitLookAhead(LookAheadValues& la, std::int32_t length) {
     vd = std::max(vs, static_cast<double>(TruncToI32(0.9 * root)));
     la.driving_velocity = TruncToI32(vd);
   }
-  la.decel_distance = TruncToI32(half(vd, la.deceleration));
+  la.decel_distance = std::max(0, TruncToI32(half(vd, la.deceleration)));
 }
 
-}  // namespace
+void GroupKernel::FindDecelSlot(int g, int last, int count) {
+  // Back from the last slot until the slots behind hold the braking
+  // distance (never into the first half of the queue): the braking begins
+  // within the slot reached.
+  GroupRecord& G = Group(g);
+  LookAheadValues& la = G.lookahead;
+  const double half = std::max(0, G.remaining_path) / 2.0;
+  double sum = 0.0;
+  int i = last;
+  for (int steps = 1; steps < count; ++steps) {
+    sum += G.slots[i].command.path_length;
+    if (sum >= la.decel_distance || sum >= half) break;
+    i = i == 0 ? kPathLastIndex : i - 1;
+  }
+  la.decel_slot = i;
+}
+
+bool GroupKernel::BeforeDecelSlot(int g) const {
+  const GroupRecord& G = Group(g);
+  if ((G.flags & GPF_LOOKAHEAD) == 0 || (G.flags & GPF_SPEED_ENTRY) == 0) return false;
+  const PathRingCounters& R = G.ring;
+  const int decel = G.lookahead.decel_slot;
+  if (R.flags & kRingRangeBit) {
+    // A pass with more passes to come does not brake.
+    if (R.repeat != 0) return true;
+    const auto offset = [&](int i) { return (i - R.range_start + kPathSlots) % kPathSlots; };
+    return offset(R.current_slot) < offset(decel);
+  }
+  const int ahead = (decel - R.current_slot + kPathSlots) % kPathSlots;
+  return ahead > 0 && ahead <= R.queued;
+}
+
+void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool last_of_run) {
+  GroupRecord& G = Group(g);
+  GroupCommandRecord& c = G.command[k];
+  LookAheadWork& w = G.work;
+  const int n = std::min<int>(c.axis_count, kMaxAxes);
+  if (c.segment_kind == GPCMD_DWELL) return;
+  if (!IsLine(c.segment_kind)) {
+    // Arcs and helices run as queued, from wherever the run stands.
+    for (int i = 0; i < n; ++i) {
+      w.queued_end[i] += c.end[i];
+      w.run_end[i] += c.end[i];
+    }
+    return;
+  }
+  std::int32_t d[kMaxAxes] = {};
+  for (int i = 0; i < n; ++i) {
+    w.queued_end[i] += c.end[i];
+    d[i] = TruncToI32(static_cast<double>(w.queued_end[i] - w.run_end[i]));
+  }
+  FwPathVector v;
+  if (c.segment_kind == GPCMD_MOVE_DIRECT) {
+    FwLineByMaxComponent(v, d, n);
+  } else {
+    FwLineByLength(v, d, n);
+  }
+  const double o = v.length;
+  const bool stretch =
+      !last_of_run && G.ring.current_slot != G.lookahead.last_line_slot && o > 0.0001 && velocity > 0;
+  const double h = stretch ? std::ceil(o * 1000.0 / velocity) * velocity * 0.001 : o;
+  const std::int32_t length = stretch ? TruncToI32(h) : v.length;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t e = stretch ? TruncToI32(d[i] * h / o) : d[i];
+    c.end[i] = e;
+    c.ratio[i] = stretch ? static_cast<float>(e / h) : v.ratio[i];
+    w.run_end[i] += e;
+  }
+  // The queue's remaining length follows what the run will travel.
+  G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + length - static_cast<double>(c.path_length));
+  c.path_length = static_cast<std::uint32_t>(length);
+}
 
 // ---- Ring arithmetic and status ----
 
@@ -191,12 +283,15 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
     }
     if (lookahead) {
       la.deceleration = master.deceleration;
+      la.decel_distance = master.decel_distance;
       la.start_velocity = master.start_velocity;
       G.flags |= GPF_SPEED_ENTRY;
       if (master.driving_velocity != la.driving_velocity) {
         la.driving_velocity = la.programmed_velocity = master.driving_velocity;
         G.flags |= GPF_LOOKAHEAD_VEL_CHANGED;
       }
+      FitLookAhead(g);
+      if (R.queued > 0) FindDecelSlot(g, R.last_slot, R.queued);
     }
     return kOk;
   }
@@ -220,6 +315,7 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
     prev.decel_distance = master.decel_distance;
   }
   G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + c.path_length);
+  if (IsLine(c.segment_kind)) la.last_line_slot = target;
   if (IsDwell(c)) slot.command.sub_mode = kTransitionStop;
   R.last_slot = target;
   if (R.queued == 0) R.first_slot = target;
@@ -275,12 +371,18 @@ void GroupKernel::ResetPathRun(int g, int first, int last, bool range, std::int3
   R.repeat = repeat;
   R.current_slot = range ? last : FwPrevPathIndex(R, first);
   G.lookahead.time_carry = 0.0005f;
+  G.work = LookAheadWork{};
 }
 
 FwResult GroupKernel::LoadFirstSegment(int g) {
   GroupRecord& G = Group(g);
   PathChannel& ch0 = G.channel[0];
-  if (G.flags & GPF_LOOKAHEAD) FitLookAhead(G.lookahead, G.remaining_path);
+  if (G.flags & GPF_LOOKAHEAD) {
+    FitLookAhead(g);
+    const PathRingCounters& R = G.ring;
+    const int count = (R.range_end - R.range_start + kPathSlots) % kPathSlots + 1;
+    if (G.flags & GPF_SPEED_ENTRY) FindDecelSlot(g, R.range_end, count);
+  }
   const bool keep_bases = (ch0.motion_flags & CHF_KEEP_BASES) != 0;
   if (!FwLoadNextSegment(g, 0, true)) {
     G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS);
@@ -331,6 +433,7 @@ FwResult GroupKernel::FwMoveSelPath(int g, const GroupCommandRecord& c) {
     if (i == last) break;
   }
   G.remaining_path = TruncToI32(length);
+  G.ring.range_length = G.remaining_path;
   return LoadFirstSegment(g);
 }
 
@@ -346,8 +449,10 @@ bool GroupKernel::FwAdvancePathRing(int g, bool first) {
     if (R.current_slot == R.range_end && !first) {
       if (R.repeat == 0) {
         G.flags &= ~GPF_PATH_RUNNING;
-      } else if (R.repeat != kRepeatForEver) {
-        --R.repeat;
+      } else {
+        if (R.repeat != kRepeatForEver) --R.repeat;
+        // Another pass: its length is still to go.
+        G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + R.range_length);
       }
     }
   } else if (R.queued <= 0) {
@@ -380,6 +485,9 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   GroupStatusBlock& st = Status(g);
   PathChannel& ch = G.channel[k];
   const PathChannel& prev = G.channel[1 - k];
+  // The segment before handed over to this one at its deceleration point.
+  const bool takes_over = !first && (G.flags & GPF_OVERLAP_ARMED) != 0;
+  G.flags &= ~GPF_OVERLAP_ARMED;
   const PathSlot* slot = nullptr;
   for (;;) {
     if (!FwAdvancePathRing(g, first)) {
@@ -411,13 +519,25 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     sb.direction = 1;
   }
   const bool lookahead = (G.flags & GPF_LOOKAHEAD) != 0;
-  std::uint8_t mode = sc.sub_mode;
-  if (!first && mode == kTransitionOverlap) sb.start_velocity = 0;
+  // Under look-ahead the queue is one motion: up to the slot in which the
+  // braking begins no segment decelerates, so none can stop or hand over.
+  const bool before_decel = BeforeDecelSlot(g);
   if (lookahead && !IsDwell(sc)) sb.driving_velocity = G.lookahead.driving_velocity;
 
   const bool last = (G.ring.flags & kRingLastBit) != 0;
   const PathSlot& next = G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)];
-  if (first || IsDwell(sc) || (!last && IsDwell(next.command))) mode = kTransitionStop;
+  std::uint8_t mode = sc.sub_mode;
+  if (takes_over) {
+    mode = kTransitionOverlap;
+  } else if (first || IsDwell(sc) || (!last && IsDwell(next.command))) {
+    mode = kTransitionStop;
+  } else if (lookahead) {
+    mode = kTransitionBlend;
+  }
+  // An overlapping segment rises from rest: beside the one that handed
+  // over, or after it, when no hand-over came (a pause took it back), since
+  // that one ended at rest.
+  if (mode == kTransitionOverlap) sb.start_velocity = 0;
   ch.commanded_velocity = sb.driving_velocity;
   ch.commanded_decel_distance = sb.decel_distance;
   if (G.speed_ratio != 1.0 && !IsDwell(sc)) {
@@ -426,6 +546,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     sb.driving_velocity = TruncToI32(sb.driving_velocity * ratio);
     sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
   }
+  if (lookahead) StretchSegment(g, k, sb.driving_velocity, last);
 
   switch (kind) {
     case GPCMD_DWELL:
@@ -462,7 +583,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // stop): a blended segment goes on from it, never from a dwell's time.
     const std::int32_t v = first ? 0 : std::max(0, TruncToI32(prev.velocity));
     const bool braking = (G.flags & GPF_STOP_PLANNED) != 0 && !first;
-    if (lookahead) ch.decel_distance = 0;
+    if (before_decel) ch.decel_distance = 0;
     if (braking) {
       // A stop or the final braking of a look-ahead queue goes on through
       // the segments that follow.
@@ -510,10 +631,10 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   // the next one's start velocity (the hand-over velocity) within its
   // deceleration; this one then goes on down to rest while the next one
   // rises from rest, so that their sum carries the path on.
-  const PathSlot& after = G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)];
+  const PathSlot& after = next;
   ch.decel_point_threshold = 0;
-  G.flags &= ~GPF_OVERLAP_ARMED;
-  if (!last && !IsDwell(sc) && after.command.sub_mode == kTransitionOverlap && !IsDwell(after.command)) {
+  if (!last && !before_decel && !IsDwell(sc) && after.command.sub_mode == kTransitionOverlap &&
+      !IsDwell(after.command)) {
     G.flags |= GPF_OVERLAP_ARMED;
     ch.decel_point_threshold = after.speed.start_velocity;
     sb.start_velocity = 0;
@@ -546,7 +667,6 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
   if ((G.flags & GPF_OVERLAP_ARMED) && (c.motion_flags & CHF_DECEL_POINT)) {
     // The hand-over point: the next segment starts beside this one.
     c.motion_flags &= ~CHF_DECEL_POINT;
-    G.flags &= ~GPF_OVERLAP_ARMED;
     if (FwLoadNextSegment(g, o, false)) {
       G.flags |= GPF_OVERLAP_ACTIVE;
       G.flags &= ~GPF_CYCLE_DONE;
@@ -633,7 +753,7 @@ void GroupKernel::PathCycle(int g) {
     FwPathChangeVel(g, G.pending_velocity, kTransitionOverlap);
   }
   if ((G.flags & GPF_PATH_RUNNING) && (G.flags & GPF_STOP_PLANNED) == 0) {
-    if ((G.flags & GPF_LOOKAHEAD) && G.remaining_path < G.lookahead.decel_distance) FwPlanChannelStop(g, a, o);
+    if ((G.flags & GPF_LOOKAHEAD) && (G.flags & GPF_SPEED_ENTRY) && BrakingDue(G)) FwPlanChannelStop(g, a, o);
     if (G.flags & GPF_STOP_ON_SEGMENT_END) FwPlanChannelStop(g, a, o);
   }
   if ((G.flags & GPF_STOP_PLANNED) && (G.flags & GPF_STOP_ON_SEGMENT_END) &&

@@ -665,7 +665,10 @@ TEST(PathRing, APauseDuringTheHandOverStopsTheSegmentThatTakesOverAndResumes) {
   QueueLongOverlap(c);
   ASSERT_EQ(c.Group(0, GPCMD_PAUSE), kOk);
   EXPECT_EQ(c.Record(0).flags & GPF_OVERLAP_ARMED, 0u);
-  ASSERT_TRUE(c.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED; }, 5000));
+  // The first segment ends; the one that takes over stands at once.
+  ASSERT_TRUE(c.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED && c.Position(0) == 20000; }, 5000));
+  EXPECT_LE(c.Position(1), 2);
+  c.Tick(20);
   const std::int32_t at = c.Position(1);
   EXPECT_LT(at, 30000);
   c.Tick(100);
@@ -743,6 +746,141 @@ TEST(PathRing, LookAheadRunsTheQueueAsOneMotionAndDeceleratesOnce) {
     s[3] += b[i][1];
   }
   for (int m = 0; m < 4; ++m) EXPECT_EQ(c.Position(m), s[m]) << "axis " << m;
+}
+
+// One cycle of a look-ahead run.
+struct LookAheadCycle {
+  std::int32_t velocity = 0;
+  std::int32_t pulses = 0;
+  std::int32_t index = 0;  // current slot + 1
+  bool braking = false;    // the final braking has been planned
+};
+
+std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
+  std::vector<LookAheadCycle> run;
+  c.TakeGroupEvents(g);
+  bool braking = false;
+  for (int i = 0; i < 60000 && c.Moving(g); ++i) {
+    c.Tick();
+    const GroupStatusBlock st = c.GroupStatus(g);
+    braking = braking || (c.Record(g).flags & GPF_STOP_PLANNED) != 0;
+    run.push_back({st.command_velocity, st.cycle_pulses, st.path_index_plus1, braking});
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
+  }
+  for (int i = 0; i < 5; ++i) {
+    c.Tick();
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
+  }
+  return run;
+}
+
+// After the velocity has begun to fall it never rises again; answers the
+// cycle of the first fall (the run's size when it never fell).
+std::size_t ExpectFallsOnce(const std::vector<LookAheadCycle>& run) {
+  std::size_t fall = run.size();
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    if (run[i].velocity == 0) break;
+    if (fall == run.size() && run[i].velocity < run[i - 1].velocity) fall = i;
+    if (fall < run.size()) {
+      EXPECT_LE(run[i].velocity, run[i - 1].velocity) << "cycle " << i;
+    }
+  }
+  return fall;
+}
+
+class LookAheadCard : public PathCard {
+ public:
+  explicit LookAheadCard(int g = 0) { Form(g, {0, 1}); EXPECT_EQ(SetParam(FWP_GP_SF_ENABLE, g, 1), kOk); }
+};
+
+TEST(PathRing, LookAheadStretchesSegmentsToWholeCyclesSoTheCruiseKeepsItsPulses) {
+  LookAheadCard c;
+  // Lengths that are no whole number of cycles at 8,000 pulses/s.
+  std::vector<std::vector<std::int32_t>> lines;
+  std::int32_t sum[2] = {};
+  for (int i = 0; i < 80; ++i) {
+    lines.push_back({203 + 7 * (i % 5), 31 * (i % 3)});
+    sum[0] += lines.back()[0];
+    sum[1] += lines.back()[1];
+  }
+  c.QueueBlended(0, lines);
+  ASSERT_EQ(c.Move(0), kOk);
+  ASSERT_EQ(c.Record(0).lookahead.driving_velocity, 8000);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  ASSERT_FALSE(c.Moving(0));
+  // From the end of the ramp up to the braking every cycle travels the
+  // same 8 pulses, across every boundary but the one the ramp ends in.
+  std::size_t from = 0;
+  while (from < run.size() && run[from].velocity < 8000) ++from;
+  int cruise = 0;
+  int short_cycles = 0;
+  for (std::size_t i = from; i < run.size() && !run[i].braking; ++i) {
+    ++cruise;
+    if (run[i].pulses != 8) ++short_cycles;
+  }
+  EXPECT_GT(cruise, 1000);
+  EXPECT_LE(short_cycles, 1);
+  ExpectFallsOnce(run);
+  // The last segment aims at the queued end again: every member lands on
+  // the sum of its distances.
+  EXPECT_EQ(c.Position(0), sum[0]);
+  EXPECT_EQ(c.Position(1), sum[1]);
+  EXPECT_EQ(done, 1);
+}
+
+TEST(PathRing, LookAheadBrakesOnceFromTheDecelerationSlotToTheEnd) {
+  LookAheadCard c;
+  // Each segment asks for a deceleration of its own: before the slot the
+  // braking begins in, none of them slows the path.
+  const Profile p{};
+  const std::int32_t dd = FwRampDistance(p.vd, p.vs, p.dec);  // 315
+  for (int i = 0; i < 60; ++i) c.Queue(0, Seg({100, 0}), Speed(dd, p));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  const LookAheadValues& la = c.Record(0).lookahead;
+  EXPECT_EQ(la.decel_distance, dd);
+  // Slots 56 to 59 hold the 315 pulses of braking, slots 57 to 59 do not.
+  EXPECT_EQ(la.decel_slot, 56);
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  const std::size_t fall = ExpectFallsOnce(run);
+  ASSERT_LT(fall, run.size());
+  EXPECT_GE(run[fall].index, 57);
+  std::size_t braking = 0;
+  while (braking < run.size() && !run[braking].braking) ++braking;
+  ASSERT_LT(braking, run.size());
+  EXPECT_EQ(run[braking].index, 57);
+  // The braking ends on the target at the path's end velocity.
+  std::size_t end = run.size();
+  while (end > 0 && run[end - 1].velocity == 0) --end;
+  ASSERT_GT(end, 0u);
+  EXPECT_LE(run[end - 1].velocity, p.vs + kRampStep);
+  EXPECT_EQ(c.Position(0), 6000);
+  EXPECT_EQ(c.Position(1), 0);
+  EXPECT_EQ(done, 1);
+}
+
+TEST(PathRing, ARepeatedRangeUnderLookAheadBrakesOnItsLastPassOnly) {
+  LookAheadCard c;
+  for (int i = 0; i < 10; ++i) c.Queue(0, Seg({500, 0}));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  ASSERT_EQ(c.MoveSel(0, 0, 9, 2), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  int passes = 0;
+  std::int32_t before = 0;
+  for (const LookAheadCycle& k : run) {
+    if (k.index == 1 && before != 1) ++passes;
+    before = k.index;
+    if (k.braking) {
+      EXPECT_EQ(passes, 3);
+      break;
+    }
+  }
+  ExpectFallsOnce(run);
+  EXPECT_EQ(c.Position(0), 15000);
+  EXPECT_EQ(done, 1);
 }
 
 // ---- Status ----
