@@ -544,6 +544,11 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // The segments after a velocity change (or a pause) run at its ratio.
     const double ratio = std::max(0.0, G.speed_ratio);
     sb.driving_velocity = TruncToI32(sb.driving_velocity * ratio);
+    // A change accepted for one segment never drives a later, faster one
+    // beyond the axis's maximum velocity.
+    if (ch.params != nullptr && ch.params->max_vel > 0) {
+      sb.driving_velocity = std::min(sb.driving_velocity, ch.params->max_vel);
+    }
     sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
   }
   if (lookahead) StretchSegment(g, k, sb.driving_velocity, last);

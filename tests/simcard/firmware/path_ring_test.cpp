@@ -706,6 +706,29 @@ TEST(PathRing, AStopDuringAnOverlapBringsBothSegmentsToRest) {
   EXPECT_EQ(run.back().velocity, 0);
 }
 
+TEST(PathRing, AVelocityChangeCarriedToLaterSegmentsStaysWithinTheMaximumVelocity) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  ASSERT_EQ(c.SetParam(FWP_AX_MAX_VEL, 0, 12000), kOk);
+  const Profile slow{1000, 6000, 100000, 100000};
+  const Profile fast{1000, 10000, 100000, 100000};
+  c.Queue(0, Seg({20000, 0}), Speed(0, slow));
+  c.Queue(0, Seg({20000, 0}), Speed(0, fast));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(fast));
+  ASSERT_EQ(c.Move(0), kOk);
+  c.Tick(500);
+  AxisCommandRecord nv = Speed(0);
+  nv.speed.driving_velocity = 12000;  // twice the first segment's
+  ASSERT_EQ(c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), nv), kOk);
+  std::int32_t top = 0;
+  while (c.Moving(0)) {
+    c.Tick();
+    top = std::max(top, c.GroupStatus(0).command_velocity);
+  }
+  EXPECT_EQ(top, 12000);  // not the second segment's 10,000 doubled
+  EXPECT_EQ(c.Position(0), 40000);
+}
+
 // ---- Look-ahead ----
 
 TEST(PathRing, LookAheadRunsTheQueueAsOneMotionAndDeceleratesOnce) {
