@@ -61,6 +61,15 @@ class PathCard : public GroupCard {
     for (const auto& d : lines) Queue(g, Seg(d), Speed(0, p));
     Queue(g, Kind(GPCMD_SPEED_ENTRY), Ending(p));
   }
+  // Lines joined by `mode` (each one before them decelerating to its end),
+  // ending with their stop.
+  void QueueJoined(int g, const std::vector<std::vector<std::int32_t>>& lines, std::uint8_t mode, Profile p = {}) {
+    const std::int32_t dd = FwRampDistance(p.vd, p.vs, p.dec);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Queue(g, Seg(lines[i], i == 0 ? kTransitionBlend : mode), Speed(i == 0 ? 0 : dd, p));
+    }
+    Queue(g, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  }
   std::uint32_t Move(int g) { return Group(g, GroupCmd(GPCMD_MOVE_PATH)); }
   std::uint32_t MoveSel(int g, std::int32_t first, std::int32_t last, std::uint8_t repeat) {
     GroupCommandRecord r = GroupCmd(GPCMD_MOVE_SEL_PATH);
@@ -230,9 +239,7 @@ TEST(PathRing, AStopTransitionRestsBetweenSegments) {
   PathCard c;
   c.Form(0, {0, 1});
   const Profile p{};
-  c.Queue(0, Seg({3000, 0}), Speed(0, p));
-  c.Queue(0, Seg({0, 3000}, kTransitionStop), Speed(FwRampDistance(p.vd, p.vs, p.dec), p));
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  c.QueueJoined(0, {{3000, 0}, {0, 3000}}, kTransitionStop, p);
   ASSERT_EQ(c.Move(0), kOk);
   const Trace t = RunPath(c, 0);
   ASSERT_TRUE(t.ended);
@@ -601,12 +608,7 @@ INSTANTIATE_TEST_SUITE_P(HandOver, PathOverlap, ::testing::Values(HandOverCase{1
 TEST(PathRing, OverlapsChainAndEndOnTheSumOfTheirDistances) {
   PathCard c;
   c.Form(0, {0, 1, 2});
-  const Profile p{};
-  const std::int32_t dd = FwRampDistance(p.vd, p.vs, p.dec);
-  const std::vector<std::vector<std::int32_t>> lines = {{2500, 0, 0}, {0, 1800, 300}, {-900, 900, 0}, {400, 0, -700}};
-  c.Queue(0, Seg(lines[0]), Speed(0, p));
-  for (std::size_t i = 1; i < lines.size(); ++i) c.Queue(0, Seg(lines[i], kTransitionOverlap), Speed(dd, p));
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  c.QueueJoined(0, {{2500, 0, 0}, {0, 1800, 300}, {-900, 900, 0}, {400, 0, -700}}, kTransitionOverlap);
   ASSERT_EQ(c.Move(0), kOk);
   int overlaps = 0;
   bool was = false;
@@ -631,10 +633,7 @@ TEST(PathRing, OverlapsChainAndEndOnTheSumOfTheirDistances) {
 // A long first segment handing over to a long second one.
 void QueueLongOverlap(PathCard& c) {
   c.Form(0, {0, 1});
-  const Profile p{};
-  c.Queue(0, Seg({20000, 0}), Speed(0, p));
-  c.Queue(0, Seg({0, 30000}, kTransitionOverlap), Speed(FwRampDistance(p.vd, p.vs, p.dec), p));
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  c.QueueJoined(0, {{20000, 0}, {0, 30000}}, kTransitionOverlap);
   ASSERT_EQ(c.Move(0), kOk);
   // Into the first segment's deceleration, before the hand-over.
   ASSERT_TRUE(c.TickUntil([&] {
@@ -682,11 +681,7 @@ TEST(PathRing, APauseDuringTheHandOverStopsTheSegmentThatTakesOverAndResumes) {
 TEST(PathRing, AStopDuringAnOverlapBringsBothSegmentsToRest) {
   PathCard c;
   c.Form(0, {0, 1});
-  const Profile p{};
-  const std::int32_t dd = FwRampDistance(p.vd, p.vs, p.dec);
-  c.Queue(0, Seg({4000, 0}), Speed(0, p));
-  for (int i = 0; i < 4; ++i) c.Queue(0, Seg(i % 2 == 0 ? std::vector<std::int32_t>{0, 4000} : std::vector<std::int32_t>{4000, 0}, kTransitionOverlap), Speed(dd, p));
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  c.QueueJoined(0, {{4000, 0}, {0, 4000}, {4000, 0}, {0, 4000}, {4000, 0}}, kTransitionOverlap);
   ASSERT_EQ(c.Move(0), kOk);
   ASSERT_TRUE(c.TickUntil([&] { return (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0; }));
   ASSERT_EQ(c.Group(0, GPCMD_STOP_DEC), kOk);
@@ -813,7 +808,10 @@ std::size_t ExpectFallsOnce(const std::vector<LookAheadCycle>& run) {
 
 class LookAheadCard : public PathCard {
  public:
-  explicit LookAheadCard(int g = 0) { Form(g, {0, 1}); EXPECT_EQ(SetParam(FWP_GP_SF_ENABLE, g, 1), kOk); }
+  LookAheadCard() {
+    Form(0, {0, 1});
+    EXPECT_EQ(SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  }
 };
 
 TEST(PathRing, LookAheadStretchesSegmentsToWholeCyclesSoTheCruiseKeepsItsPulses) {
