@@ -636,12 +636,11 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   // the next one's start velocity (the hand-over velocity) within its
   // deceleration; this one then goes on down to rest while the next one
   // rises from rest, so that their sum carries the path on.
-  const PathSlot& after = next;
   ch.decel_point_threshold = 0;
-  if (!last && !before_decel && !IsDwell(sc) && after.command.sub_mode == kTransitionOverlap &&
-      !IsDwell(after.command)) {
+  if (!last && !before_decel && !IsDwell(sc) && next.command.sub_mode == kTransitionOverlap &&
+      !IsDwell(next.command)) {
     G.flags |= GPF_OVERLAP_ARMED;
-    ch.decel_point_threshold = after.speed.start_velocity;
+    ch.decel_point_threshold = next.speed.start_velocity;
     sb.start_velocity = 0;
   }
   ch.position_base = st.command_position;
