@@ -630,6 +630,24 @@ TEST(PathRing, OverlapsChainAndEndOnTheSumOfTheirDistances) {
   EXPECT_EQ(c.Position(2), -400);
 }
 
+TEST(PathRing, SCurveSegmentsHandOverOnTheirDecelerationToo) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  const Profile p{};
+  c.Queue(0, Seg({5000, 0}), SCurveMoveCmd(0, 1, p));
+  c.Queue(0, Seg({0, 5000}, kTransitionOverlap), SCurveMoveCmd(0, 1, p));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), SCurveMoveCmd(0, 1, p));
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  const std::vector<OverlapCycle> run = RunOverlap(c, 0, &done);
+  bool overlapped = false;
+  for (const OverlapCycle& k : run) overlapped = overlapped || k.active;
+  EXPECT_TRUE(overlapped);
+  EXPECT_EQ(c.Position(0), 5000);
+  EXPECT_EQ(c.Position(1), 5000);
+  EXPECT_EQ(done, 1);
+}
+
 // A long first segment handing over to a long second one.
 void QueueLongOverlap(PathCard& c) {
   c.Form(0, {0, 1});
