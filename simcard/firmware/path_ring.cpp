@@ -526,10 +526,13 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
 
   const bool last = (G.ring.flags & kRingLastBit) != 0;
   const PathSlot& next = G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)];
+  const bool before_dwell = !last && IsDwell(next.command);
   std::uint8_t mode = sc.sub_mode;
   if (takes_over) {
     mode = kTransitionOverlap;
-  } else if (first || IsDwell(sc) || (!last && IsDwell(next.command))) {
+  } else if (first || IsDwell(sc)) {
+    // A segment that a dwell follows joins the one before as queued; it is
+    // its end that stops, with the deceleration the dwell brought it.
     mode = kTransitionStop;
   } else if (lookahead) {
     mode = kTransitionBlend;
@@ -588,7 +591,8 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // stop): a blended segment goes on from it, never from a dwell's time.
     const std::int32_t v = first ? 0 : std::max(0, TruncToI32(prev.velocity));
     const bool braking = (G.flags & GPF_STOP_PLANNED) != 0 && !first;
-    if (before_decel) ch.decel_distance = 0;
+    // A segment that a dwell follows keeps the deceleration that stops it.
+    if (before_decel && !before_dwell) ch.decel_distance = 0;
     if (braking) {
       // A stop or the final braking of a look-ahead queue goes on through
       // the segments that follow.

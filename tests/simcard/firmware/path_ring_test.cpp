@@ -900,6 +900,39 @@ TEST(PathRing, LookAheadBrakesOnceFromTheDecelerationSlotToTheEnd) {
   EXPECT_EQ(done, 1);
 }
 
+TEST(PathRing, ADwellInALookAheadQueueIsReachedAtRestAndHeld) {
+  LookAheadCard c;
+  const Profile p{};
+  for (int i = 0; i < 20; ++i) c.Queue(0, Seg({150, 0}));
+  AxisCommandRecord dwell = Speed(FwRampDistance(p.vd, p.vs, p.dec), p);
+  dwell.speed.driving_velocity = 30;
+  c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
+  for (int i = 0; i < 20; ++i) c.Queue(0, Seg({0, 150}));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  // The velocity comes down to the start velocity before the dwell, and the
+  // path stands for the dwell's 30 cycles.
+  std::size_t at = 0;
+  while (at < run.size() && run[at].index != 21) ++at;
+  ASSERT_LT(at, run.size());
+  ASSERT_GT(at, 0u);
+  EXPECT_LE(run[at - 1].velocity, p.vs + kRampStep);
+  // The segment before the dwell goes on from the cruise (it does not start
+  // again from the start velocity) and brakes within itself.
+  std::size_t before = 0;
+  while (before < run.size() && run[before].index != 20) ++before;
+  ASSERT_LT(before, at);
+  EXPECT_GT(run[before].velocity, p.vd / 2);
+  int still = 0;
+  for (std::size_t i = at + 1; i < run.size() && run[i].velocity == 0; ++i) ++still;
+  EXPECT_EQ(still, 30);
+  EXPECT_EQ(c.Position(0), 3000);
+  EXPECT_EQ(c.Position(1), 3000);
+  EXPECT_EQ(done, 1);
+}
+
 TEST(PathRing, ARepeatedRangeUnderLookAheadBrakesOnItsLastPassOnly) {
   LookAheadCard c;
   for (int i = 0; i < 10; ++i) c.Queue(0, Seg({500, 0}));
