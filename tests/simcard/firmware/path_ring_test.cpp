@@ -742,6 +742,29 @@ TEST(PathRing, AVelocityChangeCarriedToLaterSegmentsStaysWithinTheMaximumVelocit
   EXPECT_EQ(c.Position(0), 40000);
 }
 
+TEST(PathRing, AnEmergencyStopDuringAnOverlapEndsBothSegmentsAtOnce) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  // Start velocity 0: the hand-over comes with the deceleration's start.
+  c.QueueJoined(0, {{4000, 0}, {0, 4000}, {4000, 0}}, kTransitionOverlap, Profile{0, 8000, 100000, 100000});
+  ASSERT_EQ(c.Move(0), kOk);
+  ASSERT_TRUE(c.TickUntil([&] { return (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0; }));
+  c.Tick(20);
+  c.TakeGroupEvents(0);
+  ASSERT_EQ(c.Group(0, GPCMD_STOP_EMG), kOk);
+  c.Tick(3);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(c.Record(0).flags & (GPF_OVERLAP_ACTIVE | GPF_PATH_RUNNING), 0u);
+  const std::int32_t x = c.Position(0);
+  const std::int32_t y = c.Position(1);
+  EXPECT_LT(x, 4000);  // the first segment did not land on its end
+  EXPECT_GT(y, 0);
+  c.Tick(50);
+  EXPECT_EQ(c.Position(0), x);
+  EXPECT_EQ(c.Position(1), y);
+  EXPECT_EQ(c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE, GP_EVENT_MOTION_DONE);
+}
+
 // ---- Look-ahead ----
 
 TEST(PathRing, LookAheadRunsTheQueueAsOneMotionAndDeceleratesOnce) {
