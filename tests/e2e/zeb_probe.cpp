@@ -11,7 +11,11 @@
 //   send <text> | peek <type> <offset> | poke <type> <offset> <value> |
 //   wait <target> <type> | cancelwait <target> <type> | state <axis> |
 //   cmdpos <axis> | event <name> | threads | timedreset | kill <pid> |
-//   print <text> | resetevent <name> | messages
+//   print <text> | resetevent <name> | messages | nodaq <library> |
+//   baseax <a,b,...> | group | closegroup <wait> | groupcfg <card> <slot> |
+//   gpspeed <v> | gpline <d1> <d2> | gpstate | errword <axis>
+//
+// groupcfg's slot -1 is the current group's.
 //
 // peek and poke read and write one value of the data area at a byte offset
 // from its start; type is f64, f32, i32, u32, u16 or u8.
@@ -30,14 +34,19 @@
 #include <vector>
 
 #include "basic/comm/task_messages.h"
+#include "basic/core/daq_lib.h"
 #include "basic/core/device_list.h"
+#include "basic/core/event_watch.h"
 #include "basic/core/global_mem.h"
+#include "basic/core/interp_group.h"
+#include "basic/core/process_state.h"
 #include "basic/core/motion_device.h"
 #include "platform/core/process_identity.h"
 #include "platform/ipc/event.h"
 #include "basic/core/report.h"
 #include "basic/core/shared_layout.h"
 #include "outside/zebhost/host_objects.h"
+#include "mvx/exports.h"
 #include "zeb/krvzebbasic.h"
 
 namespace {
@@ -71,7 +80,8 @@ int main(int argc, char** argv) {
     // Steps that read or write the segment attach first, as any caller of
     // the runtime's functions would.
     const bool reads_segment = cmd == "sys" || cmd == "setsys" || cmd == "header" || cmd == "cards" || cmd == "card" ||
-                               cmd == "setvr" || cmd == "vr" || cmd == "peek" || cmd == "poke";
+                               cmd == "setvr" || cmd == "vr" || cmd == "peek" || cmd == "poke" ||
+                               cmd == "groupcfg" || cmd == "errword";
     if (reads_segment && zeb::SegmentBase() == nullptr) zeb::AttachGlobalMem();
     std::uint8_t* p = zeb::SegmentBase();
     if (cmd == "attach") {
@@ -222,6 +232,63 @@ int main(int argc, char** argv) {
       while (platform::IsProcessAlive(pid) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
+    } else if (cmd == "nodaq") {
+      zeb::daq::SetLibraryName(arg());  // before the library's first use
+    } else if (cmd == "baseax") {
+      zeb::BaseAxisList& list = zeb::Statements().base_axes;
+      list.count = 0;
+      for (const char* a = arg(); *a != '\0';) {
+        char* end = nullptr;
+        list.axes[list.count++] = static_cast<std::int16_t>(std::strtol(a, &end, 10));
+        a = *end == ',' ? end + 1 : end;
+      }
+    } else if (cmd == "group") {
+      zeb::MotionDevice* dev = zeb::GetGroupDevice();
+      zeb::CurrentGroupRef g;
+      Out(dev != nullptr && zeb::GetCurrentGroup(&g) ? "group slot " + std::to_string(g.slot)
+                                                     : "group none " + zeb::LastMessage());
+    } else if (cmd == "closegroup") {
+      Out("closegroup " + Hex(zeb::CloseCurrentGroup(std::atoi(arg()))));
+    } else if (cmd == "groupcfg") {
+      const int card = std::atoi(arg());
+      int slot = std::atoi(arg());
+      zeb::CurrentGroupRef g;
+      if (slot < 0) slot = zeb::GetCurrentGroup(&g) ? static_cast<int>(g.slot) : 0;  // -1: the current group's
+      if (p == nullptr) {
+        Out("groupcfg unattached");
+        continue;
+      }
+      const std::uint8_t* r = p + layout::MotionCard(card);
+      std::uint16_t f[4];
+      std::memcpy(f, r + 84 + 16 * slot + 4, sizeof f);
+      Out("groupcfg in_use " + std::to_string(layout::LoadI32(r + 84 + 16 * slot)) + " card_group " +
+          std::to_string(f[1]) + " mask " + std::to_string(f[2]) + " axes " + std::to_string(f[3]) + " count " +
+          std::to_string(layout::LoadI32(r + 32)));
+    } else if (cmd == "gpspeed" || cmd == "gpline" || cmd == "gpstate") {
+      zeb::CurrentGroupRef g;
+      if (!zeb::GetCurrentGroup(&g)) {
+        Out(cmd + " none");
+      } else if (cmd == "gpspeed") {
+        // Speed v, its ramps 10 v.
+        const double v = std::strtod(arg(), nullptr);
+        std::uint32_t st = Mvx_SetF64Property(g.handle, 702, v);
+        if (st == 0) st = Mvx_SetF64Property(g.handle, 703, 10 * v);
+        if (st == 0) st = Mvx_SetF64Property(g.handle, 704, 10 * v);
+        Out("gpspeed " + Hex(st));
+      } else if (cmd == "gpline") {
+        double by[2];
+        by[0] = std::strtod(arg(), nullptr);
+        by[1] = std::strtod(arg(), nullptr);
+        std::uint32_t n = 2;
+        zeb::ResetGroupEvents(g.device);  // as a group move of the statements does
+        Out("gpline " + Hex(Mvx_GpMoveLinearRel(g.handle, by, &n)));
+      } else {
+        std::uint16_t state = 0;
+        const std::uint32_t st = Mvx_GpGetState(g.handle, &state);
+        Out("gpstate " + Hex(st) + " " + std::to_string(state));
+      }
+    } else if (cmd == "errword") {
+      Out("errword " + Hex(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(std::atoi(arg()))))));
     } else if (cmd == "print") {
       Out(arg());
     } else if (cmd == "peek" || cmd == "poke") {

@@ -13,5 +13,6 @@
 #include "mvx/properties.h"
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
+#include "mvx/path_codes.h"
 
 #endif /* MVX_MVX_H */

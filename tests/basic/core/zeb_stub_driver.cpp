@@ -16,16 +16,12 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "tests/basic/core/zeb_stub_driver.h"
+#include "tests/basic/core/zeb_stub_groups.h"
+#include "tests/basic/core/zeb_stub_record.h"
 
 namespace {
 
-struct Record {
-  std::uint8_t tag;
-  std::uint8_t reserved[3];
-  char name[28];
-  std::uint32_t device_number;
-  std::uint16_t phy;
-};
+using zebstub::Record;
 
 ZebStubCounts g_counts{};
 
@@ -142,7 +138,8 @@ MvxErrorCode Mvx_CancelCheckEvent(MvxHandle) {
 // Properties read by the runtime's tests: the pulse-output mode and start
 // source as the card's bit masks, texts and 203 only into buffers as long
 // as the simulated card's driver asks for; others are not served.
-MvxErrorCode Mvx_GetProperty(MvxHandle, uint32_t id, void* value, uint32_t* size) {
+MvxErrorCode Mvx_GetProperty(MvxHandle handle, uint32_t id, void* value, uint32_t* size) {
+  if (MvxErrorCode rc; zebstub::GroupProperty(handle, id, value, *size, &rc)) return rc;
   auto put32 = [&](std::uint32_t v) {
     if (*size < 4) return MVX_ERR_INVALID_INPUT_PARAM;
     std::memcpy(value, &v, 4);
@@ -292,6 +289,7 @@ MvxErrorCode Mvx_DevClose(MvxHandle* handle) {
 }
 
 MvxErrorCode Mvx_GetU32Property(MvxHandle handle, uint32_t id, uint32_t* value) {
+  if (MvxErrorCode rc; zebstub::GroupProperty(handle, id, value, sizeof *value, &rc)) return rc;
   const auto* r = static_cast<const Record*>(handle);
   if (id == MVX_PROP_DEV_AXIS_COUNT) *value = 6;
   else if (id == MVX_PROP_DEV_BOARD_ID) *value = (r->device_number >> 12) & 0xFu;
