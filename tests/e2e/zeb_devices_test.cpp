@@ -195,4 +195,49 @@ TEST_F(ZebDevicesE2E, ABaseListWaitAndTheProcessEndWaitForTheGroupsMotion) {
   EXPECT_EQ(host->Wait(), 0);
 }
 
+// Axis channels of axis 0: inputs 0 to 3, outputs 0 to 3 (its bits 4 to 7);
+// cylinder 9 on outputs 1 and 2, forward and back each done 300 ms after
+// the start of its stroke.
+std::string CylinderConfig() {
+  std::string axes;
+  for (int k = 0; k < 4; ++k) {
+    axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\"/>";
+  }
+  const std::string by_time = "WarnTime=\"30000\"><InpMode Mode=\"0\" InpDI=\"0\" DelayTime=\"300\"/></ActionMode>";
+  return "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><Motions CardType=\"Motion\">"
+         "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\" InStartAddress=\"0\" "
+         "InSize=\"16\" OutStartAddress=\"0\" OutSize=\"16\">" +
+         axes + "<Cyl CylID=\"9\"><InpDO Count=\"2\"><DO ID=\"1\"/><DO ID=\"2\"/></InpDO><ActionMode Mode=\"0\" " +
+         by_time + "<ActionMode Mode=\"1\" " + by_time + "</Cyl></Card></Motions></Cards>";
+}
+
+TEST_F(ZebDevicesE2E, AnAxisOutputPushedFromTheImageAndACylinderStrokeATaskWaitsFor) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  const std::string config = Write("cyl.xml", CylinderConfig());
+  const std::string do3 = Data(layout::kDoImage + 3);
+  EXPECT_EQ(Steady({"create", "init", config, "poke", "u8", do3, "1", "setdevcfg", do3, "reset"}),
+            (Lines{"create ok", "init 0x00000000", "setdevcfg 0x00000000", "reset 0x00000000"}));
+  Axis a0(0);
+  ASSERT_NE(a0.ax, nullptr);
+  std::uint8_t bit = 0;
+  EXPECT_EQ(Mvx_AxDoGetBit(a0.ax, 7, &bit), MVX_SUCCESS);
+  EXPECT_EQ(bit, 1) << "DoImage[3] is output bit 7 of axis 0";
+
+  // The host creates and configures the cylinder and watches its strokes.
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(zebtest::StartHost(&host, config), "ZEB_Initialize: 0x00000000");
+  auto task = zebtest::StartProbe({"initprocess", "sys", "cylstatus", "9", "cylmove", "9", "1", "cylstarted", "9",
+                                   "wait", "9", "8", "cylstatus", "9", "exitprocess"});
+  EXPECT_TRUE(task->WaitForLine("sys 0x00000000")) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("cylstatus 0x00000000 0")) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("cylmove 0x00000000")) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("cylstarted 3")) << "moving forward: " << task->Output();
+  EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("cylstatus 0x00000000 1")) << "at its forward end: " << task->Output();
+  EXPECT_EQ(task->Wait(), 0);
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+}
+
 }  // namespace

@@ -13,7 +13,8 @@
 //   cmdpos <axis> | event <name> | threads | timedreset | kill <pid> |
 //   print <text> | resetevent <name> | messages | nodaq <library> |
 //   baseax <a,b,...> | group | closegroup <wait> | groupcfg <card> <slot> |
-//   gpspeed <v> | gpline <d1> <d2> | gpstate | errword <axis>
+//   gpspeed <v> | gpline <d1> <d2> | gpstate | errword <axis> |
+//   cylmove <id> <direction> | cylstatus <id> | cylstarted <id>
 //
 // groupcfg's slot -1 is the current group's.
 //
@@ -286,6 +287,31 @@ int main(int argc, char** argv) {
         std::uint16_t state = 0;
         const std::uint32_t st = Mvx_GpGetState(g.handle, &state);
         Out("gpstate " + Hex(st) + " " + std::to_string(state));
+      }
+    } else if (cmd == "cylmove" || cmd == "cylstatus" || cmd == "cylstarted") {
+      const auto id = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 10));
+      zeb::MotionDevice* dev = zeb::GetCylDevice(id);
+      if (dev == nullptr) {
+        Out(cmd + " none");
+      } else if (cmd == "cylmove") {
+        // As the move statement does: its event reset, then the stroke.
+        const auto direction = static_cast<std::uint32_t>(std::strtoul(arg(), nullptr, 10));
+        const zeb::CylinderEntry& c = dev->cylinders().at(id);
+        if (c.event) c.event->Reset();
+        Out("cylmove " + Hex(Mvx_CYLMove(c.handle, direction)));
+      } else if (cmd == "cylstarted") {
+        // Until the card took the stroke (its status leaves 0), at most 5 s.
+        std::uint32_t status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Mvx_CYLStatus(dev->cylinders().at(id).handle, &status) == 0 && status == 0 &&
+               std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Out("cylstarted " + std::to_string(status));
+      } else {
+        std::uint32_t status = 0;
+        const std::uint32_t st = Mvx_CYLStatus(dev->cylinders().at(id).handle, &status);
+        Out("cylstatus " + Hex(st) + " " + std::to_string(status));
       }
     } else if (cmd == "errword") {
       Out("errword " + Hex(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(std::atoi(arg()))))));
