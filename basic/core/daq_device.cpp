@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "basic/core/shared_layout.h"
+
 namespace zeb {
 
 namespace {
 
-std::uint32_t U32(const std::uint8_t* p, std::size_t off) {
-  std::uint32_t v;
-  std::memcpy(&v, p + off, 4);
-  return v;
-}
+std::uint32_t U32(const std::uint8_t* r, std::size_t off) { return static_cast<std::uint32_t>(layout::LoadI32(r + off)); }
 
 }  // namespace
 

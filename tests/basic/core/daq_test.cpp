@@ -33,10 +33,11 @@ constexpr std::uint32_t kCard = 0xA7000000;
 // model: 32 inputs from 200 and 32 outputs from 300.
 std::string Config(const std::string& model = "VRN-5839") {
   return "<Cards CardCount=\"2\" MotionCount=\"1\" DAQCount=\"1\">"
+         "<Motions CardType=\"Motion\"><Device DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"2\" "
+         "GroupCount=\"0\"><Axis AxisID=\"0\" PhyID=\"0\"/><Axis AxisID=\"1\" PhyID=\"1\"/></Device></Motions>"
          "<In CardType=\"Input\"><I DeviceType=\"" + model + "\" BoardID=\"0\" StartAddress=\"200\" Size=\"32\"/></In>"
          "<Out CardType=\"Output\"><O DeviceType=\"" + model + "\" BoardID=\"0\" StartAddress=\"300\" Size=\"32\"/></Out>"
-         "<Motions CardType=\"Motion\"><Device DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"2\" "
-         "GroupCount=\"0\"><Axis AxisID=\"0\" PhyID=\"0\"/><Axis AxisID=\"1\" PhyID=\"1\"/></Device></Motions></Cards>";
+         "</Cards>";
 }
 
 class DaqTest : public zebcoretest::SegmentTest {
@@ -82,6 +83,7 @@ TEST_F(DaqTest, AnInstalledCardIsFoundByItsExactDescriptionOnly) {
 
 TEST_F(DaqTest, AVrn5839OpensWithEveryInputPortSetAndMapsChannelsToPortsAndBits) {
   Open("VRN-5839 0 4 4\n");
+  EXPECT_EQ(Daq().device_number(), 0u) << "not the number of the motion card read before";
   EXPECT_EQ(Daq().input_ports(), 4u);
   EXPECT_EQ(Daq().output_ports(), 4u);
   for (int port = 0; port < 4; ++port) {
