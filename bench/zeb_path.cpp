@@ -18,7 +18,7 @@
 #include "basic/core/process_state.h"
 #include "bench/bench_support.h"
 #include "mvx/exports.h"
-#include "mvx/path_codes.h"
+#include "mvx/path_commands.h"
 #include "outside/zebhost/host_objects.h"
 #include "tests/basic/core/stub_devices.h"
 #include "tests/support/temp_root.h"

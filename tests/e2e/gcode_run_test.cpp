@@ -208,8 +208,6 @@ TEST_F(GcodeRunE2E, AGroupArcEndsOnItsTarget) {
 }
 
 TEST_F(GcodeRunE2E, ABlendedJobRunsAsOnePathFollowedPausedResumedAndStopped) {
-  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpAddPath", "Mvx_GpMovePath", "Mvx_GpGetPathStatus", "Mvx_GpResetPath",
-               "Mvx_GpPauseMotion", "Mvx_GpResumeMotion", "Mvx_GpStopEmg");
   std::string job = "G90 G64 F600\n";
   for (int i = 1; i <= 20; ++i) job += "G1 X" + std::to_string(i) + " Y" + std::to_string(i % 2) + "\n";
   Load(job.c_str());

@@ -185,11 +185,53 @@ TEST_F(ZebDevicesE2E, ABaseListWaitAndTheProcessEndWaitForTheGroupsMotion) {
   // stops, closes and frees the group's slot.
   auto ending = zebtest::StartProbe({"initprocess", "baseax", "0,1", "group", "gpspeed", "2000", "gpline", "4000",
                                      "4000", "gpstate", "exitprocess", "print", "exited"});
-  EXPECT_TRUE(ending->WaitForLine("gpstate 0x00000000 4", false, 30000)) << ending->Output();
+  EXPECT_TRUE(ending->WaitForLine("gpstate 0x00000000 6", false, 30000)) << "its path runs: " << ending->Output();
   EXPECT_TRUE(ending->WaitForLine("exited", false, 30000)) << ending->Output();
   EXPECT_EQ(a0.Position(), 7000.0) << "the line ended on its target";
   EXPECT_EQ(a1.Position(), 6000.0);
   EXPECT_EQ(a0.State(), 1);
+  EXPECT_EQ(Probe({"groupcfg", "0", "0"}), (Lines{"groupcfg in_use 0 card_group 0 mask 3 axes 2 count 0"}));
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+}
+
+TEST_F(ZebDevicesE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndWaitsForIt) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(zebtest::StartHost(&host, Write("card.xml", Config(""))), "ZEB_Initialize: 0x00000000");
+  Axis a0(0), a1(1);
+  ASSERT_NE(a1.ax, nullptr);
+  const double x0 = a0.Position(), y0 = a1.Position();
+
+  // Threshold 3: two lines wait, the third starts the buffer, the fourth
+  // and the end only add; the base-list wait returns at the path's end.
+  auto task = zebtest::StartProbe({"initprocess", "baseax", "0,1", "gpspeeds", "0", "2000", "pathbegin", "3",
+                                   "pathline", "1000", "500", "pathline", "1000", "500", "pathstatus", "pathline",
+                                   "1000", "500", "gpstate", "pathline", "1000", "500", "pathend", "wait", "0x8000",
+                                   "1", "pathstatus", "exitprocess", "print", "exited"});
+  const std::string ok = " 0x00000000 0x00000000";
+  EXPECT_TRUE(task->WaitForLine("pathline" + ok, false, 30000)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("pathline" + ok)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("pathstatus 0x00000000 remaining 2")) << "not started: " << task->Output();
+  EXPECT_TRUE(task->WaitForLine("pathline" + ok)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("gpstate 0x00000000 6")) << "its path started by the third: " << task->Output();
+  EXPECT_TRUE(task->WaitForLine("pathline" + ok)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("pathend" + ok)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 60000)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("exited")) << task->Output();
+  EXPECT_EQ(a0.Position(), x0 + 4000) << "both axes at the path's end";
+  EXPECT_EQ(a1.Position(), y0 + 2000);
+
+  // A task that ends while its path runs: the close waits for the path's
+  // end, then stops, closes and frees the group's slot.
+  auto ending = zebtest::StartProbe({"initprocess", "baseax", "0,1", "gpspeeds", "0", "2000", "pathbegin", "2",
+                                     "pathline", "2000", "1000", "pathline", "2000", "1000", "pathend", "gpstate",
+                                     "exitprocess", "print", "exited"});
+  EXPECT_TRUE(ending->WaitForLine("gpstate 0x00000000 6", false, 30000)) << "its path runs: " << ending->Output();
+  EXPECT_TRUE(ending->WaitForLine("exited", false, 60000)) << ending->Output();
+  EXPECT_EQ(a0.Position(), x0 + 8000);
+  EXPECT_EQ(a1.Position(), y0 + 4000);
   EXPECT_EQ(Probe({"groupcfg", "0", "0"}), (Lines{"groupcfg in_use 0 card_group 0 mask 3 axes 2 count 0"}));
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0);

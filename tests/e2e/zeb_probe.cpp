@@ -14,7 +14,9 @@
 //   print <text> | resetevent <name> | messages | nodaq <library> |
 //   baseax <a,b,...> | group | closegroup <wait> | groupcfg <card> <slot> |
 //   gpspeed <v> | gpline <d1> <d2> | gpstate | errword <axis> |
-//   cylmove <id> <direction> | cylstatus <id> | cylstarted <id>
+//   cylmove <id> <direction> | cylstatus <id> | cylstarted <id> |
+//   gpspeeds <start> <speed> | pathbegin <threshold> | pathline <d1> <d2> |
+//   pathend | pathstatus
 //
 // groupcfg's slot -1 is the current group's.
 //
@@ -48,6 +50,7 @@
 #include "basic/core/shared_layout.h"
 #include "outside/zebhost/host_objects.h"
 #include "mvx/exports.h"
+#include "mvx/path_commands.h"
 #include "zeb/krvzebbasic.h"
 
 namespace {
@@ -313,6 +316,32 @@ int main(int argc, char** argv) {
         const std::uint32_t st = Mvx_CYLStatus(dev->cylinders().at(id).handle, &status);
         Out("cylstatus " + Hex(st) + " " + std::to_string(status));
       }
+    } else if (cmd == "gpspeeds") {
+      // The process's group start speed and speed, as the group statements set them.
+      zeb::Statements().group_speeds[zeb::kGroupStartSpeed] = std::strtod(arg(), nullptr);
+      zeb::Statements().group_speeds[zeb::kGroupSpeed] = std::strtod(arg(), nullptr);
+    } else if (cmd == "pathbegin") {
+      // As the path statements begin a path: buffered until the threshold.
+      zeb::Statements().path_mode = 1;
+      zeb::Statements().path_threshold = static_cast<std::uint32_t>(std::strtoul(arg(), nullptr, 10));
+    } else if (cmd == "pathline" || cmd == "pathend") {
+      double end[zeb::kPathPoints] = {};
+      if (cmd == "pathline") {
+        end[0] = std::strtod(arg(), nullptr);
+        end[1] = std::strtod(arg(), nullptr);
+      } else {
+        zeb::Statements().path_mode = 0;
+      }
+      zeb::SetSystemErrorWord(0);
+      zeb::AddPathCommand(cmd == "pathline" ? MVX_PATH_LINE_2AX : MVX_PATH_END, end, end);
+      Out(cmd + " " + Hex(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(0)))) + " " +
+          Hex(static_cast<std::uint32_t>(zeb::SystemErrorWord())));
+    } else if (cmd == "pathstatus") {
+      zeb::CurrentGroupRef g;
+      std::uint32_t index = 0, current = 0, remaining = 0, free_space = 0;
+      const std::uint32_t st =
+          zeb::GetCurrentGroup(&g) ? Mvx_GpGetPathStatus(g.handle, &index, &current, &remaining, &free_space) : 1;
+      Out("pathstatus " + Hex(st) + " remaining " + std::to_string(remaining));
     } else if (cmd == "errword") {
       Out("errword " + Hex(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(std::atoi(arg()))))));
     } else if (cmd == "print") {

@@ -11,8 +11,8 @@
 #include "mvx/error_codes.h"
 #include "mvx/devices.h"
 #include "mvx/properties.h"
+#include "mvx/path_commands.h"
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
-#include "mvx/path_codes.h"
 
 #endif /* MVX_MVX_H */

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "basic/core/path_cmd.h"
-#include "mvx/path_codes.h"
+#include "mvx/path_commands.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "tests/basic/core/stub_handle.h"
 #include "tests/basic/core/zeb_stub_driver.h"
 #include "tests/basic/core/zeb_stub_groups.h"
-#include "tests/basic/core/zeb_stub_record.h"
 
 namespace {
 
-using zebstub::Record;
+using Record = zebcoretest::StubRecord;
 
 ZebStubCounts g_counts{};
 

@@ -1,17 +1,16 @@
 // Groups, path commands, mailboxes and axis factors of the runtime tests'
 // driver library (zeb_stub_groups.h).
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "tests/basic/core/stub_handle.h"
 #include "tests/basic/core/zeb_stub_groups.h"
-#include "tests/basic/core/zeb_stub_record.h"
 
 namespace {
 
-using zebstub::Record;
+using Record = zebcoretest::StubRecord;
 
 struct GroupState {
   std::mutex lock;
@@ -70,11 +69,8 @@ MvxErrorCode Mvx_GpAddAxis(MvxHandle* group, MvxHandle axis) {
   ++g.add_axis_calls;
   if (g.add_axis_result != 0) return g.add_axis_result;
   if (*group == nullptr) {
-    auto* r = new Record{};
-    r->tag = HANDLE_TAG_GROUP;
-    std::snprintf(r->name, sizeof r->name, "%s", "ZebStubDriver.DLL");
-    r->device_number = static_cast<const Record*>(axis)->device_number;
-    *group = r;
+    *group = zebcoretest::NewStubRecord(HANDLE_TAG_GROUP, "ZebStubDriver.DLL",
+                                        static_cast<const Record*>(axis)->device_number, 0);
     ++g.open_groups;
   }
   return MVX_SUCCESS;
