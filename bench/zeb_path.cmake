@@ -1,7 +1,2 @@
-target_link_libraries(bench_zeb_path PRIVATE mvx_basic_core mvx_zebhost_objects mvx_platform_registry tinyxml)
-# The tests' driver library and its registration helper (which asserts with
-# GoogleTest) come with the tests.
-if(TARGET ZebStubDriver)
-  target_link_libraries(bench_zeb_path PRIVATE GTest::gtest)
-  add_dependencies(bench_zeb_path ZebStubDriver)
-endif()
+target_link_libraries(bench_zeb_path PRIVATE mvx_basic_core mvx_zebhost_objects mvx_platform tinyxml)
+add_dependencies(bench_zeb_path KrvTessa KrvSimtrakSvc)
