@@ -163,13 +163,32 @@ struct Axis {
   }
 };
 
-TEST_F(ZebDevicesE2E, ABaseListWaitAndTheProcessEndWaitForTheGroupsMotion) {
-  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
-  ASSERT_TRUE(card.running());
-  std::unique_ptr<Host> host;
-  ASSERT_EQ(zebtest::StartHost(&host, Write("card.xml", Config(""))), "ZEB_Initialize: 0x00000000");
-  Axis a0(0), a1(1);
-  ASSERT_NE(a1.ax, nullptr);
+// A host over the running card, and the test's own handles of axes 0 and 1.
+class ZebGroupMotionE2E : public ZebDevicesE2E {
+ protected:
+  void SetUp() override {
+    ZebDevicesE2E::SetUp();
+    ASSERT_TRUE(card_.running());
+    ASSERT_EQ(zebtest::StartHost(&host_, Write("card.xml", Config(""))), "ZEB_Initialize: 0x00000000");
+    a0_ = std::make_unique<Axis>(0);
+    a1_ = std::make_unique<Axis>(1);
+    ASSERT_NE(a1_->ax, nullptr);
+  }
+  void TearDown() override {
+    if (host_) {
+      host_->CloseInput();
+      EXPECT_EQ(host_->Wait(), 0);
+    }
+    ZebDevicesE2E::TearDown();
+  }
+  svctest::RunningCard card_{"VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)"};
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<Axis> a0_, a1_;
+};
+
+TEST_F(ZebGroupMotionE2E, ABaseListWaitAndTheProcessEndWaitForTheGroupsMotion) {
+  const Axis& a0 = *a0_;
+  const Axis& a1 = *a1_;
 
   // A bit-15 wait returns once the group's line has ended.
   auto task = zebtest::StartProbe({"initprocess", "baseax", "0,1", "group", "gpspeed", "4000", "gpline", "3000",
@@ -185,23 +204,17 @@ TEST_F(ZebDevicesE2E, ABaseListWaitAndTheProcessEndWaitForTheGroupsMotion) {
   // stops, closes and frees the group's slot.
   auto ending = zebtest::StartProbe({"initprocess", "baseax", "0,1", "group", "gpspeed", "2000", "gpline", "4000",
                                      "4000", "gpstate", "exitprocess", "print", "exited"});
-  EXPECT_TRUE(ending->WaitForLine("gpstate 0x00000000 6", false, 30000)) << "its path runs: " << ending->Output();
+  EXPECT_TRUE(ending->WaitForLine("gpstate 0x00000000 4", false, 30000)) << "its line runs: " << ending->Output();
   EXPECT_TRUE(ending->WaitForLine("exited", false, 30000)) << ending->Output();
   EXPECT_EQ(a0.Position(), 7000.0) << "the line ended on its target";
   EXPECT_EQ(a1.Position(), 6000.0);
   EXPECT_EQ(a0.State(), 1);
   EXPECT_EQ(Probe({"groupcfg", "0", "0"}), (Lines{"groupcfg in_use 0 card_group 0 mask 3 axes 2 count 0"}));
-  host->CloseInput();
-  EXPECT_EQ(host->Wait(), 0);
 }
 
-TEST_F(ZebDevicesE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndWaitsForIt) {
-  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
-  ASSERT_TRUE(card.running());
-  std::unique_ptr<Host> host;
-  ASSERT_EQ(zebtest::StartHost(&host, Write("card.xml", Config(""))), "ZEB_Initialize: 0x00000000");
-  Axis a0(0), a1(1);
-  ASSERT_NE(a1.ax, nullptr);
+TEST_F(ZebGroupMotionE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndWaitsForIt) {
+  const Axis& a0 = *a0_;
+  const Axis& a1 = *a1_;
   const double x0 = a0.Position(), y0 = a1.Position();
 
   // Threshold 3: two lines wait, the third starts the buffer, the fourth
@@ -233,8 +246,6 @@ TEST_F(ZebDevicesE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndWaits
   EXPECT_EQ(a0.Position(), x0 + 8000);
   EXPECT_EQ(a1.Position(), y0 + 4000);
   EXPECT_EQ(Probe({"groupcfg", "0", "0"}), (Lines{"groupcfg in_use 0 card_group 0 mask 3 axes 2 count 0"}));
-  host->CloseInput();
-  EXPECT_EQ(host->Wait(), 0);
 }
 
 // Axis channels of axis 0: inputs 0 to 3, outputs 0 to 3 (its bits 4 to 7);
