@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "basic/core/daq_device.h"
 #include "basic/core/device_list.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/host_notice.h"
@@ -23,8 +24,7 @@ namespace {
 std::unique_ptr<DevCfgTable> g_table;
 
 // What a kind's calls are called in failure texts; an axis text starts with
-// " Axis " and the axis number. Kinds of DAQ cards (7, 17) have no device
-// here until DAQ cards are served.
+// " Axis " and the axis number. Kinds 7 and 17 are bits of DAQ cards.
 struct KindTexts {
   std::int32_t kind;
   bool axis_read;
@@ -39,6 +39,7 @@ constexpr KindTexts kKinds[] = {
     {3, true, " Get Property: ", true, " Set Property: "},
     {5, false, " Read DO: ", false, " Write DO: "},
     {6, false, " Read DO: ", false, " Write Axis DO: "},
+    {7, false, " Read DO: ", false, " Write DO: "},
     {9, false, " Read DI: ", false, " Write DI: "},
     {10, true, " Command Position", false, nullptr},
     {11, true, " Actual Position", false, nullptr},
@@ -47,7 +48,17 @@ constexpr KindTexts kKinds[] = {
     {14, true, " Command Velocity", false, nullptr},
     {15, true, " Get Motion IO", false, nullptr},
     {16, false, " Read DI: ", false, " Write Axis DI: "},
+    {17, false, " Read DI: ", false, nullptr},
 };
+
+bool IsDaqKind(std::int32_t kind) { return kind == 7 || kind == 17; }
+
+// An entry's device is there for its kind.
+bool HasDevice(const DevCfgEntry& e) { return IsDaqKind(e.kind) ? e.daq != nullptr : e.device != nullptr; }
+
+const std::string& DeviceName(const DevCfgEntry& e) {
+  return IsDaqKind(e.kind) ? e.daq->name() : e.device->name();
+}
 
 const KindTexts* FindKind(std::int32_t kind) {
   for (const KindTexts& k : kKinds) {
@@ -59,7 +70,7 @@ const KindTexts* FindKind(std::int32_t kind) {
 bool EndsWithColon(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, ": ") == 0; }
 
 std::string FailureText(const DevCfgEntry& e, bool axis, const char* text, std::uint32_t code) {
-  std::string s = e.device->name();
+  std::string s = DeviceName(e);
   if (axis) s += " Axis " + std::to_string(e.index);
   s += text;
   if (EndsWithColon(text)) s += std::to_string(e.id);
@@ -75,6 +86,8 @@ std::uint32_t DevicePropertyReadLength(std::uint32_t id, std::uint32_t length) {
 }
 
 std::uint32_t ReadFromDevice(const DevCfgEntry& e, std::uint8_t* buf, std::uint32_t length) {
+  if (e.kind == 7) return e.daq->ReadOutputBit(e.index, static_cast<std::int32_t>(e.id), buf);
+  if (e.kind == 17) return e.daq->ReadInputBit(e.index, static_cast<std::int32_t>(e.id), buf);
   const MotionDevice& d = *e.device;
   switch (e.kind) {
     case 0:
@@ -102,6 +115,7 @@ std::uint32_t ReadFromDevice(const DevCfgEntry& e, std::uint8_t* buf, std::uint3
 }
 
 std::uint32_t WriteToDevice(const DevCfgEntry& e, const std::uint8_t* buf, std::uint32_t length) {
+  if (e.kind == 7) return e.daq->WriteOutputBit(e.index, static_cast<std::int32_t>(e.id), buf[0]);
   const MotionDevice& d = *e.device;
   switch (e.kind) {
     case 2: return Mvx_SetProperty(d.handle(), e.id, buf, length);
@@ -196,7 +210,7 @@ void DevCfgTable::ReadDevCfgEntry(bool register_entry) {
   read_failure_ = "Success.";
   const DevCfgEntry& e = working_;
   std::uint8_t* g = DataArea();
-  if (g == nullptr || e.device == nullptr) return;
+  if (g == nullptr || !HasDevice(e)) return;
   const KindTexts* kind = FindKind(e.kind);
   alignas(8) std::uint8_t buf[256] = {};
   const std::uint32_t length = CfgTypeSize(e.device_type);
@@ -232,7 +246,7 @@ bool DevCfgTable::ApplyDevCfgEntry(std::uint32_t key) {
   }
   const DevCfgEntry& e = it->second;
   const KindTexts* kind = FindKind(e.kind);
-  if (kind == nullptr || kind->write == nullptr) {
+  if (kind == nullptr || kind->write == nullptr || !HasDevice(e)) {
     apply_failure_ = "Config not defined!";
     return false;
   }
@@ -306,10 +320,12 @@ namespace {
 
 // One read of a value at offset from P into the segment.
 void ReadValue(DevCfgTable& t, MotionDevice* dev, std::int32_t kind, std::uint16_t index, std::uint32_t id,
-               std::size_t offset, std::uint32_t shared_type, std::uint32_t device_type, bool register_entry) {
+               std::size_t offset, std::uint32_t shared_type, std::uint32_t device_type, bool register_entry,
+               DaqDevice* daq = nullptr) {
   DevCfgEntry& w = t.working();
   w.kind = kind;
   w.device = dev;
+  w.daq = daq;
   w.index = index;
   w.id = id;
   w.value_offset = offset - layout::kGlobalData;
@@ -390,6 +406,22 @@ void ReadImage(DevCfgTable& t, MotionDevice* dev, bool inputs, bool register_ent
   }
 }
 
+// The image bytes of a DAQ card's channels of one side: inputs into DiImage
+// (kind 17), outputs into DoImage (kind 7), each at its port and bit.
+void ReadDaqImage(DevCfgTable& t, DaqDevice* dev, bool inputs, bool register_entry) {
+  const ChannelRange& range = inputs ? dev->inputs() : dev->outputs();
+  const std::size_t image = layout::kGlobalData + (inputs ? layout::kDiImage : layout::kDoImage);
+  const std::size_t size = inputs ? layout::kDiImageSize : layout::kDoImageSize;
+  if (range.enabled == 0) return;
+  for (std::uint32_t c = range.first; c - range.first < range.count && c < size; ++c) {
+    std::uint16_t bit = 0;
+    std::int16_t port = 0;
+    if (!dev->MapIoChannel(static_cast<std::uint16_t>(c), inputs ? 2 : 3, &bit, &port)) continue;
+    ReadValue(t, nullptr, inputs ? 17 : 7, static_cast<std::uint16_t>(port), bit, image + c, kCfgU8, kCfgU8,
+              register_entry, dev);
+  }
+}
+
 void StoreU32(std::size_t offset, std::uint32_t v) {
   if (std::uint8_t* p = SegmentBase()) std::memcpy(p + offset, &v, sizeof v);
 }
@@ -404,6 +436,11 @@ std::uint32_t InitGlobalMem() {
   StoreWord(layout::kGlobalData + layout::kSpareWords + 4, 0);
   DevCfgTable* table = CurrentDevCfgTable();
   std::uint8_t* p = SegmentBase();
+  for (const auto& dev : DaqDevices()) {
+    AddWord(layout::kGlobalData + layout::kDiTotal, dev->inputs().count);
+    AddWord(layout::kGlobalData + layout::kDoTotal, dev->outputs().count);
+    if (table != nullptr && p != nullptr) ReadDaqImage(*table, dev.get(), false, true);
+  }
   int card = 0;
   for (const auto& owned : MotionDevices()) {
     if (table == nullptr || p == nullptr) break;
@@ -508,6 +545,11 @@ std::uint32_t RefreshGlobalMem() {
   DevCfgTable* table = CurrentDevCfgTable();
   std::uint8_t* p = SegmentBase();
   bool alarm = false;
+  for (const auto& dev : DaqDevices()) {
+    if (table == nullptr || p == nullptr) break;
+    ReadDaqImage(*table, dev.get(), true, true);
+    ReadDaqImage(*table, dev.get(), false, false);
+  }
   int card = 0;
   for (const auto& owned : MotionDevices()) {
     if (table == nullptr || p == nullptr || card >= layout::kMaxMotionCards) break;

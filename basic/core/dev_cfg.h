@@ -9,6 +9,7 @@
 namespace zeb {
 
 class MotionDevice;
+class DaqDevice;
 
 // Types of a value in the segment and at the device.
 enum CfgType : std::uint32_t { kCfgF64 = 0, kCfgF32 = 1, kCfgI32 = 2, kCfgU32 = 3, kCfgU16 = 4, kCfgU8 = 5 };
@@ -23,7 +24,8 @@ void ConvertCfgValue(std::uint32_t to, std::uint32_t from, void* destination, co
 
 struct DevCfgEntry {
   std::int32_t kind = 0;
-  MotionDevice* device = nullptr;
+  MotionDevice* device = nullptr;  // kinds of motion cards
+  DaqDevice* daq = nullptr;        // kinds 7 and 17
   std::uint16_t index = 0;         // axis number, DAQ port or unused
   std::uint32_t id = 0;            // property, channel or bit
   std::uint64_t value_offset = 0;  // of the value, from the data area's start: the entry's key

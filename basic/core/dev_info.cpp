@@ -1,8 +1,10 @@
 #include "basic/core/dev_info.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "basic/core/daq_lib.h"
 #include "basic/core/global_mem.h"
 #include "mvx/devices.h"
 #include "mvx/error_codes.h"
@@ -79,10 +81,12 @@ std::uint32_t GetDevsInfo(DevInfo* devs, std::uint32_t capacity, std::uint32_t* 
   std::uint32_t st = Mvx_GetAvailableDevs(list.data(), kListCapacity, motion_count);
   if (st != 0) return st;
   if (*motion_count > kListCapacity) *motion_count = kListCapacity;
-  // DAQ cards are listed through the DAQ library, which is not loaded yet.
-  *daq_count = 0;
+  // The DAQ control and its collection are disposed however this ends.
+  const daq::InstalledList installed;
+  const std::int32_t items = installed.count();
+  *daq_count = items > 0 ? static_cast<std::uint32_t>(items) : 0;
   if (static_cast<std::uint64_t>(*motion_count) + *daq_count > capacity) return ZEB_ERR_LIST_TOO_SMALL;
-  if (*motion_count > 0 && devs == nullptr) return ZEB_ERR_INVALID_PARAM;
+  if (*motion_count + *daq_count > 0 && devs == nullptr) return ZEB_ERR_INVALID_PARAM;
   for (std::uint32_t i = 0; i < *motion_count; ++i) {
     DevInfo& d = devs[i];
     char name[MVX_DEVICE_NAME_SIZE + 1] = {};
@@ -107,6 +111,24 @@ std::uint32_t GetDevsInfo(DevInfo* devs, std::uint32_t capacity, std::uint32_t* 
     st = Mvx_DevClose(&dev);
     if (st != 0) return st;
   }
+  std::uint32_t next = *motion_count, skipped = 0;
+  for (std::int32_t j = 0; j < items; ++j) {
+    const std::string text = installed.description(j);
+    const std::size_t comma = text.find(',');
+    const std::string name = text.substr(0, comma);
+    if (name == "DemoDevice") {
+      ++skipped;
+      continue;
+    }
+    DevInfo& d = devs[next++];
+    d.kind = 1;
+    CopyField(d.name, sizeof d.name, name.c_str());
+    // The board number follows ",BID#"; a description without it has none.
+    d.board_id = comma != std::string::npos && comma + 5 <= text.size()
+                     ? static_cast<std::uint32_t>(std::strtoul(text.c_str() + comma + 5, nullptr, 10))
+                     : 0;
+  }
+  *daq_count -= skipped;
   return 0;
 }
 

@@ -325,7 +325,6 @@ class Reader {
     }
     std::uint32_t number = 0;
     if (!FindDeviceNumber(model, board, CardKind::kMotion, &number)) return true;  // not installed: left out
-    last_number_ = number;
     const std::uint32_t in_start = U32Or(&dev, "InStartAddress", 0);
     const std::uint32_t out_start = U32Or(&dev, "OutStartAddress", 0);
     const std::uint32_t in_size = U32Or(&dev, "InSize", 0);
@@ -532,7 +531,6 @@ class Reader {
         Put32(r + mci::kBoardId, board);
         PutText(r + mci::kModel, model, kModelField);
         Put32(r + mci::kDeviceNumber, number);
-        last_number_ = number;
         Put32(r + (input ? mci::kOwnInStart : mci::kOwnOutStart), start);
         Put32(r + (input ? mci::kOwnInSize : mci::kOwnOutSize), size);
         Put32(r + (input ? mci::kOwnInFlag : mci::kOwnOutFlag), 1);
@@ -555,7 +553,8 @@ class Reader {
         std::uint8_t* r = image_.Daq(index);
         Put32(r + dci::kBoardId, board);
         PutText(r + dci::kModel, model, kModelField);
-        Put32(r + dci::kDeviceNumber, last_number_);
+        // The DAQ lookup gives no device number; nothing opens a DAQ card by one.
+        Put32(r + dci::kDeviceNumber, 0);
         Put32(r + (input ? dci::kInStart : dci::kOutStart), start);
         Put32(r + (input ? dci::kInSize : dci::kOutSize), size);
         Put32(r + (input ? dci::kInFlag : dci::kOutFlag), 1);
@@ -569,7 +568,6 @@ class Reader {
   CardImage image_;
   int m_ = 0;
   int d_ = 0;
-  std::uint32_t last_number_ = 0;
   std::set<std::uint16_t> axis_ids_;
   Failure* failure_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "basic/core/device_list.h"
 
+#include "basic/core/daq_device.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/motion_device.h"
 #include "basic/core/report.h"
@@ -10,6 +11,7 @@ namespace zeb {
 namespace {
 
 std::vector<std::unique_ptr<MotionDevice>> g_motion;
+std::vector<std::unique_ptr<DaqDevice>> g_daq;
 
 std::uint32_t OpenCyls() {
   for (const auto& dev : g_motion) {
@@ -26,6 +28,7 @@ std::uint32_t OpenCyls() {
 }  // namespace
 
 const std::vector<std::unique_ptr<MotionDevice>>& MotionDevices() { return g_motion; }
+const std::vector<std::unique_ptr<DaqDevice>>& DaqDevices() { return g_daq; }
 
 std::uint32_t OpenDeviceList() {
   const std::int32_t motion = LoadWord(layout::kHeader + layout::kHeaderMotionCount);
@@ -45,7 +48,20 @@ std::uint32_t OpenDeviceList() {
     }
     g_motion.push_back(std::move(dev));
   }
-  // DAQ devices come with the DAQ library; the reader admits none yet.
+  const std::int32_t daq = SharedDaqDevCount();
+  const std::uint64_t records = DaqRecordsOffset();
+  for (std::int32_t j = 0; p != nullptr && j < daq; ++j) {
+    const std::uint64_t at = records + layout::kDaqCardSize * static_cast<std::uint64_t>(j);
+    if (at + layout::kDaqCardSize > layout::kGlobalData) break;  // only records the card area holds
+    auto dev = std::make_unique<DaqDevice>(p + at);
+    const std::uint32_t st = dev->Open();
+    if (st != 0) {
+      SetDetailText(ErrorDetail::kDeviceList, dev->name() + " Open Device failed with error code " + HexCode(st));
+      SetSystemErrorWord(st);
+      return st;  // its controls go with it
+    }
+    g_daq.push_back(std::move(dev));
+  }
   SetDetailText(ErrorDetail::kDeviceList, "Success.");
   const std::uint32_t st = OpenCyls();
   if (st != 0) SetSystemErrorWord(st);
@@ -57,6 +73,7 @@ void FreeDeviceList() {
     if (!g_motion.front()->keep_open) g_motion.front()->Close();
     g_motion.erase(g_motion.begin());
   }
+  g_daq.clear();  // each disposes its two controls
 }
 
 MotionDevice* GetAxisDevice(std::uint16_t axis) {
@@ -67,12 +84,20 @@ MotionDevice* GetAxisDevice(std::uint16_t axis) {
   return nullptr;
 }
 
-MotionDevice* GetIoDevice(std::int32_t channel, std::uint32_t* kind, std::uint16_t* bit, std::int16_t* axis) {
+MotionDevice* GetIoDevice(std::int32_t channel, std::uint32_t* kind, std::uint16_t* bit, std::int16_t* axis,
+                          DaqDevice** daq) {
   const std::uint32_t requested = *kind;
   for (const auto& dev : g_motion) {
     if (dev->MapIoChannel(static_cast<std::uint32_t>(channel), requested, bit, axis)) {
       *kind = 0;
       return dev.get();
+    }
+  }
+  for (const auto& dev : g_daq) {
+    if (dev->MapIoChannel(static_cast<std::uint16_t>(channel), requested, bit, axis)) {
+      *kind = 1;
+      if (daq != nullptr) *daq = dev.get();
+      return nullptr;
     }
   }
   const std::string number = std::to_string(static_cast<std::uint16_t>(channel));

@@ -9,6 +9,7 @@
 namespace zeb {
 
 class MotionDevice;
+class DaqDevice;
 
 // Opens every configured card in this process (once per runtime cycle):
 // 0, or the code of the first failure with the device-list detail set.
@@ -19,13 +20,17 @@ void FreeDeviceList();
 
 // The motion list; a device's position in it is its card index.
 const std::vector<std::unique_ptr<MotionDevice>>& MotionDevices();
+// The DAQ list, in the order of the DaqCardInfo records.
+const std::vector<std::unique_ptr<DaqDevice>>& DaqDevices();
 
 // The device of an axis number; none reports "Wrong Axis Index: n !".
 MotionDevice* GetAxisDevice(std::uint16_t axis);
 // The device of a global channel (kind 3 output, 2 input): *kind 0 for a
 // motion device, with the bit and the axis (-1 for the card's own channel);
-// none reports the wrong DO or DI index.
-MotionDevice* GetIoDevice(std::int32_t channel, std::uint32_t* kind, std::uint16_t* bit, std::int16_t* axis);
+// *kind 1 for a DAQ card, which goes to *daq (the result is then nullptr),
+// with the bit and the port in *axis; none reports the wrong DO or DI index.
+MotionDevice* GetIoDevice(std::int32_t channel, std::uint32_t* kind, std::uint16_t* bit, std::int16_t* axis,
+                          DaqDevice** daq = nullptr);
 // The device of a cylinder number; none reports "Wrong Cyl Index: n !".
 MotionDevice* GetCylDevice(std::uint16_t cylinder);
 // The card index of an axis number (for the device caches).

@@ -4,12 +4,28 @@
 #include <cstring>
 #include <vector>
 
+#include "basic/core/daq_lib.h"
 #include "mvx/devices.h"
 #include "mvx/exports.h"
 
 namespace zeb {
 
+namespace {
+
+// A DAQ card is installed when the library lists its description exactly.
+bool FindDaqDevice(const std::string& model, std::uint32_t board_id) {
+  const daq::InstalledList list;
+  const std::string wanted = daq::CardDescription(model, board_id);
+  for (std::int32_t i = 0; i < list.count(); ++i) {
+    if (list.description(i) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool FindDeviceNumber(const std::string& model, std::uint32_t board_id, CardKind kind, std::uint32_t* number) {
+  if (kind == CardKind::kDaq) return FindDaqDevice(model, board_id);
   if (kind != CardKind::kMotion) return false;
   constexpr std::uint32_t kCapacity = 100;
   std::vector<DeviceListEntry> list(kCapacity);

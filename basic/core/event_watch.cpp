@@ -465,6 +465,8 @@ std::uint32_t WaitMotionEvent(std::uint16_t axis, std::uint16_t type) {
   return WaitForAllOrFail(events);
 }
 
+std::uint32_t WaitForEvent(const EventHandle& event) { return WaitForAllOrFail({event.get()}); }
+
 std::uint32_t WaitCylEvent(std::uint16_t cylinder) {
   if ((cylinder & kBaseListBit) == 0) {
     const CylinderEntry* c = CylOf(cylinder);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace zeb {
+#include "basic/core/motion_device.h"
 
-class MotionDevice;
+namespace zeb {
 
 // Wait and cancel types.
 inline constexpr std::uint16_t kWaitMotionDone = 1;
@@ -42,6 +42,8 @@ std::uint32_t OpenDeviceEvents();
 // The waits. Each waits in slices and gives up with ZEB_ERR_EVENT_CHECK once
 // the host that sets the events is gone.
 std::uint32_t WaitMotionEvent(std::uint16_t axis, std::uint16_t type);
+// One event, in slices while the host lives: 0 or ZEB_ERR_EVENT_CHECK.
+std::uint32_t WaitForEvent(const EventHandle& event);
 std::uint32_t WaitCylEvent(std::uint16_t cylinder);
 std::uint32_t Wait(std::uint16_t target, std::uint16_t type);
 void CancelWait(std::uint16_t target, std::uint16_t type);

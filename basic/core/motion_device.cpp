@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "basic/core/daq_device.h"
 #include "basic/core/device_list.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/report.h"
@@ -213,8 +214,15 @@ std::uint32_t MotionDevice::CheckCylDo(const std::uint32_t* channels, std::uint3
       continue;
     }
     // DAQ cards have no cylinder outputs; a channel nobody holds is reported.
-    SetSystemErrorWord(ZEB_ERR_DO_INDEX);
-    ReportMessage("Wrong DO Index: " + std::to_string(channel) + " !");
+    bool on_daq = false;
+    for (const auto& daq : DaqDevices()) {
+      std::int16_t port = 0;
+      on_daq = on_daq || daq->MapIoChannel(channel, 3, &bit, &port);
+    }
+    if (!on_daq) {
+      SetSystemErrorWord(ZEB_ERR_DO_INDEX);
+      ReportMessage("Wrong DO Index: " + std::to_string(channel) + " !");
+    }
     result = ZEB_ERR_CYL_DO_ID;
   }
   return result;

@@ -55,6 +55,27 @@ struct CylinderEntry {
   EventHandle event;  // motion done (empty until made)
 };
 
+// A group of this process on the card, keyed by its group index.
+struct GroupEntry {
+  std::uint16_t index = 0;
+  std::uint16_t mask = 0;        // bit p for each member of PhyID p
+  std::uint32_t axis_count = 0;  // base axes when it was made: the element count of its calls
+  std::uint16_t card_group = 0;  // the card's number for it (property 706): its event and record slot
+  MvxHandle handle = nullptr;
+};
+
+// The 16-byte GroupCfg record of a card: in use, group index, card group
+// number, axis mask, axis count, a last word.
+struct GroupCfgRecord {
+  std::uint32_t in_use = 0;
+  std::uint16_t index = 0;
+  std::uint16_t card_group = 0;
+  std::uint16_t mask = 0;
+  std::uint16_t axis_count = 0;
+  std::uint32_t last = 0;
+};
+static_assert(sizeof(GroupCfgRecord) == 16);
+
 // A channel range: first global channel, count, enabled flag.
 struct ChannelRange {
   std::uint32_t first = 0;
@@ -129,6 +150,34 @@ class MotionDevice {
   // The channel codes of a cylinder's outputs, checked to be this card's.
   std::uint32_t CheckCylDo(const std::uint32_t* channels, std::uint32_t count, std::uint32_t* codes) const;
 
+  // Interpolation groups (interp_group.cpp). CreateGroup makes the group of
+  // cfg's index, mask and count and fills in its in-use word and card group
+  // number: 0 or the motion API's code (a group made half way is closed).
+  std::uint32_t CreateGroup(GroupCfgRecord* cfg);
+  // Closes the group, after its motion when wait_first is 1: 0, the motion
+  // API's code or ZEB_ERR_EVENT_CHECK (a failed wait). The group leaves the
+  // table once the card closed it, even after a failed wait.
+  std::uint32_t CloseGroup(std::uint16_t index, std::uint16_t wait_first);
+  std::uint32_t ResetPath(std::uint16_t index);
+  // The axis's position in the group's member arrays (its rank among the
+  // members by PhyID); false when it is no member or the card cannot say.
+  bool GetGroupAxisSlot(std::uint16_t index, std::uint16_t axis, std::uint32_t* slot) const;
+  const GroupEntry* FindGroup(std::uint16_t index) const;
+  MvxHandle GroupHandle(std::uint16_t index) const;
+  std::uint32_t TangentInGp(std::uint16_t axis, std::uint16_t index, const std::int16_t* start, std::uint8_t plane,
+                            std::uint16_t direction) const;
+
+  // Path link (path_link.cpp): each scales its values by the axes' pulses
+  // per unit and writes one mailbox; MVX_ERR_INVALID_INPUT_PARAM for an
+  // axis without a factor or a value that no 32-bit word holds.
+  std::uint32_t PathLinkInitAxes(std::uint16_t a, std::uint16_t b, const double* p, const double* q) const;
+  std::uint32_t PathLinkInitRatio(std::uint16_t a, std::uint16_t b, double r0, double r1, double r2) const;
+  // l: four values, scaled in place.
+  std::uint32_t PathLinkInitLimits(std::uint16_t m, double* l, double x) const;
+  std::uint32_t PathLinkSetProcBuffer(std::uint16_t c, std::uint16_t a, std::uint16_t b, const double* v,
+                                      double s) const;
+  std::uint32_t PathLinkStart(std::uint16_t axis, std::uint16_t index) const;
+
   MvxHandle handle() const { return handle_; }
   std::uint32_t device_number() const { return device_number_; }
   const std::string& name() const { return name_; }
@@ -165,6 +214,7 @@ class MotionDevice {
   std::uint32_t emg_logic_ = 0;
   std::uint32_t emg_filter_time_ = 0;
   std::map<std::uint16_t, AxisEntry> axes_;
+  std::map<std::uint16_t, GroupEntry> groups_;
   ChannelRange ranges_[4];
   std::map<std::uint16_t, CylinderEntry> cyls_;
 };

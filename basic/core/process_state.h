@@ -23,14 +23,22 @@ struct CylBaseList {
   std::int16_t cylinders[kCylBaseCapacity];
 };
 
-class InterpolationGroup;
+class MotionDevice;
+
+// The group speeds, in this order: start speed, speed, acceleration,
+// deceleration, jerk.
+enum GroupSpeed : int { kGroupStartSpeed = 0, kGroupSpeed, kGroupAcc, kGroupDec, kGroupJerk };
 
 struct StatementState {
   BaseAxisList base_axes;
   CylBaseList cyl_base;
-  InterpolationGroup* current_group;
+  // The device that holds the process's current group, or none.
+  MotionDevice* current_group;
   std::int32_t path_mode;
   double group_speeds[kGroupSpeedCount];
+  std::uint16_t merge_mode;
+  // Commands a path buffer holds before it starts (0: started or none).
+  std::uint32_t path_threshold;
 };
 
 StatementState& Statements();

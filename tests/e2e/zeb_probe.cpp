@@ -11,7 +11,12 @@
 //   send <text> | peek <type> <offset> | poke <type> <offset> <value> |
 //   wait <target> <type> | cancelwait <target> <type> | state <axis> |
 //   cmdpos <axis> | event <name> | threads | timedreset | kill <pid> |
-//   print <text> | resetevent <name> | messages |
+//   print <text> | resetevent <name> | messages | nodaq <library> |
+//   baseax <a,b,...> | group | closegroup <wait> | groupcfg <card> <slot> |
+//   gpspeed <v> | gpline <d1> <d2> | gpstate | errword <axis> |
+//   cylmove <id> <direction> | cylstatus <id> | cylstarted <id> |
+//   gpspeeds <start> <speed> | pathbegin <threshold> | pathline <d1> <d2> |
+//   pathend | pathstatus |
 //   zbas <statement> <comma-separated arguments> | until <statement> <axis> <value>
 //
 // zbas calls one statement with the arguments (the axis argument first, in
@@ -19,6 +24,8 @@
 // statements without one); until polls a getter of the axis until it
 // answers the value (within 20 s) and prints "until <statement> reached"
 // (or "missed" and its last answer).
+//
+// groupcfg's slot -1 is the current group's.
 //
 // peek and poke read and write one value of the data area at a byte offset
 // from its start; type is f64, f32, i32, u32, u16 or u8.
@@ -38,14 +45,20 @@
 #include <vector>
 
 #include "basic/comm/task_messages.h"
+#include "basic/core/daq_lib.h"
 #include "basic/core/device_list.h"
+#include "basic/core/event_watch.h"
 #include "basic/core/global_mem.h"
+#include "basic/core/interp_group.h"
+#include "basic/core/process_state.h"
 #include "basic/core/motion_device.h"
 #include "platform/core/process_identity.h"
 #include "platform/ipc/event.h"
 #include "basic/core/report.h"
 #include "basic/core/shared_layout.h"
 #include "outside/zebhost/host_objects.h"
+#include "mvx/exports.h"
+#include "mvx/path_commands.h"
 #include "zeb/krvzebbasic.h"
 
 namespace {
@@ -152,7 +165,8 @@ int main(int argc, char** argv) {
     // Steps that read or write the segment attach first, as any caller of
     // the runtime's functions would.
     const bool reads_segment = cmd == "sys" || cmd == "setsys" || cmd == "header" || cmd == "cards" || cmd == "card" ||
-                               cmd == "setvr" || cmd == "vr" || cmd == "peek" || cmd == "poke";
+                               cmd == "setvr" || cmd == "vr" || cmd == "peek" || cmd == "poke" ||
+                               cmd == "groupcfg" || cmd == "errword";
     if (reads_segment && zeb::SegmentBase() == nullptr) zeb::AttachGlobalMem();
     std::uint8_t* p = zeb::SegmentBase();
     if (cmd == "attach") {
@@ -303,6 +317,114 @@ int main(int argc, char** argv) {
       while (platform::IsProcessAlive(pid) && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
+    } else if (cmd == "nodaq") {
+      zeb::daq::SetLibraryName(arg());  // before the library's first use
+    } else if (cmd == "baseax") {
+      zeb::BaseAxisList& list = zeb::Statements().base_axes;
+      list.count = 0;
+      for (const char* a = arg(); *a != '\0';) {
+        char* end = nullptr;
+        list.axes[list.count++] = static_cast<std::int16_t>(std::strtol(a, &end, 10));
+        a = *end == ',' ? end + 1 : end;
+      }
+    } else if (cmd == "group") {
+      zeb::MotionDevice* dev = zeb::GetGroupDevice();
+      zeb::CurrentGroupRef g;
+      Out(dev != nullptr && zeb::GetCurrentGroup(&g) ? "group slot " + std::to_string(g.slot)
+                                                     : "group none " + zeb::LastMessage());
+    } else if (cmd == "closegroup") {
+      Out("closegroup " + Hex(zeb::CloseCurrentGroup(std::atoi(arg()))));
+    } else if (cmd == "groupcfg") {
+      const int card = std::atoi(arg());
+      int slot = std::atoi(arg());
+      zeb::CurrentGroupRef g;
+      if (slot < 0) slot = zeb::GetCurrentGroup(&g) ? static_cast<int>(g.slot) : 0;  // -1: the current group's
+      if (p == nullptr) {
+        Out("groupcfg unattached");
+        continue;
+      }
+      const std::uint8_t* r = p + layout::MotionCard(card);
+      std::uint16_t f[4];
+      std::memcpy(f, r + 84 + 16 * slot + 4, sizeof f);
+      Out("groupcfg in_use " + std::to_string(layout::LoadI32(r + 84 + 16 * slot)) + " card_group " +
+          std::to_string(f[1]) + " mask " + std::to_string(f[2]) + " axes " + std::to_string(f[3]) + " count " +
+          std::to_string(layout::LoadI32(r + 32)));
+    } else if (cmd == "gpspeed" || cmd == "gpline" || cmd == "gpstate") {
+      zeb::CurrentGroupRef g;
+      if (!zeb::GetCurrentGroup(&g)) {
+        Out(cmd + " none");
+      } else if (cmd == "gpspeed") {
+        // Speed v, its ramps 10 v.
+        const double v = std::strtod(arg(), nullptr);
+        std::uint32_t st = Mvx_SetF64Property(g.handle, 702, v);
+        if (st == 0) st = Mvx_SetF64Property(g.handle, 703, 10 * v);
+        if (st == 0) st = Mvx_SetF64Property(g.handle, 704, 10 * v);
+        Out("gpspeed " + Hex(st));
+      } else if (cmd == "gpline") {
+        double by[2];
+        by[0] = std::strtod(arg(), nullptr);
+        by[1] = std::strtod(arg(), nullptr);
+        std::uint32_t n = 2;
+        zeb::ResetGroupEvents(g.device);  // as a group move of the statements does
+        Out("gpline " + Hex(Mvx_GpMoveLinearRel(g.handle, by, &n)));
+      } else {
+        std::uint16_t state = 0;
+        const std::uint32_t st = Mvx_GpGetState(g.handle, &state);
+        Out("gpstate " + Hex(st) + " " + std::to_string(state));
+      }
+    } else if (cmd == "cylmove" || cmd == "cylstatus" || cmd == "cylstarted") {
+      const auto id = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 10));
+      zeb::MotionDevice* dev = zeb::GetCylDevice(id);
+      if (dev == nullptr) {
+        Out(cmd + " none");
+      } else if (cmd == "cylmove") {
+        // As the move statement does: its event reset, then the stroke.
+        const auto direction = static_cast<std::uint32_t>(std::strtoul(arg(), nullptr, 10));
+        const zeb::CylinderEntry& c = dev->cylinders().at(id);
+        if (c.event) c.event->Reset();
+        Out("cylmove " + Hex(Mvx_CYLMove(c.handle, direction)));
+      } else if (cmd == "cylstarted") {
+        // Until the card took the stroke (its status leaves 0), at most 5 s.
+        std::uint32_t status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Mvx_CYLStatus(dev->cylinders().at(id).handle, &status) == 0 && status == 0 &&
+               std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Out("cylstarted " + std::to_string(status));
+      } else {
+        std::uint32_t status = 0;
+        const std::uint32_t st = Mvx_CYLStatus(dev->cylinders().at(id).handle, &status);
+        Out("cylstatus " + Hex(st) + " " + std::to_string(status));
+      }
+    } else if (cmd == "gpspeeds") {
+      // The process's group start speed and speed, as the group statements set them.
+      zeb::Statements().group_speeds[zeb::kGroupStartSpeed] = std::strtod(arg(), nullptr);
+      zeb::Statements().group_speeds[zeb::kGroupSpeed] = std::strtod(arg(), nullptr);
+    } else if (cmd == "pathbegin") {
+      // As the path statements begin a path: buffered until the threshold.
+      zeb::Statements().path_mode = 1;
+      zeb::Statements().path_threshold = static_cast<std::uint32_t>(std::strtoul(arg(), nullptr, 10));
+    } else if (cmd == "pathline" || cmd == "pathend") {
+      double end[zeb::kPathPoints] = {};
+      if (cmd == "pathline") {
+        end[0] = std::strtod(arg(), nullptr);
+        end[1] = std::strtod(arg(), nullptr);
+      } else {
+        zeb::Statements().path_mode = 0;
+      }
+      zeb::SetSystemErrorWord(0);
+      zeb::AddPathCommand(cmd == "pathline" ? MVX_PATH_LINE_2AX : MVX_PATH_END, end, end);
+      Out(cmd + " " + Hex(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(0)))) + " " +
+          Hex(static_cast<std::uint32_t>(zeb::SystemErrorWord())));
+    } else if (cmd == "pathstatus") {
+      zeb::CurrentGroupRef g;
+      std::uint32_t index = 0, current = 0, remaining = 0, free_space = 0;
+      const std::uint32_t st =
+          zeb::GetCurrentGroup(&g) ? Mvx_GpGetPathStatus(g.handle, &index, &current, &remaining, &free_space) : 1;
+      Out("pathstatus " + Hex(st) + " remaining " + std::to_string(remaining));
+    } else if (cmd == "errword") {
+      Out("errword " + Hex(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(std::atoi(arg()))))));
     } else if (cmd == "print") {
       Out(arg());
     } else if (cmd == "peek" || cmd == "poke") {

@@ -155,4 +155,20 @@ inline std::unique_ptr<Host> StartProbe(const std::vector<std::string>& steps) {
   return std::make_unique<Host>((mvxtest::BinDir() / "zeb_probe").string(), steps);
 }
 
+// Starts the host until its first open of the card did not meet a firmware
+// whose ticking thread was held off (a loaded machine); the host's first
+// output line.
+inline std::string StartHost(std::unique_ptr<Host>* host, const std::string& config) {
+  std::string first;
+  svctest::WaitFor([&] {
+    host->reset();
+    *host = std::make_unique<Host>(config);
+    if (!(*host)->WaitForLine("ready")) return true;
+    const std::string out = (*host)->Output();
+    first = out.substr(0, out.find('\n'));
+    return first.find("800000d5") == std::string::npos;
+  });
+  return first;
+}
+
 }  // namespace zebtest

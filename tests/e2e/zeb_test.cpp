@@ -176,21 +176,7 @@ std::string CardConfig(int phy_last, int axes = 4) {
          "AxesCount=\"0\" GroupCount=\"0\"/></Boards></Cards>";
 }
 
-// Starts the host until its first open of the card did not meet a firmware
-// whose ticking thread was held off (a loaded machine); the host's first
-// output line.
-std::string StartHost(std::unique_ptr<Host>* host, const std::string& config) {
-  std::string first;
-  svctest::WaitFor([&] {
-    host->reset();
-    *host = std::make_unique<Host>(config);
-    if (!(*host)->WaitForLine("ready")) return true;
-    const std::string out = (*host)->Output();
-    first = out.substr(0, out.find('\n'));
-    return first.find("800000d5") == std::string::npos;
-  });
-  return first;
-}
+using zebtest::StartHost;
 
 TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgain) {
   svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");

@@ -120,5 +120,9 @@ enum MvxPathCommand {
   MVX_PATH_ABSHELIX3P_8AX_D0 = 113,
   MVX_PATH_HELIX3P_8AX_D0 = 114,
   MVX_PATH_ABSHELIX3P_8AX_D1 = 115,
-  MVX_PATH_HELIX3P_8AX_D1 = 116
+  MVX_PATH_HELIX3P_8AX_D1 = 116,
+  /* The direction-1 helix codes of 4 and 5 axes also under the names that
+   * the other helix codes follow. */
+  MVX_PATH_HELIX_4AX_D1 = MVX_PATH_HELIX_4AX,
+  MVX_PATH_HELIX_5AX_D1 = MVX_PATH_HELIX_5AX
 };

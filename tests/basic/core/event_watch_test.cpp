@@ -29,6 +29,7 @@
 #include "platform/ipc/event.h"
 #include "tests/basic/core/segment_fixture.h"
 #include "tests/basic/core/stub_devices.h"
+#include "tests/basic/core/stub_library.h"
 #include "tests/basic/core/zeb_stub_driver.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/wait.h"
@@ -40,10 +41,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kCard = 0xA7000000;
 
-void* Stub() {
-  static void* h = dlopen((mvxtest::BinDir() / "libZebStubDriver.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  return h;
-}
+void* Stub() { return zebcoretest::StubLibrary(); }
 
 // Runs f on the stub's events under its lock.
 void Script(const std::function<void(ZebStubEvents*)>& f) {

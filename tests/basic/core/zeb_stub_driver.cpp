@@ -20,6 +20,7 @@
 #include "mvx/properties.h"
 #include "tests/basic/core/stub_handle.h"
 #include "tests/basic/core/zeb_stub_driver.h"
+#include "tests/basic/core/zeb_stub_groups.h"
 
 namespace {
 
@@ -288,6 +289,7 @@ MvxErrorCode Mvx_CancelCheckEvent(MvxHandle) {
 // source as the card's bit masks, texts and 203 only into buffers as long
 // as the simulated card's driver asks for; others are not served.
 MvxErrorCode Mvx_GetProperty(MvxHandle h, uint32_t id, void* value, uint32_t* size) {
+  if (MvxErrorCode rc; zebstub::GroupProperty(h, id, value, *size, &rc)) return rc;
   LogLine("Mvx_GetProperty(" + HandleName(h) + ", u32 " + std::to_string(id) + ", out, u32 " +
           std::to_string(*size) + ")");
   MvxErrorCode scripted = MVX_SUCCESS;
@@ -467,6 +469,7 @@ MvxErrorCode Mvx_DevClose(MvxHandle* handle) {
 }
 
 MvxErrorCode Mvx_GetU32Property(MvxHandle handle, uint32_t id, uint32_t* value) {
+  if (MvxErrorCode rc; zebstub::GroupProperty(handle, id, value, sizeof *value, &rc)) return rc;
   const auto* r = static_cast<const Record*>(handle);
   if (id == MVX_PROP_DEV_AXIS_COUNT) *value = 6;
   else if (id == MVX_PROP_DEV_BOARD_ID) *value = (r->device_number >> 12) & 0xFu;
