@@ -53,6 +53,16 @@ bool GroupProperty(MvxHandle handle, std::uint32_t id, void* value, std::uint32_
   return false;
 }
 
+void RecordMailboxWrite(std::uint16_t id, std::uint32_t count, const std::uint32_t* words) {
+  std::lock_guard<std::mutex> l(Gs().lock);
+  ZebStubGroups& g = Gs().g;
+  ++g.mailbox_writes;
+  g.mailbox = id;
+  g.mailbox_count = count;
+  std::memset(g.mailbox_words, 0, sizeof g.mailbox_words);
+  if (words != nullptr) std::memcpy(g.mailbox_words, words, 4 * (count < 8 ? count : 8));
+}
+
 }  // namespace zebstub
 
 MVX_BEGIN_C
@@ -163,17 +173,6 @@ MvxErrorCode Mvx_GpClose(MvxHandle* group) {
   delete static_cast<Record*>(*group);
   *group = nullptr;
   --g.open_groups;
-  return MVX_SUCCESS;
-}
-
-MvxErrorCode Mvx_DevWriteMailBox(MvxHandle, uint16_t id, uint32_t, uint32_t count, const uint32_t* words) {
-  std::lock_guard<std::mutex> l(Gs().lock);
-  ZebStubGroups& g = Gs().g;
-  ++g.mailbox_writes;
-  g.mailbox = id;
-  g.mailbox_count = count;
-  std::memset(g.mailbox_words, 0, sizeof g.mailbox_words);
-  std::memcpy(g.mailbox_words, words, 4 * (count < 8 ? count : 8));
   return MVX_SUCCESS;
 }
 

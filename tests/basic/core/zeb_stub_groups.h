@@ -70,4 +70,6 @@ namespace zebstub {
 // Inside the library: a property of a group, or an axis's factor; true when
 // it was one (*rc its result).
 bool GroupProperty(MvxHandle handle, std::uint32_t id, void* value, std::uint32_t size, MvxErrorCode* rc);
+// Inside the library: keeps the last mailbox write for the group tests.
+void RecordMailboxWrite(std::uint16_t id, std::uint32_t count, const std::uint32_t* words);
 }  // namespace zebstub
