@@ -153,12 +153,23 @@ class ConfigLoadTest : public ::testing::Test {
         std::memcpy(p, &r, sizeof r);
         return true;
       }
+      if (code == simcard::IOCTL_GP_OPEN && n >= sizeof(simcard::GpOpenRequest)) {
+        simcard::GpOpenRequest r;
+        std::memcpy(&r, p, sizeof r);
+        r.group_token = 5;
+        r.member_mask = 0xF;
+        r.member_count = 4;
+        std::memcpy(p, &r, sizeof r);
+        return true;
+      }
       if (code == simcard::IOCTL_AX_READ_PARAMS && n >= sizeof(simcard::AxParamSnapshot)) {
         simcard::AxParamSnapshot s;
         std::memcpy(&s, p, sizeof s);
         s.pls_per_unit = 1;
         s.ppu_denominator = 1;
         s.max_vel = 100000;
+        s.max_acc = 1000000;
+        s.max_dec = 1000000;
         std::memcpy(p, &s, sizeof s);
         return true;
       }
@@ -204,6 +215,13 @@ class ConfigLoadTest : public ::testing::Test {
   static std::string MailboxSet(const simcard::MailboxMessage& m) {
     if (m.id == 531) return "dev 220";
     if (m.id == 533) return "dev 222";
+    // The robot's parameters, by their robot property.
+    const std::pair<std::uint32_t, std::uint32_t> robot[] = {
+        {2569, 1203}, {2577, 1207}, {2578, 1208}, {2568, 1204}, {2312, 1005}, {2579, 1209},
+        {2580, 1210}, {2581, 1211}, {2570, 1200}, {2571, 1201}, {2572, 1202}, {2305, 1000},
+        {2306, 1001}, {2307, 1002}, {2308, 1003}, {2309, 1004}};
+    for (const auto& [param, property] : robot)
+      if (m.id == param) return "rb " + std::to_string(property);
     for (const tessa::AxPropRow& row : tessa::AxPropTable()) {
       if (row.path == tessa::AxPropPath::kMailbox && row.arg == m.id && row.sub == m.sub_index)
         return "ax" + std::to_string(m.index) + " " + std::to_string(row.id);
@@ -334,6 +352,44 @@ TEST_F(ConfigLoadTest, EachStopOfTheLoadAnswersItsCodeAfterWhatCameBefore) {
     if (c.board_type == 0xB4) {
       EXPECT_EQ(SetsOf("ax0").size(), 3u) << c.what;
     }
+    TearDown();
+  }
+}
+
+TEST_F(ConfigLoadTest, TheRobotTakesTheScaraSectionWhenItIsOpen) {
+  const std::vector<std::string> all = {"1203", "1207", "1208", "1204", "1005", "1209", "1210", "1211",
+                                        "1200", "1201", "1202", "1000", "1001", "1002", "1003", "1004"};
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> open;
+    bool close_robot;
+    std::vector<configtest::Edit> edits;
+    MvxErrorCode answer;
+    std::vector<std::string> robot_sets;
+  };
+  const Case cases[] = {
+      {"the whole section", {0, 1, 2, 3}, false, {}, MVX_SUCCESS, all},
+      // The driver takes coordinate systems up to 8; 9 stops the robot.
+      {"CSys 9", {0, 1, 2, 3}, false, {{"SCARA Config", "CSys", "9"}}, MVX_ERR_INVALID_INPUT_PARAM, {"1203"}},
+      {"an axis failure first", {0, 2, 3}, false, {{"SCARA Config", "CSys", "9"}}, MVX_ERR_NOT_OPEN_ALL_AXES,
+       {"1203"}},
+      {"a closed robot waits for its next open", {0, 1, 2, 3}, true, {}, MVX_SUCCESS, {}},
+  };
+  for (const Case& c : cases) {
+    Open(0xAE, c.open);
+    MvxHandle robot = nullptr;
+    ASSERT_EQ(Mvx_GpOpen(dev_, &robot, 0), MVX_SUCCESS) << c.what;
+    if (c.close_robot) {
+      ASSERT_EQ(Mvx_GpClose(&robot), MVX_SUCCESS) << c.what;
+    }
+    card_->ClearRequests();
+    const std::string path = Write("robot" + std::to_string(number_) + ".ini", configtest::FullIni(4, c.edits));
+    EXPECT_EQ(Mvx_DevLoadConfig(dev_, path.c_str()), c.answer) << c.what;
+    EXPECT_EQ(SetsOf("rb"), c.robot_sets) << c.what;
+    if (!c.robot_sets.empty()) {
+      EXPECT_EQ(Sets().back(), "rb " + c.robot_sets.back()) << c.what << ": the robot comes last";
+    }
+    if (robot != nullptr && !c.close_robot) Mvx_GpClose(&robot);
     TearDown();
   }
 }
