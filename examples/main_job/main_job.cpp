@@ -585,6 +585,7 @@ void FirstMotion() {
       MoveCylinder(dev);
       GroupMoves(dev);
       GroupArcs(dev);
+      GroupPath(dev);
       RunGcodeJob(dev);
       std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
       BasicRuntime(board);
