@@ -128,13 +128,6 @@ TEST(ConfigIni, EachReaderRuleOnItsFixture) {
 using devtest::FakeCard;
 using devtest::FakeCardOptions;
 
-template <typename T>
-T As(const devtest::Request& r) {
-  T v{};
-  std::memcpy(&v, r.payload.data(), std::min(sizeof v, r.payload.size()));
-  return v;
-}
-
 class ConfigLoadTest : public ::testing::Test {
  protected:
   // A card of the board type with four axes, of which `open` are opened.
@@ -203,10 +196,10 @@ class ConfigLoadTest : public ::testing::Test {
     std::vector<std::string> out;
     for (const devtest::Request& r : card_->requests()) {
       if (r.code == simcard::IOCTL_AX_SET_PROPERTY) {
-        const auto q = As<simcard::AxPropRequest>(r);
+        const auto q = r.As<simcard::AxPropRequest>();
         out.push_back("ax" + std::to_string(q.axis) + " " + std::to_string(q.property));
       } else if (r.code == simcard::IOCTL_DEV_WRITE_MAILBOX) {
-        const auto m = As<simcard::MailboxMessage>(r);
+        const auto m = r.As<simcard::MailboxMessage>();
         out.push_back(MailboxSet(m));
       }
     }
