@@ -4,7 +4,8 @@
 // Now: list the installed devices with their display names, show the message
 // of a refused call, then open and close each device key's device through
 // the driver library that its key names. Last, first motion: install a
-// simulated card, start its service, move its axes with different profiles
+// simulated card, start its service, load its configuration file and print
+// what the card then reports, move its axes with different profiles
 // while printing their positions, home one of them on its simulated home
 // input, sample axis 0's next move and print every tenth sample, gear one
 // axis 1:2 to another during a move, move a cylinder on axis 3's outputs,
@@ -39,6 +40,7 @@
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
 #include "platform/services/service_manager.h"
+#include "config_step.h"
 #include "cylinder_step.h"
 #include "gcode_step.h"
 #include "group_step.h"
@@ -573,6 +575,7 @@ void FirstMotion() {
     }
     std::printf("device 0x%08x: open 0x%08x %s\n", number, rc, Message(rc).c_str());
     if (rc == MVX_SUCCESS) {
+      LoadCardConfig(dev);
       MoveAxes(dev);
       HomeAxis(dev);
       SampleAxisMove(dev);

@@ -196,7 +196,9 @@ MvxErrorCode TessaReadDevConfig(DevHandleBlock& dev) {
                         0, 1, &word, &word);
   };
   // The blocks are refilled in place only when the whole read succeeded.
-  return ReadDevConfig(read, dev.axis_count, *dev.features, *dev.config);
+  const MvxErrorCode rc = ReadDevConfig(read, dev.axis_count, *dev.features, *dev.config);
+  if (rc == MVX_SUCCESS) dev.config_loaded = false;
+  return rc;
 }
 
 void SetDeviceAxesCloser(DeviceAxesCloser closer) { g_axes_closer.store(closer); }

@@ -49,6 +49,9 @@ struct DevHandleBlock {
   std::uint8_t cam_table_loaded[3] = {};
   std::unique_ptr<FeatureBlock> features;  // made at the first open, refilled in place
   std::unique_ptr<ConfigImage> config;
+  // The image holds a loaded file (user units) rather than the firmware's
+  // answers of the open (pulses, thousandths).
+  bool config_loaded = false;
   HandleLink link;
 };
 

@@ -34,6 +34,14 @@ struct Request {
   std::uint32_t sub_index = 0;
   std::uint32_t word_count = 0;
   std::vector<std::uint8_t> payload;  // the request as it arrived
+
+  // The payload read as a request record (zero past its end).
+  template <typename T>
+  T As() const {
+    T v{};
+    std::memcpy(&v, payload.data(), payload.size() < sizeof v ? payload.size() : sizeof v);
+    return v;
+  }
 };
 
 struct FakeCardOptions {
