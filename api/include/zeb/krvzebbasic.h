@@ -681,6 +681,28 @@ ZEB_EXPORT bool ZBAS_File_ReadVR(const char* name);
 ZEB_EXPORT void ZBAS_VRReset(uint32_t start, uint32_t count);
 ZEB_EXPORT void ZBAS_DoReset(uint32_t start, uint32_t count);
 
+/*
+ * Tube bending: the corner points of a tube's centre line (XYZ, with a bend
+ * radius per point) and what a bending machine runs (YBC: per straight
+ * piece the feed, before each bend the rotation about the tube's axis, the
+ * bend angle in degrees, and its radius). Pure computations; the result is
+ * 0, or 1 two points within 0.01, 2 a negative bend, 3 bends that do not fit
+ * on a straight piece, 4 bad counts, 5 a rotation or 6 a bend that cannot be
+ * determined.
+ */
+/* n points in; feed and bend radius get n - 1 values, rotation and bend
+   n - 2, each at most count (count equal to n is refused). */
+ZEB_EXPORT int32_t ZBAS_XYZToYBC(const double* x, const double* y, const double* z, const double* radius,
+                                 uint32_t n, double* feed, double* rotation, double* bend, double* bend_radius,
+                                 uint32_t count);
+/* n feeds, n rotations (the last unused), n - 1 bends, n radii (the last
+   unused); x, y, z get n + 1 points plus one per bend of 180 degrees, the
+   first at the origin, and point_radius count values. Returns 4 when count
+   equals n, n is below 2 or the points do not fit in count. */
+ZEB_EXPORT int32_t ZBAS_YBCToXYZ(const double* feed, const double* rotation, const double* bend,
+                                 const double* radius, uint32_t n, double* x, double* y, double* z,
+                                 double* point_radius, uint32_t count);
+
 #ifdef __cplusplus
 }
 
