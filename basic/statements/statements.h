@@ -33,6 +33,11 @@ void CmpSetDo(std::uint16_t axis, std::span<const std::int32_t> values);
 // recorded (the lookup's or the motion API's).
 std::uint32_t WriteDo(std::uint16_t channel, std::uint8_t value);
 
+// Writes one mailbox item of an axis (the terminal's simulated inputs):
+// the motion API's code, unrecorded; 0 when the axis is not configured
+// (the lookup has reported).
+std::uint32_t WriteAxisMailbox(std::uint16_t axis, std::uint16_t item, std::int32_t value);
+
 // The terminal's operations on every axis of every card: the first failure
 // is recorded and ends them.
 void ResetErrorAllAxes();

@@ -682,6 +682,52 @@ ZEB_EXPORT void ZBAS_VRReset(uint32_t start, uint32_t count);
 ZEB_EXPORT void ZBAS_DoReset(uint32_t start, uint32_t count);
 
 /*
+ * Card-level settings on the card of the first base axis (an empty base
+ * list: ZEB_ERR_INVALID_PARAM, "There are no axis In base"). Each value is
+ * kept per card once the card accepted it; the getters answer from there
+ * without asking the card.
+ */
+/* Multi-trigger compare: enable 1 sets a bit per base axis counted from the
+   card's first axis (a base axis of another card: ZEB_ERR_BASE_AXES_DEVICE),
+   0 clears the mask. */
+ZEB_EXPORT void ZBAS_MCMP_AXEnabel(uint32_t enable);
+ZEB_EXPORT void ZBAS_MCMP_ChannelEN(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_Logic(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_PWidth(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_Mode(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_AutoEmpty(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_PWMFREQ(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_PWMDuty(double duty);
+/* Frequencies 1 to 2,500,000; duties 0 to 100 percent, sent in tenths. */
+ZEB_EXPORT void ZBAS_SetMCMPMaxPWMFreq(uint32_t frequency);
+ZEB_EXPORT void ZBAS_SetMCMPMinPWMFreq(uint32_t frequency);
+ZEB_EXPORT void ZBAS_SetMCMPMaxPWMDuty(double duty);
+ZEB_EXPORT void ZBAS_SetMCMPMinPWMDuty(double duty);
+/* Passed to the card; their results are not recorded. */
+ZEB_EXPORT void ZBAS_MCMP_PWMTimeTable(void* table, uint32_t count);
+ZEB_EXPORT void ZBAS_MCMP_ForceOut(uint32_t value);
+ZEB_EXPORT void ZBAS_MCMP_SetDo(uint32_t value);
+/* 1 while any axis is enabled. */
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_AXEnabel(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_ChannelEN(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_Logic(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_PWidth(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_Mode(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_AutoEmpty(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_PWMFREQ(void);
+ZEB_EXPORT uint32_t ZBAS_GetMCMPMaxPWMFreq(void);
+ZEB_EXPORT uint32_t ZBAS_GetMCMPMinPWMFreq(void);
+ZEB_EXPORT double ZBAS_Get_MCMP_PWMDuty(void);
+ZEB_EXPORT double ZBAS_GetMCMPMaxPWMDuty(void);
+ZEB_EXPORT double ZBAS_GetMCMPMinPWMDuty(void);
+/* The emergency-stop input's logic and filter time, set on every card of
+   the base axes; the getters answer for the first base axis's card. */
+ZEB_EXPORT void ZBAS_SetEmgLogic(uint32_t value);
+ZEB_EXPORT void ZBAS_SetEmgFilter(uint32_t value);
+ZEB_EXPORT uint32_t ZBAS_GetEmgLogic(void);
+ZEB_EXPORT uint32_t ZBAS_GetEmgFilter(void);
+
+/*
  * Tube bending: the corner points of a tube's centre line (XYZ, with a bend
  * radius per point) and what a bending machine runs (YBC: per straight
  * piece the feed, before each bend the rotation about the tube's axis, the

@@ -521,6 +521,9 @@ MvxErrorCode Mvx_AxSetCmpTable(MvxHandle a0, const double* a1, int32_t a2) { ret
 MvxErrorCode Mvx_DevReadMailBox(MvxHandle a0, uint16_t a1, uint32_t a2, uint32_t a3, uint32_t* a4) { return Logged("Mvx_DevReadMailBox", a0, a1, a2, a3, a4); }
 MvxErrorCode Mvx_AxGetLatchFlag(MvxHandle a0, uint8_t* a1) { return Logged("Mvx_AxGetLatchFlag", a0, a1); }
 MvxErrorCode Mvx_DevWriteMailBox(MvxHandle a0, uint16_t a1, uint32_t a2, uint32_t a3, const uint32_t* a4) { return Logged("Mvx_DevWriteMailBox", a0, a1, a2, a3, a4); }
+MvxErrorCode Mvx_DevMultiTrigSetPWMTableOnTime(MvxHandle a0, void* a1, uint32_t a2) { return Logged("Mvx_DevMultiTrigSetPWMTableOnTime", a0, a1, a2); }
+MvxErrorCode Mvx_DevMutiTrigForceCmpOut(MvxHandle a0, uint32_t a1) { return Logged("Mvx_DevMutiTrigForceCmpOut", a0, a1); }
+MvxErrorCode Mvx_DevMutiTrigSetCmpDO(MvxHandle a0, uint32_t a1) { return Logged("Mvx_DevMutiTrigSetCmpDO", a0, a1); }
 MvxErrorCode Mvx_AxChangeVel(MvxHandle a0, double a1) { return Logged("Mvx_AxChangeVel", a0, a1); }
 MvxErrorCode Mvx_AxChangeVelByRate(MvxHandle a0, uint32_t a1) { return Logged("Mvx_AxChangeVelByRate", a0, a1); }
 MvxErrorCode Mvx_GpChangeVel(MvxHandle a0, double a1) { return Logged("Mvx_GpChangeVel", a0, a1); }
