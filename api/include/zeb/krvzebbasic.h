@@ -728,6 +728,29 @@ ZEB_EXPORT uint32_t ZBAS_GetEmgLogic(void);
 ZEB_EXPORT uint32_t ZBAS_GetEmgFilter(void);
 
 /*
+ * Cylinders: the argument is a configured cylinder number (0 to 1023), or
+ * with bit 0x8000 the process's cylinder list (one value per listed
+ * cylinder). Failures go to the system error word. A backward flag of 0
+ * selects the forward stroke's settings.
+ */
+/* The list, ended by 0x7FFF; a number unknown or given twice empties it. */
+ZEB_EXPORT void ZBAS_CylBase(int32_t first, ...);
+ZEB_EXPORT void ZBAS_CylMove(uint16_t cyl, uint32_t direction, ...);
+/* Mode 2 resets an alarm, only on a cylinder whose status is 9. */
+ZEB_EXPORT void ZBAS_CylStop(uint16_t cyl, uint32_t mode, ...);
+/* The status, or the code of a failed read. */
+ZEB_EXPORT uint32_t ZBAS_CylStatus(uint16_t cyl);
+ZEB_EXPORT void ZBAS_CylSetActionTime(uint16_t cyl, uint16_t backward, uint32_t time, ...);
+ZEB_EXPORT void ZBAS_CylSetAlmTime(uint16_t cyl, uint16_t backward, uint32_t time, ...);
+ZEB_EXPORT void ZBAS_CylSetDoneType(uint16_t cyl, uint16_t backward, uint32_t type, ...);
+ZEB_EXPORT void ZBAS_CylSetEncValue(uint16_t cyl, uint16_t backward, double value, ...);
+/* The kept settings of the first addressed cylinder, without asking the card. */
+ZEB_EXPORT uint32_t ZBAS_CylGetActionTime(uint16_t cyl, uint16_t backward);
+ZEB_EXPORT uint32_t ZBAS_CylGetAlmTime(uint16_t cyl, uint16_t backward);
+ZEB_EXPORT uint32_t ZBAS_CylGetDoneType(uint16_t cyl, uint16_t backward);
+ZEB_EXPORT double ZBAS_CylGetEncValue(uint16_t cyl, uint16_t backward);
+
+/*
  * Tube bending: the corner points of a tube's centre line (XYZ, with a bend
  * radius per point) and what a bending machine runs (YBC: per straight
  * piece the feed, before each bend the rotation about the tube's axis, the
