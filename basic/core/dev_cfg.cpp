@@ -293,13 +293,8 @@ std::uint32_t InitDeviceConfig() {
       } sides[2] = {{false, c.fwd_mode, c.fwd_delay, c.fwd_input, c.fwd_warn, c.fwd_axis, c.fwd_position},
                     {true, c.bwd_mode, c.bwd_delay, c.bwd_input, c.bwd_warn, c.bwd_axis, c.bwd_position}};
       for (const auto& side : sides) {
-        std::uint32_t input = side.input;
-        std::uint32_t st = dev->CheckCylDi(&input);
-        if (st == 0) {
-          const auto local = static_cast<std::uint16_t>(side.axis - dev->first_axis());
-          st = side.backward ? Mvx_CYLBwdInpCfg(c.handle, side.mode, side.delay, input, side.warn, local, side.position)
-                             : Mvx_CYLFwdInpCfg(c.handle, side.mode, side.delay, input, side.warn, local, side.position);
-        }
+        const std::uint32_t st =
+            dev->CylSetInpCfg(id, side.backward, side.mode, side.delay, side.input, side.warn, side.axis, side.position);
         if (st != 0) {
           SetDetailText(ErrorDetail::kDeviceConfig,
                         dev->name() + " CylID = " + std::to_string(id) +

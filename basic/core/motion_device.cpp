@@ -228,6 +228,20 @@ std::uint32_t MotionDevice::CheckCylDo(const std::uint32_t* channels, std::uint3
   return result;
 }
 
+std::uint32_t MotionDevice::CylSetInpCfg(std::uint16_t cylinder, bool backward, std::uint32_t mode,
+                                         std::uint32_t delay, std::uint32_t input, std::uint32_t warn,
+                                         std::uint32_t axis, double position) const {
+  auto it = cyls_.find(cylinder);
+  if (it == cyls_.end()) return ZEB_ERR_CYL_ID;
+  std::uint32_t channel = input;
+  const std::uint32_t st = CheckCylDi(&channel);
+  if (st != 0) return st;
+  const auto local = static_cast<std::uint16_t>(axis - first_axis_);
+  MvxHandle h = it->second.handle;
+  return backward ? Mvx_CYLBwdInpCfg(h, mode, delay, channel, warn, local, position)
+                  : Mvx_CYLFwdInpCfg(h, mode, delay, channel, warn, local, position);
+}
+
 std::uint32_t MotionDevice::CheckCylDi(std::uint32_t* channel) const {
   std::uint32_t kind = 2;
   std::uint16_t bit = 0;

@@ -123,6 +123,11 @@ class MotionDevice {
   // The card's own code of a global input channel, checked to be this
   // card's: 0, ZEB_ERR_CYL_DI_CFG or ZEB_ERR_CYL_DI_CARD.
   std::uint32_t CheckCylDi(std::uint32_t* channel) const;
+  // Sets the input configuration of one direction of a cylinder of the
+  // card: the global input channel checked and, with the global axis, made
+  // the card's own before the motion API call; its code.
+  std::uint32_t CylSetInpCfg(std::uint16_t cylinder, bool backward, std::uint32_t mode, std::uint32_t delay,
+                             std::uint32_t input, std::uint32_t warn, std::uint32_t axis, double position) const;
 
   // One motion API call on the handle of one of the card's axes (two for
   // the couplings), the other arguments unchanged. An axis the card does

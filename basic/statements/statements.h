@@ -29,9 +29,25 @@ void SetCmdPosition(std::uint16_t axis, std::span<const double> positions);
 void SetActualPosition(std::uint16_t axis, std::span<const double> positions);
 void CmpSetDo(std::uint16_t axis, std::span<const std::int32_t> values);
 
+// The cylinder statements: the list (without its terminator), then one
+// value per addressed cylinder as for the axes.
+void CylBase(std::span<const std::int16_t> cylinders);
+void CylMove(std::uint16_t cyl, std::span<const std::uint32_t> directions);
+void CylStop(std::uint16_t cyl, std::span<const std::uint32_t> modes);
+std::uint32_t CylStatus(std::uint16_t cyl);
+void CylSetActionTime(std::uint16_t cyl, std::uint16_t backward, std::span<const std::uint32_t> times);
+void CylSetAlmTime(std::uint16_t cyl, std::uint16_t backward, std::span<const std::uint32_t> times);
+void CylSetDoneType(std::uint16_t cyl, std::uint16_t backward, std::span<const std::uint32_t> types);
+void CylSetEncValue(std::uint16_t cyl, std::uint16_t backward, std::span<const double> values);
+
 // Writes one global digital output (ZBAS_WriteDO): 0, or the code that was
 // recorded (the lookup's or the motion API's).
 std::uint32_t WriteDo(std::uint16_t channel, std::uint8_t value);
+
+// Writes one mailbox item of an axis (the terminal's simulated inputs):
+// the motion API's code, unrecorded; 0 when the axis is not configured
+// (the lookup has reported).
+std::uint32_t WriteAxisMailbox(std::uint16_t axis, std::uint16_t item, std::int32_t value);
 
 // The terminal's operations on every axis of every card: the first failure
 // is recorded and ends them.

@@ -749,6 +749,97 @@ ZEB_EXPORT uint32_t ZBAS_ReadComStreamVR(int16_t id, int32_t first, int32_t num)
    pass gets fewer. */
 ZEB_EXPORT uint32_t ZBAS_ResetComBuffer(int16_t id);
 
+/*
+ * Card-level settings on the card of the first base axis (an empty base
+ * list: ZEB_ERR_INVALID_PARAM, "There are no axis In base"). Each value is
+ * kept per card once the card accepted it; the getters answer from there
+ * without asking the card.
+ */
+/* Multi-trigger compare: enable 1 sets a bit per base axis counted from the
+   card's first axis (a base axis of another card: ZEB_ERR_BASE_AXES_DEVICE),
+   0 clears the mask. */
+ZEB_EXPORT void ZBAS_MCMP_AXEnabel(uint32_t enable);
+ZEB_EXPORT void ZBAS_MCMP_ChannelEN(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_Logic(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_PWidth(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_Mode(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_AutoEmpty(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_PWMFREQ(int32_t value);
+ZEB_EXPORT void ZBAS_MCMP_PWMDuty(double duty);
+/* Frequencies 1 to 2,500,000; duties 0 to 100 percent, sent in tenths. */
+ZEB_EXPORT void ZBAS_SetMCMPMaxPWMFreq(uint32_t frequency);
+ZEB_EXPORT void ZBAS_SetMCMPMinPWMFreq(uint32_t frequency);
+ZEB_EXPORT void ZBAS_SetMCMPMaxPWMDuty(double duty);
+ZEB_EXPORT void ZBAS_SetMCMPMinPWMDuty(double duty);
+/* Passed to the card; their results are not recorded. */
+ZEB_EXPORT void ZBAS_MCMP_PWMTimeTable(void* table, uint32_t count);
+ZEB_EXPORT void ZBAS_MCMP_ForceOut(uint32_t value);
+ZEB_EXPORT void ZBAS_MCMP_SetDo(uint32_t value);
+/* 1 while any axis is enabled. */
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_AXEnabel(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_ChannelEN(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_Logic(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_PWidth(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_Mode(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_AutoEmpty(void);
+ZEB_EXPORT uint32_t ZBAS_Get_MCMP_PWMFREQ(void);
+ZEB_EXPORT uint32_t ZBAS_GetMCMPMaxPWMFreq(void);
+ZEB_EXPORT uint32_t ZBAS_GetMCMPMinPWMFreq(void);
+ZEB_EXPORT double ZBAS_Get_MCMP_PWMDuty(void);
+ZEB_EXPORT double ZBAS_GetMCMPMaxPWMDuty(void);
+ZEB_EXPORT double ZBAS_GetMCMPMinPWMDuty(void);
+/* The emergency-stop input's logic and filter time, set on every card of
+   the base axes; the getters answer for the first base axis's card. */
+ZEB_EXPORT void ZBAS_SetEmgLogic(uint32_t value);
+ZEB_EXPORT void ZBAS_SetEmgFilter(uint32_t value);
+ZEB_EXPORT uint32_t ZBAS_GetEmgLogic(void);
+ZEB_EXPORT uint32_t ZBAS_GetEmgFilter(void);
+
+/*
+ * Cylinders: the argument is a configured cylinder number (0 to 1023), or
+ * with bit 0x8000 the process's cylinder list (one value per listed
+ * cylinder). Failures go to the system error word. A backward flag of 0
+ * selects the forward stroke's settings.
+ */
+/* The list, ended by 0x7FFF; a number unknown or given twice empties it. */
+ZEB_EXPORT void ZBAS_CylBase(int32_t first, ...);
+ZEB_EXPORT void ZBAS_CylMove(uint16_t cyl, uint32_t direction, ...);
+/* Mode 2 resets an alarm, only on a cylinder whose status is 9. */
+ZEB_EXPORT void ZBAS_CylStop(uint16_t cyl, uint32_t mode, ...);
+/* The status, or the code of a failed read. */
+ZEB_EXPORT uint32_t ZBAS_CylStatus(uint16_t cyl);
+ZEB_EXPORT void ZBAS_CylSetActionTime(uint16_t cyl, uint16_t backward, uint32_t time, ...);
+ZEB_EXPORT void ZBAS_CylSetAlmTime(uint16_t cyl, uint16_t backward, uint32_t time, ...);
+ZEB_EXPORT void ZBAS_CylSetDoneType(uint16_t cyl, uint16_t backward, uint32_t type, ...);
+ZEB_EXPORT void ZBAS_CylSetEncValue(uint16_t cyl, uint16_t backward, double value, ...);
+/* The kept settings of the first addressed cylinder, without asking the card. */
+ZEB_EXPORT uint32_t ZBAS_CylGetActionTime(uint16_t cyl, uint16_t backward);
+ZEB_EXPORT uint32_t ZBAS_CylGetAlmTime(uint16_t cyl, uint16_t backward);
+ZEB_EXPORT uint32_t ZBAS_CylGetDoneType(uint16_t cyl, uint16_t backward);
+ZEB_EXPORT double ZBAS_CylGetEncValue(uint16_t cyl, uint16_t backward);
+
+/*
+ * Tube bending: the corner points of a tube's centre line (XYZ, with a bend
+ * radius per point) and what a bending machine runs (YBC: per straight
+ * piece the feed, before each bend the rotation about the tube's axis, the
+ * bend angle in degrees, and its radius). Pure computations; the result is
+ * 0, or 1 two points within 0.01, 2 a negative bend, 3 bends that do not fit
+ * on a straight piece, 4 bad counts, 5 a rotation or 6 a bend that cannot be
+ * determined.
+ */
+/* n points in; feed and bend radius get n - 1 values, rotation and bend
+   n - 2, each at most count (count equal to n is refused). */
+ZEB_EXPORT int32_t ZBAS_XYZToYBC(const double* x, const double* y, const double* z, const double* radius,
+                                 uint32_t n, double* feed, double* rotation, double* bend, double* bend_radius,
+                                 uint32_t count);
+/* n feeds, n rotations (the last unused), n - 1 bends, n radii (the last
+   unused); x, y, z get n + 1 points plus one per bend of 180 degrees, the
+   first at the origin, and point_radius count values. Returns 4 when count
+   equals n, n is below 2 or the points do not fit in count. */
+ZEB_EXPORT int32_t ZBAS_YBCToXYZ(const double* feed, const double* rotation, const double* bend,
+                                 const double* radius, uint32_t n, double* x, double* y, double* z,
+                                 double* point_radius, uint32_t count);
+
 #ifdef __cplusplus
 }
 

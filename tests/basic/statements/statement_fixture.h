@@ -57,7 +57,7 @@ class StatementTest : public zebcoretest::SegmentTest {
     zebcoretest::RegisterStubDevice(0xA7000000);
     zebcoretest::RegisterStubDevice(0xA7001000);
     TiXmlDocument doc;
-    doc.Parse(CardConfig().c_str());
+    doc.Parse(Config().c_str());
     ASSERT_TRUE(zeb::ReadDeviceCfgXml(doc)) << zeb::DetailText(zeb::ErrorDetail::kXml);
     ASSERT_EQ(zeb::OpenDeviceList(), 0u) << zeb::DetailText(zeb::ErrorDetail::kDeviceList);
     for (const auto& dev : zeb::MotionDevices()) ASSERT_EQ(zeb::CreateDeviceEvents(dev.get(), 0), 0u);
@@ -67,6 +67,8 @@ class StatementTest : public zebcoretest::SegmentTest {
     ZBAS_ClearSystemError();
     zeb::ReportMessage("Success.");
   }
+  // The cards the case opens.
+  virtual std::string Config() const { return CardConfig(); }
   void TearDown() override {
     if (Stub() != nullptr) ClearScript();
     zeb::FreeDeviceList();
