@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev sqlite3
   libboost-dev libboost-filesystem-dev libboost-regex-dev libtinyxml-dev
   libdxflib-dev
+  libmodbus-dev
 )
 missing=()
 for p in "${packages[@]}"; do
