@@ -2,7 +2,10 @@
 // attaches to the runtime that the task host started, waits for the end of
 // axis 0's motion, saves VR(0) to VR(9) to a .csv file in the user-files
 // folder ("../ZEB/ZEB_User_Files" of its current directory), prints the
-// file, reads it back into the cleared registers, and detaches.
+// file, reads it back into the cleared registers, passes VR values from a
+// client channel to a server channel of its own on loopback, and detaches.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -33,6 +36,48 @@ bool SaveAndLoadRegisters() {
   return saved && loaded && ZBAS_ReadVR(9) == 1234570.0;
 }
 
+constexpr int16_t kServer = 1, kClient = 2;
+
+// Server channel kServer and client channel kClient connected to each other
+// on 127.0.0.1. A port someone else holds leaves the server unconnected (or
+// the client talking to a stranger): the next port is tried.
+bool ConnectLoopback() {
+  const uint16_t base = static_cast<uint16_t>(42000 + ::getpid() % 2000);
+  for (uint16_t port = base; port < base + 20; ++port) {
+    ZBAS_OpenEthernet(kServer, 0, port, "");
+    ZBAS_OpenEthernet(kClient, 1, port, "127.0.0.1");
+    ZBAS_WaitTcp(kClient, 1000);  // the connect completes into the listener's backlog
+    ZBAS_WaitTcp(kServer, 1000);  // and the server takes it
+    if (ZBAS_TcpStatus(kServer) && ZBAS_TcpStatus(kClient)) {
+      std::printf("task: server channel %d and client channel %d connected on port %u\n", kServer, kClient, port);
+      return true;
+    }
+    ZBAS_CloseEthernet(kClient);
+    ZBAS_CloseEthernet(kServer);
+  }
+  return false;
+}
+
+// The client sends VR(20) to VR(22) as 32-bit integers; the server reads
+// them into VR(30) to VR(32).
+bool StreamVrOverLoopback() {
+  if (!ConnectLoopback()) {
+    std::printf("task: no loopback connection\n");
+    return false;
+  }
+  const double values[3] = {150.0, -42.7, 7000.0};
+  for (uint32_t i = 0; i < 3; ++i) ZBAS_WriteVR(20 + i, values[i]);
+  const uint32_t sent = ZBAS_WriteEthernetStreamVR(kClient, 20, 3, ZEB_STREAM_INT32);
+  std::printf("task: client sends VR(20) to VR(22) = 150, -42.7, 7000: 0x%08x\n", sent);
+  const uint32_t read = ZBAS_ReadEthernetStreamVR(kServer, 30, 3, ZEB_STREAM_INT32, 2000);
+  std::printf("task: server reads them into VR(30) to VR(32): 0x%08x:", read);
+  for (uint32_t i = 30; i < 33; ++i) std::printf(" %.10g", ZBAS_ReadVR(i));
+  std::printf("\n");
+  ZBAS_CloseEthernet(kClient);
+  ZBAS_CloseEthernet(kServer);
+  return sent == 0 && read == 0 && ZBAS_ReadVR(31) == -42.0;
+}
+
 }  // namespace
 
 int main() {
@@ -42,7 +87,8 @@ int main() {
   const uint32_t rc = ZBAS_WAIT(0, 1);
   std::printf("task: ZBAS_WAIT(0, 1) 0x%08x\n", rc);
   const bool files = SaveAndLoadRegisters();
+  const bool streamed = StreamVrOverLoopback();
   std::fflush(stdout);
   ZEB_Basic_ExitProcess();
-  return rc == 0 && files ? 0 : 1;
+  return rc == 0 && files && streamed ? 0 : 1;
 }

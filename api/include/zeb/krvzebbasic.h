@@ -343,6 +343,74 @@ ZEB_EXPORT bool ZBAS_File_ReadVR(const char* name);
 ZEB_EXPORT void ZBAS_VRReset(uint32_t start, uint32_t count);
 ZEB_EXPORT void ZBAS_DoReset(uint32_t start, uint32_t count);
 
+/*
+ * Raw TCP byte streams of a task program, by channel id (any 16-bit value).
+ * A channel is a client (mode 1) that connects to an IPv6 or IPv4 address
+ * literal (names are not resolved), or a server (mode 0) that listens on
+ * the port on every interface and accepts one connection from any peer.
+ * Nothing progresses between statements: ZBAS_WaitTcp (or any other
+ * statement on the channel) runs the connect or accept. Statements answer
+ * 0 or a code; a code is also stored in the system error word, and most
+ * refusals leave a message as the process's last message. A time-out of 0
+ * waits without limit. A NULL text reads as the empty text.
+ */
+typedef int32_t StreamDataFormat;
+#define ZEB_STREAM_INT8 0  /* one byte per value */
+#define ZEB_STREAM_INT16 1 /* two bytes per value, low byte first */
+#define ZEB_STREAM_INT32 2 /* four bytes per value, low byte first */
+
+ZEB_EXPORT uint32_t ZBAS_OpenEthernet(int16_t id, int16_t mode, uint16_t port, const char* host);
+ZEB_EXPORT uint32_t ZBAS_CloseEthernet(int16_t id);
+/* Runs the pending connect or accept for up to ms; 0 whether or not the
+   channel is connected now (ZBAS_TcpStatus tells). */
+ZEB_EXPORT uint32_t ZBAS_WaitTcp(int16_t id, uint32_t ms);
+/* Up: connected, and neither a time-out nor the peer ended it since. */
+ZEB_EXPORT bool ZBAS_TcpStatus(int16_t id);
+/* Bytes waiting on the socket (0 after a refusal). */
+ZEB_EXPORT int32_t ZBAS_TcpGetCharsNum(int16_t id);
+/* One receive of up to length bytes; destination gets the bytes before the
+   first terminator in the received bytes and the zero fill up to length
+   (an empty terminator copies nothing), or all length bytes when the
+   terminator does not occur. A time-out or a receive error answers
+   ZEB_ERR_ETH_READ with destination untouched. */
+ZEB_EXPORT uint32_t ZBAS_ReadEthernetStream(int16_t id, uint8_t* destination, int32_t length, const char* terminator,
+                                            uint32_t ms);
+/* Reads and drops the bytes waiting now. */
+ZEB_EXPORT uint32_t ZBAS_ResetEthernetBuffer(int16_t id);
+/* Sends all length bytes (zero bytes included). */
+ZEB_EXPORT uint32_t ZBAS_WriteEthernetStream(int16_t id, const uint8_t* data, int32_t length);
+/* One receive of num values in format into VR(first) ..; a 0x23 byte (the
+   terminator "#") ends the block: it and the bytes after it read as 0. A
+   time-out or a receive error answers ZEB_ERR_ETH_READ_VR, registers
+   unchanged. */
+ZEB_EXPORT uint32_t ZBAS_ReadEthernetStreamVR(int16_t id, int32_t first, int32_t num, StreamDataFormat format,
+                                              uint32_t ms);
+/* VR(first) .. VR(first + num - 1), each truncated toward zero to a signed
+   32-bit integer, sent as its low 1, 2 or 4 bytes. */
+ZEB_EXPORT uint32_t ZBAS_WriteEthernetStreamVR(int16_t id, int32_t first, int32_t num, StreamDataFormat format);
+
+/*
+ * Serial byte streams on port COMn, n = port id > 0: the device the link
+ * <platform root>/dev/COMn names, else /dev/ttyS<n-1>. Opening holds the
+ * port for this process alone and puts the line in raw mode, 8 bits without
+ * parity, until ZBAS_SetComPort. Reads and writes block without limit until
+ * every byte has moved. Answers and reporting as for the TCP streams.
+ */
+ZEB_EXPORT uint32_t ZBAS_OpenComPort(int16_t id);
+ZEB_EXPORT uint32_t ZBAS_CloseComPort(int16_t id);
+/* parity 0 none, 1 odd, 2 even; stop bits 1 or 2; data bits 5 to 8. */
+ZEB_EXPORT uint32_t ZBAS_SetComPort(int16_t id, int32_t baud_rate, int32_t parity, int32_t stop_bits,
+                                    int32_t data_bits);
+ZEB_EXPORT uint32_t ZBAS_WriteComStream(int16_t id, const uint8_t* data, int32_t num);
+ZEB_EXPORT uint32_t ZBAS_ReadComStream(int16_t id, uint8_t* destination, int32_t num);
+/* The low byte of each VR value truncated toward zero to 32 bits. */
+ZEB_EXPORT uint32_t ZBAS_WriteComStreamVR(int16_t id, int32_t first, int32_t num);
+/* Each byte, taken as signed, into VR(first + i); unchanged on failure. */
+ZEB_EXPORT uint32_t ZBAS_ReadComStreamVR(int16_t id, int32_t first, int32_t num);
+/* Drops waiting input in passes of 1000 ms of up to 512 bytes each, until a
+   pass gets fewer. */
+ZEB_EXPORT uint32_t ZBAS_ResetComBuffer(int16_t id);
+
 #ifdef __cplusplus
 }
 

@@ -36,6 +36,13 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
       "ZBAS_ResumeTask",
       "ZBAS_GetFiles", "ZBAS_GetFile", "ZBAS_FileDelete", "ZBAS_FileReName", "ZBAS_FileCopy", "ZBAS_FilesCopy",
       "ZBAS_File_WriteVR", "ZBAS_File_ReadVR", "ZBAS_VRReset", "ZBAS_DoReset",
+      // TCP streams
+      "ZBAS_OpenEthernet", "ZBAS_CloseEthernet", "ZBAS_WaitTcp", "ZBAS_TcpStatus", "ZBAS_TcpGetCharsNum",
+      "ZBAS_ReadEthernetStream", "ZBAS_ResetEthernetBuffer", "ZBAS_WriteEthernetStream",
+      "ZBAS_ReadEthernetStreamVR", "ZBAS_WriteEthernetStreamVR",
+      // serial streams
+      "ZBAS_OpenComPort", "ZBAS_CloseComPort", "ZBAS_SetComPort", "ZBAS_WriteComStream", "ZBAS_ReadComStream",
+      "ZBAS_WriteComStreamVR", "ZBAS_ReadComStreamVR", "ZBAS_ResetComBuffer",
       "_ZN12CKrvZebBasicC1Ev", "_ZN12CKrvZebBasicC2Ev",  // the default constructor
       "_ZN12CKrvZebBasicaSERKS_",                        // the copy assignment
   };

@@ -1,0 +1,83 @@
+#pragma once
+// One serial byte channel of a task program, bound to port "COM" and its
+// number: the device platform::SerialDevicePath names (the COMn link under
+// the platform root, else the system's n-th serial device), opened by
+// Asio's serial port. The stream reads and writes block the caller without
+// a time-out; the input discard runs on the channel's own event loop and
+// steady-clock timer, used only inside the calling thread. No locks: one
+// thread uses a channel at a time.
+#include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/serial_port.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zeb {
+
+// The local time as "%Y-%m-%d %H:%M:%S " (with the trailing blank).
+std::string GetTimeStamp();
+
+class SerialPortBase {
+ public:
+  // Builds the port name; the port is not opened.
+  explicit SerialPortBase(std::uint16_t port_number);
+  ~SerialPortBase();
+  SerialPortBase(const SerialPortBase&) = delete;
+  SerialPortBase& operator=(const SerialPortBase&) = delete;
+
+  // Closes a port object there is, then opens the port afresh. Opening
+  // puts the line in raw mode, 8 bits without parity (the stop bits stay
+  // as the line had them), and holds it for this opener alone. A failure
+  // writes one line to standard error ("<time stamp>\tInit com port(COMn)
+  // failed with <reason>") and answers false; it never throws.
+  bool Open();
+  void Close();
+
+  // Modbus RTU line settings: data bits 7 or 8, stop-bit code 0 one, 1 one
+  // and a half, 2 two, parity flag 0 none, 1 even. False, changing nothing,
+  // without a port object or for other values. Applied in the order baud
+  // rate, no flow control, parity, stop bits, data bits; a setting the
+  // system refuses throws, the earlier ones stay (one and a half stop bits
+  // do not exist on this system).
+  bool SetOptions(std::uint32_t baud_rate, std::uint32_t data_bits, std::uint8_t stop_code, std::uint8_t parity_flag);
+
+  enum class Parity { kNone, kOdd, kEven };
+  // The stream statements' line settings, applied in the order baud rate,
+  // no flow control, parity, stop bits (1 or 2), data bits; data bits
+  // outside 5 to 8 throw "invalid character_size value" once the others
+  // are applied, and a setting the system refuses throws its text.
+  void SetLine(std::uint32_t baud_rate, Parity parity, int stop_bits, std::uint32_t data_bits);
+
+  // Blocking transfers of exactly size bytes, without a time-out. A
+  // failure throws "write: <reason>" or "read: <reason>".
+  void StreamWrite(const std::uint8_t* data, std::size_t size);
+  void StreamRead(std::uint8_t* destination, std::size_t size);
+
+  // Drops waiting input in passes: each pass reads up to 512 bytes for the
+  // whole pass time; the first pass that gets fewer ends it. The count of
+  // passes.
+  int DiscardInput(std::chrono::milliseconds pass = std::chrono::milliseconds(1000));
+
+  std::uint16_t port_number() const { return port_number_; }
+  const std::string& port_name() const { return port_name_; }
+  bool is_open() const { return open_; }
+  bool timed_out() const { return timed_out_; }
+
+ private:
+  std::uint16_t port_number_;
+  std::string port_name_;
+  // The reply frame of the Modbus RTU link's last transaction.
+  std::array<std::uint8_t, 256> modbus_receive_buffer_{};
+  bool open_ = false;
+  bool timed_out_ = false;
+  std::uint32_t timeout_ = 0;
+  boost::asio::io_context io_;
+  std::unique_ptr<boost::asio::serial_port> port_;
+  boost::asio::steady_timer timer_;
+};
+
+}  // namespace zeb

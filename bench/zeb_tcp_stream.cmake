@@ -1,0 +1,2 @@
+target_link_libraries(bench_zeb_tcp_stream PRIVATE KrvZebBasic)
+target_include_directories(bench_zeb_tcp_stream PRIVATE ${PROJECT_SOURCE_DIR}/api/include)
