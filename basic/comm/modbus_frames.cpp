@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "basic/comm/vr_region.h"
+#include "platform/core/numeric.h"
 #include "zeb/krvzebbasic.h"
 
 namespace zeb {
@@ -44,17 +44,6 @@ bool IsRegisterType(ModbusDataType type) { return type >= 0 && type <= 5; }
 
 unsigned ElementSize(ModbusDataType type) { return IsRegisterType(type) ? 2 * ModbusRegistersPerElement(type) : 1; }
 
-// Truncation toward zero into a signed integer of T; NaN gives 0 and a
-// value beyond T's range the nearest end (a cast there is undefined).
-template <typename T>
-T Truncate(double v) {
-  if (std::isnan(v)) return 0;
-  const double t = std::trunc(v);
-  if (t <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-  if (t >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  return static_cast<T>(t);
-}
-
 // The low byte of the integer a value truncates to (exact for any finite
 // value; 256 is off).
 std::uint8_t LowByteOfInteger(double v) {
@@ -69,22 +58,22 @@ std::uint8_t LowByteOfInteger(double v) {
 void VrToElement(double v, ModbusDataType type, std::uint8_t* out) {
   switch (type) {
     case 0: {
-      const auto x = static_cast<std::uint16_t>(Truncate<std::int64_t>(v));
+      const auto x = static_cast<std::uint16_t>(platform::TruncToI64(v));
       std::memcpy(out, &x, sizeof x);
       break;
     }
     case 1: {
-      const auto x = static_cast<std::uint16_t>(Truncate<std::int32_t>(v));
+      const auto x = static_cast<std::uint16_t>(platform::TruncToI32(v));
       std::memcpy(out, &x, sizeof x);
       break;
     }
     case 2: {
-      const auto x = static_cast<std::uint32_t>(Truncate<std::int64_t>(v));
+      const auto x = static_cast<std::uint32_t>(platform::TruncToI64(v));
       std::memcpy(out, &x, sizeof x);
       break;
     }
     case 3: {
-      const std::int32_t x = Truncate<std::int32_t>(v);
+      const std::int32_t x = platform::TruncToI32(v);
       std::memcpy(out, &x, sizeof x);
       break;
     }

@@ -43,6 +43,8 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
       // serial streams
       "ZBAS_OpenComPort", "ZBAS_CloseComPort", "ZBAS_SetComPort", "ZBAS_WriteComStream", "ZBAS_ReadComStream",
       "ZBAS_WriteComStreamVR", "ZBAS_ReadComStreamVR", "ZBAS_ResetComBuffer",
+      // Modbus master
+      "ZBAS_ModBusOpen", "ZBAS_ModbusClose", "ZBAS_ModbusGetStatus", "ZBAS_ModbusTransfer",
       "_ZN12CKrvZebBasicC1Ev", "_ZN12CKrvZebBasicC2Ev",  // the default constructor
       "_ZN12CKrvZebBasicaSERKS_",                        // the copy assignment
   };
