@@ -1,7 +1,7 @@
 #pragma once
 // A libmodbus slave serving the master under test from a thread of its
-// own: over TCP on 127.0.0.1 (a port of the system's choosing, one
-// connection after another), or over RTU on a descriptor such as a pty's
+// own: over TCP on 127.0.0.1 (a port of the system's choosing, every
+// connection at once), or over RTU on a descriptor such as a pty's
 // master side (through modbus_set_socket). Its tables are reached under
 // the slave's lock, which also holds while it answers a request.
 #include <modbus/modbus.h>
@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace commtest {
 
@@ -45,7 +47,7 @@ class ModbusSlave {
   ~ModbusSlave() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (client_fd_ >= 0) ::close(client_fd_);
+    for (int c : clients_) ::close(c);
     if (listen_fd_ >= 0) ::close(listen_fd_);
     modbus_mapping_free(map_);
     modbus_free(ctx_);
@@ -68,30 +70,41 @@ class ModbusSlave {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 20) > 0;
   }
-  // Answers requests on the context's descriptor until it fails or stop.
-  void Serve() {
+  // One request on the context's descriptor answered; false when the
+  // peer is gone.
+  bool AnswerOne() {
     std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    const int rc = modbus_receive(ctx_, query);
+    if (rc > 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++requests_;
+      modbus_reply(ctx_, query, rc, map_);
+    }
+    return rc >= 0;
+  }
+  void Serve() {
     while (!stop_) {
-      if (!Readable(modbus_get_socket(ctx_))) continue;
-      const int rc = modbus_receive(ctx_, query);
-      if (rc > 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++requests_;
-        modbus_reply(ctx_, query, rc, map_);
-      } else if (rc < 0 && listen_fd_ >= 0) {
-        return;  // the TCP peer is gone
-      }
+      if (Readable(modbus_get_socket(ctx_))) AnswerOne();
     }
   }
+  // Every connection at once, each answered in turn.
   void ServeTcp() {
     while (!stop_) {
-      if (!Readable(listen_fd_)) continue;
-      int fd = listen_fd_;
-      if (modbus_tcp_accept(ctx_, &fd) < 0) continue;
-      client_fd_ = modbus_get_socket(ctx_);
-      Serve();
-      ::close(client_fd_);
-      client_fd_ = -1;
+      std::vector<pollfd> p{{listen_fd_, POLLIN, 0}};
+      for (int c : clients_) p.push_back({c, POLLIN, 0});
+      if (::poll(p.data(), p.size(), 20) <= 0) continue;
+      for (std::size_t i = 1; i < p.size(); ++i) {
+        if ((p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        modbus_set_socket(ctx_, p[i].fd);
+        if (!AnswerOne()) {
+          ::close(p[i].fd);
+          clients_.erase(std::find(clients_.begin(), clients_.end(), p[i].fd));
+        }
+      }
+      if ((p[0].revents & POLLIN) != 0) {
+        int fd = listen_fd_;
+        if (modbus_tcp_accept(ctx_, &fd) >= 0) clients_.push_back(modbus_get_socket(ctx_));
+      }
     }
   }
 
@@ -102,7 +115,7 @@ class ModbusSlave {
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   int listen_fd_ = -1;
-  int client_fd_ = -1;
+  std::vector<int> clients_;
   std::uint16_t port_ = 0;
 };
 
