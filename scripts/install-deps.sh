@@ -8,6 +8,7 @@ packages=(
   libboost-dev libboost-filesystem-dev libboost-regex-dev libtinyxml-dev
   libdxflib-dev
   locales
+  libmodbus-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -62,6 +62,16 @@ class SerialPortBase {
   // passes.
   int DiscardInput(std::chrono::milliseconds pass = std::chrono::milliseconds(1000));
 
+  // One Modbus RTU exchange of a request block (unit id and PDU) within
+  // 1000 ms (modbus_master.cpp): the reply block, its CRC checked and
+  // cut off, into reply (room for 255 bytes) and its length; 0 or a
+  // ZEB_ERR_MODBUS_ code. A time-out clears the open flag.
+  std::uint32_t ModbusTransaction(const std::uint8_t* request, std::size_t length, std::uint8_t* reply,
+                                  std::size_t* reply_length);
+  // Up for the Modbus master: the port is open at the system and no
+  // transaction timed out since it was opened.
+  bool ModbusUp() const;
+
   std::uint16_t port_number() const { return port_number_; }
   const std::string& port_name() const { return port_name_; }
   bool is_open() const { return open_; }
@@ -71,7 +81,8 @@ class SerialPortBase {
   std::uint16_t port_number_;
   std::string port_name_;
   // The reply frame of the Modbus RTU link's last transaction.
-  std::array<std::uint8_t, 256> modbus_receive_buffer_{};
+  // Room for the largest: 3 header bytes, 255 counted ones and the CRC.
+  std::array<std::uint8_t, 3 + 255 + 2> modbus_receive_buffer_{};
   bool open_ = false;
   bool timed_out_ = false;
   std::uint32_t timeout_ = 0;

@@ -61,6 +61,12 @@ class Tcp {
   // Up: the socket is open and connected is set.
   bool Status() const;
 
+  // One Modbus TCP exchange of a request block (unit id and PDU) under
+  // the stored time-out (modbus_master.cpp): the reply block into reply
+  // (room for 255 bytes) and its length; 0 or a ZEB_ERR_MODBUS_ code.
+  std::uint32_t ModbusTransaction(const std::uint8_t* request, std::size_t length, std::uint8_t* reply,
+                                  std::size_t* reply_length);
+
   bool connected() const { return connected_; }
   bool timed_out() const { return timed_out_; }
   std::uint32_t timeout_ms() const { return timeout_; }

@@ -5,10 +5,12 @@
 // .csv file in the user-files folder ("../ZEB/ZEB_User_Files" of its
 // current directory), prints the file, reads it back into the cleared
 // registers, passes VR values from a client channel to a server channel of
-// its own on loopback, and detaches.
+// its own on loopback, writes VR(0) to VR(9) to the Modbus TCP slave whose
+// port it is given and reads them back into VR(10) to VR(19), and detaches.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -80,9 +82,36 @@ bool StreamVrOverLoopback() {
   return sent == 0 && read == 0 && ZBAS_ReadVR(31) == -42.0;
 }
 
+// VR(0) to VR(9) go to holding registers 0 to 39 of the Modbus TCP slave
+// on port_text as doubles and come back into VR(10) to VR(19).
+bool ModbusRoundTrip(const char* port_text) {
+  if (port_text == nullptr) {
+    std::printf("task: no Modbus slave\n");
+    return false;
+  }
+  const uint32_t port = static_cast<uint32_t>(std::strtoul(port_text, nullptr, 10));
+  const uint32_t open = ZBAS_ModBusOpen(1, 1, "127.0.0.1", 1, port, 0, 0, 8);
+  std::printf("task: ZBAS_ModBusOpen(1, TCP, 127.0.0.1:%u) 0x%08x\n", port, open);
+  if (open != 0) return false;
+  ZBAS_VRClear(10, 10);
+  const uint32_t written = ZBAS_ModbusTransfer(1, 16, 0, nullptr, 10, 5, 0);
+  const uint32_t read = ZBAS_ModbusTransfer(1, 3, 0, nullptr, 10, 5, 10);
+  std::printf("task: VR(0) to VR(9) written to the slave 0x%08x:", written);
+  for (uint32_t i = 0; i < 10; ++i) std::printf(" %.10g", ZBAS_ReadVR(i));
+  std::printf("\ntask: read back into VR(10) to VR(19) 0x%08x:", read);
+  bool same = written == 0 && read == 0;
+  for (uint32_t i = 10; i < 20; ++i) {
+    std::printf(" %.10g", ZBAS_ReadVR(i));
+    same = same && ZBAS_ReadVR(i) == ZBAS_ReadVR(i - 10);
+  }
+  std::printf("\n");
+  ZBAS_ModbusClose(1);
+  return same;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   ZEB_Basic_InitProcess();
   std::printf("task: waiting for the motion of axis 0 to end\n");
   std::fflush(stdout);
@@ -114,7 +143,8 @@ int main() {
   std::printf("task: axes with errors 0x%08x, system error 0x%08x\n", errors, ZBAS_GetSystemError());
   const bool files = SaveAndLoadRegisters();
   const bool streamed = StreamVrOverLoopback();
+  const bool modbus = ModbusRoundTrip(argc > 1 ? argv[1] : nullptr);
   std::fflush(stdout);
   ZEB_Basic_ExitProcess();
-  return rc == 0 && moved == 0 && errors == 0 && files && streamed ? 0 : 1;
+  return rc == 0 && moved == 0 && errors == 0 && files && streamed && modbus ? 0 : 1;
 }

@@ -44,6 +44,7 @@
 #include "cylinder_step.h"
 #include "gcode_step.h"
 #include "group_step.h"
+#include "modbus_slave_step.h"
 #include "sampling_step.h"
 
 extern char** environ;
@@ -323,7 +324,10 @@ void TaskWaitsForAMove(unsigned board, HostLines& host) {
     std::printf("axis 0: move by 20 0x%08x\n", moved);
     std::fflush(stdout);
     const std::string task = (platform::OwnProgramDir() / "mvx_basic_task").string();
-    char* const argv[] = {const_cast<char*>(task.c_str()), nullptr};
+    // The task writes VR registers to a Modbus slave and reads them back.
+    ModbusSlaveStandIn slave;
+    std::string slave_port = slave.port();
+    char* const argv[] = {const_cast<char*>(task.c_str()), slave_port.empty() ? nullptr : slave_port.data(), nullptr};
     // The task runs in <root>/basic/run: its user-files folder is
     // <root>/basic/ZEB/ZEB_User_Files.
     const std::filesystem::path run = platform::RootSubdir("basic") / "run";

@@ -840,6 +840,33 @@ ZEB_EXPORT int32_t ZBAS_YBCToXYZ(const double* feed, const double* rotation, con
                                  const double* radius, uint32_t n, double* x, double* y, double* z,
                                  double* point_radius, uint32_t count);
 
+/*
+ * Modbus master over TCP (mode 1: an IPv6 or IPv4 address literal and the
+ * TCP port) or RTU (mode 0: the serial port number as decimal text and the
+ * baud rate; parity 0 none, 1 even; stop-bit code 0 one, 1 one and a half,
+ * 2 two; data bits 7 or 8), link ids 0 to 0x10000. A transfer runs function
+ * code 1, 2, 3, 4, 5, 6, 15 or 16 from start for count elements of the data
+ * type (0 u16, 1 i16, 2 u32, 3 i32, 4 float, 5 double, least significant
+ * register first; other types: one byte per coil or input, bit codes only),
+ * with data (the caller's elements, or NULL) and VR(first_vr ..) (negative:
+ * none) as source of written and destination of read values; each exchange
+ * waits at most 1000 ms. Reads ask for at most 2000 bits or 125 registers;
+ * writes of more than 800 coils or 100 registers are refused unsent. A
+ * refused reply (no reply, a bad frame or CRC, another transaction, unit or
+ * function, an exception, a size other than asked) changes neither data nor
+ * VRs. Statements answer 0 or a code, also stored in the system error word;
+ * no message is left. After a time-out the status reports the link down.
+ */
+typedef int32_t ModbusDataType;
+
+ZEB_EXPORT uint32_t ZBAS_ModBusOpen(uint32_t id, uint32_t mode, const char* text, int32_t unit, uint32_t port_or_baud,
+                                    uint8_t parity, uint8_t stop_bits, uint16_t data_bits);
+ZEB_EXPORT uint32_t ZBAS_ModbusClose(uint32_t id);
+/* 1 when the link exists and is up, else 0. */
+ZEB_EXPORT int32_t ZBAS_ModbusGetStatus(uint32_t id);
+ZEB_EXPORT uint32_t ZBAS_ModbusTransfer(uint32_t id, uint8_t function, uint16_t start, void* data, int32_t count,
+                                        ModbusDataType type, int32_t first_vr);
+
 #ifdef __cplusplus
 }
 

@@ -57,6 +57,8 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
       // serial streams
       "ZBAS_OpenComPort", "ZBAS_CloseComPort", "ZBAS_SetComPort", "ZBAS_WriteComStream", "ZBAS_ReadComStream",
       "ZBAS_WriteComStreamVR", "ZBAS_ReadComStreamVR", "ZBAS_ResetComBuffer",
+      // Modbus master
+      "ZBAS_ModBusOpen", "ZBAS_ModbusClose", "ZBAS_ModbusGetStatus", "ZBAS_ModbusTransfer",
   };
   for (const std::string& name : statements) EXPECT_EQ(exported.count(name), 1u) << name;
 }
