@@ -16,12 +16,11 @@
 #include "mvx/properties.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
-#include "tests/simcard/driver/recorded_card.h"
+#include "tests/simcard/driver/path_group_card.h"
 #include "tests/support/path_file.h"
 
 namespace {
 
-using motiontest::RecordedCardTest;
 using motiontest::ServiceCard;
 using mvxtest::PathFileRecord;
 using simcard::IOCTL_GP_ADD_PATH;
@@ -48,28 +47,10 @@ PathFileRecord Line(double x, double y) { return {MVX_PATH_ABSLINE_2AX, 1000.0, 
 PathFileRecord End() { return {MVX_PATH_END, 0.0, {}}; }
 PathFileRecord Dwell(double ms) { return {MVX_PATH_DELAY, ms, {}}; }
 
-class PathFiles : public RecordedCardTest {
+class PathFiles : public motiontest::PathGroupCard {
  protected:
-  PathFiles() : RecordedCardTest(0xA7000000, Params()) {}
+  PathFiles() : PathGroupCard(0xA7000000, Params()) {}
 
-  void TearDown() override {
-    for (MvxHandle& g : groups_) {
-      Mvx_GpStopEmg(g);
-      Mvx_GpClose(&g);
-    }
-    RecordedCardTest::TearDown();
-  }
-
-  MvxHandle Group(std::initializer_list<std::uint16_t> axes) {
-    MvxHandle g = nullptr;
-    for (std::uint16_t a : axes) EXPECT_EQ(Mvx_GpAddAxis(&g, OpenAxis(a)), kOk) << a;
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_VEL_LOW, 0.0), kOk);
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_VEL_HIGH, 10000.0), kOk);
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_ACC, 100000.0), kOk);
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_DEC, 100000.0), kOk);
-    groups_.push_back(g);
-    return g;
-  }
   std::string File(const std::string& name) const { return (root_.path() / name).string(); }
   std::string Write(const std::string& name, const std::vector<PathFileRecord>& records) {
     const std::string p = File(name);
@@ -86,8 +67,6 @@ class PathFiles : public RecordedCardTest {
     std::uint32_t n = 0;
     return Mvx_GpLoadPath(g, file.c_str(), handle, count != nullptr ? count : &n);
   }
-
-  std::vector<MvxHandle> groups_;
 };
 
 // Every refused load answers at once, leaves the outputs and the group's
