@@ -199,6 +199,7 @@ TEST_F(PathFiles, ALaterRecordIsCheckedWhenReplayed) {
   EXPECT_EQ(Mvx_GpMovePath(g, h), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
   EXPECT_EQ(Batches().size(), 2u);
   EXPECT_EQ(Sent(simcard::IOCTL_GP_MOVE_PATH).size(), 0u);
+  EXPECT_EQ(Mvx_GpUnloadPath(g, &h), kOk);
 }
 
 // A head of 600 paths: 601 records load and replay, none lost, none written
