@@ -326,14 +326,6 @@ std::uint32_t PathIndexCommandOfKind(std::uint32_t kind, bool relative) {
   }
 }
 
-MvxErrorCode ReplayLoadedPath(GpHandleBlock& group, std::uint64_t path) {
-  if (path == 0) return MVX_SUCCESS;
-  // No path file has been loaded into a group yet: a handle names no
-  // loaded path.
-  (void)group;
-  return MVX_ERR_INVALID_PATH_HANDLE;
-}
-
 }  // namespace tessa
 
 using tessa::AxHandleBlock;

@@ -129,7 +129,7 @@ inline constexpr std::uint32_t kPathLastIndexQuery = 9999;
 std::uint32_t PathCommandOfKind(std::uint32_t kind, std::uint32_t axis_count, bool relative, bool negative);
 std::uint32_t PathIndexCommandOfKind(std::uint32_t kind, bool relative);
 
-// Adds the records of a loaded path file to the group's path buffer; a
+// Adds the records of a loaded path file (path_files.h) to the group's path buffer; a
 // handle of 0 adds nothing, one that names no loaded path of the group
 // gives MVX_ERR_INVALID_PATH_HANDLE.
 MvxErrorCode ReplayLoadedPath(GpHandleBlock& group, std::uint64_t path);

@@ -19,11 +19,10 @@
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/requests.h"
-#include "tests/simcard/driver/recorded_card.h"
+#include "tests/simcard/driver/path_group_card.h"
 
 namespace {
 
-using motiontest::RecordedCardTest;
 using motiontest::ServiceCard;
 using simcard::IOCTL_GP_ADD_PATH;
 using simcard::PathBatch;
@@ -49,31 +48,10 @@ std::unique_ptr<PathBatch> BatchOf(const tessatest::Request& r) {
   return b;
 }
 
-class PathCard : public RecordedCardTest {
+class PathCard : public motiontest::PathGroupCard {
  protected:
-  PathCard(std::uint32_t number, unsigned axes) : RecordedCardTest(number, Params(axes)) {}
+  PathCard(std::uint32_t number, unsigned axes) : PathGroupCard(number, Params(axes)) {}
 
-  void TearDown() override {
-    for (MvxHandle& g : groups_) {
-      Mvx_GpStopEmg(g);
-      Mvx_GpClose(&g);
-    }
-    RecordedCardTest::TearDown();
-  }
-
-  // A group with the profile VelLow 0, VelHigh 10,000, Acc and Dec 100,000
-  // (one pulse per unit), T-curve, no blend time.
-  MvxHandle Group(std::initializer_list<std::uint16_t> axes) {
-    MvxHandle g = nullptr;
-    for (std::uint16_t a : axes) EXPECT_EQ(Mvx_GpAddAxis(&g, OpenAxis(a)), kOk) << a;
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_VEL_LOW, 0.0), kOk);
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_VEL_HIGH, 10000.0), kOk);
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_ACC, 100000.0), kOk);
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_DEC, 100000.0), kOk);
-    EXPECT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_JERK, 0.0), kOk);
-    groups_.push_back(g);
-    return g;
-  }
   static tessa::GpHandleBlock& Rec(MvxHandle g) { return *static_cast<tessa::GpHandleBlock*>(g); }
 
   std::vector<tessatest::Request> Batches() { return Sent(IOCTL_GP_ADD_PATH); }
@@ -93,8 +71,6 @@ class PathCard : public RecordedCardTest {
     std::uint32_t n = static_cast<std::uint32_t>(end.size());
     return Mvx_GpAddPath(g, code, merge, fh, fl, end.data(), centre.empty() ? nullptr : centre.data(), &n);
   }
-
-  std::vector<MvxHandle> groups_;
 };
 
 class PathCard9641 : public PathCard {

@@ -1,0 +1,6 @@
+# Path files loaded into a group and replayed, against the real card
+# service in the test process, every request read as it left the driver.
+mvx_test(simcard_driver_path_file_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_files_test.cpp
+  DEPS mvx_simcard_driver mvx_simcard_service
+  LABELS motion)
