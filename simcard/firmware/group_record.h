@@ -126,6 +126,8 @@ struct LookAheadValues {
   float time_carry = 0.0005f;
 };
 
+class Firmware;
+
 struct GroupRecord {
   PathChannel channel[2];
   GroupCommandRecord command[2]{};   // the segment each channel runs
@@ -152,6 +154,8 @@ struct GroupRecord {
   GroupStatusBlock* status = nullptr;
   // The members' axis records, in the order of the member list.
   AxisRecord* member_axis[kMaxAxes] = {};
+  // The firmware the group belongs to, for the robot's path callbacks.
+  Firmware* owner = nullptr;
 };
 
 // Line segments: the set-up of a segment on channel k of a group and its
