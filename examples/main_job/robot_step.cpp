@@ -75,5 +75,6 @@ void RobotMoves(MvxHandle dev) {
   rc = Mvx_RbMoveArcRel(robot, centre, end, &count, 0);
   std::printf("arc 0x%08x\n", rc);
   if (rc == MVX_SUCCESS) Watch(robot, "arc");
-  std::printf("robot last error 0x%08x, close 0x%08x\n", Mvx_GetLastError(robot), Mvx_RbClose(&robot));
+  const MvxErrorCode last = Mvx_GetLastError(robot);
+  std::printf("robot last error 0x%08x, close 0x%08x\n", last, Mvx_RbClose(&robot));
 }
