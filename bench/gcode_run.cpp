@@ -5,10 +5,15 @@
 // same run. us_per_block is the thread's own work per block (goal: under
 // 20 us); run_to_parse is the ratio of the two rates.
 //
-// (b), the same job on a running card beside a bare Mvx_GpAddPath loop of
-// the same points, waits for the driver's group paths.
+// (b) The same job on a running card (a VRN-9641 run by the service
+// manager, axes of 1000 pulses per unit): blocks per second that reach
+// Mvx_GpAddPath from "XQ" on (the goal: at least 2,000, so that 0.1-unit
+// moves at 6,000 units per minute never starve the path buffer), beside a
+// bare loop of Mvx_GpAddPath calls over the same points in the same run.
+// Counters job_blocks_per_s, bare_adds_per_s and job_to_bare.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,8 +21,13 @@
 
 #include "api/gcode/gm_block_check.h"
 #include "api/gcode/gm_code_block.h"
+#include "api/gcode/gm_motion_api.h"
 #include "api/gcode/gm_system.h"
+#include "bench/running_card.h"
+#include "mvx/exports.h"
 #include "mvx/gcode.h"
+#include "mvx/path_commands.h"
+#include "mvx/properties.h"
 #include "tests/api/gcode/trace_device.h"
 
 namespace {
@@ -97,6 +107,107 @@ void BM_FeedBlendedJobAgainstParse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FeedBlendedJobAgainstParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// ---- (b) on a running card ----
+
+// Motion segments the job has handed to the driver, and when the last one went.
+std::atomic<int> g_job_adds{0};
+std::atomic<std::int64_t> g_last_add_ns{0};
+
+MvxErrorCode CountingAddPath(MvxHandle group, std::uint16_t command, std::uint16_t merge, double fh, double fl,
+                             const double* end, const double* centre, std::uint32_t* count) {
+  const MvxErrorCode rc = Mvx_GpAddPath(group, command, merge, fh, fl, end, centre, count);
+  if (command != MVX_PATH_END && command != MVX_PATH_DELAY) {
+    g_last_add_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    ++g_job_adds;
+  }
+  return rc;
+}
+
+void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  benchcard::Card card;
+  MvxHandle axes[4] = {card.axis, nullptr, nullptr, nullptr};
+  bool ok = card.ok;
+  for (std::uint16_t i = 1; i < 4 && ok; ++i) ok = Mvx_AxOpen(card.dev, i, &axes[i]) == MVX_SUCCESS;
+  for (MvxHandle a : axes) ok = ok && Mvx_SetU32Property(a, MVX_PROP_AX_PLS_PER_UNIT, 1000) == MVX_SUCCESS;
+  if (!ok) {
+    state.SkipWithError("the card's axes could not be set up");
+    return;
+  }
+  // The bare loop: the job's points as one absolute path of lines on X and Y.
+  clock::duration bare{};
+  {
+    MvxHandle group = nullptr;
+    ok = Mvx_GpAddAxis(&group, axes[0]) == MVX_SUCCESS && Mvx_GpAddAxis(&group, axes[1]) == MVX_SUCCESS &&
+         Mvx_GpResetPath(&group) == MVX_SUCCESS;
+    const auto t0 = clock::now();
+    for (int i = 1; i <= kLines && ok; ++i) {
+      const double point[2] = {0.1 * i, (i % 2) * 0.1};
+      std::uint32_t n = 2;
+      ok = Mvx_GpAddPath(group, MVX_PATH_ABSLINE_2AX, 0, 100.0, 0.0, point, nullptr, &n) == MVX_SUCCESS;
+    }
+    bare = clock::now() - t0;
+    Mvx_GpResetPath(&group);
+    Mvx_GpClose(&group);
+  }
+  if (!ok) {
+    state.SkipWithError("the bare loop was refused");
+    return;
+  }
+  mvx::gcode::GMMotionApi api = mvx::gcode::GMFrontMotionApi();
+  api.GpAddPath = CountingAddPath;
+  mvx::gcode::GMUseMotionApi(&api);
+  MvxHandle gm = nullptr;
+  if (Mvx_GmOpen(card.dev, &gm) != MVX_SUCCESS) {
+    mvx::gcode::GMUseMotionApi(nullptr);
+    state.SkipWithError("the G-code system could not be opened");
+    return;
+  }
+  std::int32_t errRow = 0;
+  const std::string text = JobText();
+  Mvx_GmLoadJobText(gm, text.c_str(), &errRow);
+  clock::duration fed{};
+  bool failed = false;
+  for (auto _ : state) {
+    g_job_adds = 0;
+    const auto t0 = clock::now();
+    Mvx_GmCommand(gm, "XQ");
+    const auto deadline = t0 + std::chrono::seconds(60);
+    while (g_job_adds.load() < kLines && clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const clock::time_point last{std::chrono::duration_cast<clock::duration>(std::chrono::nanoseconds(g_last_add_ns.load()))};
+    failed = failed || g_job_adds.load() < kLines;
+    fed += last - t0;
+    // The run ends with the motion; the next one starts from where it ended.
+    std::int32_t st = -1;
+    while (clock::now() < deadline + std::chrono::seconds(60)) {
+      Mvx_GmGetState(gm, &st);
+      if (st == MVX_GMS_READY || st == MVX_GMS_ERROR) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::int32_t e = 0, drv = 0;
+    Mvx_GmGetError(gm, &e, &drv);
+    failed = failed || e != 0 || st != MVX_GMS_READY;
+  }
+  Mvx_GmClose(gm);
+  mvx::gcode::GMUseMotionApi(nullptr);
+  for (int i = 1; i < 4; ++i) Mvx_AxClose(&axes[i]);
+  if (failed) {
+    state.SkipWithError("the job did not run to its end");
+    return;
+  }
+  const double blocks = static_cast<double>(state.iterations()) * kLines;
+  const double fedSeconds = std::chrono::duration<double>(fed).count();
+  const double bareSeconds = std::chrono::duration<double>(bare).count();
+  if (fedSeconds > 0 && bareSeconds > 0) {
+    state.counters["job_blocks_per_s"] = blocks / fedSeconds;
+    state.counters["bare_adds_per_s"] = kLines / bareSeconds;
+    state.counters["job_to_bare"] = (blocks / fedSeconds) / (kLines / bareSeconds);
+  }
+}
+BENCHMARK(BM_JobOnARunningCardBesideBareAddPath)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

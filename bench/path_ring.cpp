@@ -6,6 +6,11 @@
 // Counters "batched_segments_per_s" (the goal: at least 100,000) and
 // "ratio_to_single" (the goal: at least 10).
 //
+// The whole road: Mvx_GpAddPath through libKRVMOT.so on a running card, a
+// two-member group, in the same run: line segments one per call (each call
+// is 3 + member-count transactions; the goal: at least 5,000 per second)
+// beside dwells 600 to a call. Counters "lines_per_s" and "dwells_per_s".
+//
 // Cycle: the 8-axis model with four two-axis groups running blended
 // look-ahead paths of short segments from full rings, beside the idle card
 // in the same run. Counters "fraction_of_1ms" (mean, the goal: below 0.02)
@@ -20,7 +25,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/running_card.h"
 #include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "mvx/path_commands.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/path_ring.h"
@@ -134,6 +142,52 @@ void BM_PathQueue_BatchesBesideSingles(benchmark::State& state) {
   state.counters["ratio_to_single"] = b > 0.0 ? one / b : 0.0;
 }
 BENCHMARK(BM_PathQueue_BatchesBesideSingles)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// ---- The whole road ----
+
+void BM_GpAddPath_LinesOnePerCallBesideDwellBatches(benchmark::State& state) {
+  benchcard::Card card;
+  MvxHandle ax1 = nullptr;
+  MvxHandle group = nullptr;
+  if (!card.ok || Mvx_AxOpen(card.dev, 1, &ax1) != MVX_SUCCESS || Mvx_GpAddAxis(&group, card.axis) != MVX_SUCCESS ||
+      Mvx_GpAddAxis(&group, ax1) != MVX_SUCCESS) {
+    state.SkipWithError("the group could not be formed");
+    return;
+  }
+  const double end[2] = {3.0, 4.0};
+  Clock::duration lines{}, dwells{};
+  bool refused = false;
+  for (auto _ : state) {
+    refused = refused || Mvx_GpResetPath(&group) != MVX_SUCCESS;
+    const auto t0 = Clock::now();
+    for (std::uint32_t i = 0; i < kPathBatchSegments; ++i) {
+      std::uint32_t n = 2;
+      refused = refused || Mvx_GpAddPath(group, MVX_PATH_LINE_2AX, 0, 1000.0, 0.0, end, nullptr, &n) != MVX_SUCCESS;
+    }
+    const auto t1 = Clock::now();
+    refused = refused || Mvx_GpResetPath(&group) != MVX_SUCCESS;
+    const auto t2 = Clock::now();
+    std::uint32_t n = 2 * kPathBatchSegments;
+    refused = refused || Mvx_GpAddPath(group, MVX_PATH_DELAY, 0, 10.0, 0.0, nullptr, nullptr, &n) != MVX_SUCCESS;
+    const auto t3 = Clock::now();
+    lines += t1 - t0;
+    dwells += t3 - t2;
+  }
+  Mvx_GpResetPath(&group);
+  Mvx_GpClose(&group);
+  Mvx_AxClose(&ax1);
+  if (refused) {
+    state.SkipWithError("a segment was refused");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations()) * kPathBatchSegments;
+  const double l = std::chrono::duration<double>(lines).count();
+  const double d = std::chrono::duration<double>(dwells).count();
+  state.counters["lines_per_s"] = l > 0.0 ? n / l : 0.0;
+  state.counters["dwells_per_s"] = d > 0.0 ? n / d : 0.0;
+  state.counters["dwells_to_lines"] = d > 0.0 && l > 0.0 ? l / d : 0.0;
+}
+BENCHMARK(BM_GpAddPath_LinesOnePerCallBesideDwellBatches)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // ---- The cycle with four look-ahead paths ----
 

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
-  libboost-dev libtinyxml-dev
+  libboost-dev libboost-filesystem-dev libboost-regex-dev libtinyxml-dev
   libdxflib-dev
 )
 missing=()

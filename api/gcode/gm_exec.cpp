@@ -14,23 +14,6 @@ bool IsArc(GMCode c) {
   return c == code::G2 || c == code::G2_1 || c == code::G3 || c == code::G3_1 || c == code::G5;
 }
 
-// Words and codes whose execution is not built yet (homing, reference
-// returns, canned cycles, macros, simultaneous start, tangent and gear
-// following, cutter compensation): the block is refused with 0x80000054
-// rather than run without them. G40, which switches nothing on, runs.
-MvxErrorCode RefuseUnbuilt(const CGMCodeBlock& b) {
-  const GMCode motion = b.m_slots[kSlotMotion];
-  const bool motionBuilt = motion == kGMNoCode || motion == code::G0 || motion == code::G1 || IsArc(motion);
-  const GMCode radius = b.m_slots[kSlotRadiusComp];
-  const GMCode nonModal = b.m_slots[kSlotNonModal];
-  const bool refused =
-      nonModal == code::G27 || nonModal == code::G28 || nonModal == code::G29 || !motionBuilt ||
-      (radius != kGMNoCode && radius != code::G40) ||
-      b.m_slots[kSlotSimStart] != kGMNoCode || b.m_slots[kSlotTangent] != kGMNoCode ||
-      b.m_slots[kSlotGear] != kGMNoCode || b.m_slots[kSlotMacro] != kGMNoCode;
-  return refused ? MVX_ERR_FUNCTION_NOT_SUPPORTED : MVX_SUCCESS;
-}
-
 }  // namespace
 
 GMCheckView CGMSystem::CheckView() const {
@@ -70,15 +53,24 @@ void ScaleWord(GMWord<double>* w) {
 
 // Positions stay in device units whatever the unit word: under G20 the
 // block's lengths (axis and centre words, R, the values of G10 and G92)
-// and its feeds are converted as they are read. A dwell's X is a time.
+// and its feeds are converted as they are read. Axis words that are no
+// lengths keep their numbers: a dwell's time, home modes, directions,
+// the tangent vector, gear ratios and options, stop kinds.
 void CGMSystem::ApplyUnits(CGMCodeBlock& b) {
   if (b.m_slots[kSlotUnits] == code::G20) m_metric = 0;
   if (b.m_slots[kSlotUnits] == code::G21) m_metric = 1;
+  ScaleLengthWords(b);
+}
+
+void CGMSystem::ScaleLengthWords(CGMCodeBlock& b) const {
   if (m_metric) return;
-  if (b.m_slots[kSlotNonModal] != code::G4) {
+  const GMCode nonModal = b.m_slots[kSlotNonModal], sim = b.m_slots[kSlotSimStart];
+  const bool lengths = nonModal != code::G4 && nonModal != code::G27 && b.m_slots[kSlotTangent] == kGMNoCode &&
+                       b.m_slots[kSlotGear] == kGMNoCode && (sim == kGMNoCode || sim == code::SSPND);
+  if (lengths) {
     for (auto& w : b.m_axisWords) ScaleWord(&w);
+    for (auto& w : b.m_centreWords) ScaleWord(&w);
   }
-  for (auto& w : b.m_centreWords) ScaleWord(&w);
   for (GMWord<double>* w : {&b.m_R, &b.m_F, &b.m_HF, &b.m_LF}) ScaleWord(w);
 }
 
@@ -150,8 +142,6 @@ void CGMSystem::ApplyToolLength(std::vector<double>* targets) const {
 }
 
 MvxErrorCode CGMSystem::ApplyModal(const CGMCodeBlock& b) {
-  MvxErrorCode rc = RefuseUnbuilt(b);
-  if (rc != MVX_SUCCESS) return rc;
   if (b.m_S.present && !(b.m_S.value > 0)) return MVX_ERR_INVALID_PARAM;
   if (b.m_F.present) {
     if (!(b.m_F.value > 0)) return MVX_ERR_INVALID_PARAM;
@@ -192,7 +182,7 @@ MvxErrorCode CGMSystem::ApplyModal(const CGMCodeBlock& b) {
   }
   if (b.m_slots[kSlotBlending] == code::G62) m_blending = 0;
   if (b.m_slots[kSlotBlending] == code::G64) m_blending = 1;
-  return MVX_SUCCESS;
+  return SetTangentVector(b);
 }
 
 double CGMSystem::BlockPathLength(const CGMCodeBlock& b) const {
@@ -233,18 +223,22 @@ double CGMSystem::BlockPathLength(const CGMCodeBlock& b) const {
 
 namespace {
 
-// Block geometry: targets, start and target lists, and the directions.
-void BlockGeometry(CGMSystem& s, const CGMCodeBlock& b, bool lineDirections) {
-  s.ComputeTargets(b, &s.m_targets);
+void SetBlockLists(CGMSystem& s, const std::vector<double>& target, bool lineDirections) {
   auto& w = s.m_compWork;
   for (std::uint32_t i = 0; i < s.m_axisCount; ++i) {
     w[GMW_BLOCK_START][i] = s.m_programPos[i] + s.m_offsetPos[i];
-    w[GMW_BLOCK_TARGET][i] = s.m_targets[i];
-    const double dir = lineDirections ? s.m_targets[i] - w[GMW_BLOCK_START][i] : 0.0;
+    w[GMW_BLOCK_TARGET][i] = target[i];
+    const double dir = lineDirections ? target[i] - w[GMW_BLOCK_START][i] : 0.0;
     w[GMW_START_DIR][i] = w[GMW_END_DIR][i] = dir;
   }
-  // Only what is sent moves by the tool length; the planned block does not.
-  s.ApplyToolLength(&s.m_targets);
+}
+
+// Block geometry: targets, start and target lists, and the directions.
+// The tool length comes after any cutter compensation: only what is sent
+// moves by it, the planned block does not.
+void BlockGeometry(CGMSystem& s, const CGMCodeBlock& b, bool lineDirections) {
+  s.ComputeTargets(b, &s.m_targets);
+  SetBlockLists(s, s.m_targets, lineDirections);
 }
 
 // Arc geometry: the centre (or middle point) on the plane's axes, the
@@ -307,65 +301,182 @@ void TakeOverPrevious(CGMSystem& s) {
   w[GMW_PREV_END_DIR] = w[GMW_END_DIR];
 }
 
+bool CarriesCompStart(const CGMCodeBlock& b) {
+  const GMCode c = b.m_slots[kSlotRadiusComp];
+  return c == code::G41 || c == code::G42;
+}
+
+bool IsCannedCycle(GMCode c) { return c == code::G74 || c == code::G76 || (c >= code::G81 && c <= code::G89); }
+
 }  // namespace
+
+// The targets of G27 and G28's second point: 0 on every axis, or for a
+// robot the world position of its all-zero joints.
+static MvxErrorCode ZeroTargets(CGMSystem& s, std::vector<double>* targets) {
+  targets->assign(s.m_axisCount, 0.0);
+  if (!s.m_robotMode) return MVX_SUCCESS;
+  if (!s.m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
+  const std::vector<double> joints(s.m_axisCount, 0.0);
+  return s.Api().RbGetWorldPosFromJoint(s.m_robot, joints.data(), targets->data());
+}
 
 MvxErrorCode CGMSystem::ExecuteDirect() {
   const CGMCodeBlock& b = m_block;
   const GMCode c = m_execCode;
   MvxErrorCode rc = MVX_SUCCESS;
-  if (c == kGMNoCode) return MVX_SUCCESS;
-  if (c == code::G4) {
-    StartDwell(b);
-    return MVX_SUCCESS;
-  }
-  if (c == code::WDI) {
-    StartWaitInputs();
-    return MVX_SUCCESS;
-  }
-  if (c == code::G0) {
-    BlockGeometry(*this, b, false);
-    rc = m_robotMode ? MoveRobotDirect(m_targets) : MoveAxesAbs(b, m_targets);
-  } else if (c == code::G1) {
-    BlockGeometry(*this, b, true);
-    rc = m_robotMode ? MoveRobotLinear(m_targets) : MoveGroupLine(BlockAxisMask(b, c), m_targets);
-  } else if (IsArc(c)) {
-    BlockGeometry(*this, b, false);
-    std::uint16_t dir = 0;
-    rc = ArcGeometry(*this, b, &dir);
-    if (rc != MVX_SUCCESS) return rc;
-    rc = m_robotMode ? MoveRobotArc(m_centres, m_targets, dir)
-                     : MoveGroupArc(BlockAxisMask(b, c), m_centres, m_targets, dir);
-  } else {
-    return MVX_ERR_FUNCTION_NOT_SUPPORTED;
+  switch (c) {
+    case kGMNoCode: return MVX_SUCCESS;
+    case code::G4: StartDwell(b); return MVX_SUCCESS;
+    case code::WDI: StartWaitInputs(); return MVX_SUCCESS;
+    case code::G0:
+      BlockGeometry(*this, b, false);
+      if (m_compMode != 0 && CarriesCompStart(b)) {
+        rc = LookAheadGeometry();
+        if (rc == MVX_SUCCESS) rc = CompStartTarget(&m_targets);
+        if (rc != MVX_SUCCESS) return rc;
+      }
+      ApplyToolLength(&m_targets);
+      rc = m_robotMode ? MoveRobotDirect(m_targets) : MoveAxesAbs(b, m_targets);
+      break;
+    case code::G1:
+      BlockGeometry(*this, b, true);
+      ApplyToolLength(&m_targets);
+      rc = m_robotMode ? MoveRobotLinear(m_targets) : MoveGroupLine(BlockAxisMask(b, c), m_targets);
+      break;
+    case code::G2: case code::G2_1: case code::G3: case code::G3_1: case code::G5: {
+      BlockGeometry(*this, b, false);
+      std::uint16_t dir = 0;
+      rc = ArcGeometry(*this, b, &dir);
+      if (rc != MVX_SUCCESS) return rc;
+      ApplyToolLength(&m_targets);
+      rc = m_robotMode ? MoveRobotArc(m_centres, m_targets, dir)
+                       : MoveGroupArc(BlockAxisMask(b, c), m_centres, m_targets, dir);
+      break;
+    }
+    case code::G27:
+      rc = ZeroTargets(*this, &m_targets);
+      if (rc != MVX_SUCCESS) return rc;
+      SetBlockLists(*this, m_targets, false);
+      ApplyToolLength(&m_targets);
+      rc = m_robotMode ? MoveRobotDirect(m_targets) : HomeAxes(b);
+      break;
+    case code::G28:
+    case code::G29: rc = ExecuteReferenceReturn(c == code::G28); break;
+    case code::G73: {
+      if (m_cannedCycle != 0) return MVX_SUCCESS;
+      m_cannedCycle = 1;
+      ComputeTargets(b, &m_targets);
+      ApplyToolLength(&m_targets);
+      return m_robotMode ? MoveRobotLinear(m_targets) : MoveGroupLine(BlockAxisMask(b, code::G1), m_targets);
+    }
+    case code::G80:
+      m_modalMotion = m_lastMotionWord = code::G1;
+      m_cannedCycle = 0;
+      return MVX_SUCCESS;
+    case code::kMacroCall: return CallMacro(b);
+    case code::SSPND:
+    case code::SSVEL:
+      BlockGeometry(*this, b, false);
+      ApplyToolLength(&m_targets);
+      return SimStartSuspend(b, m_targets);
+    case code::SSTA: rc = SimStart(b); break;
+    case code::SSTP: return SimStop(b);
+    case code::TIN:
+    case code::TSTP: return TangentFollow(b);
+    case code::EGSTA:
+    case code::EGSTP: return GearFollow(b);
+    default:
+      if (IsCannedCycle(c)) {
+        m_cannedCycle = 1;
+        return MVX_SUCCESS;
+      }
+      return MVX_ERR_FUNCTION_NOT_SUPPORTED;
   }
   if (rc == MVX_SUCCESS) TakeOverPrevious(*this);
   return rc;
+}
+
+// G28: through the block's point to zero; G29: through the stored G28
+// point to the block's point. Both as one path of the block's own axes.
+MvxErrorCode CGMSystem::ExecuteReferenceReturn(bool g28) {
+  const CGMCodeBlock& b = m_block;
+  const std::uint32_t axes = BlockAxisMask(b, m_execCode);
+  BlockGeometry(*this, b, false);
+  ApplyToolLength(&m_targets);
+  auto addLine = [&](const std::vector<double>& t) { return m_robotMode ? AddRobotLinePath(t) : AddGroupLinePath(t); };
+  MvxErrorCode rc = m_robotMode ? BeginBlockRobotPath() : BeginBlockGroupPath(axes);
+  if (rc != MVX_SUCCESS) return rc;
+  if (g28) {
+    rc = addLine(m_targets);
+    if (rc != MVX_SUCCESS) return rc;
+    StoreLastTarget(m_targets);
+    rc = ZeroTargets(*this, &m_targets);
+    if (rc != MVX_SUCCESS) return rc;
+    SetBlockLists(*this, m_targets, false);
+    for (std::uint32_t i = 0; i < m_axisCount; ++i) m_compWork[GMW_BLOCK_START][i] = m_targets[i];
+    ApplyToolLength(&m_targets);
+  } else if (m_hasLastTarget) {
+    rc = addLine(m_lastTarget);
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  rc = addLine(m_targets);
+  if (rc == MVX_SUCCESS) rc = m_robotMode ? StartRobotPath() : StartGroupPath();
+  return rc;
+}
+
+MvxErrorCode CGMSystem::CallMacro(const CGMCodeBlock& b) {
+  if (m_macroMode) return MVX_ERR_GM_CANNOT_INVOKE_MACRO_IN_MACRO;
+  auto it = m_macros.find(b.m_slots[kSlotMacro]);
+  if (it != m_macros.end()) {
+    m_macroLines = it->second;
+    m_macroMode = 1;
+  }
+  m_macroRow = m_nextMacroRow = 0;
+  return MVX_SUCCESS;
 }
 
 MvxErrorCode CGMSystem::AddBlendedEntry() {
   const CGMCodeBlock& b = m_block;
   const GMCode c = m_execCode;
-  MvxErrorCode rc = MVX_SUCCESS;
-  if (c == code::G1) {
-    BlockGeometry(*this, b, true);
-    rc = m_robotMode ? AddRobotLinePath(m_targets) : AddGroupLinePath(m_targets);
-  } else if (IsArc(c)) {
-    BlockGeometry(*this, b, false);
-    std::uint16_t dir = 0;
-    rc = ArcGeometry(*this, b, &dir);
-    if (rc != MVX_SUCCESS) return rc;
+  const bool arc = IsArc(c);
+  if (c != code::G1 && !arc) return MVX_SUCCESS;
+  BlockGeometry(*this, b, c == code::G1);
+  std::uint16_t dir = 0;
+  MvxErrorCode rc = arc ? ArcGeometry(*this, b, &dir) : MVX_SUCCESS;
+  if (rc == MVX_SUCCESS && m_compMode != 0) {
+    if (c == code::G1 && CarriesCompStart(b)) {
+      rc = LookAheadGeometry();
+      if (rc == MVX_SUCCESS) rc = CompStartTarget(&m_targets);
+    } else {
+      if (arc) rc = CheckArcOvercut(b);
+      if (rc == MVX_SUCCESS) rc = m_compMode == 3 ? CompG421Target(&m_targets) : CompCornerTarget(&m_targets);
+    }
+  }
+  if (rc != MVX_SUCCESS) return rc;
+  ApplyToolLength(&m_targets);
+  if (arc) {
     rc = m_robotMode ? AddRobotArcPath(m_centres, m_targets, dir) : AddGroupArcPath(m_centres, m_targets, dir);
   } else {
-    return MVX_SUCCESS;
+    rc = m_robotMode ? AddRobotLinePath(m_targets) : AddGroupLinePath(m_targets);
   }
   if (rc == MVX_SUCCESS) TakeOverPrevious(*this);
   return rc;
 }
 
+// Axes the block named, or all of them after a stop of following or of a
+// simultaneous start, and in robot mode; under cutter compensation the
+// plane's axes read as the programmed end, not the tool's offset one.
 void CGMSystem::TakeProgramPositionsFromMachine() {
+  const GMCode c = m_execCode;
+  const bool all = m_robotMode || c == code::SSTP || c == code::TSTP || c == code::EGSTP;
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     const bool word = i < m_block.m_axisWords.size() && m_block.m_axisWords[i].present;
-    if (word || m_robotMode) m_programPos[i] = m_machinePos[i] - m_offsetPos[i] - ToolLengthOn(i);
+    if (!word && !all) continue;
+    if (m_compMode != 0 && i < 2 && m_plane == 0) {
+      m_programPos[i] = m_compWork[GMW_BLOCK_TARGET][i] - m_offsetPos[i];
+    } else {
+      m_programPos[i] = m_machinePos[i] - m_offsetPos[i] - ToolLengthOn(i);
+    }
   }
 }
 

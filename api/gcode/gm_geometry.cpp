@@ -134,4 +134,13 @@ double GMArcLengthByRadius(GMVec2 start, GMVec2 end, double r, int direction) {
   return GMArcLength(start, end, GMCenterFromRadius2D(start, end, r, direction), direction);
 }
 
+std::int32_t GMLineIntersect(GMVec2 p, GMVec2 q, GMVec2 r, GMVec2 s, GMVec2* out) {
+  const double den = q.y * s.x - q.x * s.y;
+  if (!(std::fabs(den) >= 1e-12)) return -2;
+  // p + t q = r + u s, solved for t.
+  const double t = ((r.y - p.y) * s.x - (r.x - p.x) * s.y) / den;
+  *out = {p.x + t * q.x, p.y + t * q.y};
+  return 0;
+}
+
 }  // namespace mvx::gcode

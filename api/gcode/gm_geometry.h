@@ -35,6 +35,15 @@ MvxErrorCode GMArcDirection3P(const std::vector<double>& start, const std::vecto
                               const std::vector<double>& end, std::uint32_t count, std::uint8_t plane,
                               std::int32_t* direction);
 
+// Cutter compensation: the point p moved by v turned counter-clockwise
+// (left of the travel) or clockwise (right of it).
+inline GMVec2 GMOffsetLeft(GMVec2 p, GMVec2 v) { return {p.x - v.y, p.y + v.x}; }
+inline GMVec2 GMOffsetRight(GMVec2 p, GMVec2 v) { return {p.x + v.y, p.y - v.x}; }
+// 0 and the meeting point of the line through p along q with the line
+// through r along s; -2 and no point when they are parallel (or a direction
+// is zero).
+std::int32_t GMLineIntersect(GMVec2 p, GMVec2 q, GMVec2 r, GMVec2 s, GMVec2* out);
+
 // Direction 0 clockwise, 1 counter-clockwise.
 GMVec2 GMCenterFromRadius2D(GMVec2 start, GMVec2 end, double r, int direction);
 double GMArcLength(GMVec2 start, GMVec2 end, GMVec2 centre, int direction);

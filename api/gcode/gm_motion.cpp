@@ -1,12 +1,14 @@
 // Motion issue: the decisions of the job thread turned into calls of the
 // motion API on the system's axes, group and robot, and the geometry of
 // arcs given by radius or by three points.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "api/gcode/gm_geometry.h"
 #include "api/gcode/gm_system.h"
 #include "mvx/properties.h"
+#include "platform/core/numeric.h"
 
 namespace mvx::gcode {
 
@@ -110,9 +112,11 @@ MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id) {
 MvxErrorCode CGMSystem::ApplyGroupMotionParams() { return ApplyProfile(*this, m_group, kGroupIds); }
 MvxErrorCode CGMSystem::ApplyRobotMotionParams() { return ApplyProfile(*this, m_robot, kRobotIds); }
 
-MvxErrorCode CGMSystem::MoveAxesAbs(const CGMCodeBlock& b, const std::vector<double>& targets) {
+MvxErrorCode CGMSystem::IssueWordedAxes(const CGMCodeBlock& b,
+                                        const std::function<MvxErrorCode(std::uint32_t)>& issue,
+                                        std::uint32_t* moved) {
   const double high = m_fastFeed.load() != -1.0 ? m_fastFeed.load() : m_feed.load();
-  std::uint32_t moved = 0;
+  *moved = 0;
   auto worded = [&](std::uint32_t i) { return InUse(i) && i < b.m_axisWords.size() && b.m_axisWords[i].present; };
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     if (!worded(i)) continue;
@@ -121,12 +125,104 @@ MvxErrorCode CGMSystem::MoveAxesAbs(const CGMCodeBlock& b, const std::vector<dou
   }
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     if (!worded(i)) continue;
-    const MvxErrorCode rc = m_api.AxMoveAbs(m_axes[i], targets[i]);
+    const MvxErrorCode rc = issue(i);
     if (rc != MVX_SUCCESS) return rc;
-    moved |= 1u << i;
+    if (i < 32) *moved |= 1u << i;
   }
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::MoveAxesAbs(const CGMCodeBlock& b, const std::vector<double>& targets) {
+  std::uint32_t moved = 0;
+  const MvxErrorCode rc =
+      IssueWordedAxes(b, [&](std::uint32_t i) { return m_api.AxMoveAbs(m_axes[i], targets[i]); }, &moved);
+  if (rc != MVX_SUCCESS) return rc;
   m_motionKind = GMKIND_AXES;
   m_movedAxes = moved;
+  return MVX_SUCCESS;
+}
+
+// Each word is a home mode: its whole part the mode, its first decimal the
+// direction (3.1: mode 3, direction 1).
+MvxErrorCode CGMSystem::HomeAxes(const CGMCodeBlock& b) {
+  std::uint32_t moved = 0;
+  const MvxErrorCode rc = IssueWordedAxes(
+      b,
+      [&](std::uint32_t i) {
+        const double v = b.m_axisWords[i].value;
+        const std::uint32_t mode = platform::TruncToU32(v);
+        const std::uint32_t direction = static_cast<std::uint32_t>(platform::TruncToI64(v * 10.0) % 10);
+        return m_api.AxHome(m_axes[i], mode, direction);
+      },
+      &moved);
+  if (rc != MVX_SUCCESS) return rc;
+  m_motionKind = GMKIND_AXES;
+  m_movedAxes = moved;
+  return MVX_SUCCESS;
+}
+
+// SSPND arms an absolute move to each target, SSVEL a velocity move in the
+// word's direction; SSTA starts them together.
+MvxErrorCode CGMSystem::SimStartSuspend(const CGMCodeBlock& b, const std::vector<double>& targets) {
+  const bool byVel = m_execCode == code::SSVEL;
+  std::uint32_t armed = 0;
+  const MvxErrorCode rc = IssueWordedAxes(
+      b,
+      [&](std::uint32_t i) {
+        std::uint32_t source = 1;
+        MvxErrorCode r = m_api.SetProperty(m_axes[i], MVX_PROP_AX_SIM_START_SOURCE, &source, sizeof source);
+        if (r != MVX_SUCCESS) return r;
+        if (byVel) {
+          const auto direction = static_cast<std::uint16_t>(platform::TruncToI64(b.m_axisWords[i].value));
+          r = m_api.AxSimStartSuspendVel(m_axes[i], direction);
+        } else {
+          r = m_api.AxSimStartSuspendAbs(m_axes[i], targets[i]);
+        }
+        if (r != MVX_SUCCESS) return r;
+        m_simStartByVel = byVel ? 1 : 0;
+        m_axisCoupling[i] = 3;
+        m_motionKind = GMKIND_SIM_ARMED;
+        return MVX_SUCCESS;
+      },
+      &armed);
+  if (rc != MVX_SUCCESS) return rc;
+  m_movedAxes = m_simStartAxes = armed;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::SimStart(const CGMCodeBlock& b) {
+  if (m_motionKind != GMKIND_SIM_ARMED) return MVX_ERR_GM_SIMULTANEOUS_MOTION_NOT_PREPARED;
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i) || i >= b.m_axisWords.size() || !b.m_axisWords[i].present) continue;
+    const MvxErrorCode rc = m_api.AxSimStart(m_axes[i]);
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  m_motionKind = GMKIND_AXES;
+  // Armed moves are waited for; velocity moves run on.
+  if (m_simStartByVel != 1) m_movedAxes = m_simStartAxes;
+  m_simStartByVel = 0;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::SimStop(const CGMCodeBlock& b) {
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i) || i >= b.m_axisWords.size() || !b.m_axisWords[i].present) continue;
+    const MvxErrorCode rc = m_api.AxSimStop(m_axes[i]);
+    if (rc != MVX_SUCCESS) return rc;
+  }
+  m_movedAxes = m_simStartAxes;
+  m_simStartAxes = 0;
+  std::fill(m_block.m_namedAxes.begin(), m_block.m_namedAxes.end(), 0);
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::SetTangentVector(const CGMCodeBlock& b) {
+  if (b.m_slots[kSlotTangent] != code::TSV) return MVX_SUCCESS;
+  if (m_axisCount < 3) return MVX_ERR_GM_INVALID_CODE;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const bool has = i < b.m_axisWords.size() && b.m_axisWords[i].present;
+    m_tangentVector[i] = has ? static_cast<std::int16_t>(platform::TruncToI64(b.m_axisWords[i].value)) : 0;
+  }
   return MVX_SUCCESS;
 }
 
@@ -220,6 +316,15 @@ MvxErrorCode CGMSystem::MoveGroupArc(std::uint32_t mask, const std::vector<doubl
     default: rc = m_api.GpMoveCircularAbs_3P(m_group, c.data(), e.data(), &n, direction); break;
   }
   if (rc != MVX_SUCCESS) return rc;
+  // A tangent follower that cannot take the arc's turn stops in error.
+  const std::uint32_t follower = static_cast<std::uint32_t>(m_tangentAxis);
+  if (m_tangentActive == 1 && InUse(follower)) {
+    m_api.SleepMs(2);
+    std::uint16_t st = 0;
+    if (m_api.AxGetState(m_axes[follower], &st) == MVX_SUCCESS && st == 3) {
+      return m_api.GetLastError(m_axes[follower]);
+    }
+  }
   m_motionKind = GMKIND_GROUP_DIRECT;
   m_movedAxes = m_groupAxisMask;
   return MVX_SUCCESS;

@@ -24,6 +24,8 @@ const GMMotionApi kFront = {
     Mvx_RbMoveArcAbs_3P, Mvx_RbAddPath, Mvx_RbResetPath, Mvx_RbMovePath, Mvx_RbGetPathStatus, Mvx_RbStopDec,
     Mvx_RbStopEmg, Mvx_RbPauseMotion, Mvx_RbResumeMotion, Mvx_RbChangeVel,
     Mvx_AxDiGetBit, Mvx_DaqDiGetBit, Mvx_AxDoSetBit, Mvx_DaqDoSetBit,
+    Mvx_AxHome, Mvx_AxSimStartSuspendAbs, Mvx_AxSimStartSuspendVel, Mvx_AxSimStart, Mvx_AxSimStop,
+    Mvx_AxGearInAx, Mvx_AxTangentInGp, Mvx_RbGetWorldPosFromJoint,
 };
 
 std::atomic<const GMMotionApi*> g_current{nullptr};

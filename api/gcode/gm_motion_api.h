@@ -67,6 +67,16 @@ struct GMMotionApi {
   MvxFn_DaqDiGetBit* DaqDiGetBit;
   MvxFn_AxDoSetBit* AxDoSetBit;
   MvxFn_DaqDoSetBit* DaqDoSetBit;
+  // Homing, the simultaneous start, gear and tangent following, and the
+  // robot's world position of a joint position.
+  MvxFn_AxHome* AxHome;
+  MvxFn_AxSimStartSuspendAbs* AxSimStartSuspendAbs;
+  MvxFn_AxSimStartSuspendVel* AxSimStartSuspendVel;
+  MvxFn_AxSimStart* AxSimStart;
+  MvxFn_AxSimStop* AxSimStop;
+  MvxFn_AxGearInAx* AxGearInAx;
+  MvxFn_AxTangentInGp* AxTangentInGp;
+  MvxFn_RbGetWorldPosFromJoint* RbGetWorldPosFromJoint;
 };
 
 // The front's exports, a real sleep and the platform's tick count.

@@ -51,6 +51,8 @@ MvxErrorCode CGMSystem::ScanSection(std::uint32_t* axes) {
   const GMCheckView view = CheckView();
   std::uint32_t limit = 8, set = 0;
   std::uint32_t row = static_cast<std::uint32_t>(m_row);
+  // Under cutter compensation every move also moves sideways in XY.
+  bool comp = m_compMode != 0;
   for (; row < m_job.lineCount; ++row) {
     (void)scan.Parse(m_job.lines[row]);
     const GMCode c = mvx::gcode::SelectExecCode(view, scan);
@@ -58,11 +60,14 @@ MvxErrorCode CGMSystem::ScanSection(std::uint32_t* axes) {
         scan.m_slots[kSlotBlending] == code::G62 || !scan.m_customMList.empty() || !InSectionCodes(c)) {
       break;
     }
+    const GMCode radius = scan.m_slots[kSlotRadiusComp];
+    if (radius != kGMNoCode) comp = radius != code::G40;
     std::uint32_t add = 0;
     for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
       const bool word = scan.m_axisWords[i].present;
       if (IsArc(c) ? (word || scan.m_centreWords[i].present) : (c != kGMNoCode && word)) add |= 1u << i;
     }
+    if (comp && m_axisCount >= 2 && (c == code::G1 || IsArc(c))) add |= 3u;
     if (IsArc(c)) limit = 2;
     if (static_cast<std::uint32_t>(std::popcount(set | add)) > limit) {
       // The section ends before this row; a first row that alone has too
@@ -89,6 +94,17 @@ MvxErrorCode CGMSystem::BeginGroupPath() {
   std::uint32_t set = 0;
   MvxErrorCode rc = ScanSection(&set);
   if (rc != MVX_SUCCESS) return rc;
+  return OpenGroupPath(set);
+}
+
+MvxErrorCode CGMSystem::BeginBlockGroupPath(std::uint32_t axes) {
+  m_sectionFirstRow = m_sectionLastRow = 0;
+  return OpenGroupPath(axes);
+}
+
+// The group made of the axes of `set`, its path settings, an empty buffer.
+MvxErrorCode CGMSystem::OpenGroupPath(std::uint32_t set) {
+  MvxErrorCode rc = MVX_SUCCESS;
   std::uint32_t b = m_group ? m_groupAxisMask : 0;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
     if ((b & (1u << i)) && !(set & (1u << i))) {
@@ -135,6 +151,16 @@ MvxErrorCode CGMSystem::BeginRobotPath() {
   std::uint32_t set = 0;
   MvxErrorCode rc = ScanSection(&set);
   if (rc != MVX_SUCCESS) return rc;
+  return OpenRobotPath();
+}
+
+MvxErrorCode CGMSystem::BeginBlockRobotPath() {
+  m_sectionFirstRow = m_sectionLastRow = 0;
+  return OpenRobotPath();
+}
+
+MvxErrorCode CGMSystem::OpenRobotPath() {
+  MvxErrorCode rc = MVX_SUCCESS;
   if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
   rc = GMSetU32IgnoringUnsupported(m_api, m_robot, MVX_PROP_RB_SF_ENABLE, 1);
   if (rc == MVX_SUCCESS) rc = GMSetU32IgnoringUnsupported(m_api, m_robot, MVX_PROP_RB_REF_PLANE, m_plane);
@@ -212,18 +238,18 @@ constexpr std::uint16_t kRobotArcCodes[4] = {7, 9, 11, 13};
 // G2 and G2.1 (side 0), G3 and G3.1 (side 1); any other pairing is the
 // clockwise arc by centre.
 MvxErrorCode CGMSystem::ArcPathCommand(const std::vector<double>& centres, const std::vector<double>& ends, int side,
-                                       const std::uint16_t (&codes)[4], std::uint16_t* cmd) {
+                                       GMCode as, const std::uint16_t (&codes)[4], std::uint16_t* cmd) {
   *cmd = codes[0];
-  if (m_execCode == code::G5) {
+  if (as == code::G5) {
     std::int32_t dir = 0;
     const MvxErrorCode rc = GMArcDirection3P(m_programPos, centres, ends, m_axisCount, m_plane, &dir);
     if (rc != MVX_SUCCESS) return rc;
     *cmd = dir == 1 ? codes[3] : codes[2];
-  } else if (side == 0 && m_execCode == code::G2_1) {
+  } else if (side == 0 && as == code::G2_1) {
     *cmd = codes[2];
-  } else if (side == 1 && m_execCode == code::G3) {
+  } else if (side == 1 && as == code::G3) {
     *cmd = codes[1];
-  } else if (side == 1 && m_execCode == code::G3_1) {
+  } else if (side == 1 && as == code::G3_1) {
     *cmd = codes[3];
   }
   return MVX_SUCCESS;
@@ -238,7 +264,7 @@ void CGMSystem::PathVelocities(double* high, double* low, bool arc) const {
 }
 
 MvxErrorCode CGMSystem::AddGroupArcPath(const std::vector<double>& centres, const std::vector<double>& ends,
-                                        int side) {
+                                        int side, GMCode as) {
   if (!m_group) return MVX_ERR_INVALID_GROUP_HANDLE;
   const std::uint32_t b = m_groupAxisMask;
   MvxErrorCode rc = ApplyGroupMotionParams();
@@ -250,7 +276,7 @@ MvxErrorCode CGMSystem::AddGroupArcPath(const std::vector<double>& centres, cons
     c.push_back(centres[i]);
   }
   std::uint16_t cmd = 0;
-  rc = ArcPathCommand(centres, ends, side, kGroupArcCodes, &cmd);
+  rc = ArcPathCommand(centres, ends, side, as == kGMNoCode ? m_execCode : as, kGroupArcCodes, &cmd);
   if (rc != MVX_SUCCESS) return rc;
   double high = 0, low = 0;
   PathVelocities(&high, &low, true);
@@ -263,7 +289,7 @@ MvxErrorCode CGMSystem::AddGroupArcPath(const std::vector<double>& centres, cons
 }
 
 MvxErrorCode CGMSystem::AddRobotArcPath(const std::vector<double>& centres, const std::vector<double>& ends,
-                                        int side) {
+                                        int side, GMCode as) {
   if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
   MvxErrorCode rc = ApplyRobotMotionParams();
   if (rc != MVX_SUCCESS) return rc;
@@ -271,7 +297,7 @@ MvxErrorCode CGMSystem::AddRobotArcPath(const std::vector<double>& centres, cons
   std::vector<double> c(m_axisCount, 0.0);
   for (std::uint32_t i = 0; i < 3 && i < m_axisCount; ++i) c[i] = centres[i];
   std::uint16_t cmd = 0;
-  rc = ArcPathCommand(centres, ends, side, kRobotArcCodes, &cmd);
+  rc = ArcPathCommand(centres, ends, side, as == kGMNoCode ? m_execCode : as, kRobotArcCodes, &cmd);
   if (rc != MVX_SUCCESS) return rc;
   double high = 0, low = 0;
   PathVelocities(&high, &low, true);

@@ -151,7 +151,59 @@ void CGMSystem::RunStep() {
   }
 }
 
+// Parses `line` into m_block and, for a block with a cutter-compensation
+// word, `next` (the following line, if any) into the look-ahead block. A
+// G41, G42 or G42.1 on a job's last line has nothing to start towards.
+static MvxErrorCode ParseWithLookAhead(CGMSystem& s, const std::string& line, const std::string* next,
+                                       bool needNext, MvxErrorCode overloaded) {
+  MvxErrorCode rc;
+  s.m_nextBlockParsed = false;
+  try {
+    rc = s.m_block.Parse(line);
+  } catch (...) {
+    rc = overloaded;
+  }
+  if (rc != MVX_SUCCESS) return rc;
+  const GMCode comp = s.m_block.m_slots[kSlotRadiusComp];
+  if (comp == kGMNoCode) return MVX_SUCCESS;
+  if (!next) return (needNext && comp != code::G40) ? MVX_ERR_GM_NEXT_SYMBOL_NOT_FOUND : MVX_SUCCESS;
+  try {
+    rc = s.m_nextBlock.Parse(*next);
+  } catch (...) {
+    rc = MVX_ERR_GM_CODE_OVERLOADED;
+  }
+  s.m_nextBlockParsed = rc == MVX_SUCCESS;
+  return rc;
+}
+
+// A running macro's next line; past its last, the macro ends.
+void CGMSystem::StepFetchMacro() {
+  m_macroRow = m_nextMacroRow;
+  m_nextMacroRow += 1;
+  m_execCode = kGMNoCode;
+  const std::uint32_t count = static_cast<std::uint32_t>(m_macroLines.size());
+  const std::uint32_t row = static_cast<std::uint32_t>(m_macroRow);
+  if (row >= count) {
+    m_macroLines.clear();
+    m_macroMode = 0;
+    m_runStep = GMSTEP_NEXT;
+    return;
+  }
+  const std::string* next = row + 1 < count ? &m_macroLines[row + 1] : nullptr;
+  MvxErrorCode rc = ParseWithLookAhead(*this, m_macroLines[row], next, false, MVX_ERR_GM_MACRO_OVERLOADED);
+  if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_runStep = (m_block.m_blockSkip && (m_options.load() & 2u)) ? GMSTEP_NEXT : GMSTEP_MODAL;
+}
+
 void CGMSystem::StepFetch() {
+  if (m_macroMode) {
+    StepFetchMacro();
+    return;
+  }
   m_row = m_nextRow;
   m_nextRow += 1;
   m_execCode = kGMNoCode;
@@ -160,36 +212,11 @@ void CGMSystem::StepFetch() {
     m_runStep = GMSTEP_NEXT;
     return;
   }
-  MvxErrorCode rc;
-  try {
-    rc = m_block.Parse(m_job.lines[static_cast<std::uint32_t>(m_row)]);
-  } catch (...) {
-    rc = MVX_ERR_GM_CODE_OVERLOADED;
-  }
-  if (rc != MVX_SUCCESS) {
-    RaiseError(rc);
-    return;
-  }
-  const GMCode comp = m_block.m_slots[kSlotRadiusComp];
-  if (comp != kGMNoCode) {
-    if (static_cast<std::uint32_t>(m_nextRow) >= count) {
-      if (comp != code::G40) {
-        RaiseError(MVX_ERR_GM_NEXT_SYMBOL_NOT_FOUND);
-        return;
-      }
-    } else {
-      try {
-        rc = m_nextBlock.Parse(m_job.lines[static_cast<std::uint32_t>(m_nextRow)]);
-      } catch (...) {
-        rc = MVX_ERR_GM_CODE_OVERLOADED;
-      }
-      if (rc != MVX_SUCCESS) {
-        RaiseError(rc);
-        return;
-      }
-    }
-  }
-  rc = CheckRunBlock(m_block);
+  const std::uint32_t nextRow = static_cast<std::uint32_t>(m_nextRow);
+  const std::string* next = nextRow < count ? &m_job.lines[nextRow] : nullptr;
+  MvxErrorCode rc = ParseWithLookAhead(*this, m_job.lines[static_cast<std::uint32_t>(m_row)], next, true,
+                                       MVX_ERR_GM_CODE_OVERLOADED);
+  if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
   if (rc != MVX_SUCCESS) {
     RaiseError(rc);
     return;
@@ -201,6 +228,7 @@ void CGMSystem::StepModal() {
   ApplyUnits(m_block);
   MvxErrorCode rc = ApplyModal(m_block);
   if (rc == MVX_SUCCESS) rc = RunPreCustomM(m_block);
+  if (rc == MVX_SUCCESS) rc = ApplyCutterComp(m_block);
   if (rc == MVX_SUCCESS) rc = ApplyToolLengthMode(m_block);
   if (rc == MVX_SUCCESS) rc = RunDoList(m_block);
   if (rc == MVX_SUCCESS) rc = ApplyWorkOffsetWords(m_block);
@@ -209,16 +237,6 @@ void CGMSystem::StepModal() {
     return;
   }
   m_execCode = SelectExecCode(m_block);
-  switch (m_execCode) {
-    case kGMNoCode: case code::G0: case code::G1: case code::G2: case code::G2_1: case code::G3: case code::G3_1:
-    case code::G5: case code::G4: case code::WDI:
-      break;
-    default:
-      // Homing, reference returns, canned cycles, macros and the following
-      // codes are not built yet.
-      RaiseError(MVX_ERR_FUNCTION_NOT_SUPPORTED);
-      return;
-  }
   // Only motion words stay modal: a later line with axis words and no code
   // repeats a G0, G1 or arc, never another code of its block.
   if (m_block.m_slots[kSlotMotion] != kGMNoCode) {
@@ -418,6 +436,15 @@ bool CGMSystem::DrainTurn() {
 }
 
 void CGMSystem::StepNext() {
+  // Break points, single step and requests wait until a macro has ended.
+  if (m_macroMode) {
+    if (static_cast<std::size_t>(m_macroRow) < m_macroLines.size()) {
+      m_runStep = GMSTEP_FETCH;
+      return;
+    }
+    m_macroLines.clear();
+    m_macroMode = 0;
+  }
   if (m_runMode == GMRUN_MDI) {
     SetState(GMS_READY);
     return;
@@ -518,6 +545,7 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
       // A line runs from where the axes stand, not from the positions of
       // the last run (or 0 after open).
       MvxErrorCode rc = ReadRunStartPositions();
+      m_nextBlockParsed = false;
       if (rc == MVX_SUCCESS) {
         try {
           rc = m_block.Parse(c.text);
@@ -813,13 +841,17 @@ MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
   m_api.SleepMs(10);
   std::uint32_t left = 0;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
-    const bool asked = (axisMask & (1u << i)) || m_axisCoupling[i] == 6;
-    if (!asked || !InUse(i)) continue;
+    const bool moved = (axisMask & (1u << i)) != 0;
+    const bool follower = m_axisCoupling[i] == 6;
+    if ((!moved && !follower) || !InUse(i)) continue;
     std::uint16_t st = 0;
     last = m_api.AxGetState(m_axes[i], &st);
     if (last != MVX_SUCCESS) return last;
     if (st == 3) return m_api.GetLastError(m_axes[i]);
-    if (st != 1) left |= 1u << i;
+    // A tangent follower reads synchronised (7) for as long as it follows:
+    // its turns are waited for, its following is not.
+    const bool done = st == 1 || (follower && !moved && st == 7);
+    if (!done) left |= 1u << i;
   }
   if (left) return GM_PENDING;
   std::uint32_t k = 0, cmd = 0, waiting = 0, free = 0;

@@ -279,6 +279,8 @@ MvxErrorCode CGMSystem::ResetModalState() {
   }
   m_tangentActive = 0;
   m_tangentVector[0] = m_tangentVector[1] = m_tangentVector[2] = 0;
+  m_cannedCycle = 0;
+  m_hasLastTarget = false;
   m_waitFlags = 0;
   m_reportedState = GMS_EXIT;
   m_error = 0;

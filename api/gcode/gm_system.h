@@ -4,6 +4,7 @@
 // parsed blocks, the one-slot command mailbox and its own job thread.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -86,6 +87,8 @@ enum : std::uint32_t {
   GMW_BLOCK_TARGET = 5,
   GMW_START_DIR = 6,
   GMW_END_DIR = 7,
+  GMW_NEXT_TARGET = 8,
+  GMW_NEXT_START_DIR = 9,
 };
 
 // Source rows of the path entries added since the buffer's last reset, by
@@ -182,7 +185,10 @@ class CGMSystem : public GMPointSource {
 
   // Motion issue.
   void ComputeTargets(const CGMCodeBlock& b, std::vector<double>* targets) const;
-  void StoreLastTarget(const std::vector<double>& targets) { m_lastTarget = targets; }
+  void StoreLastTarget(const std::vector<double>& targets) {
+    m_lastTarget = targets;
+    m_hasLastTarget = true;
+  }
   MvxErrorCode ApplyAxisMotionParams(std::uint32_t axis, double high);
   MvxErrorCode ApplyGroupMotionParams();
   MvxErrorCode ApplyRobotMotionParams();
@@ -194,17 +200,28 @@ class CGMSystem : public GMPointSource {
   MvxErrorCode MoveRobotLinear(const std::vector<double>& targets);
   MvxErrorCode MoveRobotArc(const std::vector<double>& centres, const std::vector<double>& ends,
                             std::uint16_t direction);
+  MvxErrorCode HomeAxes(const CGMCodeBlock& b);
+  MvxErrorCode SimStartSuspend(const CGMCodeBlock& b, const std::vector<double>& targets);
+  MvxErrorCode SimStart(const CGMCodeBlock& b);
+  MvxErrorCode SimStop(const CGMCodeBlock& b);
+  MvxErrorCode SetTangentVector(const CGMCodeBlock& b);
   MvxErrorCode ResetRun();
   MvxErrorCode ReadRunStartPositions();
   MvxErrorCode StopAllMotion();
 
   // Blended path sections.
   MvxErrorCode BeginGroupPath();
+  // A path of the block's own axes (G28, G29), not of a scanned section.
+  MvxErrorCode BeginBlockGroupPath(std::uint32_t axes);
   MvxErrorCode BeginRobotPath();
+  MvxErrorCode BeginBlockRobotPath();
   MvxErrorCode AddGroupLinePath(const std::vector<double>& targets);
   MvxErrorCode AddRobotLinePath(const std::vector<double>& targets);
-  MvxErrorCode AddGroupArcPath(const std::vector<double>& centres, const std::vector<double>& ends, int side);
-  MvxErrorCode AddRobotArcPath(const std::vector<double>& centres, const std::vector<double>& ends, int side);
+  // `as` is the arc code the entry is made for; none: the block's code.
+  MvxErrorCode AddGroupArcPath(const std::vector<double>& centres, const std::vector<double>& ends, int side,
+                               GMCode as = kGMNoCode);
+  MvxErrorCode AddRobotArcPath(const std::vector<double>& centres, const std::vector<double>& ends, int side,
+                               GMCode as = kGMNoCode);
   MvxErrorCode StartGroupPath();
   MvxErrorCode StartRobotPath();
 
@@ -213,6 +230,8 @@ class CGMSystem : public GMPointSource {
   MvxErrorCode CheckRunBlock(CGMCodeBlock& b);
   MvxErrorCode ApplyModal(const CGMCodeBlock& b);
   void ApplyUnits(CGMCodeBlock& b);
+  // Under G20 the block's lengths and feeds in device units.
+  void ScaleLengthWords(CGMCodeBlock& b) const;
   MvxErrorCode ApplyToolLengthMode(const CGMCodeBlock& b);
   double ToolLengthOn(std::uint32_t axis) const;
   void ApplyToolLength(std::vector<double>* targets) const;
@@ -224,7 +243,18 @@ class CGMSystem : public GMPointSource {
   std::uint32_t BlockAxisMask(const CGMCodeBlock& b, GMCode c) const;
   double BlockPathLength(const CGMCodeBlock& b) const;
   MvxErrorCode ExecuteDirect();
+  MvxErrorCode ExecuteReferenceReturn(bool g28);
+  MvxErrorCode CallMacro(const CGMCodeBlock& b);
+  MvxErrorCode TangentFollow(const CGMCodeBlock& b);
+  MvxErrorCode GearFollow(const CGMCodeBlock& b);
   MvxErrorCode AddBlendedEntry();
+  // Cutter radius compensation.
+  MvxErrorCode ApplyCutterComp(const CGMCodeBlock& b);
+  MvxErrorCode LookAheadGeometry();
+  MvxErrorCode CompStartTarget(std::vector<double>* targets);
+  MvxErrorCode CompCornerTarget(std::vector<double>* targets);
+  MvxErrorCode CompG421Target(std::vector<double>* targets);
+  MvxErrorCode CheckArcOvercut(const CGMCodeBlock& b);
   void TakeProgramPositionsFromMachine();
   void TakeProgramPositionsFromPlan();
 
@@ -269,6 +299,7 @@ class CGMSystem : public GMPointSource {
   std::mutex m_errorTextLock;
   CGMCodeBlock m_block;
   CGMCodeBlock m_nextBlock;
+  bool m_nextBlockParsed = false;  // the look-ahead block belongs to this block
   std::atomic<std::int32_t> m_state{GMS_EXIT};
   std::int32_t m_runStep = 0;
   std::int32_t m_motionKind = 0;
@@ -308,6 +339,7 @@ class CGMSystem : public GMPointSource {
   std::atomic<double> m_fastFeed{-1};
   std::uint8_t m_plane = 0, m_metric = 1, m_incremental = 0, m_blending = 0, m_compMode = 0, m_lengthMode = 0;
   std::vector<double> m_lastTarget;
+  bool m_hasLastTarget = false;  // a G28 has stored its point
   std::int32_t m_tangentVector[3] = {0, 0, 0};
   std::atomic<double> m_feed{-1};
   std::atomic<double> m_compRadius{0};
@@ -388,9 +420,20 @@ class CGMSystem : public GMPointSource {
   MvxErrorCode ScanSection(std::uint32_t* axes);
   MvxErrorCode ReadPathStatus(std::uint32_t* current, std::uint32_t* waiting, std::uint32_t* free);
   MvxErrorCode ArcPathCommand(const std::vector<double>& centres, const std::vector<double>& ends, int side,
-                              const std::uint16_t (&codes)[4], std::uint16_t* cmd);
+                              GMCode as, const std::uint16_t (&codes)[4], std::uint16_t* cmd);
+  MvxErrorCode OpenGroupPath(std::uint32_t set);
+  MvxErrorCode OpenRobotPath();
   void PathVelocities(double* high, double* low, bool arc) const;
   MvxErrorCode MoveRobot(const std::vector<double>& targets, bool linear);
+  MvxErrorCode AddCompLine(const std::vector<double>& point);
+  // The motion parameters of every axis the block names, then `issue` for
+  // each of them in axis order; *moved gets the bit set of those issued.
+  MvxErrorCode IssueWordedAxes(const CGMCodeBlock& b, const std::function<MvxErrorCode(std::uint32_t)>& issue,
+                               std::uint32_t* moved);
+  // Stops the named axes by their word (0 decelerating, 1 at once) and
+  // ends their coupling; clears the block's named-axes marks.
+  MvxErrorCode StopFollowers(const CGMCodeBlock& b, bool wait);
+  void StepFetchMacro();
   bool InUse(std::uint32_t axis) const { return axis < m_axes.size() && m_axes[axis] != nullptr; }
   void StopThread();  // after a failed open, or at destruction
   bool WaitThreadEnd(std::uint32_t timeoutMs);

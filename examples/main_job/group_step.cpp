@@ -1,7 +1,7 @@
 // The main job's group steps: two axes of different pulses per unit move
 // together, first on an interpolated line, then on a direct move back where
 // each runs at its own rate and both arrive at once; then two axes run a
-// full circle and three a helix.
+// full circle and three a helix; last two axes run a path.
 #include "group_step.h"
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/path_commands.h"
 #include "mvx/properties.h"
 
 namespace {
@@ -22,6 +23,7 @@ const char* GroupStateName(std::uint16_t s) {
     case 2: return "stopping";
     case 3: return "error stop";
     case 4: return "moving";
+    case 6: return "on a path";
     case 7: return "paused";
     default: return "other";
   }
@@ -149,4 +151,67 @@ void GroupMoves(MvxHandle dev) {
   if (ax1 != nullptr) Mvx_SetU32Property(ax1, MVX_PROP_AX_PLS_PER_UNIT, 1);
   if (ax0 != nullptr) Mvx_AxClose(&ax0);
   if (ax1 != nullptr) Mvx_AxClose(&ax1);
+}
+
+void GroupPath(MvxHandle dev) {
+  MvxHandle axes[2] = {};
+  MvxErrorCode rc = MVX_SUCCESS;
+  for (std::uint16_t i = 0; i < 2 && rc == MVX_SUCCESS; ++i) {
+    rc = Mvx_AxOpen(dev, i, &axes[i]);
+    if (rc == MVX_SUCCESS) rc = Mvx_AxSetCmdPosition(axes[i], 0.0);
+  }
+  MvxHandle group = nullptr;
+  if (rc == MVX_SUCCESS) rc = Mvx_GpAddAxis(&group, axes[0]);
+  if (rc == MVX_SUCCESS) rc = Mvx_GpAddAxis(&group, axes[1]);
+  if (rc == MVX_SUCCESS) rc = Mvx_GpResetPath(&group);
+  std::printf("path: axes 0 and 1 formed, buffer reset 0x%08x\n", rc);
+  if (rc == MVX_SUCCESS) {
+    struct Segment {
+      std::uint16_t command;
+      double end[2];
+      double centre[2];
+      double fh;
+      const char* what;
+    };
+    const Segment segments[] = {
+        {MVX_PATH_LINE_2AX, {1000, 0}, {0, 0}, 2000, "line by (1000, 0)"},
+        {MVX_PATH_CIRC_D0, {0, 1000}, {0, 500}, 2000, "half circle about (0, 500)"},
+        {MVX_PATH_DELAY, {0, 0}, {0, 0}, 300, "dwell 300 ms"},
+        {MVX_PATH_LINE_2AX, {-1000, 0}, {0, 0}, 2000, "line by (-1000, 0)"},
+        {MVX_PATH_CIRCA_D1, {90, 90}, {0, -500}, 2000, "quarter circle about (0, -500)"},
+        {MVX_PATH_END, {0, 0}, {0, 0}, 0, "end"},
+    };
+    for (const Segment& s : segments) {
+      std::uint32_t n = 2;
+      rc = Mvx_GpAddPath(group, s.command, 0, s.fh, 0.0, s.end, s.centre, &n);
+      std::printf("path: add %s: 0x%08x\n", s.what, rc);
+      if (rc != MVX_SUCCESS) break;
+    }
+  }
+  if (rc == MVX_SUCCESS) rc = Mvx_GpMovePath(group, 0);
+  std::printf("path: run 0x%08x\n", rc);
+  if (rc == MVX_SUCCESS) {
+    const auto start = std::chrono::steady_clock::now();
+    bool moved = false;
+    for (;;) {
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::uint32_t index = 0, command = 0, remaining = 0, free_slots = 0;
+      std::uint16_t state = 0;
+      double p0 = 0.0, p1 = 0.0;
+      Mvx_GpGetPathStatus(group, &index, &command, &remaining, &free_slots);
+      Mvx_AxGetCmdPosition(axes[0], &p0);
+      Mvx_AxGetCmdPosition(axes[1], &p1);
+      const MvxErrorCode st = Mvx_GpGetState(group, &state);
+      std::printf("t=%4.1fs  segment %u (command %u, %u waiting)  axis 0 %8.1f  axis 1 %8.1f  %s\n", t, index,
+                  command, remaining, p0, p1, GroupStateName(state));
+      if (st != MVX_SUCCESS || t > 30.0) break;
+      moved = moved || state != 1;
+      if (state == 1 && remaining == 0 && (moved || t > 0.5)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  if (group != nullptr) std::printf("path: close 0x%08x\n", Mvx_GpClose(&group));
+  for (MvxHandle& a : axes) {
+    if (a != nullptr) Mvx_AxClose(&a);
+  }
 }

@@ -326,8 +326,19 @@ void TaskWaitsForAMove(unsigned board, HostLines& host) {
     std::fflush(stdout);
     const std::string task = (platform::OwnProgramDir() / "mvx_basic_task").string();
     char* const argv[] = {const_cast<char*>(task.c_str()), nullptr};
+    // The task runs in <root>/basic/run: its user-files folder is
+    // <root>/basic/ZEB/ZEB_User_Files.
+    const std::filesystem::path run = platform::RootSubdir("basic") / "run";
+    std::error_code ec;
+    std::filesystem::create_directories(run, ec);
+    std::filesystem::create_directories(run.parent_path() / "ZEB" / "ZEB_User_Files", ec);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, run.c_str());
     pid_t pid = 0;
-    if (moved == MVX_SUCCESS && posix_spawn(&pid, task.c_str(), nullptr, nullptr, argv, environ) == 0) {
+    const int spawned = moved == MVX_SUCCESS ? posix_spawn(&pid, task.c_str(), &fa, nullptr, argv, environ) : -1;
+    posix_spawn_file_actions_destroy(&fa);
+    if (spawned == 0) {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0) {
       }
@@ -548,6 +559,7 @@ void FourAxisSteps(MvxHandle* device, std::uint32_t number, unsigned board) {
   MoveCylinder(dev);
   GroupMoves(dev);
   GroupArcs(dev);
+  GroupPath(dev);
   RunGcodeJob(dev);
   std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(device));
   BasicRuntime(board);

@@ -213,17 +213,6 @@ MvxErrorCode PositionOf(GpHandleBlock& g, std::uint32_t i, double& units) {
 
 // ---- Requests ----
 
-template <typename R>
-void FillProfile(R& r, const MoveProfile& p) {
-  r.start_vel = static_cast<decltype(r.start_vel)>(p.start_vel);
-  r.drive_vel = static_cast<decltype(r.drive_vel)>(p.drive_vel);
-  r.acc = static_cast<decltype(r.acc)>(p.acc);
-  r.dec = static_cast<decltype(r.dec)>(p.dec);
-  r.acc_jerk = static_cast<decltype(r.acc_jerk)>(p.acc_jerk);
-  r.dec_jerk = static_cast<decltype(r.dec_jerk)>(p.dec_jerk);
-  r.dec_distance = static_cast<decltype(r.dec_distance)>(p.dec_distance);
-}
-
 bool DriveTooFast(const GpHandleBlock& g, const MoveProfile& p) {
   return static_cast<std::uint32_t>(p.drive_vel) > g.members[0].axis->max_vel;
 }
@@ -240,7 +229,7 @@ MvxErrorCode SendPlanar(GpHandleBlock& g, const SegmentGeometry& geo, const std:
       r.ratio[i] = geo.ratio[i];
     }
     for (int i = 0; i < 3; ++i) r.center[i] = centre[i];
-    FillProfile(r, p);
+    TessaFillProfileWords(r, p);
     r.direction = sign;
     r.radius = geo.radius;
     r.member_count = n;
@@ -254,7 +243,7 @@ MvxErrorCode SendPlanar(GpHandleBlock& g, const SegmentGeometry& geo, const std:
     r.center[i] = centre[i];
     r.ratio[i] = geo.ratio[i];
   }
-  FillProfile(r, p);
+  TessaFillProfileWords(r, p);
   r.direction = sign;
   r.radius = geo.radius;
   r.member_count = n;
@@ -563,7 +552,7 @@ MvxErrorCode Arc3D(MvxHandle handle, const double* first, const double* second, 
     r.center[i] = geo.centre[i];
     r.normal[i] = geo.ratio[i];
   }
-  FillProfile(r, profile);
+  TessaFillProfileWords(r, profile);
   r.direction = geo.direction_sign;
   r.radius = geo.radius;
   r.axis_count = 3;

@@ -26,6 +26,7 @@
 #include "simcard/driver/dev_open.h"
 #include "simcard/driver/feature_block.h"
 #include "simcard/driver/handles.h"
+#include "simcard/driver/path_plan.h"
 #include "simcard/driver/units.h"
 #include "simcard/protocol/requests.h"
 
@@ -35,14 +36,6 @@ struct GpMember {
   std::uint32_t device_number = 0;
   std::uint16_t axis_index = 0;
   AxHandleBlock* axis = nullptr;  // null for a member this process never opened (Mvx_GpOpen)
-};
-
-// The path planner's running state between segments.
-struct PathBlendState {
-  MoveProfile previous{};                       // profile words of the previous segment
-  std::int32_t end_point[kMaxAxesPerGroup] = {};  // running end point, pulses
-  std::uint32_t last_length = 0;                // length of the last segment
-  double accumulated_length = 0.0;              // path length so far
 };
 
 struct GpHandleBlock {

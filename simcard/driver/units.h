@@ -88,6 +88,19 @@ MoveProfile TessaProfileWords(const ProfileSet& set);
 // planned as the longest one it can take), then S-curve jerks at `percent`
 // when `s_curve`, else jerk words 0: 0 or the fitting's code.
 std::uint32_t TessaFitPathProfile(MoveProfile& profile, std::uint32_t length, bool s_curve, float percent);
+// The seven profile words into a request or segment record that carries
+// them as fields of these names (each cast to the field's own type).
+template <typename Record>
+void TessaFillProfileWords(Record& r, const MoveProfile& p) {
+  r.start_vel = static_cast<decltype(r.start_vel)>(p.start_vel);
+  r.drive_vel = static_cast<decltype(r.drive_vel)>(p.drive_vel);
+  r.acc = static_cast<decltype(r.acc)>(p.acc);
+  r.dec = static_cast<decltype(r.dec)>(p.dec);
+  r.acc_jerk = static_cast<decltype(r.acc_jerk)>(p.acc_jerk);
+  r.dec_jerk = static_cast<decltype(r.dec_jerk)>(p.dec_jerk);
+  r.dec_distance = static_cast<decltype(r.dec_distance)>(p.dec_distance);
+}
+
 // The whole planning of a single-axis move over one profile set and a
 // distance of 0 or more: 0 or the fitting's code.
 std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t distance);

@@ -2,6 +2,7 @@
 # KrvSimtrakSvc card, its tables, points and job kept, closed and opened again.
 mvx_test(e2e_gcode_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_system_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gcode_run_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/gcode_codes_test.cpp
   DEPS KRVMOT mvx_platform
   LABELS gcode)
 add_dependencies(e2e_gcode_tests KrvTessa KrvSimtrakSvc)

@@ -2,11 +2,9 @@
 // libKRVMOT.so on a card that a KrvSimtrakSvc runs in a fresh root. Single
 // axes run now; group, arc and path cases skip, naming the export, while the
 // driver library does not have it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,97 +13,16 @@
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
 #include "tests/e2e/axis_reads.h"
-#include "tests/e2e/service_root.h"
+#include "tests/e2e/gcode_card.h"
 #include "tests/e2e/service_support.h"
-#include "tests/support/temp_root.h"
 
 namespace {
-
-constexpr std::uint32_t kCard = 0xA7000000;
-const char kService[] = "KrvTessaSvcVRN9641M(0)";
 
 using e2etest::CmdPosition;
 using e2etest::CmdVelocity;
 using e2etest::State;
 
-// The first of `names` that the card's driver library does not export, or
-// "" when it has them all.
-std::string MissingDriverExport(std::initializer_list<const char*> names) {
-  const std::string path = (mvxtest::BinDir() / "libKrvTessa.so").string();
-  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return "libKrvTessa.so";
-  std::string missing;
-  for (const char* n : names) {
-    if (!dlsym(lib, n)) {
-      missing = n;
-      break;
-    }
-  }
-  dlclose(lib);
-  return missing;
-}
-
-#define SKIP_WITHOUT(...)                                                              \
-  do {                                                                                 \
-    const std::string missing = MissingDriverExport({__VA_ARGS__});                    \
-    if (!missing.empty()) GTEST_SKIP() << "the driver library has no " << missing;     \
-  } while (0)
-
-class GcodeRunE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(card_.running());
-    ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevOpen(kCard, &dev_) == MVX_SUCCESS; }, 10000));
-    // The test's own handles of the axes, to read what the job does; 1000
-    // pulses per unit.
-    for (std::uint16_t i = 0; i < 4; ++i) {
-      ASSERT_EQ(Mvx_AxOpen(dev_, i, &ax_[i]), MVX_SUCCESS);
-      ASSERT_EQ(Mvx_SetU32Property(ax_[i], MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
-    }
-    ASSERT_EQ(Mvx_GmOpen(dev_, &gm_), MVX_SUCCESS);
-  }
-  void TearDown() override {
-    if (gm_) {
-      (void)Mvx_GmCommand(gm_, "ST");
-      EXPECT_EQ(Mvx_GmClose(gm_), MVX_SUCCESS);
-    }
-    for (MvxHandle& a : ax_) {
-      if (a) Mvx_AxClose(&a);
-    }
-    if (dev_) Mvx_DevClose(&dev_);
-  }
-
-  std::int32_t GmState() {
-    std::int32_t s = -1;
-    Mvx_GmGetState(gm_, &s);
-    return s;
-  }
-  bool WaitGm(std::int32_t state) {
-    return svctest::WaitFor([&] { return GmState() == state; }, 30000);
-  }
-  std::uint32_t Error() {
-    std::int32_t e = 0, d = 0;
-    Mvx_GmGetError(gm_, &e, &d);
-    return static_cast<std::uint32_t>(e);
-  }
-  void Load(const char* text) {
-    std::int32_t row = 0;
-    ASSERT_EQ(Mvx_GmLoadJobText(gm_, text, &row), MVX_SUCCESS);
-  }
-  // Runs the job to its end.
-  void RunToEnd() {
-    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
-    ASSERT_TRUE(svctest::WaitFor([&] { return GmState() != MVX_GMS_READY; }, 10000));
-    ASSERT_TRUE(WaitGm(MVX_GMS_READY)) << "state " << GmState();
-    EXPECT_EQ(Error(), 0u);
-  }
-
-  svctest::ServiceRoot root_;
-  svctest::RunningCard card_{"VRN-9641", 0, kCard, kService};
-  MvxHandle dev_ = nullptr;
-  MvxHandle ax_[4] = {};
-  MvxHandle gm_ = nullptr;
-};
+using GcodeRunE2E = e2etest::GcodeCardE2E;
 
 TEST_F(GcodeRunE2E, G0OnSingleAxesReachesItsTargetsThroughPauseResumeAndVelocityChange) {
   Load("G90 G0 X20 HF600\nG0 Y5\n");
@@ -208,8 +125,6 @@ TEST_F(GcodeRunE2E, AGroupArcEndsOnItsTarget) {
 }
 
 TEST_F(GcodeRunE2E, ABlendedJobRunsAsOnePathFollowedPausedResumedAndStopped) {
-  SKIP_WITHOUT("Mvx_GpAddAxis", "Mvx_GpAddPath", "Mvx_GpMovePath", "Mvx_GpGetPathStatus", "Mvx_GpResetPath",
-               "Mvx_GpPauseMotion", "Mvx_GpResumeMotion", "Mvx_GpStopEmg");
   std::string job = "G90 G64 F600\n";
   for (int i = 1; i <= 20; ++i) job += "G1 X" + std::to_string(i) + " Y" + std::to_string(i % 2) + "\n";
   Load(job.c_str());

@@ -13,60 +13,18 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "tests/e2e/axis_reads.h"
-#include "tests/e2e/card_e2e.h"
+#include "tests/e2e/group_card_e2e.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
 
 using e2etest::CmdPosition;
 
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kErrorStop = 3;
-
-std::uint16_t GroupState(MvxHandle g) {
-  std::uint16_t s = 0xFFFF;
-  Mvx_GpGetState(g, &s);
-  return s;
-}
+using svctest::GroupState;
+constexpr std::uint16_t kReady = svctest::kGroupReady;
 
 // A running card; groups of axes set to one pulse per unit.
-class ArcE2E : public svctest::CardE2E {
- protected:
-  using CardE2E::CardE2E;
-
-  void TearDown() override {
-    for (MvxHandle& g : groups_) {
-      if (g == nullptr) continue;
-      Mvx_GpStopEmg(g);
-      WaitStopped(g);
-      Mvx_GpClose(&g);
-    }
-    CardE2E::TearDown();
-  }
-
-  MvxHandle Group(std::initializer_list<std::uint16_t> indices) {
-    MvxHandle g = nullptr;
-    for (std::uint16_t i : indices) {
-      MvxHandle a = i == 0 ? ax_ : OpenAxis(i);
-      EXPECT_EQ(Mvx_SetU32Property(a, MVX_PROP_AX_PLS_PER_UNIT, 1), MVX_SUCCESS);
-      members_.push_back(a);
-      EXPECT_EQ(Mvx_GpAddAxis(&g, a), MVX_SUCCESS);
-    }
-    groups_.push_back(g);
-    EXPECT_TRUE(svctest::WaitFor([&] { return GroupState(g) == kReady; }, 30000));
-    return g;
-  }
-  MvxHandle Axis(std::size_t k) { return members_[k]; }
-  static bool WaitStopped(MvxHandle g) {
-    return svctest::WaitFor([&] {
-      const std::uint16_t s = GroupState(g);
-      return s == kReady || s == kErrorStop;
-    }, 30000);
-  }
-
-  std::vector<MvxHandle> members_;
-  std::vector<MvxHandle> groups_;
-};
+using ArcE2E = svctest::GroupCardE2E;
 
 class ArcE2E9641 : public ArcE2E {
  protected:

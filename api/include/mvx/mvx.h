@@ -11,6 +11,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/devices.h"
 #include "mvx/properties.h"
+#include "mvx/path_commands.h"
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
 

@@ -258,6 +258,91 @@ ZEB_EXPORT uint32_t ZBAS_WAIT(uint16_t target, uint16_t type);
    process. */
 ZEB_EXPORT void ZBAS_CancelWait(uint16_t target, uint16_t type);
 
+/*
+ * VR and TABLE registers: doubles of the shared segment that every process
+ * sees at once. VR(i) for i >= 10000 is TABLE(i - 10000); the region holds
+ * 510,000 cells. A single-cell index past the region is refused
+ * (ZEB_ERR_INVALID_PARAM, "Index of VR Out of Range"): a read gives 0.0, a
+ * write does nothing. The range and text statements take VR(0) to VR(9999)
+ * with their own bounds; a refusal leaves every cell as it was and its code
+ * in the system error word.
+ */
+ZEB_EXPORT void ZBAS_WriteVR(uint32_t index, double value);
+ZEB_EXPORT double ZBAS_ReadVR(uint32_t index);
+ZEB_EXPORT void ZBAS_WriteTable(uint32_t index, double value);
+ZEB_EXPORT double ZBAS_ReadTable(uint32_t index);
+/* The characters of cells start .. start + count - 1 (count 0: up to the
+   first 0.0 cell); the text stays valid until the calling thread's next
+   ZBAS_VRToStr. */
+ZEB_EXPORT const char* ZBAS_VRToStr(int32_t start, int32_t count);
+/* One cell per byte of text (its signed value), then a 0.0 cell. */
+ZEB_EXPORT void ZBAS_StrToVR(const char* text, int32_t start);
+ZEB_EXPORT void ZBAS_VRClear(int32_t start, int32_t count);
+/* Swaps cell a + k with b + k for k = 0 .. count - 1, in this order. */
+ZEB_EXPORT void ZBAS_VRExchange(int32_t a, int32_t b, int32_t count);
+/* Copies through a temporary: overlapping ranges get the source's old values. */
+ZEB_EXPORT void ZBAS_VRCopy(int32_t source, int32_t destination, int32_t count);
+
+/*
+ * Task control through the task host's queue. A task name holding "|" or a
+ * control character is refused. 0, or ZEB_ERR_TASK_START / ZEB_ERR_TASK_STOP
+ * when the message could not be posted (no host, a full queue of a host
+ * that is gone). ZBAS_StopAllTask emergency-stops every axis first.
+ */
+ZEB_EXPORT uint32_t ZBAS_StartTask(const char* name, uint16_t value);
+ZEB_EXPORT uint32_t ZBAS_StopTask(const char* name);
+ZEB_EXPORT uint32_t ZBAS_StopAllTask(void);
+/* Whether the host's task table says the task (case ignored) is running. */
+ZEB_EXPORT bool ZBAS_GetTaskStatus(const char* name);
+/* Blocks the calling thread until a ZBAS_ResumeTask of the same number
+   (in any process); a resume while no one waits is lost. */
+ZEB_EXPORT void ZBAS_PauseTask(uint32_t task);
+ZEB_EXPORT void ZBAS_ResumeTask(uint32_t task);
+
+/*
+ * User files, in the folder "../ZEB/ZEB_User_Files" of the current
+ * directory. Every name stays inside that folder: backslashes are
+ * separators, a leading separator is taken inside it, and a drive or root
+ * name or a name that leaves the folder ("..", a link out) is refused
+ * (ZEB_ERR_FILE_OPERATION). The folder itself is never deleted, renamed or
+ * copied over.
+ */
+/* Lists the regular files of a folder (null: the user-files folder) whose
+   extension is filter (null: any), with their extension unless
+   with_extension is 0; the number of names. */
+ZEB_EXPORT int32_t ZBAS_GetFiles(const char* folder, const char* filter, int32_t with_extension);
+/* A name of the last listing, valid until the next ZBAS_GetFiles; null past
+   its end. */
+ZEB_EXPORT const char* ZBAS_GetFile(uint32_t index);
+/* Removes a file, or a folder with everything in it. */
+ZEB_EXPORT void ZBAS_FileDelete(const char* name);
+/* new_name is taken in the file's own folder; an existing file of that name
+   is replaced. */
+ZEB_EXPORT void ZBAS_FileReName(const char* name, const char* new_name);
+/* Copies a file; an existing target is left alone. */
+ZEB_EXPORT void ZBAS_FileCopy(const char* name, const char* new_name);
+/* Copies the files of the source tree whose names match the wildcard ("*"
+   any text, every other character as in an ECMAScript expression) into the
+   destination folder, flattened; existing names there are left alone. */
+ZEB_EXPORT void ZBAS_FilesCopy(const char* source, const char* destination, const char* pattern);
+
+/*
+ * VR text files: lines "VR(i)=v" (extension BAS) or "i,v," (CSV), CRLF.
+ * Writing takes VR(first) .. VR(last), 0 <= first <= last <= 65535, and
+ * replaces the file whole or leaves it as it was. Reading stops with false at
+ * the first line it does not accept, keeping what earlier lines set.
+ */
+ZEB_EXPORT bool ZBAS_File_WriteVR(const char* name, int32_t first, int32_t last);
+ZEB_EXPORT bool ZBAS_File_ReadVR(const char* name);
+
+/*
+ * Resets from the project files "../ZEB/ZEB_Work_Project/ZebVR.xml" (VR
+ * registers start .. start + count - 1, below 10000) and ZebVarDetail.xml
+ * (the project's digital outputs on channels start .. start + count - 1).
+ */
+ZEB_EXPORT void ZBAS_VRReset(uint32_t start, uint32_t count);
+ZEB_EXPORT void ZBAS_DoReset(uint32_t start, uint32_t count);
+
 #ifdef __cplusplus
 }
 

@@ -372,13 +372,32 @@ TEST_F(GcodeFlow, JumpOrCallAnswersItsFaults) {
   }
 }
 
-TEST(GcodeToolLength, GoesOnTheNormalAxisOfEveryRunOfSixAxes) {
-  gcodetest::ScopedTraceDevice device;
-  device.dev.fakeClock = true;
-  device.dev.axisCount = 8;
+// A system open on a scripted device of its own with the fake clock,
+// closed at the end.
+class OpenSystem {
+ public:
+  explicit OpenSystem(std::uint32_t axes = 4) {
+    device_.dev.fakeClock = true;
+    device_.dev.axisCount = axes;
+    EXPECT_EQ(Mvx_GmOpen(device_.dev.Device(), &gm), MVX_SUCCESS);
+    s = static_cast<CGMSystem*>(gm);
+  }
+  ~OpenSystem() {
+    if (gm) {
+      EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+    }
+  }
+  gcodetest::TraceDevice& dev() { return device_.dev; }
   MvxHandle gm = nullptr;
-  ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
-  auto* s = static_cast<CGMSystem*>(gm);
+  CGMSystem* s = nullptr;
+
+ private:
+  gcodetest::ScopedTraceDevice device_;
+};
+
+TEST(GcodeToolLength, GoesOnTheNormalAxisOfEveryRunOfSixAxes) {
+  OpenSystem sys(8);
+  CGMSystem* s = sys.s;
   ASSERT_EQ(s->m_axisCount, 8u);
   struct Case {
     const char* block;
@@ -405,7 +424,115 @@ TEST(GcodeToolLength, GoesOnTheNormalAxisOfEveryRunOfSixAxes) {
     s->ApplyToolLength(&t);
     EXPECT_EQ(t, c.targets) << c.block;
   }
-  EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+}
+
+TEST(GcodeCutterComp, ModeWordsAndRadiiAnswerTheirFaults) {
+  OpenSystem sys;
+  CGMSystem* s = sys.s;
+  ASSERT_EQ(Mvx_GmSetCompensationRadius(sys.gm, 1, 5.0), MVX_SUCCESS);
+  struct Case {
+    std::uint8_t plane, mode;  // before the block
+    const char* block;
+    std::uint32_t error;
+    std::uint8_t modeAfter;
+    double radius;
+  } cases[] = {
+      {0, 0, "G41 D1 G1 X1", 0, 1, 5.0},
+      {0, 0, "G42 D1", 0, 2, 5.0},
+      {0, 0, "G42.1 D1", 0, 3, 5.0},
+      {0, 0, "G41 D0", 0, 1, 0.0},          // D0: no radius, no correction
+      {0, 0, "G41", 0, 1, 0.0},
+      {0, 0, "G41 D1.9", 0, 1, 5.0},        // truncated
+      {0, 0, "G41 D3", MVX_ERR_GM_INVALID_D_VALUE, 1, 0.0},
+      {0, 0, "G41 D1 G2 X1 Y1 I1 J0", MVX_ERR_GM_RADIUS_COMP_WITH_G2_G3, 0, 0.0},
+      {2, 0, "G41 D1", MVX_ERR_GM_REF_PLANE_WRONG, 0, 0.0},
+      {0, 1, "G41 D1", MVX_ERR_GM_RADIUS_COMP_ALREADY_ON, 1, 0.0},
+      {0, 2, "G40", 0, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    CGMCodeBlock b(c.block);
+    s->m_plane = c.plane;
+    s->m_compMode = c.mode;
+    s->m_compRadius = 0.0;
+    ASSERT_EQ(s->ApplyCutterComp(b), c.error) << c.block;
+    EXPECT_EQ(s->m_compMode, c.modeAfter) << c.block;
+    if (!c.error) {
+      EXPECT_EQ(s->m_compRadius.load(), c.radius) << c.block;
+    }
+  }
+  // G18 and G19 switch compensation off, G17 keeps it.
+  s->m_compMode = 1;
+  ASSERT_EQ(s->ApplyModal(CGMCodeBlock("G17")), MVX_SUCCESS);
+  EXPECT_EQ(s->m_compMode, 1);
+  ASSERT_EQ(s->ApplyModal(CGMCodeBlock("G18")), MVX_SUCCESS);
+  EXPECT_EQ(s->m_compMode, 0);
+}
+
+TEST(GcodeCutterComp, LineIntersectionAndParallelLines) {
+  GMVec2 p;
+  ASSERT_EQ(GMLineIntersect({0, 5}, {1, 0}, {5, 0}, {0, 1}, &p), 0);
+  EXPECT_NEAR(p.x, 5, 1e-12);
+  EXPECT_NEAR(p.y, 5, 1e-12);
+  EXPECT_EQ(GMLineIntersect({0, 0}, {1, 0}, {0, 1}, {2, 0}, &p), -2);
+  EXPECT_EQ(GMLineIntersect({0, 0}, {0, 0}, {0, 1}, {1, 0}, &p), -2);
+  const GMVec2 l = GMOffsetLeft({1, 1}, {0, 2}), r = GMOffsetRight({1, 1}, {0, 2});
+  EXPECT_EQ(l.x, -1);
+  EXPECT_EQ(l.y, 1);
+  EXPECT_EQ(r.x, 3);
+  EXPECT_EQ(r.y, 1);
+}
+
+TEST_F(GcodeFlow, FollowingAndStartCodesAnswerTheirFaults) {
+  struct Case {
+    const char* job;
+    std::uint32_t error;
+  } cases[] = {
+      {"EGSTA X2 Y1 P7", MVX_ERR_INVALID_HANDLE},  // no such master
+      {"EGSTA X2 Y1", MVX_ERR_INVALID_HANDLE},     // no P
+      {"EGSTA X2 P1", MVX_ERR_INVALID_PARAM},      // the master has no word
+      {"EGSTA X2 Y0 P1", MVX_ERR_INVALID_PARAM},   // a denominator of 0
+      {"SSTA X1", MVX_ERR_GM_SIMULTANEOUS_MOTION_NOT_PREPARED},
+      {"G1 X1 F600\nG4 P1\nSSTA X1", MVX_ERR_GM_SIMULTANEOUS_MOTION_NOT_PREPARED},
+      {"G90 G64 F600\nG41 D0 G1 X10\nG1 X20", 0},  // radius 0: nothing to correct
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(c.job, c.error ? MVX_GMS_ERROR : MVX_GMS_READY), c.error) << c.job;
+    // An EGSTA refused for its words makes no call.
+    if (std::string(c.job).rfind("EGSTA", 0) == 0) {
+      for (const std::string& l : dev().Trace()) EXPECT_EQ(l.rfind("AxGearInAx", 0), std::string::npos) << l;
+    }
+    ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+    ASSERT_TRUE(gcodetest::WaitSettled(g_sys, MVX_GMS_READY, std::chrono::seconds(30)));
+  }
+}
+
+TEST(GcodeTangent, VectorNeedsThreeAxes) {
+  {
+    OpenSystem sys(2);
+    EXPECT_EQ(sys.s->ApplyModal(CGMCodeBlock("TSV X1 Y2")), MVX_ERR_GM_INVALID_CODE);
+  }
+  OpenSystem sys;
+  CGMSystem* s = sys.s;
+  ASSERT_EQ(s->ApplyModal(CGMCodeBlock("TSV X1.9 Z-40000")), MVX_SUCCESS);
+  EXPECT_EQ(s->m_tangentVector[0], 1);
+  EXPECT_EQ(s->m_tangentVector[1], 0);
+  EXPECT_EQ(s->m_tangentVector[2], static_cast<std::int16_t>(-40000));
+}
+
+TEST(GcodeTangent, AnArcEndsInTheFollowersErrorWhenItStoppedInError) {
+  OpenSystem sys;
+  CGMSystem* s = sys.s;
+  s->m_execCode = code::G2;
+  const std::vector<double> centre = {5, 0, 0, 0}, end = {10, 0, 0, 0};
+  ASSERT_EQ(s->MoveGroupArc(3u, centre, end, 0), MVX_SUCCESS);  // nobody follows
+  s->m_tangentActive = 1;
+  s->m_tangentAxis = 3;
+  ASSERT_EQ(s->MoveGroupArc(3u, centre, end, 0), MVX_SUCCESS);  // the follower is ready
+  sys.dev().forcedStates[3] = 3;
+  sys.dev().lastErrors["ax3"] = 0x80005001u;
+  EXPECT_EQ(s->MoveGroupArc(3u, centre, end, 0), 0x80005001u);
+  s->m_tangentActive = 0;
+  sys.dev().forcedStates.clear();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 //   # break ROW | # pos AXIS VALUE | # ratio AXIS VALUE (fast-feed ratio)
 //   # optionpause             M1 pauses
 //   # tool H LENGTH           a tool length of the table
+//   # radius D RADIUS         a compensation radius of the table
+//   # macro N LINE|LINE...    macro G<N> with these lines
 //   # omit PREFIX             leave out trace lines that begin with PREFIX
 //   # on NTH COMMAND KEY...   post COMMAND when call KEY is made the NTH time
 //   # do COMMAND              post COMMAND (an "XQ", "SL", "PS" ... or MDI line)
@@ -21,6 +23,7 @@
 // Set MVX_UPDATE_TRACES=1 to write the runs' traces into the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +122,8 @@ TEST_P(RunTrace, MatchesGolden) {
   std::vector<std::int32_t> breaks;
   std::vector<std::pair<int, double>> positions;
   std::vector<std::pair<std::uint32_t, double>> ratios;
-  std::vector<std::pair<std::int32_t, double>> tools;
+  std::vector<std::pair<std::int32_t, double>> tools, radii;
+  std::vector<std::pair<std::uint32_t, std::string>> macros;
   std::vector<std::string> omit;
   bool annotate = false, reads = false, optionPause = false;
   for (const std::string& l : directives) {
@@ -167,6 +171,18 @@ TEST_P(RunTrace, MatchesGolden) {
       double v;
       in >> h >> v;
       tools.push_back({h, v});
+    } else if (w == "radius") {
+      std::int32_t dn;
+      double v;
+      in >> dn >> v;
+      radii.push_back({dn, v});
+    } else if (w == "macro") {
+      std::uint32_t n;
+      std::string text;
+      in >> n;
+      std::getline(in >> std::ws, text);
+      std::replace(text.begin(), text.end(), '|', '\n');
+      macros.push_back({n, text});
     } else if (w == "optionpause") {
       optionPause = true;
     } else if (w == "break") {
@@ -208,6 +224,8 @@ TEST_P(RunTrace, MatchesGolden) {
   }
   for (std::int32_t r : breaks) ASSERT_EQ(Mvx_GmAddBreakPoint(gm_, r), MVX_SUCCESS);
   for (auto [h, v] : tools) ASSERT_EQ(Mvx_GmSetToolLengthOffset(gm_, h, v), MVX_SUCCESS);
+  for (auto [dn, v] : radii) ASSERT_EQ(Mvx_GmSetCompensationRadius(gm_, dn, v), MVX_SUCCESS);
+  for (const auto& [n, text] : macros) ASSERT_EQ(Mvx_GmSetMacro(gm_, n, text.c_str()), MVX_SUCCESS);
   if (optionPause) {
     ASSERT_EQ(Mvx_GmSetOptionPause(gm_, 1), MVX_SUCCESS);
   }

@@ -126,6 +126,7 @@ struct TraceDevice {
   double pos[256] = {};
   double target[256] = {};
   int busy[256] = {};
+  std::map<int, double> armed;  // armed absolute simultaneous-start targets
   GroupModel gp, rb;
 
   MvxHandle Device() { return &device; }
@@ -538,6 +539,64 @@ inline MvxErrorCode DoSetBit(MvxHandle h, uint16_t ch, uint8_t v) {
   return D().Record(std::string(h == &D().device ? "DaqDoSetBit " : "AxDoSetBit ") + HandleName(h),
                     std::to_string(ch) + " " + std::to_string(v));
 }
+// Homing ends at 0.
+inline MvxErrorCode AxHome(MvxHandle h, uint32_t mode, uint32_t direction) {
+  TraceDevice& d = D();
+  MvxErrorCode rc = d.Record(AxKey("AxHome", h), std::to_string(mode) + " " + std::to_string(direction));
+  if (rc != MVX_SUCCESS) return rc;
+  std::lock_guard<std::mutex> lock(d.mu);
+  const int a = d.AxisOf(h);
+  d.target[a] = 0.0;
+  d.busy[a] = d.moveReads;
+  if (d.moveReads == 0) d.pos[a] = 0.0;
+  return rc;
+}
+// An armed axis stands still until its start; an armed absolute move then
+// runs as a move does.
+inline MvxErrorCode AxSimStartSuspendAbs(MvxHandle h, double p) {
+  TraceDevice& d = D();
+  MvxErrorCode rc = d.Record(AxKey("AxSimStartSuspendAbs", h), Num(p));
+  std::lock_guard<std::mutex> lock(d.mu);
+  d.armed[d.AxisOf(h)] = p;
+  return rc;
+}
+inline MvxErrorCode AxSimStartSuspendVel(MvxHandle h, uint16_t direction) {
+  return D().Record(AxKey("AxSimStartSuspendVel", h), std::to_string(direction));
+}
+inline MvxErrorCode AxSimStart(MvxHandle h) {
+  TraceDevice& d = D();
+  MvxErrorCode rc = d.Record(AxKey("AxSimStart", h));
+  if (rc != MVX_SUCCESS) return rc;
+  std::lock_guard<std::mutex> lock(d.mu);
+  const int a = d.AxisOf(h);
+  auto it = d.armed.find(a);
+  if (it != d.armed.end()) {
+    d.target[a] = it->second;
+    d.busy[a] = d.moveReads;
+    if (d.moveReads == 0) d.pos[a] = it->second;
+    d.armed.erase(it);
+  }
+  return rc;
+}
+inline MvxErrorCode AxSimStop(MvxHandle h) { return D().Record(AxKey("AxSimStop", h)); }
+inline MvxErrorCode AxGearInAx(MvxHandle slave, MvxHandle master, int32_t num, int32_t den, uint32_t a, uint32_t b) {
+  return D().Record(AxKey("AxGearInAx", slave), std::to_string(D().AxisOf(master)) + " " + std::to_string(num) + "/" +
+                                                    std::to_string(den) + " " + std::to_string(a) + " " +
+                                                    std::to_string(b));
+}
+inline MvxErrorCode AxTangentInGp(MvxHandle ax, MvxHandle, const int16_t* v, uint8_t plane, uint16_t dir) {
+  return D().Record(AxKey("AxTangentInGp", ax), "(" + std::to_string(v[0]) + "," + std::to_string(v[1]) + "," +
+                                                    std::to_string(v[2]) + ") " + std::to_string(plane) + " " +
+                                                    std::to_string(dir));
+}
+// World positions of a joint position: the joints shifted by 100.
+inline MvxErrorCode RbGetWorldPosFromJoint(MvxHandle, const double* joints, double* world) {
+  TraceDevice& d = D();
+  MvxErrorCode rc = d.Record("RbGetWorldPosFromJoint", List(joints, d.axisCount));
+  if (rc != MVX_SUCCESS) return rc;
+  for (std::uint32_t i = 0; i < d.axisCount; ++i) world[i] = joints[i] + 100.0;
+  return rc;
+}
 inline void SleepMs(std::uint32_t ms) {
   TraceDevice& d = D();
   {
@@ -580,7 +639,8 @@ inline const mvx::gcode::GMMotionApi kTraceApi = {
     fake::RbMoveLinearAbs, fake::RbMoveArcAbs,    fake::RbMoveArcAbs_3P, fake::AddPath,    fake::ResetPath,
     fake::MovePath,        fake::GetPathStatus,   fake::GpStopDec, fake::GpStopEmg,        fake::Pause,
     fake::Resume,          fake::ChangeVel,       fake::AxDiGetBit, fake::DaqDiGetBit,     fake::DoSetBit,
-    fake::DoSetBit,
+    fake::DoSetBit,        fake::AxHome,          fake::AxSimStartSuspendAbs, fake::AxSimStartSuspendVel,
+    fake::AxSimStart,      fake::AxSimStop,       fake::AxGearInAx, fake::AxTangentInGp,  fake::RbGetWorldPosFromJoint,
 };
 
 // Waits until the command last posted to `s` has been handled and the

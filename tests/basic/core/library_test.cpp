@@ -30,6 +30,12 @@ TEST(ZebLibrary, NmListsTheTenRuntimeFunctionsTheStatementsAndTheClassMembersOnl
       "ZEB_Basic_InitProcess", "ZEB_Basic_ExitProcess", "ZEB_GetBasicInfo", "ZEB_GetDevsInfo",
       "ZEB_GetBasicErrorMessage",
       "ZBAS_WAIT", "ZBAS_CancelWait",
+      "ZBAS_WriteVR", "ZBAS_ReadVR", "ZBAS_WriteTable", "ZBAS_ReadTable", "ZBAS_VRToStr", "ZBAS_StrToVR",
+      "ZBAS_VRClear", "ZBAS_VRExchange", "ZBAS_VRCopy",
+      "ZBAS_StartTask", "ZBAS_StopTask", "ZBAS_StopAllTask", "ZBAS_GetTaskStatus", "ZBAS_PauseTask",
+      "ZBAS_ResumeTask",
+      "ZBAS_GetFiles", "ZBAS_GetFile", "ZBAS_FileDelete", "ZBAS_FileReName", "ZBAS_FileCopy", "ZBAS_FilesCopy",
+      "ZBAS_File_WriteVR", "ZBAS_File_ReadVR", "ZBAS_VRReset", "ZBAS_DoReset",
       "_ZN12CKrvZebBasicC1Ev", "_ZN12CKrvZebBasicC2Ev",  // the default constructor
       "_ZN12CKrvZebBasicaSERKS_",                        // the copy assignment
   };

@@ -15,17 +15,12 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "tests/basic/core/stub_handle.h"
 #include "tests/basic/core/zeb_stub_driver.h"
 
 namespace {
 
-struct Record {
-  std::uint8_t tag;
-  std::uint8_t reserved[3];
-  char name[28];
-  std::uint32_t device_number;
-  std::uint16_t phy;
-};
+using Record = zebcoretest::StubRecord;
 
 ZebStubCounts g_counts{};
 

@@ -44,7 +44,9 @@ class ScriptedCard {
   }
 
   explicit ScriptedCard(std::uint32_t device_number, Script script = Echo)
-      : name_(simcard::CardPipeName(device_number)), script_(std::move(script)) {
+      : ScriptedCard(simcard::CardPipeName(device_number), std::move(script)) {}
+  // Serves a pipe of any name (a stand-in in front of another server).
+  ScriptedCard(std::string pipe_name, Script script) : name_(std::move(pipe_name)), script_(std::move(script)) {
     listener_ = platform::PipeListener::Create(name_);
     if (listener_) thread_ = std::thread([this] { Serve(); });
   }
