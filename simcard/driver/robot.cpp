@@ -60,16 +60,6 @@ std::uint16_t JogAxis(GpHandleBlock& g) {
   return static_cast<std::uint16_t>(word & 0xFFFF);
 }
 
-void FillProfile(cc::GpMoveRequest& r, const MoveProfile& p) {
-  r.start_vel = static_cast<std::uint32_t>(p.start_vel);
-  r.drive_vel = static_cast<std::uint32_t>(p.drive_vel);
-  r.acc = static_cast<std::uint32_t>(p.acc);
-  r.dec = static_cast<std::uint32_t>(p.dec);
-  r.acc_jerk = static_cast<std::uint32_t>(p.acc_jerk);
-  r.dec_jerk = static_cast<std::uint32_t>(p.dec_jerk);
-  r.dec_distance = static_cast<std::uint32_t>(p.dec_distance);
-}
-
 // The members as plain axes again and the record closed.
 void ReleaseRobot(GpHandleBlock& g) {
   for (std::uint32_t i = 0; i < g.member_count && i < kMaxAxesPerGroup; ++i) {
@@ -144,7 +134,7 @@ MvxErrorCode JointMove(MvxHandle handle, double* values, std::uint32_t* count, b
     if (!absolute) r.ratio[m] = geo.ratio[m];
   }
   if (!absolute) r.length = geo.length;
-  FillProfile(r, profile);
+  TessaFillMoveProfile(r, profile);
   r.member_count = static_cast<std::uint16_t>(kJoints);
   return GpRequest(*g, absolute ? cc::IOCTL_RB_MOVE_ABS : cc::IOCTL_RB_MOVE_REL, r);
 }
@@ -207,7 +197,7 @@ MvxErrorCode StraightMove(MvxHandle handle, double* values, std::uint32_t* count
   }
   if (static_cast<std::uint32_t>(profile.drive_vel) > WorldVelocityBound(*g)) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
   for (std::uint32_t m = 0; m < kJoints; ++m) r.distance[m] = words[m];
-  FillProfile(r, profile);
+  TessaFillMoveProfile(r, profile);
   r.member_count = static_cast<std::uint16_t>(kJoints);
   std::uint32_t code = cc::IOCTL_RB_MOVE_LINEAR_ABS;
   switch (kind) {

@@ -485,19 +485,35 @@ bool RobotKernel::SwitchOwner(int g, std::uint8_t mode) {
   return false;
 }
 
-FwResult RobotKernel::EnterJogMode(int g) {
+// What both modes share: nothing when already in `mode`; from no mode or
+// the other one, on a ready group, the owner for `mode`, then the group and
+// its members in it with channel 0 active. `entered` says whether it did.
+FwResult RobotKernel::EnterDriveMode(int g, std::uint8_t mode, bool& entered) {
   GroupRecord& G = fw_.groups_[g];
   PathChannel& ch = G.channel[0];
-  if (ch.ext_drive_mode == kGpExtJog) return kOk;
-  if ((ch.ext_drive_mode != kGpExtNone && ch.ext_drive_mode != kGpExtMpg) || ch.state != GP_STATE_READY) {
+  entered = false;
+  if (ch.ext_drive_mode == mode) return kOk;
+  const std::uint8_t other = mode == kGpExtJog ? kGpExtMpg : kGpExtJog;
+  if ((ch.ext_drive_mode != kGpExtNone && ch.ext_drive_mode != other) || ch.state != GP_STATE_READY) {
     return MVX_ERR_GP_INVALID_STATE;
   }
-  if (!SwitchOwner(g, kAxisModeExtJog)) return MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER;
+  if (!SwitchOwner(g, mode == kGpExtJog ? kAxisModeExtJog : kAxisModeExtMpg)) {
+    return MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER;
+  }
   ch.path_mode = 0;
-  ch.ext_drive_mode = kGpExtJog;
+  ch.ext_drive_mode = mode;
   G.active = 0;
   G.other = 1;
   SetMembersExtMode(g, kAxisModeGroupDrive);
+  entered = true;
+  return kOk;
+}
+
+FwResult RobotKernel::EnterJogMode(int g) {
+  bool entered = false;
+  const FwResult r = EnterDriveMode(g, kGpExtJog, entered);
+  if (!entered) return r;
+  PathChannel& ch = fw_.groups_[g].channel[0];
   ch.jog_phase = kJogIdle;
   ch.jog_direction = 1;
   ch.jog_request = 0;
@@ -505,22 +521,13 @@ FwResult RobotKernel::EnterJogMode(int g) {
 }
 
 FwResult RobotKernel::EnterHandWheel(int g) {
-  GroupRecord& G = fw_.groups_[g];
-  PathChannel& ch = G.channel[0];
-  if (ch.ext_drive_mode == kGpExtMpg) return kOk;
-  if ((ch.ext_drive_mode != kGpExtNone && ch.ext_drive_mode != kGpExtJog) || ch.state != GP_STATE_READY) {
-    return MVX_ERR_GP_INVALID_STATE;
-  }
-  if (!SwitchOwner(g, kAxisModeExtMpg)) return MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER;
+  bool entered = false;
+  const FwResult r = EnterDriveMode(g, kGpExtMpg, entered);
+  if (!entered) return r;
   ReArmHandWheel(g, false);
   // The channel follows the card's external pulse input; that input never
   // moves on the simulated card, so the members stand while they follow.
-  ch.state = GP_STATE_STOPPING;
-  ch.path_mode = 0;
-  ch.ext_drive_mode = kGpExtMpg;
-  G.active = 0;
-  G.other = 1;
-  SetMembersExtMode(g, kAxisModeGroupDrive);
+  fw_.groups_[g].channel[0].state = GP_STATE_STOPPING;
   return kOk;
 }
 

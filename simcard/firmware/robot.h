@@ -126,6 +126,7 @@ class RobotKernel {
   FwResult EnterHandWheel(int group);
   FwResult ExtDriveOff(int group);
   bool SwitchOwner(int group, std::uint8_t mode);
+  FwResult EnterDriveMode(int group, std::uint8_t mode, bool& entered);
   void SetMembersExtMode(int group, std::uint8_t mode);
 
   double PulseFactor(int member) const;
