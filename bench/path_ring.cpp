@@ -2,7 +2,8 @@
 //
 // Queueing: 600 lines in one IOCTL_GP_ADD_PATH batch beside 600 requests of
 // one segment each (what one application call sends), in the same run, on a
-// card service device context whose firmware ticks on a thread of its own.
+// card service device context whose firmware ticks once per millisecond on a
+// thread of its own.
 // Counters "batched_segments_per_s" (the goal: at least 100,000) and
 // "ratio_to_single" (the goal: at least 10).
 //
@@ -15,13 +16,16 @@
 // look-ahead paths of short segments from full rings, beside the idle card
 // in the same run. Counters "fraction_of_1ms" (mean, the goal: below 0.02)
 // and "slowest_fraction_of_1ms" (the goal: below 0.05), with the idle
-// card's slowest tick beside it.
+// card's slowest tick beside it and the tick only one in a thousand exceeds
+// ("p999_fraction_of_1ms").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -49,9 +53,18 @@ constexpr std::uint32_t kDevice = 0xAA000000;
 // ---- Queueing through the service ----
 
 struct ServiceCard {
-  ServiceCard()
-      : card(kDevice, [](service::DeviceContext& dev) { dev.firmware->ProcessSystemCommand(); }, true) {
+  ServiceCard() : card(kDevice, [](service::DeviceContext& dev) { dev.firmware->ProcessSystemCommand(); }) {
     if (!card.ok()) return;
+    // The card's cycle, once per millisecond as on the card: queueing shares
+    // the firmware lock with it, not with ticks run back to back.
+    ticker = std::thread([this] {
+      auto next = Clock::now();
+      while (ticking) {
+        card.Tick(1);
+        next += std::chrono::milliseconds(1);
+        std::this_thread::sleep_until(next);
+      }
+    });
     for (std::uint16_t a : {0, 1}) {
       ctxcard::Message m(32);
       m.Put<std::uint16_t>(4, a);
@@ -70,9 +83,15 @@ struct ServiceCard {
     card.Send(IOCTL_GP_RESET_PATH, m);
     return m.Get<std::uint32_t>(16);
   }
+  ~ServiceCard() {
+    ticking = false;
+    if (ticker.joinable()) ticker.join();
+  }
   ctxcard::ContextCard card;
   std::uint64_t id = 0;
   bool ok = false;
+  std::atomic<bool> ticking{true};
+  std::thread ticker;
 };
 
 // A batch of `count` short lines.
@@ -265,6 +284,8 @@ void BM_FirmwareTick_FourLookAheadPathsBesideIdle(benchmark::State& state) {
     return;
   }
   Clock::duration idle_total{}, card_total{}, slowest{}, idle_slowest{};
+  std::vector<Clock::duration> ticks;
+  ticks.reserve(static_cast<std::size_t>(state.max_iterations));
   for (auto _ : state) {
     const auto t0 = Clock::now();
     idle.firmware->Tick();
@@ -275,6 +296,7 @@ void BM_FirmwareTick_FourLookAheadPathsBesideIdle(benchmark::State& state) {
     card_total += t2 - t1;
     slowest = std::max(slowest, t2 - t1);
     idle_slowest = std::max(idle_slowest, t1 - t0);
+    if (ticks.size() < ticks.capacity()) ticks.push_back(t2 - t1);
   }
   for (int g = 0; g < 4; ++g) {
     if (fw::SharedField(card.shared->group_status[g].state) != fw::GP_PUB_PATH) state.SkipWithError("a path ended early");
@@ -287,6 +309,14 @@ void BM_FirmwareTick_FourLookAheadPathsBesideIdle(benchmark::State& state) {
   state.counters["slowest_fraction_of_1ms"] = std::chrono::duration<double>(slowest).count() / 1e-3;
   // The idle card's slowest tick shows what the machine's scheduling adds.
   state.counters["idle_slowest_fraction_of_1ms"] = std::chrono::duration<double>(idle_slowest).count() / 1e-3;
+  // The tick that only one in a thousand exceeds: the slowest tick's own
+  // work, where the slowest itself is a tick that a loaded machine
+  // interrupted.
+  if (!ticks.empty()) {
+    const auto at = ticks.begin() + static_cast<std::ptrdiff_t>(ticks.size() * 999 / 1000);
+    std::nth_element(ticks.begin(), at, ticks.end());
+    state.counters["p999_fraction_of_1ms"] = std::chrono::duration<double>(*at).count() / 1e-3;
+  }
 }
 BENCHMARK(BM_FirmwareTick_FourLookAheadPathsBesideIdle)->Iterations(15000);
 

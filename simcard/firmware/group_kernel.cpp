@@ -21,6 +21,18 @@ constexpr FwResult kOk = MVX_SUCCESS;
 
 bool AtRest(std::uint16_t s) { return s == GP_STATE_READY || s == GP_STATE_ERROR_STOP; }
 bool Running(std::uint16_t s) { return s == GP_STATE_MOVING || s == GP_STATE_STOPPING; }
+// The constant-velocity events of a channel's motion word since the last
+// cycle.
+std::uint32_t ConstVelEdge(PathChannel& ch) {
+  const bool now_const = (ch.motion_word & MW_CONST) != 0;
+  const bool was_const = (ch.prev_motion_word & MW_CONST) != 0;
+  ch.prev_motion_word = ch.motion_word;
+  if (now_const && !was_const) return GP_EVENT_CONST_VEL_ENTERED;
+  if (was_const && !now_const) return GP_EVENT_CONST_VEL_LEFT;
+  return 0;
+}
+
+std::int64_t AbsPulses(std::int32_t p) { return p < 0 ? -static_cast<std::int64_t>(p) : p; }
 
 // The feature bit a posted path segment needs, by its kind and end mode.
 std::uint32_t AddPathGate(const GroupCommandRecord& c) {
@@ -269,7 +281,7 @@ FwResult GroupKernel::FwGroupStopDec(int g) {
   if (G.channel[0].path_mode == 1) {
     G.flags &= ~GPF_MORE_SEGMENTS;
     const bool last = (G.ring.flags & kRingLastBit) != 0;
-    const std::uint8_t next = G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)].command.sub_mode;
+    const std::uint8_t next = NextEndMode(g);
     if (!last && (G.flags & GPF_PATH_RUNNING) && (next == kTransitionBlend || next == kTransitionOverlap)) {
       // A blended continuation: the motion update brings the path to a
       // stop through the segments that follow.
@@ -339,11 +351,7 @@ void GroupKernel::FwGroupEndOfCycle(int g, std::uint16_t finished, int k) {
       if (ch.state == GP_STATE_ERROR_STOP) Raise(g, GP_EVENT_ERROR);
     }
   }
-  const bool now_const = (ch.motion_word & MW_CONST) != 0;
-  const bool was_const = (ch.prev_motion_word & MW_CONST) != 0;
-  if (now_const && !was_const) Raise(g, GP_EVENT_CONST_VEL_ENTERED);
-  if (was_const && !now_const) Raise(g, GP_EVENT_CONST_VEL_LEFT);
-  ch.prev_motion_word = ch.motion_word;
+  if (const std::uint32_t edge = ConstVelEdge(ch)) Raise(g, edge);
 
   st.command_position =
       static_cast<std::int32_t>(static_cast<std::uint32_t>(ch.position_base) + static_cast<std::uint32_t>(ch.position));
@@ -351,14 +359,70 @@ void GroupKernel::FwGroupEndOfCycle(int g, std::uint16_t finished, int k) {
   st.command_velocity = TruncToI32(ch.velocity);
   if (ch.cycle_pulses > 0) st.direction = 1;
   if (ch.cycle_pulses < 0) st.direction = -1;
-  const std::int64_t pulses = ch.cycle_pulses < 0 ? -static_cast<std::int64_t>(ch.cycle_pulses) : ch.cycle_pulses;
-  G.remaining_path = static_cast<std::int32_t>(G.remaining_path - pulses);
+  G.remaining_path = static_cast<std::int32_t>(G.remaining_path - AbsPulses(ch.cycle_pulses));
+  MoveMembers(g, k, -1);
+}
 
+void GroupKernel::FwGroupBlendEndOfCycle(int g, int c) {
+  GroupRecord& G = Group(g);
+  const int o = 1 - c;
+  PathChannel& C = G.channel[c];
+  PathChannel& O = G.channel[o];
+  GroupStatusBlock& st = Status(g);
+  bool ended = false;
+  for (PathChannel* ch : {&C, &O}) {
+    if (ch->step_result == 0 || !Running(ch->state)) continue;
+    ch->motion_flags &= ~CHF_KEEP_BASES;
+    ch->state = GP_STATE_READY;
+    ended = true;
+  }
+  if (ended) {
+    // A member stays in group motion while the other segment still moves
+    // it; one in error stop stops both.
+    const bool both_rest = AtRest(C.state) && AtRest(O.state);
+    for (int i = 0; i < G.member_count; ++i) {
+      AxisRecord& m = *G.member_axis[i];
+      if (m.motion_flags & AXF_ERROR_STOP) {
+        m.state = AXS_ERROR_STOP;
+        C.state = O.state = GP_STATE_ERROR_STOP;
+      } else if (both_rest) {
+        m.state = AXS_READY;
+      }
+    }
+    if (AtRest(C.state) && AtRest(O.state)) {
+      G.flags &= ~(GPF_OVERLAP_ACTIVE | GPF_OVERLAP_ARMED);
+      if ((G.flags & (GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END)) == 0) Raise(g, GP_EVENT_MOTION_DONE);
+      if (C.state == GP_STATE_ERROR_STOP) Raise(g, GP_EVENT_ERROR);
+    }
+  }
+  if (const std::uint32_t edge = ConstVelEdge(C)) Raise(g, edge);
+
+  const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+  G.blend_offset = static_cast<std::int32_t>(u(C.position_base) + u(C.position) - u(O.position_base));
+  st.command_position = static_cast<std::int32_t>(u(O.position) + u(G.blend_offset) + u(O.position_base));
+  const std::int32_t pulses = C.cycle_pulses + O.cycle_pulses;
+  st.cycle_pulses = static_cast<std::int16_t>(pulses);
+  st.command_velocity = TruncToI32(C.velocity + O.velocity);
+  if (pulses > 0) st.direction = 1;
+  if (pulses < 0) st.direction = -1;
+  G.remaining_path =
+      static_cast<std::int32_t>(G.remaining_path - AbsPulses(C.cycle_pulses) - AbsPulses(O.cycle_pulses));
+  // The segment that took over goes on from where the finished one ended.
+  if (C.step_result != 0) O.position_base = static_cast<std::int32_t>(u(O.position_base) + u(G.blend_offset));
+  MoveMembers(g, c, o);
+}
+
+void GroupKernel::MoveMembers(int g, int k0, int k1) {
+  GroupRecord& G = Group(g);
   AxisKernel axes(fw_);
   for (int i = 0; i < G.member_count; ++i) {
     AxisRecord& m = *G.member_axis[i];
-    const std::int32_t inc = G.members.increment[k][i];
-    const double exact = G.members.exact_increment[k][i];
+    std::int32_t inc = G.members.increment[k0][i];
+    double exact = G.members.exact_increment[k0][i];
+    if (k1 >= 0) {
+      inc += G.members.increment[k1][i];
+      exact += G.members.exact_increment[k1][i];
+    }
     m.cycle_pulses = inc;
     // The supervision checks the limits of the way a member moves; on an
     // arc that way turns.
@@ -406,9 +470,11 @@ void GroupKernel::StepMovingGroups() {
   for (int g = 0; g < GroupCount(); ++g) {
     GroupRecord& G = Group(g);
     if (G.channel[0].state != GP_STATE_MOVING && G.channel[1].state != GP_STATE_MOVING) continue;
-    // One channel runs at a time: the overlap of two segments comes with
-    // the path ring.
-    StepActiveChannel(g);
+    if (G.flags & GPF_OVERLAP_ACTIVE) {
+      StepOverlappingChannels(g);
+    } else {
+      StepActiveChannel(g);
+    }
     G.flags |= GPF_CYCLE_DONE;
     PathCycle(g);
   }
@@ -434,6 +500,33 @@ void GroupKernel::StepActiveChannel(int g) {
   ch.step_result = static_cast<std::uint8_t>(r);
   if (ch.callback != nullptr) ch.callback(Status(g), G.command[a], G, ch, r, a);
   FwGroupEndOfCycle(g, r, a);
+}
+
+void GroupKernel::StepOverlappingChannels(int g) {
+  GroupRecord& G = Group(g);
+  const int a = G.active;
+  std::uint16_t r[2] = {0, 0};
+  for (const int k : {a, 1 - a}) {
+    PathChannel& ch = G.channel[k];
+    if (!Running(ch.state)) {
+      // A segment that has already ended moves nothing more.
+      ch.step_result = 0;
+      ch.cycle_pulses = 0;
+      ch.velocity = 0.0f;
+      for (int i = 0; i < kMaxAxes; ++i) {
+        G.members.increment[k][i] = 0;
+        G.members.exact_increment[k][i] = 0.0;
+      }
+      continue;
+    }
+    r[k] = FwProfileStep(ch, nullptr);
+    ch.step_result = static_cast<std::uint8_t>(r[k]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    PathChannel& ch = G.channel[k];
+    if (Running(ch.state) && ch.callback != nullptr) ch.callback(Status(g), G.command[k], G, ch, r[k], k);
+  }
+  FwGroupBlendEndOfCycle(g, a);
 }
 
 std::uint16_t FwPublishedGroupState(const GroupRecord& G) {

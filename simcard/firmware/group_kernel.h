@@ -56,10 +56,17 @@ class GroupKernel {
   // ---- Velocity ----
   FwResult FwMoveChangeVel(int group, std::int32_t velocity);
 
-  FwResult FwPathChangeVel(int group, std::int32_t velocity);
+  // The velocity change of a running path; `next_end_mode` is the
+  // transition of the slot after the running one (an overlapping next
+  // segment keeps its hand-over only while the segment still decelerates
+  // to its end).
+  FwResult FwPathChangeVel(int group, std::int32_t velocity, std::uint8_t next_end_mode);
 
   // The end of one cycle of channel k of a group (single channel).
   void FwGroupEndOfCycle(int group, std::uint16_t finished, int channel_index);
+  // The end of one cycle of two overlapping segments, c the active channel:
+  // the path position, pulses and velocity are those of both channels.
+  void FwGroupBlendEndOfCycle(int group, int active);
 
   // ---- The path ring (path_ring.cpp) ----
   FwResult FwAddPathSegment(int group, const GroupCommandRecord& c, const SpeedBlock& master);
@@ -75,12 +82,16 @@ class GroupKernel {
   // no segment left.
   bool FwLoadNextSegment(int group, int channel_index, bool first);
   // Every cycle while the path runs: loads the next segment when the
-  // active one has finished; true when one was loaded (and the channels
-  // swapped).
+  // active one has finished, or into the other channel as soon as an
+  // armed overlap reaches its hand-over point; true when the channels
+  // swapped (the loaded segment became the active one).
   bool FwPathBlendCheck(int group, int other, std::uint16_t finished);
   // Plans the deceleration that ends a running path: the stop of a blended
-  // path, or the final braking of a look-ahead queue.
-  void FwPlanChannelStop(int group);
+  // path, or the final braking of a look-ahead queue; during an overlap the
+  // segment that took over is planned.
+  void FwPlanChannelStop(int group, int active, int other);
+  // The transition mode of the slot after the running one.
+  std::uint8_t NextEndMode(int group) const;
   // The path steps of the moving-groups pass, after the channel step.
   void PathCycle(int group);
 
@@ -122,6 +133,19 @@ class GroupKernel {
   // segment had finished; `done_owed`: that segment's end did not report
   // motion done.
   void EndPathRun(int group, bool done_owed);
+  // The look-ahead fit of the queue's common driving velocity and braking
+  // distance, and the search of the slot in which the braking begins, from
+  // slot `last` back over `count` slots.
+  void FitLookAhead(int group);
+  void FindDecelSlot(int group, int last, int count);
+  // Whether the running slot lies before the look-ahead's deceleration slot
+  // (there the path blends on without decelerating).
+  bool BeforeDecelSlot(int group) const;
+  // A line or direct move under look-ahead in channel k's command copy:
+  // aimed from where the run stands at the segment's queued end and, unless
+  // it ends the run or is the last line queued, lengthened to a whole
+  // number of cycles at `velocity` so that no cycle is cut short at its end.
+  void StretchSegment(int group, int channel_index, std::int32_t velocity, bool last_of_run);
   // The outputs an output slot sets, as the loader reaches it.
   void SetPathOutputs(int group, const GroupCommandRecord& c);
   // The start of a motion's position bases: the channel's at the group's
@@ -131,6 +155,12 @@ class GroupKernel {
   // One profile step of the group's active channel, its path callback and
   // the end of its cycle.
   void StepActiveChannel(int group);
+  // Both channels of an overlap: each steps (the active first), then both
+  // callbacks, then the two-channel end of the cycle.
+  void StepOverlappingChannels(int group);
+  // Moves every member by the increments of channel k0 and, when k1 is 0 or
+  // 1, of channel k1 too, and publishes the members' status.
+  void MoveMembers(int group, int k0, int k1);
   // Velocity change, pause and resume wait for the group's first cycle.
   bool Defer(int group, std::uint8_t code);
 

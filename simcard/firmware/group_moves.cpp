@@ -219,14 +219,36 @@ FwResult GroupKernel::ChangeVel(int g) {
   }
   if (v <= start) return MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL;
   if (Defer(g, GPCMD_CHANGE_VEL)) return kOk;
+  if (!InPathMode(g)) {
+    G.flags &= ~GPF_VEL_CHANGE_PENDING;
+    return FwMoveChangeVel(g, v);
+  }
+  const std::uint8_t next = NextEndMode(g);
+  if (next == 2 && Decelerating(ch)) {
+    // The segment hands over to an overlapping one: the change is for the
+    // segment that takes over, right after it has been loaded.
+    G.pending_velocity = v;
+    G.flags |= GPF_VEL_CHANGE_PENDING;
+    return kOk;
+  }
   G.flags &= ~GPF_VEL_CHANGE_PENDING;
-  return InPathMode(g) ? FwPathChangeVel(g, v) : FwMoveChangeVel(g, v);
+  return FwPathChangeVel(g, v, next);
 }
 
 bool GroupKernel::InPathMode(int g) const { return Group(g).channel[0].path_mode == 1; }
 
 FwResult GroupKernel::FwMoveChangeVel(int g, std::int32_t v) { return ChangeVelocity(g, v, false); }
-FwResult GroupKernel::FwPathChangeVel(int g, std::int32_t v) { return ChangeVelocity(g, v, true); }
+FwResult GroupKernel::FwPathChangeVel(int g, std::int32_t v, std::uint8_t next_end_mode) {
+  const FwResult r = ChangeVelocity(g, v, true);
+  GroupRecord& G = Group(g);
+  const PathChannel& ch = G.channel[G.active];
+  // The next segment takes over at this one's deceleration point; a change
+  // that leaves the segment nothing to decelerate with (a standstill, or no
+  // deceleration distance) has no such point, and the next segment then
+  // starts when this one has ended.
+  if (r == kOk && next_end_mode == 2 && (v == 0 || ch.commanded_decel_distance == 0)) G.flags &= ~GPF_OVERLAP_ARMED;
+  return r;
+}
 
 FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   GroupRecord& G = Group(g);
@@ -280,7 +302,17 @@ FwResult GroupKernel::Pause(int g) {
   if (Defer(g, GPCMD_PAUSE)) return kOk;
   G.flags |= GPF_PAUSED;
   if (InPathMode(g)) {
-    const FwResult r = FwPathChangeVel(g, 0);
+    const std::uint8_t next = NextEndMode(g);
+    if (next == 2) {
+      G.flags &= ~GPF_OVERLAP_ARMED;
+      if (Decelerating(G.channel[G.active])) {
+        // The pause stops the segment that takes over.
+        G.pending_velocity = 0;
+        G.flags |= GPF_VEL_CHANGE_PENDING;
+        return kOk;
+      }
+    }
+    const FwResult r = FwPathChangeVel(g, 0, next);
     if (r != kOk) G.flags &= ~GPF_PAUSED;
     return r;
   }
@@ -298,11 +330,12 @@ FwResult GroupKernel::Resume(int g) {
   GroupRecord& G = Group(g);
   if ((G.flags & GPF_PAUSED) == 0) return kOk;
   if (Defer(g, GPCMD_RESUME)) return kOk;
-  G.flags &= ~GPF_PAUSED;
+  // A pause still waiting for the segment that takes over is withdrawn.
+  G.flags &= ~(GPF_PAUSED | GPF_VEL_CHANGE_PENDING);
   const bool lookahead = InPathMode(g) && (G.flags & GPF_LOOKAHEAD) != 0;
   const double programmed = lookahead ? G.lookahead.driving_velocity : G.channel[G.active].commanded_velocity;
   const std::int32_t v = TruncToI32(programmed * G.resume_ratio);
-  const FwResult r = InPathMode(g) ? FwPathChangeVel(g, v) : FwMoveChangeVel(g, v);
+  const FwResult r = InPathMode(g) ? FwPathChangeVel(g, v, NextEndMode(g)) : FwMoveChangeVel(g, v);
   if (r != kOk) G.flags |= GPF_PAUSED;
   return r;
 }

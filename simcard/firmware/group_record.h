@@ -107,6 +107,7 @@ struct PathRingCounters {
   std::int32_t range_end = 0;
   std::int32_t queued = 0;
   std::int32_t repeat = 0;
+  std::int32_t range_length = 0;    // path length of one pass of a selected range
 };
 inline constexpr std::uint32_t kRingRangeBit = 0x1;
 inline constexpr std::uint32_t kRingLastBit = 0x2;
@@ -122,11 +123,21 @@ struct LookAheadValues {
   std::int32_t deceleration = 0;
   std::int32_t programmed_velocity = 0;
   std::int32_t decel_distance = 0;  // the braking distance of the whole queue
-  std::int32_t decel_slot = 0;
+  std::int32_t decel_slot = 0;      // the slot in which the braking begins
+  std::int32_t last_line_slot = -1; // the line or direct move queued last
   float time_carry = 0.0005f;
 };
 
 class Firmware;
+
+// The look-ahead's work area of a run: where the segments loaded so far end
+// as queued and as run (a stretched segment ends a little further along its
+// line; the next one aims at the queued end again), per member, from the
+// run's start.
+struct LookAheadWork {
+  std::int64_t queued_end[kMaxAxes] = {};
+  std::int64_t run_end[kMaxAxes] = {};
+};
 
 struct GroupRecord {
   PathChannel channel[2];
@@ -149,6 +160,7 @@ struct GroupRecord {
   std::uint32_t flags = 0;
   PathRingCounters ring;
   LookAheadValues lookahead;
+  LookAheadWork work;
   std::int32_t pending_velocity = 0;  // a velocity change waiting for the next segment
   PathSlot* slots = nullptr;          // the group's ring (path_ring.h)
   GroupStatusBlock* status = nullptr;

@@ -25,6 +25,7 @@ constexpr std::int32_t kRepeatForEver = 0xFFFF;
 // The motion flags a path start clears on both channels.
 constexpr std::uint32_t kPathStartClears = 0x20 | 0x40 | 0x80 | 0x100 | 0x10000;
 
+bool AtRestState(std::uint16_t s) { return s == GP_STATE_READY || s == GP_STATE_ERROR_STOP; }
 bool IsDwell(const GroupCommandRecord& c) { return c.segment_kind == GPCMD_DWELL; }
 bool IsRobotKind(std::uint8_t k) { return k >= GPCMD_RB_MOVE_REL && k <= GPCMD_RB_MOVE_ARC_ABS; }
 
@@ -47,10 +48,31 @@ bool PassedOver(const PathSlot& s, int max_members) {
 
 int Wrapped(int first, int offset) { return (first + offset) % kPathSlots; }
 
-// The look-ahead fit: the common driving velocity that the queue's length
-// holds with a ramp up and a ramp down, and the braking distance of that
-// velocity.
-void FitLookAhead(LookAheadValues& la, std::int32_t length) {
+// The look-ahead's final braking is due once the queue left (with the
+// passes of a selected range still to come) is shorter than the braking
+// distance; a range repeated for ever never brakes.
+bool BrakingDue(const GroupRecord& G) {
+  const PathRingCounters& R = G.ring;
+  double left = G.remaining_path;
+  if (R.flags & kRingRangeBit) {
+    if (R.repeat == kRepeatForEver) return false;
+    left += static_cast<double>(R.repeat) * R.range_length;
+  }
+  return left < G.lookahead.decel_distance;
+}
+
+bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
+
+}  // namespace
+
+// ---- Look-ahead ----
+
+void GroupKernel::FitLookAhead(int g) {
+  // The common driving velocity that the queue's length holds with a ramp
+  // up and a ramp down, and the braking distance of that velocity.
+  GroupRecord& G = Group(g);
+  LookAheadValues& la = G.lookahead;
+  const double length = std::max(0, G.remaining_path);
   const double vs = la.start_velocity;
   double vd = la.driving_velocity;
   const auto half = [&](double v, double a) {
@@ -62,10 +84,81 @@ void FitLookAhead(LookAheadValues& la, std::int32_t length) {
     vd = std::max(vs, static_cast<double>(TruncToI32(0.9 * root)));
     la.driving_velocity = TruncToI32(vd);
   }
-  la.decel_distance = TruncToI32(half(vd, la.deceleration));
+  la.decel_distance = std::max(0, TruncToI32(half(vd, la.deceleration)));
 }
 
-}  // namespace
+void GroupKernel::FindDecelSlot(int g, int last, int count) {
+  // Back from the last slot until the slots behind hold the braking
+  // distance (never into the first half of the queue): the braking begins
+  // within the slot reached.
+  GroupRecord& G = Group(g);
+  LookAheadValues& la = G.lookahead;
+  const double half = std::max(0, G.remaining_path) / 2.0;
+  double sum = 0.0;
+  int i = last;
+  for (int steps = 1; steps < count; ++steps) {
+    sum += G.slots[i].command.path_length;
+    if (sum >= la.decel_distance || sum >= half) break;
+    i = i == 0 ? kPathLastIndex : i - 1;
+  }
+  la.decel_slot = i;
+}
+
+bool GroupKernel::BeforeDecelSlot(int g) const {
+  const GroupRecord& G = Group(g);
+  if ((G.flags & GPF_LOOKAHEAD) == 0 || (G.flags & GPF_SPEED_ENTRY) == 0) return false;
+  const PathRingCounters& R = G.ring;
+  const int decel = G.lookahead.decel_slot;
+  if (R.flags & kRingRangeBit) {
+    // A pass with more passes to come does not brake.
+    if (R.repeat != 0) return true;
+    const auto offset = [&](int i) { return (i - R.range_start + kPathSlots) % kPathSlots; };
+    return offset(R.current_slot) < offset(decel);
+  }
+  const int ahead = (decel - R.current_slot + kPathSlots) % kPathSlots;
+  return ahead > 0 && ahead <= R.queued;
+}
+
+void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool last_of_run) {
+  GroupRecord& G = Group(g);
+  GroupCommandRecord& c = G.command[k];
+  LookAheadWork& w = G.work;
+  const int n = std::min<int>(c.axis_count, kMaxAxes);
+  if (c.segment_kind == GPCMD_DWELL) return;
+  if (!IsLine(c.segment_kind)) {
+    // Arcs and helices run as queued, from wherever the run stands.
+    for (int i = 0; i < n; ++i) {
+      w.queued_end[i] += c.end[i];
+      w.run_end[i] += c.end[i];
+    }
+    return;
+  }
+  std::int32_t d[kMaxAxes] = {};
+  for (int i = 0; i < n; ++i) {
+    w.queued_end[i] += c.end[i];
+    d[i] = TruncToI32(static_cast<double>(w.queued_end[i] - w.run_end[i]));
+  }
+  FwPathVector v;
+  if (c.segment_kind == GPCMD_MOVE_DIRECT) {
+    FwLineByMaxComponent(v, d, n);
+  } else {
+    FwLineByLength(v, d, n);
+  }
+  const double o = v.length;
+  const bool stretch =
+      !last_of_run && G.ring.current_slot != G.lookahead.last_line_slot && o > 0.0001 && velocity > 0;
+  const double h = stretch ? std::ceil(o * 1000.0 / velocity) * velocity * 0.001 : o;
+  const std::int32_t length = stretch ? TruncToI32(h) : v.length;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t e = stretch ? TruncToI32(d[i] * h / o) : d[i];
+    c.end[i] = e;
+    c.ratio[i] = stretch ? static_cast<float>(e / h) : v.ratio[i];
+    w.run_end[i] += e;
+  }
+  // The queue's remaining length follows what the run will travel.
+  G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + length - static_cast<double>(c.path_length));
+  c.path_length = static_cast<std::uint32_t>(length);
+}
 
 // ---- Ring arithmetic and status ----
 
@@ -190,12 +283,15 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
     }
     if (lookahead) {
       la.deceleration = master.deceleration;
+      la.decel_distance = master.decel_distance;
       la.start_velocity = master.start_velocity;
       G.flags |= GPF_SPEED_ENTRY;
       if (master.driving_velocity != la.driving_velocity) {
         la.driving_velocity = la.programmed_velocity = master.driving_velocity;
         G.flags |= GPF_LOOKAHEAD_VEL_CHANGED;
       }
+      FitLookAhead(g);
+      if (R.queued > 0) FindDecelSlot(g, R.last_slot, R.queued);
     }
     return kOk;
   }
@@ -219,6 +315,7 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
     prev.decel_distance = master.decel_distance;
   }
   G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + c.path_length);
+  if (IsLine(c.segment_kind)) la.last_line_slot = target;
   if (IsDwell(c)) slot.command.sub_mode = kTransitionStop;
   R.last_slot = target;
   if (R.queued == 0) R.first_slot = target;
@@ -274,12 +371,18 @@ void GroupKernel::ResetPathRun(int g, int first, int last, bool range, std::int3
   R.repeat = repeat;
   R.current_slot = range ? last : FwPrevPathIndex(R, first);
   G.lookahead.time_carry = 0.0005f;
+  G.work = LookAheadWork{};
 }
 
 FwResult GroupKernel::LoadFirstSegment(int g) {
   GroupRecord& G = Group(g);
   PathChannel& ch0 = G.channel[0];
-  if (G.flags & GPF_LOOKAHEAD) FitLookAhead(G.lookahead, G.remaining_path);
+  if (G.flags & GPF_LOOKAHEAD) {
+    FitLookAhead(g);
+    const PathRingCounters& R = G.ring;
+    const int count = (R.range_end - R.range_start + kPathSlots) % kPathSlots + 1;
+    if (G.flags & GPF_SPEED_ENTRY) FindDecelSlot(g, R.range_end, count);
+  }
   const bool keep_bases = (ch0.motion_flags & CHF_KEEP_BASES) != 0;
   if (!FwLoadNextSegment(g, 0, true)) {
     G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS);
@@ -330,6 +433,7 @@ FwResult GroupKernel::FwMoveSelPath(int g, const GroupCommandRecord& c) {
     if (i == last) break;
   }
   G.remaining_path = TruncToI32(length);
+  G.ring.range_length = G.remaining_path;
   return LoadFirstSegment(g);
 }
 
@@ -345,8 +449,10 @@ bool GroupKernel::FwAdvancePathRing(int g, bool first) {
     if (R.current_slot == R.range_end && !first) {
       if (R.repeat == 0) {
         G.flags &= ~GPF_PATH_RUNNING;
-      } else if (R.repeat != kRepeatForEver) {
-        --R.repeat;
+      } else {
+        if (R.repeat != kRepeatForEver) --R.repeat;
+        // Another pass: its length is still to go.
+        G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + R.range_length);
       }
     }
   } else if (R.queued <= 0) {
@@ -379,6 +485,9 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   GroupStatusBlock& st = Status(g);
   PathChannel& ch = G.channel[k];
   const PathChannel& prev = G.channel[1 - k];
+  // The segment before handed over to this one at its deceleration point.
+  const bool takes_over = !first && (G.flags & GPF_OVERLAP_ARMED) != 0;
+  G.flags &= ~GPF_OVERLAP_ARMED;
   const PathSlot* slot = nullptr;
   for (;;) {
     if (!FwAdvancePathRing(g, first)) {
@@ -410,21 +519,42 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     sb.direction = 1;
   }
   const bool lookahead = (G.flags & GPF_LOOKAHEAD) != 0;
-  std::uint8_t mode = sc.sub_mode;
-  if (!first && mode == kTransitionOverlap) sb.start_velocity = 0;
+  // Under look-ahead the queue is one motion: up to the slot in which the
+  // braking begins no segment decelerates, so none can stop or hand over.
+  const bool before_decel = BeforeDecelSlot(g);
   if (lookahead && !IsDwell(sc)) sb.driving_velocity = G.lookahead.driving_velocity;
 
   const bool last = (G.ring.flags & kRingLastBit) != 0;
   const PathSlot& next = G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)];
-  if (first || IsDwell(sc) || (!last && IsDwell(next.command))) mode = kTransitionStop;
+  const bool before_dwell = !last && IsDwell(next.command);
+  std::uint8_t mode = sc.sub_mode;
+  if (takes_over) {
+    mode = kTransitionOverlap;
+  } else if (first || IsDwell(sc)) {
+    // A segment that a dwell follows joins the one before as queued; it is
+    // its end that stops, with the deceleration the dwell brought it.
+    mode = kTransitionStop;
+  } else if (lookahead) {
+    mode = kTransitionBlend;
+  }
+  // An overlapping segment rises from rest: beside the one that handed
+  // over, or after it, when no hand-over came (a pause took it back), since
+  // that one ended at rest.
+  if (mode == kTransitionOverlap) sb.start_velocity = 0;
   ch.commanded_velocity = sb.driving_velocity;
   ch.commanded_decel_distance = sb.decel_distance;
   if (G.speed_ratio != 1.0 && !IsDwell(sc)) {
     // The segments after a velocity change (or a pause) run at its ratio.
     const double ratio = std::max(0.0, G.speed_ratio);
     sb.driving_velocity = TruncToI32(sb.driving_velocity * ratio);
+    // A change accepted for one segment never drives a later, faster one
+    // beyond the axis's maximum velocity.
+    if (ch.params != nullptr && ch.params->max_vel > 0) {
+      sb.driving_velocity = std::min(sb.driving_velocity, ch.params->max_vel);
+    }
     sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
   }
+  if (lookahead) StretchSegment(g, k, sb.driving_velocity, last);
 
   switch (kind) {
     case GPCMD_DWELL:
@@ -461,7 +591,8 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // stop): a blended segment goes on from it, never from a dwell's time.
     const std::int32_t v = first ? 0 : std::max(0, TruncToI32(prev.velocity));
     const bool braking = (G.flags & GPF_STOP_PLANNED) != 0 && !first;
-    if (lookahead) ch.decel_distance = 0;
+    // A segment that a dwell follows keeps the deceleration that stops it.
+    if (before_decel && !before_dwell) ch.decel_distance = 0;
     if (braking) {
       // A stop or the final braking of a look-ahead queue goes on through
       // the segments that follow.
@@ -505,7 +636,17 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     ch.cruise_velocity = static_cast<float>(ch.phase == PH_T_CONST || ch.phase == PH_S_CONST ? ch.vbeg
                                                                                              : sb.driving_velocity);
   }
-  G.flags &= ~GPF_OVERLAP_ARMED;
+  // An overlapping next segment starts as soon as this one has slowed to
+  // the next one's start velocity (the hand-over velocity) within its
+  // deceleration; this one then goes on down to rest while the next one
+  // rises from rest, so that their sum carries the path on.
+  ch.decel_point_threshold = 0;
+  if (!last && !before_decel && !IsDwell(sc) && next.command.sub_mode == kTransitionOverlap &&
+      !IsDwell(next.command)) {
+    G.flags |= GPF_OVERLAP_ARMED;
+    ch.decel_point_threshold = next.speed.start_velocity;
+    sb.start_velocity = 0;
+  }
   ch.position_base = st.command_position;
   ch.position = ch.prev_position = 0;
   ch.exact_position = 0.0;
@@ -529,19 +670,48 @@ void GroupKernel::SetPathOutputs(int g, const GroupCommandRecord& c) {
 
 bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
   GroupRecord& G = Group(g);
-  if (finished == 0) return false;
-  // The segment that has just finished did not report the end while more
-  // was to come.
-  const bool done_owed = (G.flags & GPF_MORE_SEGMENTS) != 0;
-  const bool loaded = FwLoadNextSegment(g, o, false);
-  if (!loaded) {
-    EndPathRun(g, done_owed);
-    return false;
+  PathChannel& c = G.channel[G.active];
+  PathChannel& other = G.channel[o];
+  if ((G.flags & GPF_OVERLAP_ARMED) && (c.motion_flags & CHF_DECEL_POINT)) {
+    // The hand-over point: the next segment starts beside this one.
+    c.motion_flags &= ~CHF_DECEL_POINT;
+    if (FwLoadNextSegment(g, o, false)) {
+      G.flags |= GPF_OVERLAP_ACTIVE;
+      G.flags &= ~GPF_CYCLE_DONE;
+    }
   }
-  G.flags &= ~GPF_CYCLE_DONE;
+  if (finished == 0) return false;
+  c.motion_flags &= ~(CHF_DECEL_POINT | AXF_DECEL_POINT_SET);
+  const bool taken_over = (G.flags & GPF_OVERLAP_ACTIVE) != 0 && other.state == GP_STATE_MOVING;
+  G.flags &= ~GPF_OVERLAP_ACTIVE;
+  if (taken_over) {
+    if (G.flags & GPF_STOP_ON_SEGMENT_END) {
+      // A stop during the overlap: the segment that took over comes down
+      // to the path's end velocity.
+      other.change_request = CHG_STOP_DEC;
+      other.speed().start_velocity = G.lookahead.start_velocity;
+      other.change.deceleration = G.lookahead.deceleration;
+      other.change.decel_distance = 0;
+    }
+  } else {
+    // The segment that has just finished did not report the end while more
+    // was to come. An armed overlap whose hand-over point never came (a
+    // segment without deceleration) starts its next segment now.
+    const bool done_owed = (G.flags & GPF_MORE_SEGMENTS) != 0;
+    if (!FwLoadNextSegment(g, o, false)) {
+      EndPathRun(g, done_owed);
+      return false;
+    }
+    G.flags &= ~GPF_CYCLE_DONE;
+  }
   G.other = G.active;
   G.active = static_cast<std::uint8_t>(o);
   return true;
+}
+
+std::uint8_t GroupKernel::NextEndMode(int g) const {
+  const GroupRecord& G = Group(g);
+  return G.slots[FwNextPathIndex(G.ring, G.ring.current_slot)].command.sub_mode;
 }
 
 void GroupKernel::EndPathRun(int g, bool done_owed) {
@@ -553,14 +723,24 @@ void GroupKernel::EndPathRun(int g, bool done_owed) {
   if (done_owed && G.channel[G.active].state == GP_STATE_READY) Raise(g, GP_EVENT_MOTION_DONE);
 }
 
-void GroupKernel::FwPlanChannelStop(int g) {
+void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
   GroupRecord& G = Group(g);
-  PathChannel& x = G.channel[G.active];
+  const bool overlap = (G.flags & GPF_OVERLAP_ACTIVE) != 0;
+  PathChannel& x = G.channel[overlap ? o : a];
   LookAheadValues& la = G.lookahead;
   la.time_carry = 0.0005f;
   G.flags &= ~GPF_OVERLAP_ARMED;
   G.flags |= GPF_STOP_PLANNED;
   const std::int32_t end = la.start_velocity;
+  if ((G.flags & GPF_STOP_ON_SEGMENT_END) && overlap) {
+    // The segment that took over rises no further than the finishing one
+    // falls (never below no acceleration); its stop comes when the
+    // finishing one has ended.
+    x.change_request = CHG_NEW_ACC;
+    x.change.decel_distance = 0;
+    x.change.acceleration = std::max(0, x.speed().acceleration - la.deceleration);
+    return;
+  }
   x.change_request = CHG_STOP_DEC;
   x.speed().start_velocity = end;
   x.change.decel_distance = 0;
@@ -575,9 +755,14 @@ void GroupKernel::PathCycle(int g) {
   GroupRecord& G = Group(g);
   const int a = G.active;
   const int o = G.other;
+  if ((G.flags & GPF_NEXT_LOADED) && (G.flags & GPF_VEL_CHANGE_PENDING)) {
+    // The change that waited for the segment that took over.
+    G.flags &= ~GPF_VEL_CHANGE_PENDING;
+    FwPathChangeVel(g, G.pending_velocity, kTransitionOverlap);
+  }
   if ((G.flags & GPF_PATH_RUNNING) && (G.flags & GPF_STOP_PLANNED) == 0) {
-    if ((G.flags & GPF_LOOKAHEAD) && G.remaining_path < G.lookahead.decel_distance) FwPlanChannelStop(g);
-    if (G.flags & GPF_STOP_ON_SEGMENT_END) FwPlanChannelStop(g);
+    if ((G.flags & GPF_LOOKAHEAD) && (G.flags & GPF_SPEED_ENTRY) && BrakingDue(G)) FwPlanChannelStop(g, a, o);
+    if (G.flags & GPF_STOP_ON_SEGMENT_END) FwPlanChannelStop(g, a, o);
   }
   if ((G.flags & GPF_STOP_PLANNED) && (G.flags & GPF_STOP_ON_SEGMENT_END) &&
       Status(g).command_velocity <= G.lookahead.start_velocity) {
@@ -585,7 +770,9 @@ void GroupKernel::PathCycle(int g) {
     for (PathChannel& ch : G.channel) ch.phase = PH_IDLE;
     G.channel[0].path_mode = 0;
     // A stop that came to rest within its segment has already ended it.
-    if (G.channel[a].state == GP_STATE_READY) Raise(g, GP_EVENT_MOTION_DONE);
+    if (G.channel[a].state == GP_STATE_READY && G.channel[o].state != GP_STATE_MOVING) {
+      Raise(g, GP_EVENT_MOTION_DONE);
+    }
   }
   if (G.flags & GPF_PATH_RUNNING) {
     if (FwPathBlendCheck(g, o, G.channel[a].step_result)) {
@@ -593,6 +780,10 @@ void GroupKernel::PathCycle(int g) {
     } else {
       G.flags &= ~GPF_NEXT_LOADED;
     }
+  } else if (G.channel[0].path_mode == 1 && AtRestState(G.channel[a].state) && AtRestState(G.channel[o].state)) {
+    // A run whose last load found nothing while a segment still ran ends
+    // with that segment.
+    G.channel[0].path_mode = 0;
   }
 }
 

@@ -331,6 +331,7 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
   r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
   FloorAt(r, r.v_decel_jerk_up_end);
   FwIntegrateCycle(r, sb.direction);
+  FwMarkDecelPoint(r);
   const DecelKind kind = KindOf(r.phase);
   if (Trunc(r.velocity) > r.v_final_jerk_down) {
     if (Trunc(r.velocity) > r.v_decel_jerk_up_end) return false;
@@ -358,6 +359,7 @@ bool StepSDecel(ProfileRecord& r) {
     const std::int32_t pulses = FwIntegrateCycle(r, r.speed().direction);
     r.hold_distance = ClipI32(static_cast<std::int64_t>(r.hold_distance) - pulses);
   }
+  FwMarkDecelPoint(r);
   if (Trunc(r.velocity) > r.v_final_jerk_down) return false;
   PlanJerkDown(r, KindOf(r.phase));
   return true;
@@ -372,6 +374,7 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
   r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
   if (r.velocity < 0.0f) r.velocity = 0.0f;
   FwIntegrateCycle(r, sb.direction);
+  FwMarkDecelPoint(r);
   switch (KindOf(r.phase)) {
     case DecelKind::kEnd:
       if (r.remaining <= 0) return ExactEnd(r, true);

@@ -61,6 +61,15 @@ class PathCard : public GroupCard {
     for (const auto& d : lines) Queue(g, Seg(d), Speed(0, p));
     Queue(g, Kind(GPCMD_SPEED_ENTRY), Ending(p));
   }
+  // Lines joined by `mode` (each one before them decelerating to its end),
+  // ending with their stop.
+  void QueueJoined(int g, const std::vector<std::vector<std::int32_t>>& lines, std::uint8_t mode, Profile p = {}) {
+    const std::int32_t dd = FwRampDistance(p.vd, p.vs, p.dec);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Queue(g, Seg(lines[i], i == 0 ? kTransitionBlend : mode), Speed(i == 0 ? 0 : dd, p));
+    }
+    Queue(g, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  }
   std::uint32_t Move(int g) { return Group(g, GroupCmd(GPCMD_MOVE_PATH)); }
   std::uint32_t MoveSel(int g, std::int32_t first, std::int32_t last, std::uint8_t repeat) {
     GroupCommandRecord r = GroupCmd(GPCMD_MOVE_SEL_PATH);
@@ -230,9 +239,7 @@ TEST(PathRing, AStopTransitionRestsBetweenSegments) {
   PathCard c;
   c.Form(0, {0, 1});
   const Profile p{};
-  c.Queue(0, Seg({3000, 0}), Speed(0, p));
-  c.Queue(0, Seg({0, 3000}, kTransitionStop), Speed(FwRampDistance(p.vd, p.vs, p.dec), p));
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  c.QueueJoined(0, {{3000, 0}, {0, 3000}}, kTransitionStop, p);
   ASSERT_EQ(c.Move(0), kOk);
   const Trace t = RunPath(c, 0);
   ASSERT_TRUE(t.ended);
@@ -490,6 +497,274 @@ TEST(PathRing, APausedPathStandsAndResumesToItsEnd) {
   EXPECT_EQ(c.Position(0), 18000);
 }
 
+// ---- Overlapping segments ----
+
+// One cycle of an overlapping run as the group record shows it.
+struct OverlapCycle {
+  bool active = false;         // both channels run
+  std::int32_t velocity = 0;   // group command velocity
+  std::int32_t channel_v[2] = {};
+  std::int32_t moved[2] = {};  // pulses of members 0 and 1 this cycle
+};
+
+std::vector<OverlapCycle> RunOverlap(PathCard& c, int g, int* motion_done) {
+  std::vector<OverlapCycle> run;
+  c.TakeGroupEvents(g);
+  std::int32_t before[2] = {c.Position(0), c.Position(1)};
+  for (int i = 0; i < 40000 && c.Moving(g); ++i) {
+    c.Tick();
+    const GroupRecord& G = c.Record(g);
+    OverlapCycle k;
+    k.active = (G.flags & GPF_OVERLAP_ACTIVE) != 0;
+    k.velocity = c.GroupStatus(g).command_velocity;
+    for (int ch = 0; ch < 2; ++ch) k.channel_v[ch] = static_cast<std::int32_t>(G.channel[ch].velocity);
+    for (int m = 0; m < 2; ++m) {
+      k.moved[m] = c.Position(m) - before[m];
+      before[m] = c.Position(m);
+    }
+    run.push_back(k);
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
+  }
+  for (int i = 0; i < 5; ++i) {
+    c.Tick();
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
+  }
+  return run;
+}
+
+struct HandOverCase {
+  std::int32_t next_start;  // the overlapping segment's start velocity
+};
+
+class PathOverlap : public ::testing::TestWithParam<HandOverCase> {};
+
+TEST_P(PathOverlap, TheNextSegmentRisesFromRestWhileThePreviousFallsFromTheHandOverVelocity) {
+  const HandOverCase k = GetParam();
+  PathCard c;
+  c.Form(0, {0, 1});
+  const Profile p{};
+  Profile next = p;
+  next.vs = k.next_start;
+  c.Queue(0, Seg({6000, 0}), Speed(0, p));
+  // The first segment decelerates to its end: the deceleration travels with
+  // the segment that overlaps it.
+  c.Queue(0, Seg({0, 6000}, kTransitionOverlap), Speed(FwRampDistance(p.vd, p.vs, p.dec), next));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(next));
+  ASSERT_EQ(c.Move(0), kOk);
+  EXPECT_NE(c.Record(0).flags & GPF_OVERLAP_ARMED, 0u);
+  int done = 0;
+  const std::vector<OverlapCycle> run = RunOverlap(c, 0, &done);
+  ASSERT_FALSE(c.Moving(0));
+
+  std::size_t from = 0;
+  while (from < run.size() && !run[from].active) ++from;
+  ASSERT_LT(from, run.size()) << "the segments never overlapped";
+  ASSERT_GT(from, 0u);
+  std::size_t to = from;
+  while (to < run.size() && run[to].active) ++to;
+  // In the cycle of the hand-over the first segment has come down to the
+  // next one's start velocity (0: the hand-over comes with its
+  // deceleration's start), and in its first cycle the next one rises from
+  // rest.
+  ASSERT_LT(from + 1, to);
+  const int first = 0;  // the channel the first segment runs on
+  const std::int32_t handed = run[from].channel_v[first];
+  if (k.next_start == 0) {
+    EXPECT_GT(handed, p.vd - 2 * kRampStep);
+  } else {
+    EXPECT_LE(handed, k.next_start);
+  }
+  EXPECT_GT(run[from + 1].channel_v[1 - first], 0);
+  EXPECT_LE(run[from + 1].channel_v[1 - first], kRampStep);
+  bool both_moved = false;
+  for (std::size_t i = from; i < to; ++i) {
+    const OverlapCycle& o = run[i];
+    // The path runs on the sum of both channels, each member on its own
+    // segment's share.
+    EXPECT_LE(std::abs(o.velocity - (o.channel_v[0] + o.channel_v[1])), 1) << "cycle " << i;
+    if (o.moved[0] > 0 && o.moved[1] > 0) both_moved = true;
+  }
+  EXPECT_TRUE(both_moved);
+  // The path never stands between the two segments, and its velocity
+  // changes no faster than one ramp (with both ramps under way at once, the
+  // two changes partly cancel).
+  std::size_t start = 0;
+  while (start < run.size() && run[start].velocity == 0) ++start;
+  for (std::size_t i = start; i + 2 < run.size(); ++i) {
+    EXPECT_GT(run[i].velocity, 0) << "cycle " << i;
+    if (i > start) {
+      EXPECT_LE(std::abs(run[i].velocity - run[i - 1].velocity), 2 * kRampStep) << "cycle " << i;
+    }
+  }
+  EXPECT_EQ(c.Position(0), 6000);
+  EXPECT_EQ(c.Position(1), 6000);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(c.Record(0).flags & (GPF_OVERLAP_ARMED | GPF_OVERLAP_ACTIVE), 0u);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandOver, PathOverlap, ::testing::Values(HandOverCase{1000}, HandOverCase{0}));
+
+TEST(PathRing, OverlapsChainAndEndOnTheSumOfTheirDistances) {
+  PathCard c;
+  c.Form(0, {0, 1, 2});
+  c.QueueJoined(0, {{2500, 0, 0}, {0, 1800, 300}, {-900, 900, 0}, {400, 0, -700}}, kTransitionOverlap);
+  ASSERT_EQ(c.Move(0), kOk);
+  int overlaps = 0;
+  bool was = false;
+  int done = 0;
+  c.TakeGroupEvents(0);
+  for (int i = 0; i < 40000 && c.Moving(0); ++i) {
+    c.Tick();
+    const bool now = (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
+    if (now && !was) ++overlaps;
+    was = now;
+    if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+  }
+  c.Tick(5);
+  if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+  EXPECT_EQ(overlaps, 3);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(c.Position(0), 2000);
+  EXPECT_EQ(c.Position(1), 2700);
+  EXPECT_EQ(c.Position(2), -400);
+}
+
+TEST(PathRing, SCurveSegmentsHandOverOnTheirDecelerationToo) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  const Profile p{};
+  c.Queue(0, Seg({5000, 0}), SCurveMoveCmd(0, 1, p));
+  c.Queue(0, Seg({0, 5000}, kTransitionOverlap), SCurveMoveCmd(0, 1, p));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), SCurveMoveCmd(0, 1, p));
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  const std::vector<OverlapCycle> run = RunOverlap(c, 0, &done);
+  bool overlapped = false;
+  for (const OverlapCycle& k : run) overlapped = overlapped || k.active;
+  EXPECT_TRUE(overlapped);
+  EXPECT_EQ(c.Position(0), 5000);
+  EXPECT_EQ(c.Position(1), 5000);
+  EXPECT_EQ(done, 1);
+}
+
+// A long first segment handing over to a long second one.
+void QueueLongOverlap(PathCard& c) {
+  c.Form(0, {0, 1});
+  c.QueueJoined(0, {{20000, 0}, {0, 30000}}, kTransitionOverlap);
+  ASSERT_EQ(c.Move(0), kOk);
+  // Into the first segment's deceleration, before the hand-over.
+  ASSERT_TRUE(c.TickUntil([&] {
+    const GroupRecord& G = c.Record(0);
+    return (G.channel[G.active].phase & 0x4) != 0;
+  }));
+  ASSERT_EQ(c.Record(0).flags & GPF_OVERLAP_ACTIVE, 0u);
+}
+
+TEST(PathRing, AVelocityChangeDuringTheHandOverWaitsForTheSegmentThatTakesOver) {
+  PathCard c;
+  QueueLongOverlap(c);
+  AxisCommandRecord nv = Speed(0);
+  nv.speed.driving_velocity = 5000;
+  ASSERT_EQ(c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), nv), kOk);
+  EXPECT_NE(c.Record(0).flags & GPF_VEL_CHANGE_PENDING, 0u);
+  // The second segment, once it runs alone, cruises at the new velocity.
+  ASSERT_TRUE(c.TickUntil([&] { return c.Position(0) == 20000 && c.GroupStatus(0).command_velocity == 5000; }));
+  EXPECT_EQ(c.Record(0).flags & GPF_VEL_CHANGE_PENDING, 0u);
+  c.Tick(200);
+  EXPECT_EQ(c.GroupStatus(0).command_velocity, 5000);
+  ASSERT_TRUE(c.RunGroupToRest(0));
+  EXPECT_EQ(c.Position(1), 30000);
+}
+
+TEST(PathRing, APauseDuringTheHandOverStopsTheSegmentThatTakesOverAndResumes) {
+  PathCard c;
+  QueueLongOverlap(c);
+  ASSERT_EQ(c.Group(0, GPCMD_PAUSE), kOk);
+  EXPECT_EQ(c.Record(0).flags & GPF_OVERLAP_ARMED, 0u);
+  // The first segment ends; the one that takes over stands at once.
+  ASSERT_TRUE(c.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED && c.Position(0) == 20000; }, 5000));
+  EXPECT_LE(c.Position(1), 2);
+  c.Tick(20);
+  const std::int32_t at = c.Position(1);
+  EXPECT_LT(at, 30000);
+  c.Tick(100);
+  EXPECT_EQ(c.Position(1), at);
+  ASSERT_EQ(c.Group(0, GPCMD_RESUME), kOk);
+  ASSERT_TRUE(c.RunGroupToRest(0));
+  EXPECT_EQ(c.Position(0), 20000);
+  EXPECT_EQ(c.Position(1), 30000);
+}
+
+TEST(PathRing, AStopDuringAnOverlapBringsBothSegmentsToRest) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  c.QueueJoined(0, {{4000, 0}, {0, 4000}, {4000, 0}, {0, 4000}, {4000, 0}}, kTransitionOverlap);
+  ASSERT_EQ(c.Move(0), kOk);
+  ASSERT_TRUE(c.TickUntil([&] { return (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0; }));
+  ASSERT_EQ(c.Group(0, GPCMD_STOP_DEC), kOk);
+  int done = 0;
+  const std::vector<OverlapCycle> run = RunOverlap(c, 0, &done);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(c.Record(0).flags & (GPF_OVERLAP_ACTIVE | GPF_PATH_RUNNING), 0u);
+  EXPECT_LT(c.Position(0) + c.Position(1), 12000);  // short of the path's end
+  c.Tick(50);
+  const std::int32_t x = c.Position(0);
+  const std::int32_t y = c.Position(1);
+  c.Tick(50);
+  EXPECT_EQ(c.Position(0), x);
+  EXPECT_EQ(c.Position(1), y);
+  ASSERT_FALSE(run.empty());
+  EXPECT_EQ(run.back().velocity, 0);
+}
+
+TEST(PathRing, AVelocityChangeCarriedToLaterSegmentsStaysWithinTheMaximumVelocity) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  ASSERT_EQ(c.SetParam(FWP_AX_MAX_VEL, 0, 12000), kOk);
+  const Profile slow{1000, 6000, 100000, 100000};
+  const Profile fast{1000, 10000, 100000, 100000};
+  c.Queue(0, Seg({20000, 0}), Speed(0, slow));
+  c.Queue(0, Seg({20000, 0}), Speed(0, fast));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(fast));
+  ASSERT_EQ(c.Move(0), kOk);
+  c.Tick(500);
+  AxisCommandRecord nv = Speed(0);
+  nv.speed.driving_velocity = 12000;  // twice the first segment's
+  ASSERT_EQ(c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), nv), kOk);
+  std::int32_t top = 0;
+  while (c.Moving(0)) {
+    c.Tick();
+    top = std::max(top, c.GroupStatus(0).command_velocity);
+  }
+  EXPECT_EQ(top, 12000);  // not the second segment's 10,000 doubled
+  EXPECT_EQ(c.Position(0), 40000);
+}
+
+TEST(PathRing, AnEmergencyStopDuringAnOverlapEndsBothSegmentsAtOnce) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  // Start velocity 0: the hand-over comes with the deceleration's start.
+  c.QueueJoined(0, {{4000, 0}, {0, 4000}, {4000, 0}}, kTransitionOverlap, Profile{0, 8000, 100000, 100000});
+  ASSERT_EQ(c.Move(0), kOk);
+  ASSERT_TRUE(c.TickUntil([&] { return (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0; }));
+  c.Tick(20);
+  c.TakeGroupEvents(0);
+  ASSERT_EQ(c.Group(0, GPCMD_STOP_EMG), kOk);
+  c.Tick(3);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(c.Record(0).flags & (GPF_OVERLAP_ACTIVE | GPF_PATH_RUNNING), 0u);
+  const std::int32_t x = c.Position(0);
+  const std::int32_t y = c.Position(1);
+  EXPECT_LT(x, 4000);  // the first segment did not land on its end
+  EXPECT_GT(y, 0);
+  c.Tick(50);
+  EXPECT_EQ(c.Position(0), x);
+  EXPECT_EQ(c.Position(1), y);
+  EXPECT_EQ(c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE, GP_EVENT_MOTION_DONE);
+}
+
 // ---- Look-ahead ----
 
 TEST(PathRing, LookAheadRunsTheQueueAsOneMotionAndDeceleratesOnce) {
@@ -530,6 +805,177 @@ TEST(PathRing, LookAheadRunsTheQueueAsOneMotionAndDeceleratesOnce) {
     s[3] += b[i][1];
   }
   for (int m = 0; m < 4; ++m) EXPECT_EQ(c.Position(m), s[m]) << "axis " << m;
+}
+
+// One cycle of a look-ahead run.
+struct LookAheadCycle {
+  std::int32_t velocity = 0;
+  std::int32_t pulses = 0;
+  std::int32_t index = 0;  // current slot + 1
+  bool braking = false;    // the final braking has been planned
+};
+
+std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
+  std::vector<LookAheadCycle> run;
+  c.TakeGroupEvents(g);
+  bool braking = false;
+  for (int i = 0; i < 60000 && c.Moving(g); ++i) {
+    c.Tick();
+    const GroupStatusBlock st = c.GroupStatus(g);
+    braking = braking || (c.Record(g).flags & GPF_STOP_PLANNED) != 0;
+    run.push_back({st.command_velocity, st.cycle_pulses, st.path_index_plus1, braking});
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
+  }
+  for (int i = 0; i < 5; ++i) {
+    c.Tick();
+    if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
+  }
+  return run;
+}
+
+// After the velocity has begun to fall it never rises again; answers the
+// cycle of the first fall (the run's size when it never fell).
+std::size_t ExpectFallsOnce(const std::vector<LookAheadCycle>& run) {
+  std::size_t fall = run.size();
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    if (run[i].velocity == 0) break;
+    if (fall == run.size() && run[i].velocity < run[i - 1].velocity) fall = i;
+    if (fall < run.size()) {
+      EXPECT_LE(run[i].velocity, run[i - 1].velocity) << "cycle " << i;
+    }
+  }
+  return fall;
+}
+
+class LookAheadCard : public PathCard {
+ public:
+  LookAheadCard() {
+    Form(0, {0, 1});
+    EXPECT_EQ(SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  }
+};
+
+TEST(PathRing, LookAheadStretchesSegmentsToWholeCyclesSoTheCruiseKeepsItsPulses) {
+  LookAheadCard c;
+  // Lengths that are no whole number of cycles at 8,000 pulses/s.
+  std::vector<std::vector<std::int32_t>> lines;
+  std::int32_t sum[2] = {};
+  for (int i = 0; i < 80; ++i) {
+    lines.push_back({203 + 7 * (i % 5), 31 * (i % 3)});
+    sum[0] += lines.back()[0];
+    sum[1] += lines.back()[1];
+  }
+  c.QueueBlended(0, lines);
+  ASSERT_EQ(c.Move(0), kOk);
+  ASSERT_EQ(c.Record(0).lookahead.driving_velocity, 8000);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  ASSERT_FALSE(c.Moving(0));
+  // From the end of the ramp up to the braking every cycle travels the
+  // same 8 pulses, across every boundary but the one the ramp ends in.
+  std::size_t from = 0;
+  while (from < run.size() && run[from].velocity < 8000) ++from;
+  int cruise = 0;
+  int short_cycles = 0;
+  for (std::size_t i = from; i < run.size() && !run[i].braking; ++i) {
+    ++cruise;
+    if (run[i].pulses != 8) ++short_cycles;
+  }
+  EXPECT_GT(cruise, 1000);
+  EXPECT_LE(short_cycles, 1);
+  ExpectFallsOnce(run);
+  // The last segment aims at the queued end again: every member lands on
+  // the sum of its distances.
+  EXPECT_EQ(c.Position(0), sum[0]);
+  EXPECT_EQ(c.Position(1), sum[1]);
+  EXPECT_EQ(done, 1);
+}
+
+TEST(PathRing, LookAheadBrakesOnceFromTheDecelerationSlotToTheEnd) {
+  LookAheadCard c;
+  // Each segment asks for a deceleration of its own: before the slot the
+  // braking begins in, none of them slows the path.
+  const Profile p{};
+  const std::int32_t dd = FwRampDistance(p.vd, p.vs, p.dec);  // 315
+  for (int i = 0; i < 60; ++i) c.Queue(0, Seg({100, 0}), Speed(dd, p));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  const LookAheadValues& la = c.Record(0).lookahead;
+  EXPECT_EQ(la.decel_distance, dd);
+  // Slots 56 to 59 hold the 315 pulses of braking, slots 57 to 59 do not.
+  EXPECT_EQ(la.decel_slot, 56);
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  const std::size_t fall = ExpectFallsOnce(run);
+  ASSERT_LT(fall, run.size());
+  EXPECT_GE(run[fall].index, 57);
+  std::size_t braking = 0;
+  while (braking < run.size() && !run[braking].braking) ++braking;
+  ASSERT_LT(braking, run.size());
+  EXPECT_EQ(run[braking].index, 57);
+  // The braking ends on the target at the path's end velocity.
+  std::size_t end = run.size();
+  while (end > 0 && run[end - 1].velocity == 0) --end;
+  ASSERT_GT(end, 0u);
+  EXPECT_LE(run[end - 1].velocity, p.vs + kRampStep);
+  EXPECT_EQ(c.Position(0), 6000);
+  EXPECT_EQ(c.Position(1), 0);
+  EXPECT_EQ(done, 1);
+}
+
+TEST(PathRing, ADwellInALookAheadQueueIsReachedAtRestAndHeld) {
+  LookAheadCard c;
+  const Profile p{};
+  for (int i = 0; i < 20; ++i) c.Queue(0, Seg({150, 0}));
+  AxisCommandRecord dwell = Speed(FwRampDistance(p.vd, p.vs, p.dec), p);
+  dwell.speed.driving_velocity = 30;
+  c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
+  for (int i = 0; i < 20; ++i) c.Queue(0, Seg({0, 150}));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  // The velocity comes down to the start velocity before the dwell, and the
+  // path stands for the dwell's 30 cycles.
+  std::size_t at = 0;
+  while (at < run.size() && run[at].index != 21) ++at;
+  ASSERT_LT(at, run.size());
+  ASSERT_GT(at, 0u);
+  EXPECT_LE(run[at - 1].velocity, p.vs + kRampStep);
+  // The segment before the dwell goes on from the cruise (it does not start
+  // again from the start velocity) and brakes within itself.
+  std::size_t before = 0;
+  while (before < run.size() && run[before].index != 20) ++before;
+  ASSERT_LT(before, at);
+  EXPECT_GT(run[before].velocity, p.vd / 2);
+  int still = 0;
+  for (std::size_t i = at + 1; i < run.size() && run[i].velocity == 0; ++i) ++still;
+  EXPECT_EQ(still, 30);
+  EXPECT_EQ(c.Position(0), 3000);
+  EXPECT_EQ(c.Position(1), 3000);
+  EXPECT_EQ(done, 1);
+}
+
+TEST(PathRing, ARepeatedRangeUnderLookAheadBrakesOnItsLastPassOnly) {
+  LookAheadCard c;
+  for (int i = 0; i < 10; ++i) c.Queue(0, Seg({500, 0}));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  ASSERT_EQ(c.MoveSel(0, 0, 9, 2), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  int passes = 0;
+  std::int32_t before = 0;
+  for (const LookAheadCycle& k : run) {
+    if (k.index == 1 && before != 1) ++passes;
+    before = k.index;
+    if (k.braking) {
+      EXPECT_EQ(passes, 3);
+      break;
+    }
+  }
+  ExpectFallsOnce(run);
+  EXPECT_EQ(c.Position(0), 15000);
+  EXPECT_EQ(done, 1);
 }
 
 // ---- Status ----
