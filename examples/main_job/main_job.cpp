@@ -12,8 +12,9 @@
 // group two axes for a line and a direct move back, run a circle and a
 // helix, run a short G-code job with a sub-program call and a dwell, printing each
 // block's code and path length and its state, row and positions as it
-// goes, then stop the service and uninstall the card, leaving nothing
-// running.
+// goes, then stop the service and uninstall the card; then install a SCARA
+// robot card and move its robot by joints, on a line and on an arc,
+// printing its world position, leaving nothing running.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,6 +40,7 @@
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
+#include "robot_step.h"
 #include "platform/services/service_manager.h"
 #include "config_step.h"
 #include "cylinder_step.h"
@@ -91,6 +93,8 @@ void DxfToGCode() {
 
 constexpr const char kModel[] = "VRN-9641";  // the four-axis card
 constexpr std::uint32_t kModelType = 0xA7;
+constexpr const char kRobotModel[] = "VRN-9641K";  // the SCARA robot card
+constexpr std::uint32_t kRobotModelType = 0xAE;
 
 // Runs the card service program with args and waits for it; its exit code,
 // or -1 when it cannot be run.
@@ -114,9 +118,9 @@ std::string DeviceKey(std::uint32_t number) {
 }
 
 // The first board id of the model that no installed card uses.
-bool FreeBoardId(unsigned* board) {
+bool FreeBoardId(unsigned* board, std::uint32_t type = kModelType) {
   for (unsigned b = 0; b < 16; ++b) {
-    if (!platform::RegistryKey::Exists(DeviceKey(MvxMakeDeviceNumber(kModelType, b)))) {
+    if (!platform::RegistryKey::Exists(DeviceKey(MvxMakeDeviceNumber(type, b)))) {
       *board = b;
       return true;
     }
@@ -545,20 +549,48 @@ void JogAndSimStart(MvxHandle dev) {
   for (int a : {0, 2, 3}) Mvx_AxClose(&ax[a]);
 }
 
-// Installs a card, runs its service, moves its axes, and takes it all away.
-void FirstMotion() {
-  std::printf("first motion:\n");
+// What the job does with an opened card; it closes the device itself.
+using CardSteps = void (*)(MvxHandle* dev, std::uint32_t number, unsigned board);
+
+// The four-axis card: its configuration file, axes, homing, sampling, compare and latch, gear,
+// jog, cylinder, groups, G-code, then the motion-BASIC runtime.
+void FourAxisSteps(MvxHandle* device, std::uint32_t number, unsigned board) {
+  MvxHandle dev = *device;
+  LoadCardConfig(dev);
+  MoveAxes(dev);
+  HomeAxis(dev);
+  SampleAxisMove(dev);
+  CompareAndLatch(dev);
+  GearAxes(dev);
+  JogAndSimStart(dev);
+  MoveCylinder(dev);
+  GroupMoves(dev);
+  GroupArcs(dev);
+  GroupPath(dev);
+  RunGcodeJob(dev);
+  std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(device));
+  BasicRuntime(board);
+}
+
+void RobotSteps(MvxHandle* device, std::uint32_t number, unsigned) {
+  RobotMoves(*device);
+  std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(device));
+}
+
+// Installs a card of the model, runs its service, runs the steps on it, and
+// takes it all away.
+void RunCard(const char* model, std::uint32_t type, CardSteps steps) {
   unsigned board = 0;
-  if (!FreeBoardId(&board)) {
-    std::printf("no free board id for a %s card\n", kModel);
+  if (!FreeBoardId(&board, type)) {
+    std::printf("no free board id for a %s card\n", model);
     return;
   }
-  const std::uint32_t number = MvxMakeDeviceNumber(kModelType, board);
-  const int installed = RunCardProgram({"-Install", "-N", kModel, "-B", std::to_string(board)});
+  const std::uint32_t number = MvxMakeDeviceNumber(type, board);
+  const int installed = RunCardProgram({"-Install", "-N", model, "-B", std::to_string(board)});
   // A successful installer prints "success" with no line end; the line is
   // ended here.
   if (installed == 0) std::printf("\n");
-  std::printf("install %s board %u: exit %d\n", kModel, board, installed);
+  std::printf("install %s board %u: exit %d\n", model, board, installed);
   if (installed != 0) return;
   std::string service;
   platform::RegistryKey key;
@@ -578,22 +610,7 @@ void FirstMotion() {
       rc = Mvx_DevOpen(number, &dev);
     }
     std::printf("device 0x%08x: open 0x%08x %s\n", number, rc, Message(rc).c_str());
-    if (rc == MVX_SUCCESS) {
-      LoadCardConfig(dev);
-      MoveAxes(dev);
-      HomeAxis(dev);
-      SampleAxisMove(dev);
-      CompareAndLatch(dev);
-      GearAxes(dev);
-      JogAndSimStart(dev);
-      MoveCylinder(dev);
-      GroupMoves(dev);
-      GroupArcs(dev);
-      GroupPath(dev);
-      RunGcodeJob(dev);
-      std::printf("device 0x%08x: close 0x%08x\n", number, Mvx_DevClose(&dev));
-      BasicRuntime(board);
-    }
+    if (rc == MVX_SUCCESS) steps(&dev, number, board);
   }
   if (pid > 0) {
     platform::ControlService(service, platform::ServiceControl::kStop);
@@ -608,6 +625,13 @@ void FirstMotion() {
   std::printf("uninstall 0x%s: exit %d; device entry %s, service record %s\n", text, removed,
               platform::RegistryKey::Exists(DeviceKey(number)) ? "left" : "gone",
               platform::FindService(service) == 0 ? "left" : "gone");
+}
+
+// The four-axis card, then the robot card.
+void FirstMotion() {
+  std::printf("first motion:\n");
+  RunCard(kModel, kModelType, &FourAxisSteps);
+  RunCard(kRobotModel, kRobotModelType, &RobotSteps);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "simcard/driver/axis_props.h"
 #include "simcard/driver/mailbox_events.h"
 #include "simcard/driver/pipe_client.h"
+#include "simcard/driver/robot.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 
@@ -51,6 +52,7 @@ void MakeFree(GpHandleBlock& g) {
   }
   for (GpMember& m : g.members) m = GpMember{};
   g.member_count = 0;
+  g.robot_open_count = 0;
   g.token = 0;
   g.pipe = nullptr;
 }
@@ -88,6 +90,8 @@ MvxErrorCode FollowUp(GpHandleBlock& g, AxHandleBlock& axis, GroupFollowUp what)
     case GroupFollowUp::kStopEmg:
       return StopCommand(&g, simcard::IOCTL_GP_STOP_EMG);
     case GroupFollowUp::kLeaveGroup:
+      // A robot's members are fixed: the robot closes as a whole.
+      if (g.robot_open_count > 0) return TessaRbCloseOnService(g);
       return Mvx_GpRemAxis(&g, &axis);
   }
   return MVX_SUCCESS;

@@ -109,13 +109,7 @@ MvxErrorCode StraightMove(MvxHandle handle, const double* positions, std::uint32
     r.ratio[i] = geo.ratio[i];
   }
   r.length = geo.length;
-  r.start_vel = static_cast<std::uint32_t>(profile.start_vel);
-  r.drive_vel = static_cast<std::uint32_t>(profile.drive_vel);
-  r.acc = static_cast<std::uint32_t>(profile.acc);
-  r.dec = static_cast<std::uint32_t>(profile.dec);
-  r.acc_jerk = static_cast<std::uint32_t>(profile.acc_jerk);
-  r.dec_jerk = static_cast<std::uint32_t>(profile.dec_jerk);
-  r.dec_distance = static_cast<std::uint32_t>(profile.dec_distance);
+  TessaFillMoveProfile(r, profile);
   r.member_count = static_cast<std::uint16_t>(n);
   return GpRequest(*g, row.code, r);
 }
@@ -164,6 +158,16 @@ void TessaGpMoveRatios(SegmentGeometry& geo, std::uint8_t kind, const MemberFact
 MvxErrorCode TessaGpFitGeometry(const GpHandleBlock& g, const SegmentGeometry& geo, MoveProfile& profile,
                                 float scurve_percent) {
   return TessaFitPathProfile(profile, geo.length, g.profile.jerk_mode != 0, scurve_percent);
+}
+
+void TessaFillMoveProfile(simcard::GpMoveRequest& r, const MoveProfile& p) {
+  r.start_vel = static_cast<std::uint32_t>(p.start_vel);
+  r.drive_vel = static_cast<std::uint32_t>(p.drive_vel);
+  r.acc = static_cast<std::uint32_t>(p.acc);
+  r.dec = static_cast<std::uint32_t>(p.dec);
+  r.acc_jerk = static_cast<std::uint32_t>(p.acc_jerk);
+  r.dec_jerk = static_cast<std::uint32_t>(p.dec_jerk);
+  r.dec_distance = static_cast<std::uint32_t>(p.dec_distance);
 }
 
 MoveProfile TessaGpProfileWords(const GpHandleBlock& g) { return TessaProfileWords(g.profile); }

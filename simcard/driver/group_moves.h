@@ -52,6 +52,9 @@ MvxErrorCode TessaGpPrepareMove(GpHandleBlock& group, std::uint8_t kind, Segment
 MvxErrorCode TessaRbPrepareMove(GpHandleBlock& group, std::uint8_t kind, SegmentGeometry& geo,
                                 MoveProfile& profile);
 
+// The seven profile words into a straight move's request.
+void TessaFillMoveProfile(simcard::GpMoveRequest& request, const MoveProfile& profile);
+
 // A profile's first four words from the group's profile set (VelLow,
 // VelHigh, Acc, Dec); the others 0.
 MoveProfile TessaGpProfileWords(const GpHandleBlock& group);

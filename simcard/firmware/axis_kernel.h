@@ -92,6 +92,10 @@ class AxisKernel {
   // One user fewer of the card-wide external-drive owner; at 0 the owner is
   // free and the input-mode register says so.
   void FwReleaseExtDrive();
+  // One user more of the owner in `mode` (1 jog, 2 hand wheel), as a group's
+  // external drive takes it; false, changing nothing, while the owner is in
+  // the other mode.
+  bool FwTakeExtDrive(std::uint8_t mode);
   // Mode-1 entry of AXCMD_JOG: no jog inputs, the start check in `direction`.
   FwResult FwEnterJogMode(int axis, std::uint8_t direction) { return EnterJogMode(axis, direction, false); }
   // Velocity motion from the image's speed block.

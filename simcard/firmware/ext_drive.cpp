@@ -69,6 +69,14 @@ void AxisKernel::FwReleaseExtDrive() {
   }
 }
 
+bool AxisKernel::FwTakeExtDrive(std::uint8_t mode) {
+  ExtDriveOwner& o = fw_.ext_drive_;
+  if (o.mode != 0 && o.mode != mode) return false;
+  o.users = static_cast<std::int8_t>(o.users + 1);
+  SetExtDriveOwner(mode);
+  return true;
+}
+
 // The owner that axis 0 took on entering is given back with the mode, so
 // that a jog by command does not keep the card's input in jog mode.
 void AxisKernel::EndCommandJog(int a) {

@@ -49,6 +49,7 @@
 #include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/path_ring.h"
 #include "simcard/firmware/register_model.h"
+#include "simcard/firmware/robot.h"
 #include "simcard/firmware/sampler.h"
 #include "simcard/firmware/shared_block.h"
 
@@ -232,6 +233,7 @@ class Firmware {
   friend class ParamTables;
   friend class AxisKernel;
   friend class GroupKernel;
+  friend class RobotKernel;
   ParamArea params_;
   AxisRecord axes_[kMaxAxes];
   GroupRecord groups_[kMaxGroups];
@@ -240,6 +242,7 @@ class Firmware {
   CylinderArea cylinders_;
   std::unique_ptr<PathArea> paths_;
   ExtDriveOwner ext_drive_{};
+  RobotMotion robot_motion_{};
 };
 
 }  // namespace simcard::fw

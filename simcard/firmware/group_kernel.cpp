@@ -9,6 +9,7 @@
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/robot.h"
 #include "simcard/protocol/group_commands.h"
 
 namespace simcard::fw {
@@ -17,10 +18,6 @@ namespace {
 using platform::TruncToI32;
 
 constexpr FwResult kOk = MVX_SUCCESS;
-// Codes whose motion belongs to a kernel this firmware does not run yet
-// (the robot, the group's external drive):
-// they pass their gate and then answer this, changing nothing.
-constexpr FwResult kNotBuilt = MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
 
 bool AtRest(std::uint16_t s) { return s == GP_STATE_READY || s == GP_STATE_ERROR_STOP; }
 bool Running(std::uint16_t s) { return s == GP_STATE_MOVING || s == GP_STATE_STOPPING; }
@@ -112,7 +109,9 @@ void GroupKernel::ResetRecords() {
     G.index = static_cast<std::uint8_t>(g);
     G.status = &Status(g);
     G.slots = fw_.paths_->ring[g];
+    G.owner = &fw_;
   }
+  fw_.robot_motion_ = RobotMotion{};
 }
 
 void GroupKernel::DispatchCommands() {
@@ -177,7 +176,8 @@ FwResult GroupKernel::Run(int g, std::uint8_t code, GroupCommandRecord& c) {
     case GPCMD_MOVE_SEL_PATH:
       return FwMoveSelPath(g, c);
     default:
-      return kNotBuilt;
+      // The robot's commands and the group's external drive.
+      return RobotKernel(fw_).Run(g, code, c);
   }
 }
 
@@ -227,6 +227,7 @@ FwResult GroupKernel::FwAddGroupMember(int g, std::uint8_t a) {
 
   if (G.member_count == 1) {
     for (PathChannel& ch : G.channel) ch.state = GP_STATE_DISABLED;
+    RobotKernel(fw_).MemberJoined(g);
   } else if (G.member_count == 2) {
     // The group becomes usable: a fresh start for its channels and ring.
     G.flags &= ~(GPF_STOP_ON_SEGMENT_END | GPF_PAUSED);
@@ -484,6 +485,9 @@ void GroupKernel::StepStoppingGroups() {
   for (int g = 0; g < GroupCount(); ++g) {
     GroupRecord& G = Group(g);
     if (G.channel[0].state != GP_STATE_STOPPING && G.channel[1].state != GP_STATE_STOPPING) continue;
+    // A hand wheel follows the card's external pulse input, which never
+    // moves on the simulated card.
+    if (G.channel[0].ext_drive_mode == kGpExtMpg) continue;
     StepActiveChannel(g);
   }
 }

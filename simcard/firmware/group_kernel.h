@@ -96,6 +96,8 @@ class GroupKernel {
   void PathCycle(int group);
 
  private:
+  // The robot moves run the common checks and start of a group move.
+  friend class RobotKernel;
   FwResult Run(int group, std::uint8_t code, GroupCommandRecord& c);
   using SegmentSetup = void (*)(const GroupCommandRecord&, GroupStatusBlock&, const SpeedBlock&, PathChannel&,
                                 GroupRecord&, int);

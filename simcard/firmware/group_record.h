@@ -128,6 +128,8 @@ struct LookAheadValues {
   float time_carry = 0.0005f;
 };
 
+class Firmware;
+
 // The look-ahead's work area of a run: where the segments loaded so far end
 // as queued and as run (a stretched segment ends a little further along its
 // line; the next one aims at the queued end again), per member, from the
@@ -164,6 +166,8 @@ struct GroupRecord {
   GroupStatusBlock* status = nullptr;
   // The members' axis records, in the order of the member list.
   AxisRecord* member_axis[kMaxAxes] = {};
+  // The firmware the group belongs to, for the robot's path callbacks.
+  Firmware* owner = nullptr;
 };
 
 // Line segments: the set-up of a segment on channel k of a group and its

@@ -5,6 +5,7 @@
 #include "platform/core/numeric.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/param_tables.h"
+#include "simcard/firmware/robot.h"
 #include "simcard/protocol/fw_params.h"
 
 namespace simcard::fw {
@@ -53,14 +54,7 @@ bool ParamTables::RobotGroupInError(int group) const {
 
 // The arm configuration of the current pose: 0 with J2 > 0, 1 with J2 < 0,
 // 2 (undetermined) with J2 = 0. J2 is axis 1.
-int ParamTables::CurrentHand() const {
-  if (fw_.AxisCount() < 2) return 2;
-  const double factor = fw_.Params().axis[1].pulse_factor;
-  const std::int32_t pos = fw_.Shadow().axis_status[1].command_position;
-  if (pos == 0 || factor == 0.0) return 2;
-  const double j2 = pos / factor;
-  return j2 > 0 ? 0 : j2 < 0 ? 1 : 2;
-}
+int ParamTables::CurrentHand() const { return RobotKernel(fw_).RbHandOfCurrentPose(); }
 
 FwResult ParamTables::GroupSet(int group, SystemCommandBlock& c, bool internal) {
   Firmware& f = fw_;
@@ -89,26 +83,26 @@ FwResult ParamTables::GroupSet(int group, SystemCommandBlock& c, bool internal) 
       case FWP_GP_LENGTH_ARM1: case FWP_GP_LENGTH_ARM2: {
         if (v == 0) return MVX_ERR_RB_ARM_LENGTH_INVALID;
         if (!open) return MVX_ERR_RB_STATE_INVALID;
-        const int i = c.id == FWP_GP_LENGTH_ARM1 ? 0 : 1;
-        r.arm[i] = static_cast<double>(v);
-        r.arm_square[i] = r.arm[i] * r.arm[i];
-        const double two_l1l2 = 2.0 * r.arm[0] * r.arm[1];
-        r.inv_two_arm12 = two_l1l2 != 0.0 ? 1.0 / two_l1l2 : 0.0;
+        RbSetArmLength(r, c.id == FWP_GP_LENGTH_ARM1 ? 0 : 1, static_cast<double>(v));
+        // The reach beyond L1 + L2 that a target may lie follows the arms.
+        RbUpdateReachTolerance(r, f.Params().axis[0].pulse_factor);
         return kOk;
       }
       case FWP_GP_LENGTH_ARM3:
         if (!open) return MVX_ERR_RB_STATE_INVALID;
-        r.arm[2] = static_cast<double>(v);
+        RbSetArmLength(r, 2, static_cast<double>(v));
         return kOk;
       case FWP_GP_CSYS:
         if (v > 1) return MVX_ERR_RB_COORDINATE_SYSTEM_INVALID;
         if (!usable) return MVX_ERR_RB_STATE_INVALID;
         g.csys = v;
+        RobotKernel(f).ReArmHandWheel(group, true);
         return kOk;
       case FWP_GP_JOG_AXIS:
         if (!usable) return MVX_ERR_RB_STATE_INVALID;
         if (v > 3) return MVX_ERR_RB_AXIS_COORDINATE_SYSTEM_INVALID;
         g.jog_axis = v;
+        RobotKernel(f).ReArmHandWheel(group, true);
         return kOk;
       case FWP_GP_RZ_COUPLING:
         if (!open) return MVX_ERR_RB_STATE_INVALID;

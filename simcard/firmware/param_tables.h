@@ -35,8 +35,15 @@ struct GroupParamBlock {
   std::uint32_t jog_axis = 0;  // FWP_GP_JOG_AXIS
 };
 
+struct GroupRecord;
+struct RobotParams;
+using RbForwardFn = void (*)(const RobotParams& k, const double joints[4], double out[4]);
+using RbInverseFn = FwResult (*)(const RobotParams& k, const double cartesian[4], double joints[4],
+                                 bool apply_coupling);
+
 // The robot's values that the robot group parameters and the robot axes'
-// parameters set (SCARA kinematics on group 0, axes 0 J1, 1 J2, 2 Z, 3 R).
+// parameters set (SCARA kinematics on group 0, axes 0 J1, 1 J2, 2 Z, 3 R),
+// with what the kinematics keep beside them (robot.h).
 struct RobotParams {
   double arm[3]{};             // FWP_GP_LENGTH_ARM1 .. 3, in thousandths
   double arm_square[2]{};      // squares of arm lengths 1 and 2
@@ -50,6 +57,17 @@ struct RobotParams {
   // thousandths).
   double limit_pos[4]{};
   double limit_neg[4]{};
+  // The reach beyond L1 + L2 that a target may lie and still be solved
+  // (pulled onto the reach circle).
+  double reach_tolerance = 0.0;
+  // X, Y, Z, C of the last refresh of the current position, two cleared
+  // words.
+  std::int32_t cartesian[6]{};
+  // Installed at initialisation on robot models: the robot's group and its
+  // kinematic operations.
+  GroupRecord* group = nullptr;
+  RbForwardFn forward = nullptr;
+  RbInverseFn inverse = nullptr;
 };
 
 // The firmware's parameter memory. Zeroed with the work area at the

@@ -12,6 +12,7 @@
 #include "simcard/service/event_handlers.h"
 #include "simcard/service/group_handlers.h"
 #include "simcard/service/io_handlers.h"
+#include "simcard/service/robot_handlers.h"
 
 namespace simcard::service {
 namespace {
@@ -136,8 +137,8 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x99D), "IOCTL_GP_MOVE_3D_ARC_ABS_V", 168, 168, 104, HandleGpMove3DArcV},
     {Code(0x99E), "IOCTL_GP_MOVE_3D_ARC_REL_V", 168, 168, 104, HandleGpMove3DArcV},
     {Code(0x9A1), "IOCTL_AX_JOG", 44, 44, 36, HandleAxJog},
-    {Code(0x9A2), "IOCTL_RB_SET_EXT_DRIVE", 40, 40, 8, nullptr},
-    {Code(0x9A3), "IOCTL_RB_JOG", 44, 44, 36, nullptr},
+    {Code(0x9A2), "IOCTL_RB_SET_EXT_DRIVE", 40, 40, 8, HandleRbSetExtDrive},
+    {Code(0x9A3), "IOCTL_RB_JOG", 44, 44, 36, HandleRbJog},
     {Code(0x9A4), "IOCTL_AX_CHANGE_CMP_INDEX", 24, 24, 20, HandleAxChangeCmpIndex},
     {Code(0x9B6), "IOCTL_GP_OPEN", 32, 32, 28, HandleGpOpen},
     {Code(0x9BA), "IOCTL_AX_DI_GET_BYTE", 16, 16, 12, HandleAxDiGetByte},
@@ -148,17 +149,17 @@ constexpr IoCodeEntry kTable[] = {
     {Code(0x9C2), "IOCTL_AX_READ_PARAMS", 108, 108, 104, HandleAxReadParams},
     {Code(0x9C4), "IOCTL_DAQ_DI_SET_BIT", 20, 20, 16, HandleDaqDiSetBit},
     {Code(0x9C5), "IOCTL_AX_DI_SET_BIT", 16, 16, 12, HandleAxDiSetBit},
-    {Code(0xB01), "IOCTL_RB_SET_MODE", 56, 56, 52, nullptr},
-    {Code(0xB02), "IOCTL_RB_OPEN", 24, 24, 16, nullptr},
-    {Code(0xB03), "IOCTL_RB_CLOSE", 24, 24, 16, nullptr},
-    {Code(0xB04), "IOCTL_RB_MOVE_REL", 160, 160, 152, nullptr},
-    {Code(0xB05), "IOCTL_RB_MOVE_ABS", 160, 160, 152, nullptr},
-    {Code(0xB06), "IOCTL_RB_MOVE_DIRECT_REL", 160, 160, 152, nullptr},
-    {Code(0xB07), "IOCTL_RB_MOVE_DIRECT_ABS", 160, 160, 152, nullptr},
-    {Code(0xB08), "IOCTL_RB_MOVE_LINEAR_REL", 160, 160, 152, nullptr},
-    {Code(0xB09), "IOCTL_RB_MOVE_LINEAR_ABS", 160, 160, 152, nullptr},
-    {Code(0xB0A), "IOCTL_RB_MOVE_ARC_ABS", 208, 208, 144, nullptr},
-    {Code(0xB0B), "IOCTL_RB_MOVE_ARC", 208, 208, 144, nullptr},
+    {Code(0xB01), "IOCTL_RB_SET_MODE", 56, 56, 52, HandleRbSetMode},
+    {Code(0xB02), "IOCTL_RB_OPEN", 24, 24, 16, HandleRbOpen},
+    {Code(0xB03), "IOCTL_RB_CLOSE", 24, 24, 16, HandleRbClose},
+    {Code(0xB04), "IOCTL_RB_MOVE_REL", 160, 160, 152, HandleRbMove},
+    {Code(0xB05), "IOCTL_RB_MOVE_ABS", 160, 160, 152, HandleRbMove},
+    {Code(0xB06), "IOCTL_RB_MOVE_DIRECT_REL", 160, 160, 152, HandleRbMove},
+    {Code(0xB07), "IOCTL_RB_MOVE_DIRECT_ABS", 160, 160, 152, HandleRbMove},
+    {Code(0xB08), "IOCTL_RB_MOVE_LINEAR_REL", 160, 160, 152, HandleRbMove},
+    {Code(0xB09), "IOCTL_RB_MOVE_LINEAR_ABS", 160, 160, 152, HandleRbMove},
+    {Code(0xB0A), "IOCTL_RB_MOVE_ARC_ABS", 208, 208, 144, HandleRbMoveArc},
+    {Code(0xB0B), "IOCTL_RB_MOVE_ARC", 208, 208, 144, HandleRbMoveArc},
 };
 static_assert(std::size(kTable) == 133);
 

@@ -30,23 +30,6 @@ constexpr std::size_t kTmplRate = 8;
 constexpr std::size_t kTmplDirection = 16;
 constexpr std::size_t kTmplCentre = 52;
 constexpr std::size_t kTmplVariant = 101;
-constexpr std::size_t kNone = ~std::size_t{0};
-
-// Where a move request keeps what its group command carries.
-struct MoveLayout {
-  unsigned min_members;
-  bool up_to_maximum;        // at most the model's members per group
-  std::size_t speed[7];      // VS, VD, TA, TD, SA, SD, DD
-  std::size_t count;         // the byte of the axis count n
-  std::size_t ends;          // n words
-  std::size_t length;
-  std::size_t ratios;        // n words
-  std::size_t radius = kNone;  // arcs: radius, inverse radius, direction byte
-  std::size_t rate = kNone;
-  std::size_t direction = kNone;
-  std::size_t centre = kNone;
-  bool centre_by_count = false;  // min(n, 3) centre words, else always 3
-};
 
 // GpMoveRequest.
 constexpr MoveLayout kLineLayout{2, false, {120, 124, 128, 132, 136, 140, 148}, 146, 52, 116, 84};
@@ -114,10 +97,9 @@ void Dissolve(GroupContext& g) {
   g.free = 1;
 }
 
-// A move: the member check, the speed block into the GroupContext, the
-// template from the request's fields, the command to the firmware. Byte 101
-// of the template is `variant` (the 3-D arc by normal and angle sets it).
-void PostMove(DeviceContext& dev, IoRequest& req, const MoveLayout& L, std::uint8_t code, std::uint8_t variant = 0) {
+}  // namespace
+
+void PostMove(DeviceContext& dev, IoRequest& req, const MoveLayout& L, std::uint8_t code, std::uint8_t variant) {
   LockedGroup g = TakeGroup(dev, req);
   if (g.group == nullptr) return;
   const unsigned members = MemberCount(*g.group);
@@ -140,7 +122,7 @@ void PostMove(DeviceContext& dev, IoRequest& req, const MoveLayout& L, std::uint
   std::memcpy(tmpl + kTmplEnds, req.data + L.ends, 4 * n);
   std::memcpy(tmpl + kTmplLength, req.data + L.length, 4);
   std::memcpy(tmpl + kTmplRatios, req.data + L.ratios, 4 * n);
-  if (L.radius != kNone) {
+  if (L.radius != kNoField) {
     std::memcpy(tmpl + kTmplRadius, req.data + L.radius, 4);
     std::memcpy(tmpl + kTmplRate, req.data + L.rate, 8);
     tmpl[kTmplDirection] = req.data[L.direction];
@@ -150,8 +132,6 @@ void PostMove(DeviceContext& dev, IoRequest& req, const MoveLayout& L, std::uint
   }
   req.SetStatus(Send(dev, *g.group, tmpl, code));
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- membership
 

@@ -313,6 +313,7 @@ typedef MvxErrorCode MvxFn_RbGetArmActualPosition(MvxHandle, uint16_t, double*);
 typedef MvxErrorCode MvxFn_RbGetArmCmdPosition(MvxHandle, uint16_t, double*);
 typedef MvxErrorCode MvxFn_RbGetWorldPosFromJoint(MvxHandle, const double*, double*);
 typedef MvxErrorCode MvxFn_RbOpen(MvxHandle, MvxHandle*);
+typedef MvxErrorCode MvxFn_RbSetMode(MvxHandle, uint16_t, const int32_t*, uint32_t);
 typedef MvxErrorCode MvxFn_RbClose(MvxHandle*);
 typedef MvxErrorCode MvxFn_RbResetError(MvxHandle);
 typedef MvxErrorCode MvxFn_RbGetState(MvxHandle, uint16_t*);
@@ -684,6 +685,7 @@ MVX_EXPORT MvxFn_RbGetArmActualPosition Mvx_RbGetArmActualPosition;
 MVX_EXPORT MvxFn_RbGetArmCmdPosition Mvx_RbGetArmCmdPosition;
 MVX_EXPORT MvxFn_RbGetWorldPosFromJoint Mvx_RbGetWorldPosFromJoint;
 MVX_EXPORT MvxFn_RbOpen Mvx_RbOpen;
+MVX_EXPORT MvxFn_RbSetMode Mvx_RbSetMode;  // libKrvTessa.so only
 MVX_EXPORT MvxFn_RbClose Mvx_RbClose;
 MVX_EXPORT MvxFn_RbResetError Mvx_RbResetError;
 MVX_EXPORT MvxFn_RbGetState Mvx_RbGetState;

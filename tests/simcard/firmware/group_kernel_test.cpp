@@ -104,11 +104,14 @@ TEST(GroupDispatcher, CodesOutsideTheTableAndMissingFeaturesAreAnsweredAndCleare
   EXPECT_EQ(c.GroupError(2), kOk);
   EXPECT_EQ(Members(c, 1), (std::vector<std::uint8_t>{2}));
 
-  // Codes of kernels that do not run here pass their gate and change nothing.
-  for (std::uint8_t code : {GPCMD_JOG, GPCMD_RB_SET_EXT_DRIVE, GPCMD_CMD141}) {
-    EXPECT_EQ(c.Group(0, code), MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED) << int(code);
-    EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
-  }
+  // The group external drive has no gate: a jog request outside jog mode
+  // is refused, hand-wheel mode is entered and left again.
+  EXPECT_EQ(c.Group(0, GPCMD_JOG), MVX_ERR_AX_INVALID_STATE);
+  EXPECT_EQ(c.Group(0, GPCMD_RB_SET_EXT_DRIVE), kOk);  // selector 0: off, and already off
+  EXPECT_EQ(c.Group(0, GPCMD_CMD141), kOk);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_EXT_MPG);
+  EXPECT_EQ(c.Group(0, GPCMD_RB_SET_EXT_DRIVE), kOk);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
   // A model with lines only refuses arcs at the gate, and a queued arc
   // segment by its kind.
   GroupCard d(0xAD);

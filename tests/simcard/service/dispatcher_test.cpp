@@ -130,14 +130,6 @@ TEST(Dispatcher, UndersizedRequestsAreRefusedWhereTheStatusFits) {
   EXPECT_EQ(card.processor_calls(), 0);
 }
 
-TEST(Dispatcher, CodesServedByLaterAreasAnswerNotSupported) {
-  Card card;
-  ASSERT_TRUE(card.ok());
-  Message m(24, 0);
-  card.Send(Code(0xB02), m);  // IOCTL_RB_OPEN
-  EXPECT_EQ(m.Get<std::uint32_t>(16), MVX_ERR_FUNCTION_NOT_SUPPORTED);
-}
-
 TEST(DevOpen, ReportsTheModelAndCountsTheOpenWhileTheFirmwareIsStopped) {
   struct Model {
     std::uint32_t type, axes, groups, per_group;

@@ -1,0 +1,2 @@
+target_link_libraries(bench_robot_road PRIVATE KRVMOT mvx_platform)
+add_dependencies(bench_robot_road KrvTessa KrvSimtrakSvc)

@@ -1,0 +1,134 @@
+// The road of a robot move beside an axis move, measured call to return
+// through libKRVMOT.so and libKrvTessa.so on two cards that the service
+// manager runs in one fresh root: Mvx_RbMoveLinearAbs on a VRN-9641K's
+// robot (the target check's inverse kinematics and position reads, the
+// request, the firmware taking it) beside Mvx_AxMoveAbs of a VRN-9641's
+// axis 0, interleaved in one run, each from rest. Counters rb_ and ax_
+// p50/p99 and rb_to_ax_p50 (goal: within 1.5).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "bench/bench_support.h"
+#include "mvx/exports.h"
+#include "mvx/properties.h"
+#include "tests/e2e/service_support.h"
+
+namespace {
+
+using benchsupport::Clock;
+using benchsupport::Latencies;
+
+constexpr std::uint32_t kAxisCard = 0xA7000000;
+constexpr std::uint32_t kRobotCard = 0xAE000000;
+
+struct Cards {
+  mvxtest::TempRoot root;
+  svctest::RunningCard axis_service{"VRN-9641", 0, kAxisCard, "KrvTessaSvcVRN9641M(0)"};
+  svctest::RunningCard robot_service{"VRN-9641K", 0, kRobotCard, "KrvTessaSvcVRN9641KM(0)"};
+  MvxHandle axis_dev = nullptr, robot_dev = nullptr, axis = nullptr, robot = nullptr;
+  bool ok = false;
+  Cards() {
+    ok = axis_service.running() && robot_service.running() &&
+         svctest::WaitFor([&] { return Mvx_DevOpen(kAxisCard, &axis_dev) == 0; }, 10000) &&
+         svctest::WaitFor([&] { return Mvx_DevOpen(kRobotCard, &robot_dev) == 0; }, 10000) &&
+         Mvx_AxOpen(axis_dev, 0, &axis) == 0 && Mvx_RbOpen(robot_dev, &robot) == 0;
+  }
+  std::size_t TakeDown() {
+    if (robot != nullptr) Mvx_RbClose(&robot);
+    if (axis != nullptr) Mvx_AxClose(&axis);
+    if (axis_dev != nullptr) Mvx_DevClose(&axis_dev);
+    if (robot_dev != nullptr) Mvx_DevClose(&robot_dev);
+    robot = axis = axis_dev = robot_dev = nullptr;
+    axis_service.Stop();
+    robot_service.Stop();
+    return svctest::EndLeftServices().size();
+  }
+  ~Cards() { TakeDown(); }
+};
+Cards* g_cards = nullptr;
+
+void BM_RbMoveLinearAbsBesideAxMoveAbs(benchmark::State& state) {
+  if (g_cards == nullptr || !g_cards->ok) {
+    state.SkipWithError("no cards");
+    return;
+  }
+  MvxHandle axis = g_cards->axis;
+  MvxHandle robot = g_cards->robot;
+  Mvx_SetF64Property(robot, MVX_PROP_RB_VEL_HIGH, 200.0);
+  Mvx_SetF64Property(robot, MVX_PROP_RB_ACC, 2000.0);
+  Mvx_SetF64Property(robot, MVX_PROP_RB_DEC, 2000.0);
+  const auto robot_at_rest = [&] {
+    std::uint16_t s = 0;
+    while (Mvx_RbGetState(robot, &s) == 0 && s != 1) std::this_thread::yield();
+  };
+  const auto axis_at_rest = [&] {
+    std::uint16_t s = 0;
+    while (Mvx_AxGetState(axis, &s) == 0 && s != 1) std::this_thread::yield();
+  };
+  std::uint32_t n = 4;
+  double bend[4] = {0, 90, 0, 0};
+  if (Mvx_RbMoveAbs(robot, bend, &n) != 0) {
+    state.SkipWithError("no robot move");
+    return;
+  }
+  robot_at_rest();
+  double home[4];
+  Mvx_RbGetCmdPosition(robot, home, 4);
+  Latencies ax, rb;
+  bool out = true;
+  bool failed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    axis_at_rest();
+    robot_at_rest();
+    state.ResumeTiming();
+    auto t0 = Clock::now();
+    const MvxErrorCode axis_rc = Mvx_AxMoveAbs(axis, out ? 1.0 : 0.0);
+    ax.Add(Clock::now() - t0);
+    double target[4] = {home[0] - (out ? 5.0 : 0.0), home[1], home[2], home[3]};
+    t0 = Clock::now();
+    const MvxErrorCode robot_rc = Mvx_RbMoveLinearAbs(robot, target, &n);
+    rb.Add(Clock::now() - t0);
+    if (axis_rc != 0 || robot_rc != 0) {
+      failed = true;
+      break;
+    }
+    out = !out;
+  }
+  robot_at_rest();
+  axis_at_rest();
+  if (failed) {
+    state.SkipWithError("move refused");
+    return;
+  }
+  const double ax50 = ax.Quantile(0.5), rb50 = rb.Quantile(0.5);
+  ax.Report(state, "ax_");
+  rb.Report(state, "rb_");
+  state.counters["rb_to_ax_p50"] = ax50 > 0.0 ? rb50 / ax50 : 0.0;
+}
+BENCHMARK(BM_RbMoveLinearAbsBesideAxMoveAbs)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+}  // namespace
+
+// The cards live for the whole run and are taken down (services stopped,
+// processes reaped) before the program ends.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::size_t left = 0;
+  {
+    Cards cards;
+    g_cards = &cards;
+    benchmark::RunSpecifiedBenchmarks();
+    g_cards = nullptr;
+    left = cards.TakeDown();
+  }
+  benchmark::Shutdown();
+  if (left != 0) {
+    std::fprintf(stderr, "%zu service process(es) of the benchmark's root were still alive at its end\n", left);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,1 @@
+target_link_libraries(bench_robot_tick PRIVATE mvx_simcard_firmware)

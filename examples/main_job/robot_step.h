@@ -1,0 +1,7 @@
+#pragma once
+#include "mvx/types.h"
+
+// Opens the robot of a VRN-9641K card, moves it by joints, on a line and on
+// an arc, printing its world position (X, Y, Z, RZ) every 100 ms, and
+// closes it.
+void RobotMoves(MvxHandle dev);

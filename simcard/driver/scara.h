@@ -1,0 +1,44 @@
+#pragma once
+// The SCARA robot's geometry in the driver library: forward kinematics
+// (joints to world), the arm ends, inverse kinematics with its reach check,
+// the joints against their cached software limits, and the target check
+// that every world move runs before anything is sent. Local arithmetic on
+// the robot's record and its members' records; only the position reads of
+// the target check and of the position exports talk to the service.
+//
+// Joint vector: J1, J2, J4 in degrees, J3 in the vertical unit (the member
+// axes' user units). World vector: X, Y (arm-length unit), Z (J3's unit),
+// RZ (degrees).
+#include <cstdint>
+
+#include "mvx/error_codes.h"
+#include "simcard/driver/group_handles.h"
+
+namespace tessa {
+
+inline constexpr double kScaraDegToRad = 0.017453292519943295;
+
+// Kinds of the target check.
+inline constexpr std::uint8_t kScaraLine = 0;
+inline constexpr std::uint8_t kScaraPointToPoint = 1;
+inline constexpr std::uint8_t kScaraArc = 2;
+inline constexpr std::uint8_t kScaraLineThousandths = 3;
+inline constexpr std::uint8_t kScaraPointToPointThousandths = 4;
+inline constexpr std::uint8_t kScaraArcThousandths = 5;
+
+void TessaScaraForward(double world[4], const double joints[4], const GpHandleBlock& robot);
+// The end of the second arm; the third value is 0.
+void TessaScaraLinkEnd(double point[3], const double joints[4], const GpHandleBlock& robot);
+// 0 or MVX_ERR_RB_AREA_EXCEEDED.
+MvxErrorCode TessaScaraInverse(const GpHandleBlock& robot, const double world[4], double joints[4]);
+// 0, MVX_ERR_POSITIVE_SOFT_LIMIT_EXCEEDED or MVX_ERR_NEGATIVE_SOFT_LIMIT_EXCEEDED;
+// the failing member (the last failing test) into `member` when given.
+MvxErrorCode TessaScaraJointLimits(const GpHandleBlock& robot, const double joints[4], std::uint32_t* member);
+// The target of a world move (four values, and for arcs the centre's three
+// or null) against the reach, the joint limits and the coupling rule:
+// 0, MVX_ERR_INVALID_ROBOT_POINT, MVX_ERR_ROBOT_ANGLE_EXCEEDED or the code
+// of a failed position read.
+MvxErrorCode TessaScaraCheckTarget(GpHandleBlock& robot, const double target[4], const double* centre,
+                                   std::uint8_t kind);
+
+}  // namespace tessa

@@ -1,0 +1,170 @@
+#pragma once
+// The SCARA robot of the robot models: its kinematics (joints to Cartesian
+// and back, the reach check, the joints' soft limits) and the robot kernel
+// that runs the robot commands of group 0 and the per-cycle steps of its
+// moves.
+//
+// Axes 0 to 3 are the robot's joints in member order: J1 and J2 (the two
+// arms, degrees), Z (the vertical axis, thousandths of its unit) and R (the
+// wrist, degrees); a joint value is the member's command position over its
+// pulses per unit (Z times 1000). Cartesian X, Y and Z are in the unit of
+// the arm lengths (thousandths of the world length unit), C, the total tool
+// angle, in thousandths of a degree. Command words of robot moves are in
+// the same order: J1/X, J2/Y, Z, R/C.
+//
+// Joint and direct moves interpolate in joint space; linear and arc moves
+// interpolate the Cartesian point and solve it every cycle. A joint angle
+// solved on the way is taken within 180 degrees of the previous one, and
+// the wrist follows from C, so that a move never jumps by a full turn.
+#include <cstdint>
+
+#include "simcard/firmware/axis_params.h"
+#include "simcard/firmware/fw_storage.h"
+#include "simcard/firmware/group_record.h"
+#include "simcard/firmware/param_tables.h"
+#include "simcard/firmware/shared_block.h"
+
+namespace simcard::fw {
+
+class Firmware;
+
+// The robot's kinematics record is the robot part of the parameter memory.
+using RobotKinematics = RobotParams;
+
+inline constexpr double kRbDegToRad = 0.017453292519943295;
+inline constexpr double kRbRadToDeg = 57.29577951308232;
+
+// Members (and joint-vector places) of the robot.
+inline constexpr int kRbJ1 = 0;
+inline constexpr int kRbJ2 = 1;
+inline constexpr int kRbZ = 2;
+inline constexpr int kRbR = 3;
+inline constexpr int kRbJoints = 4;
+
+// Cartesian places.
+inline constexpr int kRbX = 0;
+inline constexpr int kRbY = 1;
+inline constexpr int kRbC = 3;
+
+// Sets arm length i (0 to 2) with the squares and 1 / (2 L1 L2) that the
+// inverse uses.
+void RbSetArmLength(RobotKinematics& k, int i, double length);
+// The reach tolerance: the reach one pulse of J1 sweeps at full stretch,
+// (L1 + L2) x (pi / 180 / p); unchanged when p is 0.
+void RbUpdateReachTolerance(RobotKinematics& k, double pulses_per_unit);
+
+// Forward kinematics: four joints in, X, Y, Z, C out.
+void RbForward(const RobotKinematics& k, const double joints[4], double out[4]);
+// Inverse kinematics: X, Y, Z, C in, four joints out; 0 or
+// MVX_ERR_RB_AREA_EXCEEDED (nothing is written then). With
+// `apply_coupling` and the R-Z coupling on, Z is the joint that gives the
+// Cartesian Z with the wrist's coupled offset.
+FwResult RbInverse(const RobotKinematics& k, const double cartesian[4], double joints[4], bool apply_coupling);
+// The joints against the enabled soft limits of their axes (`axes`: the
+// parameter blocks of axes 0 to 3): 0, MVX_ERR_AX_POSITIVE_SOFT_LIMIT_EXCEEDED
+// or MVX_ERR_AX_NEGATIVE_SOFT_LIMIT_EXCEEDED, `index` the member of the
+// deciding check (later checks win, the positive ones last).
+FwResult RbCheckSoftLimits(const double joints[4], const RobotKinematics& k, const AxisParamBlock* axes, int& index);
+
+// What the robot's per-cycle steps follow of the running single move.
+struct RobotMotion {
+  std::int32_t start_pulses[kRbJoints] = {};  // the members' command positions at the start
+  std::int32_t end[kRbJoints] = {};           // joint moves: the members' distances, pulses
+  double start[4] = {};                       // Cartesian moves: the start point
+  double delta[4] = {};                       // the target less the start
+  double length = 0.0;                        // the path length the channel runs
+  // Arcs: the plane members, the centre relative to the start in the
+  // plane, the angle per unit of path and the turning sign (-1 clockwise).
+  bool arc = false;
+  std::uint8_t u = 0;
+  std::uint8_t v = 1;
+  double centre[2] = {};
+  double angle_rate = 0.0;
+  int turn = 1;
+  double prev_joint[kRbJoints] = {};  // the joints solved in the previous cycle
+  bool halted = false;                // a failure stopped the move: the members hold
+};
+
+// The robot kernel: a short-lived view of one firmware, like the group
+// kernel; its state lives in the kinematics record and the robot motion.
+class RobotKernel {
+ public:
+  explicit RobotKernel(Firmware& fw);
+
+  // The robot commands of the group dispatcher: GPCMD_RB_OPEN to
+  // GPCMD_RB_MOVE_ARC_ABS, GPCMD_JOG, GPCMD_RB_SET_EXT_DRIVE and
+  // GPCMD_CMD141 (hand-wheel mode).
+  FwResult Run(int group, std::uint8_t code, const GroupCommandRecord& c);
+
+  // The current joints from the members' command positions.
+  void CurrentJoints(double joints[4]) const;
+  // RbCurrentCartesian: the current Cartesian position, stored (rounded)
+  // in the kinematics record.
+  void RbCurrentCartesian(int group, double out[4]);
+  // The hand of the current pose: 0 J2 > 0, 1 J2 < 0, 2 J2 = 0.
+  int RbHandOfCurrentPose() const;
+
+  // Called when a group gets its first member: the robot group takes the
+  // reach tolerance of its first member's pulses per unit.
+  void MemberJoined(int group);
+  // Arms the hand-wheel following of the group's channel 0 from the
+  // group's coordinate system and jog axis; `if_following`: only when the
+  // group is in hand-wheel mode (FWP_GP_CSYS or FWP_GP_JOG_AXIS was set).
+  void ReArmHandWheel(int group, bool if_following);
+
+  // The per-cycle steps (the callbacks of the robot's segments).
+  void JointStep(GroupRecord& group, PathChannel& channel, int k);
+  void CartesianStep(GroupRecord& group, PathChannel& channel, int k);
+
+ private:
+  FwResult Open(int group);
+  FwResult Close(int group);
+  FwResult Move(int group, std::uint8_t code, const GroupCommandRecord& c);
+  FwResult SetExtDrive(int group, std::uint8_t selector);
+  FwResult Jog(int group);
+  FwResult EnterJogMode(int group);
+  FwResult EnterHandWheel(int group);
+  FwResult ExtDriveOff(int group);
+  bool SwitchOwner(int group, std::uint8_t mode);
+  FwResult EnterDriveMode(int group, std::uint8_t mode, bool& entered);
+  void SetMembersExtMode(int group, std::uint8_t mode);
+
+  double PulseFactor(int member) const;
+  double JointOf(int member, double pulses) const;
+  double PulsesOf(int member, double joint) const;
+  // RbInverse with the angles taken within 180 degrees of `previous` and
+  // the wrist (and a coupled Z) following from C.
+  FwResult SolveNear(const double cartesian[4], const double previous[4], double joints[4]) const;
+  // Stops the robot at once after a failure in a step: member `member`
+  // into error stop with `member_code`, the group answering `group_code`.
+  void FailStep(GroupRecord& group, int member, FwResult member_code, FwResult group_code);
+  // A step that would take a member to or past an enabled soft limit fails
+  // the step; true when it did.
+  bool StepPassesSoftLimit(GroupRecord& group, int k, const std::int32_t offsets[4]);
+  // Every member keeps its offset of the previous cycle.
+  static void Hold(GroupRecord& group, int k);
+
+  Firmware& fw_;
+};
+
+// The robot's segment set-ups, with their callbacks.
+void RbSetupJointSegment(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
+                         PathChannel& channel, GroupRecord& group, int channel_index);
+void RbSetupLinearSegment(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
+                          PathChannel& channel, GroupRecord& group, int channel_index);
+void RbSetupArcSegment(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
+                       PathChannel& channel, GroupRecord& group, int channel_index);
+void RbPathJointStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                     PathChannel& channel, std::uint16_t step_result, int channel_index);
+void RbPathLinearStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                      PathChannel& channel, std::uint16_t step_result, int channel_index);
+void RbPathArcStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                   PathChannel& channel, std::uint16_t step_result, int channel_index);
+
+// The fit of a speed block to a path length: a driving velocity that the
+// length cannot hold with both ramps is lowered, and the deceleration
+// distance becomes that of the ramp down.
+void FwFitSpeedToLength(std::int32_t start_velocity, std::int32_t& driving_velocity, std::int32_t acceleration,
+                        std::int32_t deceleration, std::int32_t length, std::int32_t& decel_distance);
+
+}  // namespace simcard::fw

@@ -1,0 +1,191 @@
+#include "simcard/service/robot_handlers.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "mvx/error_codes.h"
+#include "simcard/protocol/control_codes.h"
+#include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/group_commands.h"
+#include "simcard/service/group_handlers.h"
+
+namespace simcard::service {
+namespace {
+
+constexpr unsigned kRobotGroup = 0;
+constexpr unsigned kRobotMembers = 4;
+constexpr std::uint32_t kNotInitialised = 0x80000000u;
+constexpr std::uint32_t kBadExtDriveMode = 0x800000D8u;
+
+// Template bytes of the jog and external-drive commands.
+constexpr std::size_t kTmplSelector = 100;
+constexpr std::size_t kTmplJogAxis = 101;
+
+// GpMoveRequest and GpArcRequest of the robot moves: the four values,
+// ratios and (arcs) the three centre words, whatever the member count.
+constexpr MoveLayout kRobotLineLayout{0, false, {120, 124, 128, 132, 136, 140, 148}, 146, 52, 116, 84};
+constexpr MoveLayout kRobotArcLayout{kRobotMembers, true, {116, 120, 124, 128, 132, 136, 204}, 152, 52, 168, 172,
+                                     148, 160, 140, 84, false};
+
+std::uint32_t& OpenCount(ApContext* ap) { return ap->open_counts[8 + kRobotGroup]; }
+
+bool Ready(const DeviceContext& dev) { return dev.mailbox != nullptr && dev.shared_block != nullptr; }
+
+// Group 0's result word: the firmware's verdict on the command just taken.
+std::uint32_t RobotResult(const DeviceContext& dev) {
+  return fw::SharedField(dev.shared_block->last_error.group[kRobotGroup]);
+}
+
+// The robot group a request names: group 0 only.
+GroupContext* RequestRobot(DeviceContext& dev, IoRequest& req) {
+  GroupContext* g = RequestGroup(dev, req);
+  if (g == nullptr) return nullptr;
+  if (g != &dev.groups[kRobotGroup]) {
+    req.SetStatus(MVX_ERR_INVALID_GROUP_HANDLE);
+    return nullptr;
+  }
+  return g;
+}
+
+unsigned Members(const GroupContext& g) { return g.member_count <= kMaxGroupMembers ? g.member_count : 0; }
+
+// Posts a drive command (jog, external drive) to group 0 of four members;
+// `selector_ok` false: the external-drive mode is not one of the three.
+void PostDrive(DeviceContext& dev, IoRequest& req, std::uint8_t code, std::uint8_t selector, bool selector_ok,
+               std::uint8_t jog_axis, const std::uint8_t* direction) {
+  std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+  if (dev.group_count == 0 || Members(dev.groups[kRobotGroup]) != kRobotMembers) {
+    req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
+    return;
+  }
+  if (!Ready(dev)) {
+    req.SetStatus(kNotInitialised);
+    return;
+  }
+  if (!selector_ok) {
+    req.SetStatus(kBadExtDriveMode);
+    return;
+  }
+  GroupContext& g = dev.groups[kRobotGroup];
+  std::uint8_t tmpl[kGroupTemplateBytes] = {};
+  tmpl[17] = code;
+  tmpl[kTmplSelector] = selector;
+  tmpl[kTmplJogAxis] = jog_axis;
+  const unsigned master = g.members[0].axis;
+  // The jog's direction rides in the master's staging record, written
+  // under its command lock, which the group command then takes too.
+  std::lock_guard<std::recursive_mutex> axis_lock(dev.mailbox->CommandLock(master));
+  if (direction != nullptr) dev.mailbox->StagingAxisRecord(master).speed.direction = *direction;
+  req.SetStatus(dev.mailbox->SendGroupCommand(tmpl, kRobotGroup, master, g.speed));
+}
+
+}  // namespace
+
+void HandleRbSetExtDrive(DeviceContext& dev, IoRequest& req) {
+  const std::int16_t mode = req.Get<std::int16_t>(6);
+  PostDrive(dev, req, GPCMD_RB_SET_EXT_DRIVE, static_cast<std::uint8_t>(mode), mode >= 0 && mode <= 2, req.data[4],
+            nullptr);
+}
+
+void HandleRbJog(DeviceContext& dev, IoRequest& req) {
+  const std::uint8_t direction = req.data[6];
+  PostDrive(dev, req, GPCMD_JOG, 0, true, req.data[4], &direction);
+}
+
+void HandleRbSetMode(DeviceContext& dev, IoRequest& req) {
+  std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+  GroupContext* g = RequestRobot(dev, req);
+  if (g == nullptr) return;
+  if (!Ready(dev)) {
+    req.SetStatus(kNotInitialised);
+    return;
+  }
+  // The mode, then one value per member.
+  std::uint32_t words[1 + kRobotMembers] = {};
+  words[0] = req.Get<std::uint16_t>(48);
+  for (unsigned i = 0; i < kRobotMembers; ++i) words[1 + i] = req.Get<std::uint32_t>(16 + 4 * i);
+  req.SetStatus(dev.mailbox->SendSystemCommand(FWP_GP_RB_MODE, static_cast<std::uint8_t>(kRobotGroup), 0, words,
+                                               sizeof words));
+}
+
+void HandleRbOpen(DeviceContext& dev, IoRequest& req) {
+  std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+  if (dev.group_count == 0) {
+    req.SetStatus(MVX_ERR_INVALID_GROUP_HANDLE);
+    return;
+  }
+  if (!Ready(dev)) {
+    req.SetStatus(0x800000D3u);
+    return;
+  }
+  GroupContext& g = dev.groups[kRobotGroup];
+  if (g.open_count == 0) {
+    // The robot is recorded only when the firmware opened it: the command's
+    // acknowledgement alone says nothing (a card without a robot takes the
+    // command and refuses it).
+    std::uint32_t status = SendGroupCode(&dev, kRobotGroup, GPCMD_RB_OPEN);
+    if (status == MVX_SUCCESS) status = RobotResult(dev);
+    if (status != MVX_SUCCESS) {
+      req.SetStatus(status);
+      return;
+    }
+    const std::uint32_t device_number = req.Get<std::uint32_t>(0);
+    for (unsigned a = 0; a < kRobotMembers; ++a) {
+      g.members[a] = GroupMember{device_number, static_cast<std::uint16_t>(a), a};
+    }
+    g.member_count = kRobotMembers;
+    g.kind = kGroupRobot;
+    g.free = 0;
+  }
+  ++g.open_count;
+  if (req.ap != nullptr) ++OpenCount(req.ap);
+  req.Put<std::uint64_t>(8, ServiceGroupIdOf(kRobotGroup));
+}
+
+void HandleRbClose(DeviceContext& dev, IoRequest& req) {
+  std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+  GroupContext* g = RequestRobot(dev, req);
+  if (g == nullptr) return;
+  if (req.ap == nullptr || OpenCount(req.ap) == 0) return;  // not this connection's robot
+  if (g->open_count > 1) {
+    --g->open_count;
+    --OpenCount(req.ap);
+    return;
+  }
+  if (!Ready(dev)) {
+    req.SetStatus(0x800000D3u);
+    return;
+  }
+  std::uint32_t status = SendGroupCode(&dev, kRobotGroup, GPCMD_RB_CLOSE);
+  if (status == MVX_SUCCESS) status = RobotResult(dev);
+  req.SetStatus(status);
+  if (status != MVX_SUCCESS) return;
+  const std::uint8_t index = g->index;
+  *g = GroupContext{};
+  g->index = index;
+  g->free = 1;
+  OpenCount(req.ap) = 0;
+}
+
+void HandleRbMove(DeviceContext& dev, IoRequest& req) {
+  std::uint8_t code = GPCMD_RB_MOVE_LINEAR_ABS;
+  switch (req.code) {
+    case IOCTL_RB_MOVE_REL: code = GPCMD_RB_MOVE_REL; break;
+    case IOCTL_RB_MOVE_ABS: code = GPCMD_RB_MOVE_ABS; break;
+    case IOCTL_RB_MOVE_DIRECT_REL: code = GPCMD_RB_MOVE_DIRECT_REL; break;
+    case IOCTL_RB_MOVE_DIRECT_ABS: code = GPCMD_RB_MOVE_DIRECT_ABS; break;
+    case IOCTL_RB_MOVE_LINEAR_REL: code = GPCMD_RB_MOVE_LINEAR_REL; break;
+    default: break;
+  }
+  std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+  if (RequestRobot(dev, req) == nullptr) return;
+  PostMove(dev, req, kRobotLineLayout, code);
+}
+
+void HandleRbMoveArc(DeviceContext& dev, IoRequest& req) {
+  std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+  if (RequestRobot(dev, req) == nullptr) return;
+  PostMove(dev, req, kRobotArcLayout, req.code == IOCTL_RB_MOVE_ARC_ABS ? GPCMD_RB_MOVE_ARC_ABS : GPCMD_RB_MOVE_ARC);
+}
+
+}  // namespace simcard::service

@@ -1,0 +1,219 @@
+// The SCARA robot the way an application drives it: every call through
+// libKRVMOT.so and libKrvTessa.so on a VRN-9641K's KrvSimtrakSvc that the
+// service manager runs in a fresh root. Arms of 250 and 250 units with a
+// tool 100 units out; J1, J2 and J4 in degrees, J3 in units.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "mvx/properties.h"
+#include "tests/e2e/service_root.h"
+#include "tests/e2e/service_support.h"
+
+namespace {
+
+constexpr std::uint16_t kReady = 1;
+constexpr std::uint16_t kErrorStop = 3;
+
+class RobotE2E : public ::testing::Test {
+ protected:
+  RobotE2E() : card_("VRN-9641K", 0, kNumber, "KrvTessaSvcVRN9641KM(0)") {}
+
+  void SetUp() override {
+    ASSERT_TRUE(card_.running());
+    ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevOpen(kNumber, &dev_) == MVX_SUCCESS; }, 10000));
+    ASSERT_EQ(Mvx_RbOpen(dev_, &rb_), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 60.0), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_ACC, 300.0), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_DEC, 300.0), MVX_SUCCESS);
+    // Bent at the elbow, away from the stretched pose.
+    double bend[4] = {0, 90, 0, 0};
+    std::uint32_t n = 4;
+    ASSERT_EQ(Mvx_RbMoveAbs(rb_, bend, &n), MVX_SUCCESS);
+    ASSERT_TRUE(WaitStopped());
+  }
+  void TearDown() override {
+    if (rb_ != nullptr) {
+      Mvx_RbStopEmg(rb_);
+      WaitStopped();
+      Mvx_RbResetError(rb_);
+      Mvx_RbClose(&rb_);
+    }
+    if (dev_ != nullptr) Mvx_DevClose(&dev_);
+  }
+  std::uint16_t State() {
+    std::uint16_t s = 0xFFFF;
+    Mvx_RbGetState(rb_, &s);
+    return s;
+  }
+  bool WaitStopped() {
+    return svctest::WaitFor([&] {
+      const std::uint16_t s = State();
+      return s == kReady || s == kErrorStop;
+    }, 30000);
+  }
+  void World(double w[4]) { ASSERT_EQ(Mvx_RbGetCmdPosition(rb_, w, 4), MVX_SUCCESS); }
+  // Samples the world position until the robot stops; `f` gets each.
+  template <typename F>
+  void Follow(F f) {
+    ASSERT_TRUE(svctest::WaitFor([&] {
+      double w[4];
+      if (Mvx_RbGetCmdPosition(rb_, w, 4) == MVX_SUCCESS) f(w);
+      const std::uint16_t s = State();
+      return s == kReady || s == kErrorStop;
+    }, 30000));
+  }
+
+  static constexpr std::uint32_t kNumber = 0xAE000000;
+  svctest::ServiceRoot root_;
+  svctest::RunningCard card_;
+  MvxHandle dev_ = nullptr;
+  MvxHandle rb_ = nullptr;
+};
+
+TEST_F(RobotE2E, JointLineAndArcMovesReachTheirTargets) {
+  double joints[4] = {20, 70, 5, -10};
+  std::uint32_t n = 4;
+  ASSERT_EQ(Mvx_RbMoveAbs(rb_, joints, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  double w[4];
+  World(w);
+  double expect[4];
+  const double j[4] = {20, 70, 5, -10};
+  ASSERT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, j, expect), MVX_SUCCESS);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], expect[i], 1e-3) << i;
+
+  // Slowly, so that the four joints read one after another over the pipe
+  // still give nearly one point: 10 units a second, a few milliseconds
+  // between the first read and the last on a loaded machine.
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 10.0), MVX_SUCCESS);
+  // A line of 20 along -X and 10 along +Y: straight all the way.
+  const double a[2] = {w[0], w[1]};
+  double line[4] = {w[0] - 20, w[1] + 10, w[2], w[3]};
+  ASSERT_EQ(Mvx_RbMoveLinearAbs(rb_, line, &n), MVX_SUCCESS);
+  double worst = 0;
+  Follow([&](const double* p) {
+    const double dx = -20, dy = 10;
+    worst = std::max(worst, std::fabs((p[0] - a[0]) * dy - (p[1] - a[1]) * dx) / std::hypot(dx, dy));
+  });
+  EXPECT_LT(worst, 0.2);
+  World(w);
+  EXPECT_NEAR(w[0], a[0] - 20, 0.01);
+  EXPECT_NEAR(w[1], a[1] + 10, 0.01);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+
+  // Half a circle of radius 10 about a centre 10 along +X, direction 0:
+  // clockwise, so from the circle's leftmost point it passes over the top.
+  const double s[2] = {w[0], w[1]};
+  const double centre[3] = {10, 0, 0};
+  const double end[4] = {20, 0, 0, 0};
+  ASSERT_EQ(Mvx_RbMoveArcRel(rb_, centre, end, &n, 0), MVX_SUCCESS);
+  double off = 0;
+  double top = s[1];
+  Follow([&](const double* p) {
+    off = std::max(off, std::fabs(std::hypot(p[0] - (s[0] + 10), p[1] - s[1]) - 10));
+    top = std::max(top, p[1]);
+  });
+  EXPECT_LT(off, 0.2);
+  EXPECT_NEAR(top, s[1] + 10, 0.2);
+  World(w);
+  EXPECT_NEAR(w[0], s[0] + 20, 0.01);
+  EXPECT_NEAR(w[1], s[1], 0.01);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+}
+
+TEST_F(RobotE2E, UnreachableAndOverLimitTargetsAreRefusedUnmoved) {
+  double before[4];
+  World(before);
+  std::uint32_t n = 4;
+  double away[4] = {700, 0, 0, 0};
+  EXPECT_EQ(Mvx_RbMoveLinearAbs(rb_, away, &n), MVX_ERR_INVALID_ROBOT_POINT);
+  MvxHandle j2 = nullptr;
+  ASSERT_EQ(Mvx_AxOpen(dev_, 1, &j2), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetI32Property(j2, MVX_PROP_AX_SW_PEL_VALUE, 100000), MVX_SUCCESS);  // 100 degrees
+  ASSERT_EQ(Mvx_SetU32Property(j2, MVX_PROP_AX_SW_PEL_ENABLE, 1), MVX_SUCCESS);
+  // A world target the elbow reaches only beyond its limit: refused here.
+  const double elbow[4] = {0, 120, 0, 0};
+  double target[4];
+  ASSERT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, elbow, target), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_RbMoveDirectAbs(rb_, target, &n), MVX_ERR_ROBOT_ANGLE_EXCEEDED);
+  // Joint moves are checked by the card, which refuses them.
+  double bent[4] = {0, 120, 0, 0};
+  EXPECT_EQ(Mvx_RbMoveAbs(rb_, bent, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_ERR_RB_ANGLE_EXCEEDED);
+  double w[4];
+  World(w);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], before[i], 1e-6) << i;
+  // The driver keeps the limit with the axis's record beyond this card.
+  EXPECT_EQ(Mvx_SetU32Property(j2, MVX_PROP_AX_SW_PEL_ENABLE, 0), MVX_SUCCESS);
+}
+
+TEST_F(RobotE2E, TheCardStopsAJointThatWouldTurnTooFast) {
+  // A fast line on which the wrist (the tool less its 100 along X) passes
+  // the base 5 thousandths away.
+  double start[4] = {100.005, -300, 0, 0};
+  std::uint32_t n = 4;
+  ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, start, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  ASSERT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 300.0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_ACC, 10000.0), MVX_SUCCESS);
+  double past[4] = {100.005, 300, 0, 0};
+  ASSERT_EQ(Mvx_RbMoveLinearAbs(rb_, past, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(State(), kErrorStop);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_ERR_RB_SPEED_TOO_HIGH);
+  EXPECT_EQ(Mvx_RbResetError(rb_), MVX_SUCCESS);
+  EXPECT_TRUE(svctest::WaitFor([&] { return State() == kReady; }, 5000));
+}
+
+TEST_F(RobotE2E, TwoOpensNeedTwoClosesAndTheRateHalvesTheVelocity) {
+  MvxHandle again = nullptr;
+  ASSERT_EQ(Mvx_RbOpen(dev_, &again), MVX_SUCCESS);
+  EXPECT_EQ(again, rb_);
+  EXPECT_EQ(Mvx_RbClose(&again), MVX_SUCCESS);
+  EXPECT_EQ(State(), kReady);  // still open
+
+  double line[4] = {-150, 0, 0, 0};
+  std::uint32_t n = 4;
+  ASSERT_EQ(Mvx_RbMoveLinearRel(rb_, line, &n), MVX_SUCCESS);
+  double v = 0;
+  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_RbGetCmdVel(rb_, &v) == MVX_SUCCESS && v == 60.0; }, 10000)) << v;
+  ASSERT_EQ(Mvx_RbChangeVelByRate(rb_, 50), MVX_SUCCESS);
+  EXPECT_TRUE(svctest::WaitFor([&] { return Mvx_RbGetCmdVel(rb_, &v) == MVX_SUCCESS && v == 30.0; }, 10000)) << v;
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+
+  EXPECT_EQ(Mvx_RbClose(&rb_), MVX_SUCCESS);
+  std::uint16_t state = 0;
+  EXPECT_EQ(Mvx_RbGetState(rb_, &state), MVX_ERR_INVALID_ROBOT_HANDLE);
+  rb_ = nullptr;
+}
+
+// Mvx_RbSetMode is the driver library's own: the front does not offer it.
+TEST_F(RobotE2E, SettingTheModeIsTheDriverLibrarysOwn) {
+  Dl_info front{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Mvx_DevOpen), &front), 0);
+  void* krvmot = dlopen(front.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(krvmot, nullptr);
+  EXPECT_EQ(dlsym(krvmot, "Mvx_RbSetMode"), nullptr);
+  dlclose(krvmot);
+  const std::string name(front.dli_fname);
+  void* tessa = dlopen((name.substr(0, name.rfind('/') + 1) + "libKrvTessa.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(tessa, nullptr);
+  auto* set_mode = reinterpret_cast<MvxFn_RbSetMode*>(dlsym(tessa, "Mvx_RbSetMode"));
+  ASSERT_NE(set_mode, nullptr);
+  const std::int32_t values[4] = {0, 0, 0, 0};
+  // The card has no robot mode: its own answer reaches the caller.
+  EXPECT_EQ(set_mode(rb_, 1, values, 4), MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED);
+  dlclose(tessa);
+}
+
+}  // namespace

@@ -1,0 +1,415 @@
+// The SCARA robot in the firmware: kinematics on their own, then robot
+// commands tick by tick on a VRN-9641K (arms 250 and 250 units, no tool
+// offset, 1000 pulses per degree or unit).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "group_card.h"
+#include "simcard/firmware/robot.h"
+#include "simcard/protocol/fw_params.h"
+
+namespace grouptest {
+namespace {
+
+constexpr std::uint8_t kAE = 0xAE;  // the robot model
+constexpr std::uint8_t kA7 = 0xA7;  // groups, no robot
+constexpr std::uint32_t kOk = MVX_SUCCESS;
+
+RobotKinematics Arms(double l1, double l2, double l3, std::uint8_t hand = 0) {
+  RobotKinematics k{};
+  RbSetArmLength(k, 0, l1);
+  RbSetArmLength(k, 1, l2);
+  RbSetArmLength(k, 2, l3);
+  RbUpdateReachTolerance(k, 1000.0);
+  k.hand_mode = hand;
+  return k;
+}
+
+TEST(RobotKinematics, FullStretchAndTheReachTolerance) {
+  const RobotKinematics k = Arms(250000, 250000, 0);
+  EXPECT_NEAR(k.reach_tolerance, 8.7266, 1e-4);
+  struct Case {
+    double x;
+    FwResult code;
+  };
+  // At full stretch J2 is 0; 8 beyond is pulled onto the reach circle, 9
+  // is more than one pulse of J1 sweeps.
+  for (const Case& c : {Case{500000, kOk}, Case{500008, kOk}, Case{500009, MVX_ERR_RB_AREA_EXCEEDED}}) {
+    const double p[4] = {c.x, 0, 0, 0};
+    double j[4] = {7, 7, 7, 7};
+    EXPECT_EQ(RbInverse(k, p, j, true), c.code) << c.x;
+    if (c.code != kOk) continue;
+    EXPECT_NEAR(j[kRbJ1], 0.0, 1e-9);
+    EXPECT_NEAR(j[kRbJ2], 0.0, 1e-9);
+    EXPECT_NEAR(j[kRbR], 0.0, 1e-9);
+  }
+}
+
+TEST(RobotKinematics, HandsMirrorAndRoundTrip) {
+  for (double l3 : {0.0, 100000.0}) {
+    const RobotKinematics right = Arms(250000, 250000, l3, 0);
+    const RobotKinematics left = Arms(250000, 250000, l3, 1);
+    const std::vector<std::vector<double>> poses = {
+        {10, 30, 5000, -20}, {-45, 120, 0, 90}, {170, 15, -3000, 0}, {0, 90, 0, 0}, {60, 45, 100, 200}};
+    for (const std::vector<double>& pose : poses) {
+      double p[4];
+      RbForward(right, pose.data(), p);
+      double jr[4];
+      double jl[4];
+      ASSERT_EQ(RbInverse(right, p, jr, true), kOk);
+      ASSERT_EQ(RbInverse(left, p, jl, true), kOk);
+      EXPECT_NEAR(jr[kRbJ2], -jl[kRbJ2], 1e-9);
+      double back_r[4];
+      double back_l[4];
+      RbForward(right, jr, back_r);
+      RbForward(left, jl, back_l);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(back_r[i], p[i], 1e-6);
+        EXPECT_NEAR(back_l[i], p[i], 1e-6);
+      }
+      // The hand of the pose gives the pose back.
+      const double* same = pose[kRbJ2] > 0 ? jr : jl;
+      for (int m : {kRbJ1, kRbJ2, kRbZ}) EXPECT_NEAR(same[m], pose[m], 1e-6) << m;
+    }
+  }
+}
+
+TEST(RobotKinematics, CouplingTiesZToTheWrist) {
+  RobotKinematics k = Arms(250000, 250000, 0);
+  k.rz_coupling = 1;
+  k.rz_numerator = 2;
+  k.rz_denominator = 1;
+  k.rz_factor = 2000.0;
+  const double joints[4] = {20, 40, 7000, 30};
+  double p[4];
+  RbForward(k, joints, p);
+  EXPECT_DOUBLE_EQ(p[kRbZ], 7000 + 2000.0 * 30);
+  double back[4];
+  ASSERT_EQ(RbInverse(k, p, back, true), kOk);
+  EXPECT_NEAR(back[kRbZ], 7000, 1e-6);
+  ASSERT_EQ(RbInverse(k, p, back, false), kOk);
+  EXPECT_NEAR(back[kRbZ], p[kRbZ], 1e-9);
+}
+
+TEST(RobotKinematics, SoftLimitsLaterAndPositiveChecksWin) {
+  RobotKinematics k = Arms(250000, 250000, 0);
+  AxisParamBlock axes[4];
+  for (AxisParamBlock& a : axes) a.enable |= axenable::kSwPosLimit | axenable::kSwNegLimit;
+  for (int c = 0; c < 4; ++c) {
+    k.limit_pos[c] = 100;
+    k.limit_neg[c] = -100;
+  }
+  int index = -1;
+  const double inside[4] = {99, -99, 0, 50};
+  EXPECT_EQ(RbCheckSoftLimits(inside, k, axes, index), kOk);
+  // J1 negative and R (member 3, checked before Z) negative: the later one.
+  const double two_negative[4] = {-100, 0, -100, -150};
+  EXPECT_EQ(RbCheckSoftLimits(two_negative, k, axes, index), MVX_ERR_AX_NEGATIVE_SOFT_LIMIT_EXCEEDED);
+  EXPECT_EQ(index, kRbZ);
+  const double mixed[4] = {-200, 100, 0, 0};
+  EXPECT_EQ(RbCheckSoftLimits(mixed, k, axes, index), MVX_ERR_AX_POSITIVE_SOFT_LIMIT_EXCEEDED);
+  EXPECT_EQ(index, kRbJ2);
+  axes[kRbJ2].enable &= ~axenable::kSwPosLimit;
+  EXPECT_EQ(RbCheckSoftLimits(mixed, k, axes, index), MVX_ERR_AX_NEGATIVE_SOFT_LIMIT_EXCEEDED);
+  EXPECT_EQ(index, kRbJ1);
+}
+
+// ---- Tick by tick ----
+
+Profile Fast() { return Profile{1000, 200000, 2000000, 2000000}; }
+
+class RobotCard : public GroupCard {
+ public:
+  RobotCard() : GroupCard(kAE) {
+    for (int a = 0; a < 4; ++a) Open(a);
+    EXPECT_EQ(Group(0, GPCMD_RB_OPEN), kOk);
+    EXPECT_EQ(SetParam(FWP_GP_LENGTH_ARM3, 0, 0), kOk);
+  }
+
+  std::uint32_t Move(std::uint8_t code, std::vector<std::int32_t> words, Profile p = Fast(),
+                     std::vector<std::int32_t> centre = {}, std::uint8_t direction = 0) {
+    GroupCommandRecord r = GroupCmd(code);
+    r.axis_count = 4;
+    for (int i = 0; i < 4; ++i) r.end[i] = words[i];
+    for (std::size_t i = 0; i < centre.size() && i < 3; ++i) r.centre[i] = centre[i];
+    r.arc_direction = direction == 0 ? 1 : 0xFF;
+    return Group(0, r, MoveCmd(0, 1, p));
+  }
+  std::uint32_t MoveAndRun(std::uint8_t code, std::vector<std::int32_t> words, Profile p = Fast()) {
+    const std::uint32_t r = Move(code, words, p);
+    if (r == kOk) {
+      EXPECT_TRUE(RunGroupToRest(0));
+    }
+    return r;
+  }
+
+  void Joints(double j[4]) {
+    for (int m = 0; m < 4; ++m) {
+      const double p = Position(m);
+      j[m] = m == kRbZ ? p : p / 1000.0;  // Z in thousandths: pulses / 1000 x 1000
+    }
+  }
+  void World(double w[4]) {
+    double j[4];
+    Joints(j);
+    RbForward(fw().Params().robot, j, w);
+  }
+};
+
+TEST(RobotCommands, OpenMakesAxesZeroToThreeTheMembersAndCloseRemovesThem) {
+  RobotCard card;
+  const GroupStatusBlock st = card.GroupStatus(0);
+  for (int m = 0; m < 4; ++m) EXPECT_EQ(st.members[m], m);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(card.Group(0, GPCMD_RB_OPEN), MVX_ERR_GP_AXIS_CANNOT_BE_ADDED);  // already full
+  EXPECT_EQ(card.Group(0, GPCMD_RB_CLOSE), kOk);
+  EXPECT_EQ(card.GroupStatus(0).members[0], kNoMember);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_DISABLED);
+  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_REL, {1000, 0, 0, 0}), MVX_ERR_GP_INVALID_STATE);
+}
+
+TEST(RobotCommands, ModelWithoutTheRobotRefusesItsCodes) {
+  GroupCard card(kA7);
+  EXPECT_EQ(card.Group(0, GPCMD_RB_OPEN), MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(card.Group(0, GPCMD_RB_MOVE_LINEAR_ABS), MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED);
+}
+
+TEST(RobotCommands, JointMovesReachTheirTargets) {
+  RobotCard card;
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {30000, 90000, 5000, -20000}), kOk);
+  EXPECT_EQ(card.Position(0), 30000);
+  EXPECT_EQ(card.Position(1), 90000);
+  EXPECT_EQ(card.Position(2), 5000);
+  EXPECT_EQ(card.Position(3), -20000);
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_ABS, {-10000, 45000, 0, 0}), kOk);
+  EXPECT_EQ(card.Position(0), -10000);
+  EXPECT_EQ(card.Position(1), 45000);
+  EXPECT_EQ(card.Position(2), 0);
+  EXPECT_EQ(card.Position(3), 0);
+  EXPECT_NE(card.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE, 0u);
+}
+
+TEST(RobotCommands, DirectMovesSolveTheirTargetAndRefuseUnreachableOnes) {
+  RobotCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {0, 90000, 0, 0}), kOk);
+  // From (250, 250, 0, 90 degrees).
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_DIRECT_ABS, {300000, 100000, 2000, 45000}), kOk);
+  double w[4];
+  card.World(w);
+  EXPECT_NEAR(w[kRbX], 300000, 10);
+  EXPECT_NEAR(w[kRbY], 100000, 10);
+  EXPECT_NEAR(w[kRbZ], 2000, 1);
+  EXPECT_NEAR(w[kRbC], 45000, 2);
+  EXPECT_GT(card.Position(1), 0);  // hand 0: the elbow stays positive
+  const std::int32_t before[4] = {card.Position(0), card.Position(1), card.Position(2), card.Position(3)};
+  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_DIRECT_ABS, {500009, 0, 0, 0}), MVX_ERR_RB_AREA_EXCEEDED);
+  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_LINEAR_REL, {400000, 0, 0, 0}), MVX_ERR_RB_AREA_EXCEEDED);
+  card.Tick(5);
+  for (int m = 0; m < 4; ++m) EXPECT_EQ(card.Position(m), before[m]);
+  // Relative: 50 units back along X.
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_DIRECT_REL, {-50000, 0, 0, 0}), kOk);
+  card.World(w);
+  EXPECT_NEAR(w[kRbX], 250000, 10);
+  EXPECT_NEAR(w[kRbY], 100000, 10);
+}
+
+TEST(RobotCommands, CoupledZAloneKeepsTheWristAndZWithXIsRefused) {
+  RobotCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {0, 90000, 0, 0}), kOk);
+  ASSERT_EQ(card.SetParam(FWP_GP_RZ_COUPLING, 0, 1), kOk);  // 1 / 1: one unit of Z per degree
+  double w0[4];
+  card.World(w0);
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_DIRECT_REL, {0, 0, 5000, 0}), kOk);
+  EXPECT_EQ(card.Position(3), 0);
+  EXPECT_EQ(card.Position(2), 5000);
+  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_DIRECT_REL, {1000, 0, 5000, 0}), MVX_ERR_RB_POINT_INVALID);
+  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_REL, {0, 0, 1000, 1000}), MVX_ERR_RB_POINT_INVALID);
+  // The wrist turns 10 degrees; Z follows so that the tool keeps its height.
+  double w1[4];
+  card.World(w1);
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {0, 0, 0, 10000}), kOk);
+  EXPECT_EQ(card.Position(3), 10000);
+  EXPECT_EQ(card.Position(2), 5000 - 10000);
+  double w2[4];
+  card.World(w2);
+  EXPECT_NEAR(w2[kRbZ], w1[kRbZ], 1e-6);
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_DIRECT_REL, {0, 0, 0, -10000}), kOk);
+  card.World(w2);
+  EXPECT_NEAR(w2[kRbZ], w1[kRbZ], 1.0);
+  EXPECT_EQ(card.Position(3), 0);
+}
+
+TEST(RobotCommands, LinearMovesStayOnTheirLine) {
+  RobotCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {-30000, 90000, 0, 0}), kOk);
+  double a[4];
+  card.World(a);
+  const double b[4] = {150000, 350000, 3000, 20000};
+  ASSERT_EQ(card.Move(GPCMD_RB_MOVE_LINEAR_ABS, {150000, 350000, 3000, 20000}), kOk);
+  const double dx = b[0] - a[0];
+  const double dy = b[1] - a[1];
+  const double len = std::hypot(dx, dy);
+  double worst = 0.0;
+  int cycles = 0;
+  while (card.GroupState(0) != GP_PUB_READY && cycles < 20000) {
+    double w[4];
+    card.World(w);
+    // Distance from the line through a and b.
+    worst = std::max(worst, std::fabs((w[0] - a[0]) * dy - (w[1] - a[1]) * dx) / len);
+    card.Tick();
+    ++cycles;
+  }
+  ASSERT_LT(cycles, 20000);
+  EXPECT_LT(worst, 20.0);  // thousandths: a pulse of J1 at this reach is about 7
+  double w[4];
+  card.World(w);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], b[i], 10) << i;
+  EXPECT_EQ(card.GroupError(0), kOk);
+}
+
+TEST(RobotCommands, ArcsRunOnTheirCircleClockwiseForDirectionZero) {
+  RobotCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {-40000, 80000, 0, 0}), kOk);
+  double s[4];
+  card.World(s);
+  // Half a circle of radius 100 about a centre 100 along -X; clockwise from
+  // the start it passes below the centre (y less than the start's).
+  const double cx = s[0] - 100000;
+  const double cy = s[1];
+  ASSERT_EQ(card.Move(GPCMD_RB_MOVE_ARC, {-200000, 0, 0, 0}, Fast(), {-100000, 0, 0}, 0), kOk);
+  double worst = 0.0;
+  double lowest = s[1];
+  int cycles = 0;
+  while (card.GroupState(0) != GP_PUB_READY && cycles < 20000) {
+    double w[4];
+    card.World(w);
+    worst = std::max(worst, std::fabs(std::hypot(w[0] - cx, w[1] - cy) - 100000));
+    lowest = std::min(lowest, w[1]);
+    card.Tick();
+    ++cycles;
+  }
+  ASSERT_LT(cycles, 20000);
+  EXPECT_EQ(card.GroupError(0), kOk);
+  EXPECT_LT(worst, 20.0);
+  EXPECT_NEAR(lowest, cy - 100000, 20.0);
+  double e[4];
+  card.World(e);
+  EXPECT_NEAR(e[0], s[0] - 200000, 10);
+  EXPECT_NEAR(e[1], s[1], 10);
+
+  // The absolute form back the other way round, counter-clockwise: below
+  // the centre again.
+  const std::int32_t ax = static_cast<std::int32_t>(std::lround(s[0]));
+  const std::int32_t ay = static_cast<std::int32_t>(std::lround(s[1]));
+  const std::int32_t ac = static_cast<std::int32_t>(std::lround(e[3]));
+  ASSERT_EQ(card.Move(GPCMD_RB_MOVE_ARC_ABS, {ax, ay, 0, ac}, Fast(),
+                      {static_cast<std::int32_t>(std::lround(cx)), ay, 0}, 1),
+            kOk);
+  lowest = e[1];
+  while (card.GroupState(0) != GP_PUB_READY && cycles < 40000) {
+    double w[4];
+    card.World(w);
+    lowest = std::min(lowest, w[1]);
+    card.Tick();
+    ++cycles;
+  }
+  EXPECT_NEAR(lowest, cy - 100000, 20.0);
+  card.World(e);
+  EXPECT_NEAR(e[0], s[0], 10);
+  EXPECT_NEAR(e[1], s[1], 10);
+}
+
+TEST(RobotCommands, AJointFasterThanOneDegreePerCycleStopsTheRobot) {
+  RobotCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_DIRECT_ABS, {5000, -300000, 0, 0}), kOk);
+  // Past the base at 5 thousandths: J1 turns far more than a degree a cycle.
+  ASSERT_EQ(card.Move(GPCMD_RB_MOVE_LINEAR_ABS, {5000, 300000, 0, 0}, Profile{1000, 300000, 10000000, 10000000}),
+            kOk);
+  ASSERT_TRUE(card.RunGroupToRest(0));
+  EXPECT_EQ(card.GroupState(0), GP_PUB_ERROR_STOP);
+  EXPECT_EQ(card.GroupError(0), MVX_ERR_RB_SPEED_TOO_HIGH);
+  bool member = false;
+  for (int m = 0; m < 4; ++m) member = member || card.LastError(m) == MVX_ERR_AX_ANGLE_EXCEEDS_MAX_ROTATION_ANGLE;
+  EXPECT_TRUE(member);
+  // Error stop until the reset.
+  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_REL, {1000, 0, 0, 0}), MVX_ERR_GP_INVALID_STATE);
+  EXPECT_EQ(card.Group(0, GPCMD_RESET_ERROR), kOk);
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {1000, 0, 0, 0}), kOk);
+}
+
+TEST(RobotCommands, SoftLimitsRefuseTargetsAndStopMoves) {
+  struct Case {
+    std::int32_t distance;
+    std::uint16_t limit_id;
+    std::int32_t late_limit;
+    FwResult group_code;
+    FwResult member_code;
+  };
+  for (const Case& c : {Case{60000, FWP_AX_SW_PEL_VALUE, 30000, MVX_ERR_RB_SOFTWARE_POSITIVE_LIMIT_EXCEEDED,
+                             MVX_ERR_AX_POSITIVE_SOFT_LIMIT_EXCEEDED},
+                        Case{-60000, FWP_AX_SW_MEL_VALUE, -30000, MVX_ERR_RB_SOFTWARE_NEGATIVE_LIMIT_EXCEEDED,
+                             MVX_ERR_AX_NEGATIVE_SOFT_LIMIT_EXCEEDED}}) {
+    RobotCard card;
+    // A target beyond the limit is refused before anything moves.
+    ASSERT_EQ(card.SetParam(c.limit_id, 0, static_cast<std::uint32_t>(c.late_limit)), kOk);
+    EXPECT_EQ(card.Move(GPCMD_RB_MOVE_REL, {c.distance, 0, 0, 0}), MVX_ERR_RB_ANGLE_EXCEEDED);
+    card.Tick(3);
+    EXPECT_EQ(card.Position(0), 0);
+    // A limit that moves in front of a running move stops it there.
+    ASSERT_EQ(card.SetParam(c.limit_id, 0, static_cast<std::uint32_t>(2 * c.distance)), kOk);
+    ASSERT_EQ(card.Move(GPCMD_RB_MOVE_REL, {c.distance, 0, 0, 0}, Profile{1000, 20000, 100000, 100000}), kOk);
+    card.Tick(20);
+    ASSERT_EQ(card.SetParam(c.limit_id, 0, static_cast<std::uint32_t>(c.late_limit)), kOk);
+    ASSERT_TRUE(card.RunGroupToRest(0));
+    EXPECT_EQ(card.GroupState(0), GP_PUB_ERROR_STOP);
+    EXPECT_EQ(card.GroupError(0), c.group_code);
+    EXPECT_EQ(card.LastError(0), c.member_code);
+    EXPECT_EQ(card.State(0), AX_STATE_ERROR_STOP);
+    EXPECT_LT(std::abs(card.Position(0)), std::abs(c.late_limit));
+    EXPECT_GT(std::abs(card.Position(0)), std::abs(c.late_limit) - 100);
+  }
+}
+
+TEST(RobotCommands, JogModeTakesTheOwnerAndKeepsTheRequest) {
+  RobotCard card;
+  GroupCommandRecord on = GroupCmd(GPCMD_RB_SET_EXT_DRIVE);
+  on.segment_kind = 1;
+  EXPECT_EQ(card.Group(0, GPCMD_JOG), MVX_ERR_AX_INVALID_STATE);
+  EXPECT_EQ(card.Group(0, on), kOk);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_EXT_JOG);
+  EXPECT_EQ(card.fw().ExtDrive().mode, 1);
+  EXPECT_EQ(card.fw().ExtDrive().users, 1);
+  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_REL, {1000, 0, 0, 0}), MVX_ERR_GP_INVALID_STATE);
+  AxisCommandRecord negative = GroupSpeed();
+  negative.speed.direction = 0xFF;
+  EXPECT_EQ(card.Group(0, GroupCmd(GPCMD_JOG), negative), kOk);
+  EXPECT_EQ(card.Record(0).channel[0].jog_request, 3);
+  card.Tick(10);
+  EXPECT_EQ(card.Position(0), 0);  // no step moves a robot on its jog request
+  GroupCommandRecord off = GroupCmd(GPCMD_RB_SET_EXT_DRIVE);
+  EXPECT_EQ(card.Group(0, off), kOk);
+  EXPECT_EQ(card.fw().ExtDrive().mode, 0);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+  // Hand-wheel mode straight from jog mode: the group gives its jog user
+  // back and takes the owner for the hand wheel.
+  EXPECT_EQ(card.Group(0, on), kOk);
+  EXPECT_EQ(card.Group(0, GPCMD_CMD141), kOk);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_EXT_MPG);
+  EXPECT_EQ(card.fw().ExtDrive().mode, 2);
+  EXPECT_EQ(card.fw().ExtDrive().users, 1);
+  // Jog mode needs a ready group: a following one is refused.
+  EXPECT_EQ(card.Group(0, on), MVX_ERR_GP_INVALID_STATE);
+  card.Tick(5);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_EXT_MPG);
+  EXPECT_EQ(card.SetParam(FWP_GP_JOG_AXIS, 0, 2), kOk);
+  EXPECT_EQ(card.Record(0).channel[0].jog_direction, 2);
+  EXPECT_EQ(card.Group(0, off), kOk);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(card.fw().ExtDrive().users, 0);
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {1000, 0, 0, 0}), kOk);
+}
+
+}  // namespace
+}  // namespace grouptest
