@@ -103,6 +103,10 @@ TEST_F(PathE2E9641, LinesAnArcAndADwellRunInOrderAndEndOnTheLastTarget) {
     if (s.command == MVX_PATH_DELAY) {
       const double x = CmdPosition(Axis(0));
       const double y = CmdPosition(Axis(1));
+      // The positions count as the dwell's only while the dwell still runs
+      // once they were read: the next line may have started in between.
+      const PathStatus after = StatusOf(g);
+      if (after.command != MVX_PATH_DELAY || after.index != s.index) return false;
       if (dwell_samples > 0 && (x != dwell_x || y != dwell_y)) dwell_moved = true;
       dwell_x = x;
       dwell_y = y;
