@@ -183,12 +183,12 @@ TEST_F(PathE2E9641, BlendedAndSpeedForwardPathsKeepMovingBetweenSegments) {
   EXPECT_TRUE(NeverStopsBetweenSegments(g, 6, &top));
   EXPECT_EQ(CmdPosition(Axis(0)), 0);
   EXPECT_EQ(CmdPosition(Axis(1)), 0);
-  // A blend time of 50 ms: overlapping segments, each on its target.
+  // A blend time of 50 ms: overlapping segments, the next rising while the
+  // last one falls, each on its target.
   ASSERT_EQ(Mvx_SetU32Property(g, MVX_PROP_GP_SPD_FWD, 0), kOk);
   ASSERT_EQ(Mvx_SetU32Property(g, MVX_PROP_GP_PARAM_808, 50), kOk);
   QueueZigZag(g, 3000);
-  ASSERT_EQ(Mvx_GpMovePath(g, 0), kOk);
-  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(g) == kReady && StatusOf(g).remaining == 0; }, 60000));
+  EXPECT_TRUE(NeverStopsBetweenSegments(g, 6, &top));
   EXPECT_EQ(CmdPosition(Axis(0)), 18000);
   EXPECT_EQ(CmdPosition(Axis(1)), 0);
   EXPECT_EQ(Mvx_GetLastError(g), kOk);
