@@ -160,15 +160,7 @@ MvxErrorCode TessaGpFitGeometry(const GpHandleBlock& g, const SegmentGeometry& g
   return TessaFitPathProfile(profile, geo.length, g.profile.jerk_mode != 0, scurve_percent);
 }
 
-void TessaFillMoveProfile(simcard::GpMoveRequest& r, const MoveProfile& p) {
-  r.start_vel = static_cast<std::uint32_t>(p.start_vel);
-  r.drive_vel = static_cast<std::uint32_t>(p.drive_vel);
-  r.acc = static_cast<std::uint32_t>(p.acc);
-  r.dec = static_cast<std::uint32_t>(p.dec);
-  r.acc_jerk = static_cast<std::uint32_t>(p.acc_jerk);
-  r.dec_jerk = static_cast<std::uint32_t>(p.dec_jerk);
-  r.dec_distance = static_cast<std::uint32_t>(p.dec_distance);
-}
+void TessaFillMoveProfile(simcard::GpMoveRequest& r, const MoveProfile& p) { TessaFillProfileWords(r, p); }
 
 MoveProfile TessaGpProfileWords(const GpHandleBlock& g) { return TessaProfileWords(g.profile); }
 

@@ -316,13 +316,7 @@ MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, s
     r.arc_length = geo.length;
     for (std::uint32_t m = 0; m < kJoints; ++m) r.ratio[m] = geo.ratio[m];
   }
-  r.start_vel = static_cast<std::uint32_t>(profile.start_vel);
-  r.drive_vel = static_cast<std::uint32_t>(profile.drive_vel);
-  r.acc = static_cast<std::uint32_t>(profile.acc);
-  r.dec = static_cast<std::uint32_t>(profile.dec);
-  r.acc_jerk = static_cast<std::uint32_t>(profile.acc_jerk);
-  r.dec_jerk = static_cast<std::uint32_t>(profile.dec_jerk);
-  r.dec_distance = static_cast<std::uint32_t>(profile.dec_distance);
+  TessaFillProfileWords(r, profile);
   r.direction = static_cast<std::int16_t>(sign);
   r.member_count = kJoints;
   return GpRequest(*g, code, r);
