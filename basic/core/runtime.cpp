@@ -55,7 +55,7 @@ std::uint32_t Initialize(const char* path) {
   if (!ReadDeviceCfgXml(doc)) return fail(ZEB_ERR_XML_PARSE);
   if (OpenDeviceList() != 0) return fail(ZEB_ERR_DEVICE_LIST);
   CreateDevCfgTable();
-  BuildTerminalKeywordMap();
+  CreateTerminalKeywordMap();
   if (InitDeviceConfig() != 0) return fail(ZEB_ERR_DEVICE_CONFIG);
   if (InitGlobalMem() != 0) return fail(ZEB_ERR_SHM_INIT);
   StoreWord(kFlag, 1);
@@ -134,7 +134,7 @@ std::uint32_t Terminal(const char* line, std::string* reply) {
     return ZEB_ERR_NOT_INITIALIZED;
   }
   std::string out;
-  if (line == nullptr || !ExecuteTerminalCommand(line, &out)) {
+  if (line == nullptr || !RunTerminalLine(line, &out)) {
     SetSystemErrorWord(ZEB_ERR_TERMINAL_COMMAND);
     return ZEB_ERR_TERMINAL_COMMAND;
   }

@@ -14,7 +14,7 @@ void* g_map = nullptr;
 
 void InstallTerminalProvider(const TerminalProvider* provider) { g_provider = provider; }
 
-void BuildTerminalKeywordMap() {
+void CreateTerminalKeywordMap() {
   DeleteTerminalKeywordMap();
   const TerminalProvider* p = g_provider.load();
   g_map = p ? p->build() : nullptr;
@@ -31,9 +31,9 @@ void DeleteTerminalKeywordMap() {
 
 bool HasTerminalKeywordMap() { return g_has_map; }
 
-bool ExecuteTerminalCommand(std::string line, std::string* out) {
+bool RunTerminalLine(const std::string& line, std::string* out) {
   const TerminalProvider* p = g_provider.load();
-  if (!p || !g_has_map) return false;
+  if (!p || !g_has_map || g_map == nullptr) return false;
   return p->execute(g_map, line, out);
 }
 

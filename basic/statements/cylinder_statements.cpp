@@ -70,11 +70,6 @@ std::vector<std::uint16_t> CylTargets(std::uint16_t cyl) {
 std::uint16_t FirstCyl(std::uint16_t cyl) {
   return (cyl & kBaseAxesBit) == 0 ? cyl : static_cast<std::uint16_t>(Statements().cyl_base.cylinders[0]);
 }
-std::uint32_t CylCount(std::uint16_t cyl) {
-  if ((cyl & kBaseAxesBit) == 0) return 1;
-  const std::uint16_t n = Statements().cyl_base.count;
-  return n <= kCylBaseCapacity ? n : kCylBaseCapacity;
-}
 
 // The loop: each cylinder with its value; an unknown one is skipped (the
 // lookup reported it), the first failure ends the statement.
@@ -134,6 +129,12 @@ std::vector<std::uint32_t> U32List(std::uint32_t first, va_list args, std::uint3
 }
 
 }  // namespace
+
+std::uint32_t CylCount(std::uint16_t cyl) {
+  if ((cyl & kBaseAxesBit) == 0) return 1;
+  const std::uint16_t n = Statements().cyl_base.count;
+  return n <= kCylBaseCapacity ? n : kCylBaseCapacity;
+}
 
 void CylBase(std::span<const std::int16_t> cylinders) {
   CylBaseList& list = Statements().cyl_base;

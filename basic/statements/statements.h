@@ -31,6 +31,9 @@ void CmpSetDo(std::uint16_t axis, std::span<const std::int32_t> values);
 
 // The cylinder statements: the list (without its terminator), then one
 // value per addressed cylinder as for the axes.
+// How many values a cylinder statement takes: the cylinder base list's
+// count with bit 0x8000, else one.
+std::uint32_t CylCount(std::uint16_t cyl);
 void CylBase(std::span<const std::int16_t> cylinders);
 void CylMove(std::uint16_t cyl, std::span<const std::uint32_t> directions);
 void CylStop(std::uint16_t cyl, std::span<const std::uint32_t> modes);

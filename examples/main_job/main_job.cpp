@@ -359,7 +359,7 @@ void TaskWaitsForAMove(unsigned board, HostLines& host) {
 }
 
 // Runs the task host stand-in on the sample configuration (for the card's
-// board id), a task program beside it and one terminal line, and prints
+// board id), a task program beside it and a few terminal lines, and prints
 // what the host prints; it resets the runtime and removes its shared
 // objects when its input ends.
 void BasicRuntime(unsigned board) {
@@ -394,8 +394,11 @@ void BasicRuntime(unsigned board) {
     TaskWaitsForAMove(board, host);
   }
   if (spawned == 0) {
-    const char line[] = "VR(1)\n";
-    [[maybe_unused]] ssize_t n = ::write(to_host[1], line, sizeof line - 1);
+    // Terminal lines, each answered by the host's "reply:" or "error:"
+    // line: a parameter set and query, a move with its end waited for and
+    // its position read, a register, and a line the terminal refuses.
+    const char lines[] = "BASE 1\nVH 50\n?VH\nMOVE 5\nWAIT 1\n?DPOS\nVR(7)=2.5\n?VR(7)\nCW\n";
+    [[maybe_unused]] ssize_t n = ::write(to_host[1], lines, sizeof lines - 1);
   }
   ::close(to_host[1]);  // end of input: the host resets and ends
   if (spawned != 0) {

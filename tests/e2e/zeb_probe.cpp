@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "basic/comm/task_messages.h"
+#include "basic/terminal/terminal_executor.h"
 #include "basic/core/daq_lib.h"
 #include "basic/core/device_list.h"
 #include "basic/core/event_watch.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
   // The runtime library does this when it is loaded; the probe links the
   // modules.
   zeb::InstallTaskMessages();
+  zeb::InstallTerminal();
   for (int i = 1; i < argc; ++i) {
     const std::string cmd = argv[i];
     auto arg = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };

@@ -115,6 +115,27 @@ class Host {
         },
         timeout_ms);
   }
+  // The next output line that starts with one of the texts, or "" when
+  // none came within the bound.
+  std::string NextLineOf(const std::vector<std::string>& prefixes, int timeout_ms = 20000) {
+    std::string found;
+    svctest::WaitFor(
+        [&] {
+          Read();
+          for (std::size_t k = seen_; k < lines_.size(); ++k) {
+            for (const std::string& p : prefixes) {
+              if (lines_[k].rfind(p, 0) == 0) {
+                found = lines_[k];
+                seen_ = k + 1;
+                return true;
+              }
+            }
+          }
+          return false;
+        },
+        timeout_ms);
+    return found;
+  }
   // The host's wait status once it ended, or -1 after killing it when it did
   // not end within the bound.
   int Wait(int timeout_ms = 30000) {

@@ -79,7 +79,7 @@ TEST_F(ZebE2E, TheHostRunsItsCycleOnAnEmptyConfigurationAndVrValuesOutliveAReset
             (Lines{"reset 0x00000000", "header 0 0 0", "vr 5 12.5", "init 0x00000000", "header 1 0 0", "vr 5 12.5",
                    "message 1 Create device object list: Success."}));
 
-  // Terminal lines: no executor yet, so every line is refused.
+  // A terminal line the host refuses: an assignment without its value.
   host.Send("VR(5)");
   EXPECT_TRUE(host.WaitForLine("error: 0xb000000b Incorrect terminal command!")) << host.Output();
   EXPECT_EQ(Probe({"sys"}), (Lines{"sys 0xb000000b"}));

@@ -1,4 +1,4 @@
-#include "basic/statements/terminal_keywords.h"
+#include "basic/terminal/terminal_keywords.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "basic/statements/terminal_args.h"
+#include "basic/terminal/terminal_args.h"
 
 #include <boost/lexical_cast.hpp>
 #include <locale>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "basic/statements/terminal_args.h"
-#include "basic/statements/terminal_keywords.h"
+#include "basic/terminal/terminal_args.h"
+#include "basic/terminal/terminal_keywords.h"
 
 namespace {
 

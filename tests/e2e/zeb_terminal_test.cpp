@@ -1,0 +1,89 @@
+// The host's one-line terminal across processes: lines typed at the task
+// host stand-in on a running VRN-9641 move its axes, read them back, set a
+// simulated input, write a register a task reads, and come back refused or
+// with a statement's failure as the reply. The case takes the lock of the
+// machine-wide names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/service_support.h"
+#include "tests/e2e/zeb_support.h"
+
+namespace {
+
+using zebtest::Host;
+using zebtest::Probe;
+using Lines = std::vector<std::string>;
+
+// Board 0 with its four axes.
+std::string CardConfig() {
+  std::string axes;
+  for (int k = 0; k < 4; ++k) {
+    axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\"/>";
+  }
+  return "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><Motions CardType=\"Motion\">"
+         "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\">" +
+         axes + "</Card></Motions></Cards>";
+}
+
+class ZebTerminalE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { zebtest::RemoveGlobalNames(); }
+  void TearDown() override { zebtest::RemoveGlobalNames(); }
+  // Types the line at the host; its answer line ("reply: ..." or "error: ...").
+  std::string Type(const std::string& line) {
+    host_->Send(line);
+    return host_->NextLineOf({"reply: ", "error: "});
+  }
+
+  mvxtest::TempRoot root_;
+  std::unique_ptr<Host> host_;
+};
+
+TEST_F(ZebTerminalE2E, LinesTypedAtTheHostMoveReadSetAndReport) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  const std::string config = (root_.path() / "card.xml").string();
+  std::ofstream(config) << CardConfig();
+  ASSERT_EQ(zebtest::StartHost(&host_, config), "ZEB_Initialize: 0x00000000");
+
+  // Two base axes move to 10 and 20; the wait returns at their end.
+  for (const char* line : {"BASE 0 1", "vh 40", "ACC 400", "DEC 400", "?VH AX 1"}) {
+    EXPECT_EQ(Type(line), std::string(line) == "?VH AX 1" ? "reply: 40" : "reply: ") << line;
+  }
+  EXPECT_EQ(Type("MOVEABS 10 20"), "reply: ");
+  EXPECT_EQ(Type("WAIT 1"), "reply: ");
+  EXPECT_EQ(Type("?DPOS AX 1"), "reply: 20");
+  EXPECT_EQ(Type("?DPOS"), "reply: 10");
+  EXPECT_EQ(Type("?STATE AX 1"), "reply: 1");
+
+  // The simulated emergency input of axis 0, read back through the
+  // motion-I/O word of the first base axis.
+  EXPECT_EQ(Type("?MIO.EMG"), "reply: 0");
+  EXPECT_EQ(Type("SEMG_SET AX 0 1"), "reply: ");
+  EXPECT_EQ(Type("?MIO.EMG"), "reply: 1");
+  EXPECT_EQ(Type("SEMG_SET AX 0 0"), "reply: ");
+  EXPECT_EQ(Type("?MIO.EMG"), "reply: 0");
+
+  // A register the host writes, a task reads.
+  EXPECT_EQ(Type("VR(7)=2.5"), "reply: ");
+  EXPECT_EQ(Probe({"vr", "7"}), (Lines{"vr 7 2.5"}));
+  EXPECT_EQ(Type("?VR(7)"), "reply: 2.5");
+
+  // A refused line is the system error; a statement's failure is the reply.
+  EXPECT_EQ(Type("CW"), "error: 0xb000000b Incorrect terminal command!");
+  EXPECT_EQ(Type("?SYSTEM_ERROR"), "reply: b000000b");
+  EXPECT_EQ(Type("BASE 0 9"), "reply: Axis ID is wrong in base");
+  EXPECT_EQ(Type("CLEAR_ERROR"), "reply: ");
+  EXPECT_EQ(Type("?SYSTEM_ERROR"), "reply: 0");
+
+  host_->CloseInput();
+  EXPECT_EQ(host_->Wait(), 0);
+  EXPECT_NE(host_->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host_->Output();
+}
+
+}  // namespace
