@@ -287,6 +287,15 @@ class HostLines {
       return false;
     });
   }
+  // True once count lines starting with either text came within the bound.
+  bool WaitForCount(const std::string& a, const std::string& b, std::size_t count, int timeout_ms = 30000) {
+    std::unique_lock<std::mutex> g(lock_);
+    return seen_.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] {
+      std::size_t n = 0;
+      for (const std::string& l : lines_) n += l.rfind(a, 0) == 0 || l.rfind(b, 0) == 0;
+      return n >= count;
+    });
+  }
 
  private:
   void Read(int fd) {
@@ -394,11 +403,18 @@ void BasicRuntime(unsigned board) {
     TaskWaitsForAMove(board, host);
   }
   if (spawned == 0) {
-    // Terminal lines, each answered by the host's "reply:" or "error:"
-    // line: a parameter set and query, a move with its end waited for and
-    // its position read, a register, and a line the terminal refuses.
-    const char lines[] = "BASE 1\nVH 50\n?VH\nMOVE 5\nWAIT 1\n?DPOS\nVR(7)=2.5\n?VR(7)\nCW\n";
-    [[maybe_unused]] ssize_t n = ::write(to_host[1], lines, sizeof lines - 1);
+    // Terminal lines, one at a time, each answered by the host's "reply:"
+    // or "error:" line: a parameter set and query, a move with its end
+    // waited for and its position read, a register, a refused line.
+    const char* const lines[] = {"BASE 1", "VH 50", "?VH", "MOVE 5", "WAIT 1", "?DPOS", "VR(7)=2.5", "?VR(7)", "CW"};
+    std::size_t answered = 0;
+    for (const char* line : lines) {
+      std::printf("terminal: %s\n", line);
+      std::fflush(stdout);
+      const std::string text = std::string(line) + "\n";
+      [[maybe_unused]] ssize_t n = ::write(to_host[1], text.data(), text.size());
+      if (!host.WaitForCount("reply:", "error:", ++answered)) break;
+    }
   }
   ::close(to_host[1]);  // end of input: the host resets and ends
   if (spawned != 0) {
