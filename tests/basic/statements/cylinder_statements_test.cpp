@@ -13,12 +13,7 @@ using zebstmttest::StatementTest;
 
 class CylinderTest : public StatementTest {
  protected:
-  std::string Config() const override {
-    std::string c = zebstmttest::CardConfig();
-    const std::string at = "PhyID=\"3\"/>";
-    c.insert(c.find(at) + at.size(), "<Cyl CylID=\"5\"/><Cyl CylID=\"2\"/>");
-    return c;
-  }
+  std::string Config() const override { return zebstmttest::CylinderConfig(); }
   std::uint8_t* Cyl(int id) const { return p_ + zebstmttest::layout::CylCfg(id); }
   template <typename T>
   T At(int id, std::size_t offset) const {

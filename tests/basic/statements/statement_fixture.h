@@ -50,6 +50,14 @@ inline std::string CardConfig() {
          "PhyID=\"0\"/><Axis AxisID=\"5\" PhyID=\"1\"/></Card></Motions></Cards>";
 }
 
+// The same cards with cylinders 5 and 2 on board 0.
+inline std::string CylinderConfig() {
+  std::string c = CardConfig();
+  const std::string at = "PhyID=\"3\"/>";
+  c.insert(c.find(at) + at.size(), "<Cyl CylID=\"5\"/><Cyl CylID=\"2\"/>");
+  return c;
+}
+
 class StatementTest : public zebcoretest::SegmentTest {
  protected:
   void SetUp() override {

@@ -11,6 +11,7 @@
 
 #include "basic/comm/vr_region.h"
 #include "basic/terminal/terminal_executor.h"
+#include "tests/basic/terminal/keyword_table.h"
 #include "tests/basic/statements/statement_fixture.h"
 
 namespace {
@@ -21,15 +22,6 @@ using zebstmttest::StubFn;
 
 constexpr const char* kUntouched = "(untouched)";
 constexpr const char* kRefused = "(refused)";
-
-struct KeywordTable {
-  KeywordTable() : storage(new std::byte[sizeof(zeb::TerminalKeywordMap)]) {
-    map = zeb::BuildTerminalKeywordMap(storage.get());
-  }
-  ~KeywordTable() { std::destroy_at(map); }
-  std::unique_ptr<std::byte[]> storage;
-  zeb::TerminalKeywordMap* map;
-};
 
 class TerminalLineTest : public StatementTest {
  protected:
@@ -42,7 +34,7 @@ class TerminalLineTest : public StatementTest {
     }
     return reply;
   }
-  KeywordTable table_;
+  zebterminaltest::KeywordTable table_;
 };
 
 struct Row {
@@ -313,12 +305,7 @@ TEST_F(TerminalLineTest, EmergencyStopWordsReadAndWriteTheCard) {
 
 class TerminalCylinderTest : public TerminalLineTest {
  protected:
-  std::string Config() const override {
-    std::string c = zebstmttest::CardConfig();
-    const std::string at = "PhyID=\"3\"/>";
-    c.insert(c.find(at) + at.size(), "<Cyl CylID=\"5\"/><Cyl CylID=\"2\"/>");
-    return c;
-  }
+  std::string Config() const override { return zebstmttest::CylinderConfig(); }
 };
 
 TEST_F(TerminalCylinderTest, CylinderWordsTakeTheListOrOneCylinder) {

@@ -11,6 +11,7 @@
 
 #include "basic/terminal/terminal_args.h"
 #include "basic/terminal/terminal_keywords.h"
+#include "tests/basic/terminal/keyword_table.h"
 
 namespace {
 
@@ -161,17 +162,9 @@ TEST(TerminalArgs, ReplyFormats) {
   EXPECT_EQ(zeb::UpperAscii("vl ax(0)=100 \xe9"), "VL AX(0)=100 \xe9");
 }
 
-struct KeywordMap {
-  KeywordMap() : storage(new std::byte[sizeof(zeb::TerminalKeywordMap)]) {
-    map = zeb::BuildTerminalKeywordMap(storage.get());
-  }
-  ~KeywordMap() { std::destroy_at(map); }
-  std::unique_ptr<std::byte[]> storage;
-  zeb::TerminalKeywordMap* map;
-};
 
 TEST(TerminalKeywords, TableHoldsItsNumbers) {
-  KeywordMap k;
+  zebterminaltest::KeywordTable k;
   const zeb::TerminalKeywordMap& m = *k.map;
   EXPECT_EQ(m.size(), 226u);
   std::set<std::int32_t> numbers;
@@ -337,7 +330,7 @@ TEST(TerminalKeywords, ParameterWordsFollowTheCacheTable) {
     {177, "JOG_JK", TerminalValue::kF64, TerminalReply::kF64, "GetJogJerk", "SetJogJerk"},
     {192, "MODULO", TerminalValue::kI32, TerminalReply::kU32, "GetModuleRange", "SetModuleRange"},
   };
-  KeywordMap k;
+  zebterminaltest::KeywordTable k;
   ASSERT_EQ(std::size(expected), 122u);
   int params = 0;
   for (const auto& [keyword, word] : *k.map) params += zeb::IsTerminalParamWord(word.number) ? 1 : 0;
