@@ -469,9 +469,7 @@ bool RunAxisWord(const Line& l, std::string* reply) {
         return false;
       }
       return true;
-    case kPathLinkStop:
-      // The path-link statements are not built yet: refused, nothing called.
-      return false;
+    case kPathLinkStop: ZBAS_PathLinkStop(t); return true;
     case kWait: ZBAS_WAIT(t, static_cast<std::uint16_t>(l.i16[0])); return true;
     case kGantry:
       ZBAS_GANTRYAX(t, static_cast<std::uint16_t>(l.i16[0]), static_cast<std::uint16_t>(l.i16[1]));

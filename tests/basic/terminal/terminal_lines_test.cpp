@@ -183,8 +183,8 @@ TEST_F(TerminalLineTest, EachLineReachesItsStatementOrIsRefused) {
       {"MOVE 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32",
        kUntouched,
        {"Mvx_AxMoveRel(ax3, f64 1)", "Mvx_AxMoveRel(ax1, f64 2)"}},
-      // A statement not built yet.
-      {"PATHLINKSTOP", kRefused, {}},
+      {"PATHLINKSTOP AX 2", kUntouched, {"Mvx_PathLinkStop(ax2)"}},
+      {"PATHLINKSTOP", kUntouched, {"Mvx_PathLinkStop(ax3)"}},
   };
   // Axis 2 stands in state 3 at position 20.
   StubFn<ZebStubEventsFn>("ZebStub_Events")(
