@@ -1,8 +1,8 @@
 // The host's one-line terminal across processes: lines typed at the task
 // host stand-in on a running VRN-9641 move its axes, read them back, set a
-// simulated input, write a register a task reads, and come back refused or
-// with a statement's failure as the reply. The case takes the lock of the
-// machine-wide names.
+// simulated input, write a register a task reads, ask for a task, and come
+// back refused or with a statement's failure as the reply. The case takes
+// the lock of the machine-wide names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -73,6 +73,11 @@ TEST_F(ZebTerminalE2E, LinesTypedAtTheHostMoveReadSetAndReport) {
   EXPECT_EQ(Type("VR(7)=2.5"), "reply: ");
   EXPECT_EQ(Probe({"vr", "7"}), (Lines{"vr 7 2.5"}));
   EXPECT_EQ(Type("?VR(7)"), "reply: 2.5");
+
+  // A task started from the terminal: its name upper case, without quotes,
+  // reaches the host's queue.
+  EXPECT_EQ(Type("RUN_TASK \"Task1\""), "reply: ");
+  EXPECT_NE(host_->NextLineOf({"message: Start|TASK1|"}), "") << host_->Output();
 
   // A refused line is the system error; a statement's failure is the reply.
   EXPECT_EQ(Type("CW"), "error: 0xb000000b Incorrect terminal command!");
