@@ -68,18 +68,22 @@ struct Line {
   std::int32_t number() const { return word->number; }
 };
 
-// Splits at comma, parentheses, "=" and blank, keeping the empty tokens
-// between adjacent delimiters.
-std::vector<std::string> Split(const std::string& s) {
-  std::vector<std::string> out(1);
+// Splits at comma, parentheses, "=" and blank. The first two tokens are
+// kept as they are (empty or not: they decide the keyword), of the others
+// only the non-empty ones. False, with the tokens so far, once there are
+// more than a line can take, so that a long line costs no more.
+bool Split(const std::string& s, std::vector<std::string>* out) {
+  out->assign(1, std::string());
   for (char c : s) {
-    if (c == ',' || c == '(' || c == ')' || c == '=' || c == ' ') {
-      out.emplace_back();
-    } else {
-      out.back() += c;
+    if (c != ',' && c != '(' && c != ')' && c != '=' && c != ' ') {
+      out->back() += c;
+    } else if (out->size() < 3 || !out->back().empty()) {
+      if (out->size() > kMaxTokens + 1) return false;
+      out->emplace_back();
     }
   }
-  return out;
+  if (out->size() > 2 && out->back().empty()) out->pop_back();
+  return true;
 }
 
 // The line's keyword, query flag and tokens; false when it is refused.
@@ -88,7 +92,8 @@ bool ReadLine(const TerminalKeywordMap& map, const std::string& raw, Line* line)
   const std::size_t start = text.find_first_not_of(' ');
   text.erase(0, start == std::string::npos ? text.size() : start);
   const bool assignment = text.find('=') != std::string::npos;
-  const std::vector<std::string> parts = Split(text);
+  std::vector<std::string> parts;
+  if (!Split(text, &parts)) return false;
   std::string keyword;
   std::size_t first_value = 1;
   if (!parts[0].empty() && parts[0][0] == '?') {

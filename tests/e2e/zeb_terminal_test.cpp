@@ -77,7 +77,10 @@ TEST_F(ZebTerminalE2E, LinesTypedAtTheHostMoveReadSetAndReport) {
   // A task started from the terminal: its name upper case, without quotes,
   // reaches the host's queue.
   EXPECT_EQ(Type("RUN_TASK \"Task1\""), "reply: ");
-  EXPECT_NE(host_->NextLineOf({"message: Start|TASK1|"}), "") << host_->Output();
+  // (The host prints the queue's message from its own thread, before or
+  // after the reply.)
+  EXPECT_TRUE(svctest::WaitFor([&] { return host_->Output().find("\nmessage: Start|TASK1|") != std::string::npos; }))
+      << host_->Output();
 
   // A refused line is the system error; a statement's failure is the reply.
   EXPECT_EQ(Type("CW"), "error: 0xb000000b Incorrect terminal command!");

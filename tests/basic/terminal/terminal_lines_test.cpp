@@ -161,6 +161,9 @@ TEST_F(TerminalLineTest, EachLineReachesItsStatementOrIsRefused) {
       {"(", kRefused, {}},
       {"\tVL AX 0 1", kRefused, {}},
       {"VLX AX 0 1", kRefused, {}},
+      {"?  VL AX 0", kRefused, {}},
+      {"? ", kRefused, {}},
+      {"?,VL AX 0,", "12.5", {"Mvx_GetProperty(ax0, u32 401, out, u32 8)"}, {{"Mvx_GetProperty", {12.5}}}},
       {"VL AX", kRefused, {}},
       {"VL AX 32 1", kRefused, {}},
       {"VL AX -1 1", kRefused, {}},
@@ -204,6 +207,14 @@ TEST_F(TerminalLineTest, EachLineReachesItsStatementOrIsRefused) {
     EXPECT_EQ(Run(row.line), row.reply);
     EXPECT_EQ(Calls(), row.calls);
   }
+}
+
+TEST_F(TerminalLineTest, ALongLineIsRefusedWhateverItHolds) {
+  EXPECT_EQ(Run("DSPEED" + std::string(1 << 20, '(')), kUntouched) << "empty tokens are not counted";
+  std::string many = "DSPEED";
+  for (int k = 0; k < 100000; ++k) many += " 1";
+  EXPECT_EQ(Run(many), kRefused);
+  EXPECT_EQ(Run("VR 7 1" + std::string(1 << 20, ' ') + "x"), kRefused);
 }
 
 TEST_F(TerminalLineTest, BaseListsAlwaysEndAndEveryBaseAxisGetsAValue) {
