@@ -21,6 +21,7 @@
 #include "mvx/properties.h"
 #include "simcard/driver/config_image.h"
 #include "tests/e2e/four_axis_card.h"
+#include "tests/e2e/robot_card.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
@@ -181,21 +182,10 @@ class ScaraConfigE2E : public ::testing::Test {
     for (std::uint16_t a = 0; a < 4; ++a) ASSERT_EQ(Mvx_AxOpen(dev_, a, &ax_[a]), MVX_SUCCESS);
   }
   void TearDown() override {
-    if (rb_ != nullptr) {
-      Mvx_RbStopEmg(rb_);
-      WaitStopped();
-      Mvx_RbResetError(rb_);
-      Mvx_RbClose(&rb_);
-    }
+    e2etest::StopAndCloseRobot(&rb_);
     for (MvxHandle& a : ax_)
       if (a != nullptr) Mvx_AxClose(&a);
     if (dev_ != nullptr) Mvx_DevClose(&dev_);
-  }
-  bool WaitStopped() {
-    return svctest::WaitFor([&] {
-      std::uint16_t s = 0xFFFF;
-      return Mvx_RbGetState(rb_, &s) == MVX_SUCCESS && (s == 1 || s == 3);
-    }, 30000);
   }
 
   svctest::ServiceRoot root_;
@@ -250,7 +240,7 @@ TEST_F(ScaraConfigE2E, ARobotOpenedAfterALoadMovesOnTheLoadedArm) {
                       joints[0] + joints[1] + joints[3]};
   std::uint32_t n = 4;
   ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, target, &n), MVX_SUCCESS);
-  ASSERT_TRUE(WaitStopped());
+  ASSERT_TRUE(e2etest::WaitRobotStopped(rb_));
   EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
   for (int m = 0; m < 4; ++m) {
     double j = std::nan("");

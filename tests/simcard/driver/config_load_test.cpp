@@ -132,6 +132,16 @@ using devtest::FakeCardOptions;
 
 class ConfigLoadTest : public ::testing::Test {
  protected:
+  // Answers a request of type T in place when `edit` takes it.
+  template <typename T, typename Edit>
+  static bool Reply(std::uint8_t* p, std::size_t n, Edit edit) {
+    if (n < sizeof(T)) return false;
+    T r;
+    std::memcpy(&r, p, sizeof r);
+    if (!edit(r)) return false;
+    std::memcpy(p, &r, sizeof r);
+    return true;
+  }
   // A card of the board type with four axes, of which `open` are opened.
   void Open(std::uint32_t board_type, const std::vector<std::uint16_t>& open = {0, 1, 2, 3}) {
     static unsigned board = 0;
@@ -141,50 +151,42 @@ class ConfigLoadTest : public ::testing::Test {
     // Bounds of the model well above the fixture's maxima.
     for (std::uint32_t id : {1026u, 1027u, 1028u}) card_->SetValue(0, id, 100000000);
     card_->SetAnswer([this](std::uint32_t code, std::uint8_t* p, std::size_t n) {
-      if (code == simcard::IOCTL_AX_OPEN && n >= sizeof(simcard::AxOpenRequest)) {
-        simcard::AxOpenRequest r;
-        std::memcpy(&r, p, sizeof r);
-        r.axis_token = 7 + r.axis;
-        std::memcpy(p, &r, sizeof r);
-        return true;
+      switch (code) {
+        case simcard::IOCTL_AX_OPEN:
+          return Reply<simcard::AxOpenRequest>(p, n, [](auto& r) {
+            r.axis_token = 7 + r.axis;
+            return true;
+          });
+        case simcard::IOCTL_GP_OPEN:
+          return Reply<simcard::GpOpenRequest>(p, n, [](auto& r) {
+            r.group_token = 5;
+            r.member_mask = 0xF;
+            r.member_count = 4;
+            return true;
+          });
+        case simcard::IOCTL_RB_OPEN:
+          return Reply<simcard::GpCmdRequest>(p, n, [](auto& r) {
+            r.group_token = 6;
+            return true;
+          });
+        case simcard::IOCTL_AX_GET_PROPERTY:  // the unit factor as the property setters read it
+          return Reply<simcard::AxPropRequest>(p, n, [this](auto& r) {
+            if (r.property != MVX_PROP_AX_PLS_PER_UNIT && r.property != MVX_PROP_AX_PPU_DENOMINATOR) return false;
+            r.value = static_cast<std::int32_t>(r.property == MVX_PROP_AX_PLS_PER_UNIT ? pls_per_unit_ : 1);
+            return true;
+          });
+        case simcard::IOCTL_AX_READ_PARAMS:
+          return Reply<simcard::AxParamSnapshot>(p, n, [this](auto& s) {
+            s.pls_per_unit = pls_per_unit_;
+            s.ppu_denominator = 1;
+            s.max_vel = 100000;
+            s.max_acc = 1000000;
+            s.max_dec = 1000000;
+            return true;
+          });
+        default:
+          return false;
       }
-      if (code == simcard::IOCTL_GP_OPEN && n >= sizeof(simcard::GpOpenRequest)) {
-        simcard::GpOpenRequest r;
-        std::memcpy(&r, p, sizeof r);
-        r.group_token = 5;
-        r.member_mask = 0xF;
-        r.member_count = 4;
-        std::memcpy(p, &r, sizeof r);
-        return true;
-      }
-      if (code == simcard::IOCTL_RB_OPEN && n >= sizeof(simcard::GpCmdRequest)) {
-        simcard::GpCmdRequest r;
-        std::memcpy(&r, p, sizeof r);
-        r.group_token = 6;
-        std::memcpy(p, &r, sizeof r);
-        return true;
-      }
-      // The unit factor as the property setters read it.
-      if (code == simcard::IOCTL_AX_GET_PROPERTY && n >= sizeof(simcard::AxPropRequest)) {
-        simcard::AxPropRequest r;
-        std::memcpy(&r, p, sizeof r);
-        if (r.property != MVX_PROP_AX_PLS_PER_UNIT && r.property != MVX_PROP_AX_PPU_DENOMINATOR) return false;
-        r.value = static_cast<std::int32_t>(r.property == MVX_PROP_AX_PLS_PER_UNIT ? pls_per_unit_ : 1);
-        std::memcpy(p, &r, sizeof r);
-        return true;
-      }
-      if (code == simcard::IOCTL_AX_READ_PARAMS && n >= sizeof(simcard::AxParamSnapshot)) {
-        simcard::AxParamSnapshot s;
-        std::memcpy(&s, p, sizeof s);
-        s.pls_per_unit = pls_per_unit_;
-        s.ppu_denominator = 1;
-        s.max_vel = 100000;
-        s.max_acc = 1000000;
-        s.max_dec = 1000000;
-        std::memcpy(p, &s, sizeof s);
-        return true;
-      }
-      return false;
     });
     ASSERT_EQ(Mvx_DevOpen(number_, &dev_), MVX_SUCCESS);
     for (std::uint16_t a : open) ASSERT_EQ(Mvx_AxOpen(dev_, a, &ax_[a]), MVX_SUCCESS);
