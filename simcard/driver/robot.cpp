@@ -8,6 +8,7 @@
 #include "mvx/exports.h"
 #include "platform/core/numeric.h"
 #include "simcard/driver/config_image.h"
+#include "simcard/driver/config_load.h"
 #include "simcard/driver/group_moves.h"
 #include "simcard/driver/pipe_client.h"
 #include "simcard/driver/scara.h"
@@ -375,20 +376,32 @@ MvxErrorCode TessaRbPrepareArc(GpHandleBlock& g, SegmentGeometry& geo, int sign,
 void TessaRbTakeConfig(GpHandleBlock& g, const DevHandleBlock& dev) {
   if (dev.config == nullptr) return;
   const ConfigImageHeader& h = dev.config->header;
-  g.profile.vel_low = TruncWord(h.vel_low);
-  g.profile.vel_high = TruncWord(h.vel_high);
-  g.profile.acc = TruncWord(h.acc);
-  g.profile.dec = TruncWord(h.dec);
+  // The device open caches the card's words: arm lengths in thousandths,
+  // velocities and accelerations in pulses. A loaded file holds user units
+  // instead: lengths as they are, the profile in J1's units per second.
+  const bool loaded = dev.config_loaded;
+  const double profile_factor = loaded ? g.unit_factor : 1.0;
+  const double length_divisor = loaded ? 1.0 : 1000.0;
+  g.profile.vel_low = TruncWord(h.vel_low * profile_factor);
+  g.profile.vel_high = TruncWord(h.vel_high * profile_factor);
+  g.profile.acc = TruncWord(h.acc * profile_factor);
+  g.profile.dec = TruncWord(h.dec * profile_factor);
   g.profile.jerk_mode = TruncWord(h.jerk);
   g.ref_plane = h.ref_plane;
   g.hand_mode = h.hand_mode;
-  // The device open reads the arm lengths as the card keeps them.
-  g.arm_length[0] = h.length_arm1 / 1000;
-  g.arm_length[1] = h.length_arm2 / 1000;
-  g.arm_length[2] = h.length_arm3 / 1000;
+  g.arm_length[0] = h.length_arm1 / length_divisor;
+  g.arm_length[1] = h.length_arm2 / length_divisor;
+  g.arm_length[2] = h.length_arm3 / length_divisor;
   g.rz_coupling = h.rz_coupling;
   g.rz_numerator = h.rzcf_numerator;
   g.rz_denominator = h.rzcf_denominator;
+  if (!loaded) return;
+  // The card still holds its own arm: the loaded one goes to it through the
+  // robot setter, so that driver and firmware solve the same arm. A refused
+  // step leaves the card's value and the record's loaded copy apart; the
+  // open itself stands, the robot being open on the card.
+  GpHandleBlock* robot = &g;
+  (void)TessaApplyRobotConfig(&robot, *dev.config);
 }
 
 MvxErrorCode TessaRbCloseOnService(GpHandleBlock& g) {

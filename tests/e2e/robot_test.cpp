@@ -13,13 +13,14 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "tests/e2e/robot_card.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
 
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kErrorStop = 3;
+constexpr std::uint16_t kReady = e2etest::kRobotReady;
+constexpr std::uint16_t kErrorStop = e2etest::kRobotErrorStop;
 
 class RobotE2E : public ::testing::Test {
  protected:
@@ -39,25 +40,11 @@ class RobotE2E : public ::testing::Test {
     ASSERT_TRUE(WaitStopped());
   }
   void TearDown() override {
-    if (rb_ != nullptr) {
-      Mvx_RbStopEmg(rb_);
-      WaitStopped();
-      Mvx_RbResetError(rb_);
-      Mvx_RbClose(&rb_);
-    }
+    e2etest::StopAndCloseRobot(&rb_);
     if (dev_ != nullptr) Mvx_DevClose(&dev_);
   }
-  std::uint16_t State() {
-    std::uint16_t s = 0xFFFF;
-    Mvx_RbGetState(rb_, &s);
-    return s;
-  }
-  bool WaitStopped() {
-    return svctest::WaitFor([&] {
-      const std::uint16_t s = State();
-      return s == kReady || s == kErrorStop;
-    }, 30000);
-  }
+  std::uint16_t State() { return e2etest::RobotState(rb_); }
+  bool WaitStopped() { return e2etest::WaitRobotStopped(rb_); }
   void World(double w[4]) { ASSERT_EQ(Mvx_RbGetCmdPosition(rb_, w, 4), MVX_SUCCESS); }
   // Samples the world position until the robot stops; `f` gets each.
   template <typename F>
