@@ -63,6 +63,10 @@ struct ZebStubGroups {
   std::uint32_t tangents;
   std::uint16_t last_axis_phy;
   bool had_group;
+  // Group properties 709 (reference plane) and 809 (speed forward) as read
+  // back, with their read results.
+  std::uint32_t ref_plane, ref_plane_result;
+  std::uint32_t spd_fwd, spd_fwd_result;
 };
 using ZebStubGroupsFn = void(void (*f)(ZebStubGroups*, void*), void* arg);
 
