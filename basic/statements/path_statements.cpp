@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "basic/core/arg_lists.h"
 #include "basic/core/event_watch.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/interp_group.h"
@@ -78,7 +79,7 @@ std::uint32_t SetRefPlane(MvxHandle group, std::int32_t plane) {
 
 // The values of one statement in the order they were given, and how many
 // it takes.
-std::size_t ValueCount(PathKind k) {
+std::size_t PathValueCount(PathKind k) {
   const std::size_t n = BaseCount();
   switch (k) {
     case PathKind::kLine:
@@ -191,13 +192,6 @@ std::uint32_t MoveNow(PathKind k, const Group& g, std::uint16_t direction, Point
   return MVX_ERR_INVALID_INPUT_PARAM;
 }
 
-// Reads the statement's values after its direction (or its first value).
-std::vector<double> ReadValues(PathKind k, va_list ap, const double* first) {
-  std::vector<double> v(ValueCount(k));
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = (i == 0 && first != nullptr) ? *first : va_arg(ap, double);
-  return v;
-}
-
 // One group statement that needs a current group and makes none: nothing
 // without one; a failure goes to every base axis.
 template <typename F>
@@ -238,7 +232,7 @@ void PathMove(PathKind k, std::int32_t direction, std::span<const double> values
   const auto dir = static_cast<std::uint16_t>(direction & 0xFFFF);
   if (HasDirection(k) && dir > 1) return RefuseOnBaseAxes(MVX_ERR_INVALID_INPUT_PARAM, kOutOfRange);
   // 2, 3. The values, within the card's 32-bit range where the kind asks.
-  std::vector<double> v(ValueCount(k), 0.0);
+  std::vector<double> v(PathValueCount(k), 0.0);
   std::copy_n(values.begin(), std::min(values.size(), v.size()), v.begin());
   if (ChecksRange(k)) {
     for (double x : v) {
@@ -301,14 +295,14 @@ namespace {
 
 void Interpolate(PathKind k, std::int32_t direction, va_list ap) {
   Guarded([&] {
-    const std::vector<double> v = zeb::ReadValues(k, ap, nullptr);
-    zeb::PathMove(k, direction, v);
+    const auto n = static_cast<std::uint32_t>(zeb::PathValueCount(k));
+    const double first = n > 0 ? va_arg(ap, double) : 0.0;
+    zeb::PathMove(k, direction, zeb::MakeDoubleList(first, ap, n));
   });
 }
 void InterpolateFrom(PathKind k, double first, va_list ap) {
   Guarded([&] {
-    const std::vector<double> v = zeb::ReadValues(k, ap, &first);
-    zeb::PathMove(k, 0, v);
+    zeb::PathMove(k, 0, zeb::MakeDoubleList(first, ap, static_cast<std::uint32_t>(zeb::PathValueCount(k))));
   });
 }
 
