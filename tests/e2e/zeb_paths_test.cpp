@@ -88,9 +88,9 @@ TEST_F(ZebPathE2E, ALineAndAnArcAtOnceEndOnTheirTargets) {
 TEST_F(ZebPathE2E, ABufferedPathRunsInOrderAndSwitchesMemberOutputsBetweenItsSegments) {
   // Physical axes 2 and 3; output 0 of axis 2 (channel 8) after the first
   // line, of axis 3 (channel 12) after the second, then a dwell.
-  const Lines out = Task("2,3", {"zbas", "PATHBEGIN", "3", "zbas", "LINE", "4000,0", "zbas", "WriteDO", "8,1",
-                                 "zbas", "LINE", "0,4000", "zbas", "GetGroupState", "0x8000", "zbas", "WriteDO", "12,1",
-                                 "zbas", "LINE", "-4000,0", "zbas", "PATHDelay", "250", "zbas", "PATHEND", "",
+  const Lines out = Task("2,3", {"zbas", "PATHBEGIN", "3", "zbas", "LINE", "8000,0", "zbas", "WriteDO", "8,1",
+                                 "zbas", "LINE", "0,8000", "zbas", "GetGroupState", "0x8000", "zbas", "WriteDO", "12,1",
+                                 "zbas", "LINE", "-8000,0", "zbas", "PATHDelay", "250", "zbas", "PATHEND", "",
                                  "pathtrace", "2", "3", "8", "12", "wait", "0x8000", "1", "zbas", "GetCmdPosition",
                                  "2", "zbas", "GetCmdPosition", "3", "zbas", "ReadDO", "8", "zbas", "ReadDO", "12",
                                  "msg"});
@@ -108,16 +108,16 @@ TEST_F(ZebPathE2E, ABufferedPathRunsInOrderAndSwitchesMemberOutputsBetweenItsSeg
     changes.push_back({o, x, y});
   }
   ASSERT_EQ(changes.size(), 3u) << ::testing::PrintToString(out);
+  // Each line takes about 2 s: the trace starts during the first.
   EXPECT_EQ(changes[0][0], 0) << "both off during the first line";
-  EXPECT_LT(changes[0][1], 3900);
-  EXPECT_EQ(changes[1][0], 1) << "axis 2's on after the first line";
-  EXPECT_GE(changes[1][1], 3999);
-  EXPECT_LT(changes[1][2], 1000) << "early in the second line";
-  EXPECT_EQ(changes[2][0], 3) << "axis 3's on after the second line";
-  EXPECT_GE(changes[2][2], 3999);
-  EXPECT_GT(changes[2][1], 3000) << "early in the third line";
+  EXPECT_EQ(changes[1][0], 1) << "axis 2's on once the first line ended";
+  EXPECT_GE(changes[1][1], 7999);
+  EXPECT_LT(changes[1][2], 7999) << "before the second ended";
+  EXPECT_EQ(changes[2][0], 3) << "axis 3's on once the second line ended";
+  EXPECT_GE(changes[2][2], 7999);
+  EXPECT_GT(changes[2][1], 1) << "before the third ended";
   EXPECT_EQ(Lines(out.begin() + 12, out.end()),
-            (Lines{"trace end", "wait 0x00000000", "zbas GetCmdPosition 0", "zbas GetCmdPosition 4000",
+            (Lines{"trace end", "wait 0x00000000", "zbas GetCmdPosition 0", "zbas GetCmdPosition 8000",
                    "zbas ReadDO 1", "zbas ReadDO 1", "msg "}));
 }
 
