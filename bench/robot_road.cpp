@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "bench/bench_support.h"
@@ -52,6 +53,15 @@ struct Cards {
   ~Cards() { TakeDown(); }
 };
 Cards* g_cards = nullptr;
+
+// The counters of calls timed beside Mvx_AxMoveAbs: ax_ and `prefix`
+// p50/p99, and `prefix`to_ax_p50, the ratio of the two medians.
+void ReportBesideAxis(benchmark::State& state, Latencies& ax, Latencies& other, const std::string& prefix) {
+  const double ax50 = ax.Quantile(0.5), other50 = other.Quantile(0.5);
+  ax.Report(state, "ax_");
+  other.Report(state, prefix);
+  state.counters[prefix + "to_ax_p50"] = ax50 > 0.0 ? other50 / ax50 : 0.0;
+}
 
 void BM_RbMoveLinearAbsBesideAxMoveAbs(benchmark::State& state) {
   if (g_cards == nullptr || !g_cards->ok) {
@@ -107,10 +117,7 @@ void BM_RbMoveLinearAbsBesideAxMoveAbs(benchmark::State& state) {
     state.SkipWithError("move refused");
     return;
   }
-  const double ax50 = ax.Quantile(0.5), rb50 = rb.Quantile(0.5);
-  ax.Report(state, "ax_");
-  rb.Report(state, "rb_");
-  state.counters["rb_to_ax_p50"] = ax50 > 0.0 ? rb50 / ax50 : 0.0;
+  ReportBesideAxis(state, ax, rb, "rb_");
 }
 BENCHMARK(BM_RbMoveLinearAbsBesideAxMoveAbs)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -159,10 +166,7 @@ void BM_RbAddPathBesideAxMoveAbs(benchmark::State& state) {
     state.SkipWithError("move or segment refused");
     return;
   }
-  const double ax50 = ax.Quantile(0.5), seg50 = seg.Quantile(0.5);
-  ax.Report(state, "ax_");
-  seg.Report(state, "seg_");
-  state.counters["seg_to_ax_p50"] = ax50 > 0.0 ? seg50 / ax50 : 0.0;
+  ReportBesideAxis(state, ax, seg, "seg_");
 }
 BENCHMARK(BM_RbAddPathBesideAxMoveAbs)->Unit(benchmark::kMicrosecond)->Iterations(300);
 

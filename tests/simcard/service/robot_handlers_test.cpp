@@ -170,7 +170,6 @@ TEST(RobotHandlers, MovesNameGroupZeroAndRunAsSent) {
   EXPECT_EQ(arc.Get<std::uint32_t>(144), MVX_ERR_INVALID_GROUP_HANDLE);
 }
 
-
 // A robot path batch: group 0 with its four members, the robot table's
 // kinds, and the joint move (161) refused after the segments before it
 // were queued.
