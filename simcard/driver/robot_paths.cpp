@@ -64,10 +64,13 @@ bool AbsoluteCoords(std::uint16_t c, const GpHandleBlock& g) {
   return IsMotion(c) && c % 2 == 1;
 }
 
-// A robot value in pulses per second over F, in thousandths per second.
-std::int32_t PerThousand(double pulses, double factor) {
-  return platform::TruncToI32(platform::SafeDiv(pulses, factor, 0.0) * 1000.0);
+// A robot bound in pulses per second (or squared) over F, in thousandths,
+// truncated; as a word it is at most the largest one (a small F must not
+// turn a large bound into none).
+double PerThousand(double pulses, double factor) {
+  return std::trunc(platform::SafeDiv(pulses, factor, 0.0) * 1000.0);
 }
+std::int32_t BoundWord(double bound) { return bound >= 2147483647.0 ? 2147483647 : platform::TruncToI32(bound); }
 
 // A scaled value in thousandths, rounded; false when it leaves the 32-bit
 // range (or is no number).
@@ -201,8 +204,8 @@ MvxErrorCode BuildRobotSegment(GpHandleBlock& g, const RobotSegment& seg, const 
     set.profile.jerk_mode = g.profile.jerk_mode;
     set.profile.scurve_percent = 50.0f;
     set.speed_forward = g.speed_forward != 0;
-    set.max_acc = PerThousand(static_cast<double>(g.max_acc), g.unit_factor);
-    set.max_vel = PerThousand(static_cast<double>(g.members[0].axis->max_vel), g.unit_factor);
+    set.max_acc = BoundWord(PerThousand(static_cast<double>(g.max_acc), g.unit_factor));
+    set.max_vel = BoundWord(PerThousand(static_cast<double>(g.members[0].axis->max_vel), g.unit_factor));
     set.robot = true;
     PathSegmentPlan plan;
     plan.code = c == kRbEnd ? kPlanEnd : (c == kRbDwell ? kPlanDwell : c);

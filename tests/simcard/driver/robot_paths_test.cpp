@@ -297,4 +297,17 @@ TEST_F(DriverRobotPaths, ClosingTheRobotFreesItsLoadedPaths) {
   EXPECT_EQ(Mvx_RbMovePath(robot_, h), MVX_ERR_INVALID_PATH_HANDLE);
 }
 
+
+// The S-curve travels as the jerk mode itself: scaled like a velocity by a
+// factor above 1000 it would come out 0, a T-curve.
+TEST_F(DriverRobotPaths, AnSCurveSegmentKeepsItsJerkWhateverTheFactor) {
+  ASSERT_EQ(Mvx_SetF64Property(robot_, MVX_PROP_RB_JERK, 1.0), kOk);
+  ASSERT_NE(Rec(robot_).profile.jerk_mode, 0u);
+  Rec(robot_).unit_factor = 2000.0;
+  ASSERT_EQ(Add(MVX_RBPATH_ABSLINE, {200, 350, 0, 90}), kOk);
+  const PathSegment s = OnlySegment();
+  EXPECT_NE(s.acc_jerk, 0);
+  EXPECT_NE(s.dec_jerk, 0);
+}
+
 }  // namespace
