@@ -10,6 +10,7 @@
 #include "simcard/driver/config_image.h"
 #include "simcard/driver/config_load.h"
 #include "simcard/driver/group_moves.h"
+#include "simcard/driver/path_files.h"
 #include "simcard/driver/pipe_client.h"
 #include "simcard/driver/scara.h"
 #include "simcard/protocol/control_codes.h"
@@ -31,19 +32,6 @@ constexpr std::uint32_t kJoints = 4;
 
 std::uint32_t TruncWord(double v) { return platform::TruncToU32(v); }
 
-// The robot of a handle, open on the service; null with *rc set when not.
-GpHandleBlock* OpenRobot(MvxHandle handle, MvxErrorCode* rc) {
-  GpHandleBlock* g = GroupOf(handle);
-  if (g == nullptr) {
-    *rc = MVX_ERR_INVALID_HANDLE;
-    return nullptr;
-  }
-  if (g->token == 0) {
-    *rc = MVX_ERR_INVALID_ROBOT_HANDLE;
-    return nullptr;
-  }
-  return g;
-}
 
 // The bound of a world move's driving velocity: MaxVel / F x 1000.
 std::uint32_t WorldVelocityBound(const GpHandleBlock& g) {
@@ -75,6 +63,7 @@ void ReleaseRobot(GpHandleBlock& g) {
   g.robot_open_count = 0;
   g.token = 0;
   g.pipe = nullptr;
+  FreeLoadedPaths(g);
 }
 
 // ---- Count checks of the moves ----
@@ -100,7 +89,7 @@ MvxErrorCode CheckCounts(GpHandleBlock& g, const void* values, std::uint32_t* co
 
 MvxErrorCode JointMove(MvxHandle handle, double* values, std::uint32_t* count, bool absolute) {
   MvxErrorCode rc = MVX_SUCCESS;
-  GpHandleBlock* g = OpenRobot(handle, &rc);
+  GpHandleBlock* g = TessaOpenRobot(handle, &rc);
   if (g == nullptr) return rc;
   if (const MvxErrorCode c = CheckCounts(*g, values, count, true); c != MVX_SUCCESS) return c;
   for (std::uint32_t m = 0; m < kJoints; ++m) {
@@ -146,7 +135,7 @@ enum class Straight { kDirectRel, kDirectAbs, kLinearRel, kLinearAbs };
 
 MvxErrorCode StraightMove(MvxHandle handle, double* values, std::uint32_t* count, Straight kind) {
   MvxErrorCode rc = MVX_SUCCESS;
-  GpHandleBlock* g = OpenRobot(handle, &rc);
+  GpHandleBlock* g = TessaOpenRobot(handle, &rc);
   if (g == nullptr) return rc;
   const bool relative = kind == Straight::kDirectRel || kind == Straight::kLinearRel;
   const bool direct = kind == Straight::kDirectRel || kind == Straight::kDirectAbs;
@@ -226,7 +215,7 @@ void PlaceCentre(const double p[kJoints], unsigned plane, const double c[2], dou
 MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, std::uint32_t* count,
                      std::uint16_t direction, Arc kind) {
   MvxErrorCode rc = MVX_SUCCESS;
-  GpHandleBlock* g = OpenRobot(handle, &rc);
+  GpHandleBlock* g = TessaOpenRobot(handle, &rc);
   if (g == nullptr) return rc;
   if (FindDevHandle(g->device_number) == nullptr) return MVX_ERR_FUNCTION_NOT_SUPPORTED;
   if (direction > 1 || first == nullptr || end == nullptr || count == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
@@ -328,7 +317,7 @@ MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, s
 template <typename Record>
 MvxErrorCode PlainCommand(MvxHandle handle, std::uint32_t code) {
   MvxErrorCode rc = MVX_SUCCESS;
-  GpHandleBlock* g = OpenRobot(handle, &rc);
+  GpHandleBlock* g = TessaOpenRobot(handle, &rc);
   if (g == nullptr) return rc;
   Record r{};
   return GpRequest(*g, code, r);
@@ -340,6 +329,19 @@ bool MovingState(GpHandleBlock& g) {
 }
 
 }  // namespace
+
+GpHandleBlock* TessaOpenRobot(MvxHandle handle, MvxErrorCode* rc) {
+  GpHandleBlock* g = GroupOf(handle);
+  if (g == nullptr) {
+    *rc = MVX_ERR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (g->token == 0) {
+    *rc = MVX_ERR_INVALID_ROBOT_HANDLE;
+    return nullptr;
+  }
+  return g;
+}
 
 MoveProfile TessaRbJointProfile(const GpHandleBlock& g) {
   MoveProfile p{};
@@ -533,7 +535,7 @@ MvxErrorCode Mvx_RbResetError(MvxHandle robot) {
 MvxErrorCode Mvx_RbGetState(MvxHandle robot, uint16_t* state) {
   return TessaExport([&]() -> MvxErrorCode {
     MvxErrorCode rc = MVX_SUCCESS;
-    GpHandleBlock* g = tessa::OpenRobot(robot, &rc);
+    GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (state == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
     return tessa::TessaGpGetState(*g, state);
@@ -543,7 +545,7 @@ MvxErrorCode Mvx_RbGetState(MvxHandle robot, uint16_t* state) {
 MvxErrorCode Mvx_RbSetActPosition(MvxHandle robot, const double* joints, uint32_t count) {
   return TessaExport([&]() -> MvxErrorCode {
     MvxErrorCode rc = MVX_SUCCESS;
-    GpHandleBlock* g = tessa::OpenRobot(robot, &rc);
+    GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (joints == nullptr || count != g->member_count) return MVX_ERR_INVALID_INPUT_PARAM;
     for (std::uint32_t m = 0; m < g->member_count; ++m) {
@@ -662,7 +664,7 @@ MvxErrorCode Mvx_RbChangeVel(MvxHandle robot, double velocity) {
 MvxErrorCode Mvx_RbChangeVelByRate(MvxHandle robot, uint32_t rate) {
   return TessaExport([&]() -> MvxErrorCode {
     MvxErrorCode rc = MVX_SUCCESS;
-    GpHandleBlock* g = tessa::OpenRobot(robot, &rc);
+    GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (!tessa::MovingState(*g)) return MVX_ERR_INVALID_ROBOT_STATES;
     if (static_cast<double>(g->profile.vel_high) * static_cast<double>(rate) * 0.01 > static_cast<double>(g->max_vel))
@@ -677,7 +679,7 @@ MvxErrorCode Mvx_RbChangeVelByRate(MvxHandle robot, uint32_t rate) {
 MvxErrorCode Mvx_RbGetCmdVel(MvxHandle robot, double* velocity) {
   return TessaExport([&]() -> MvxErrorCode {
     MvxErrorCode rc = MVX_SUCCESS;
-    GpHandleBlock* g = tessa::OpenRobot(robot, &rc);
+    GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (velocity == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
     cc::GpCmdRequest r{};

@@ -24,6 +24,10 @@ namespace tessa {
 inline constexpr std::uint8_t kRbWorldMove = 0;
 inline constexpr std::uint8_t kRbJointMove = 1;
 
+// The robot of a handle, open on the service; null with *rc set when not
+// (MVX_ERR_INVALID_HANDLE, or MVX_ERR_INVALID_ROBOT_HANDLE for a closed one).
+GpHandleBlock* TessaOpenRobot(MvxHandle handle, MvxErrorCode* rc);
+
 // The robot's values from the device's cached configuration image into the
 // record: as the device open gives it (arm lengths in thousandths,
 // velocities and accelerations in pulses), or after a configuration load
