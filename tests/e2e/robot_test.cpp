@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -59,15 +60,26 @@ class RobotE2E : public ::testing::Test {
     }, 30000);
   }
   void World(double w[4]) { ASSERT_EQ(Mvx_RbGetCmdPosition(rb_, w, 4), MVX_SUCCESS); }
-  // Samples the world position until the robot stops; `f` gets each.
+  // Samples the world position until the robot stops; `f` gets each sample
+  // whose four joint reads took less than 5 ms. The joints are read one
+  // after another, so a read that a loaded machine held up longer mixes
+  // joints of points far apart on the path: such a sample says nothing of
+  // the path and is left out. Enough quick samples must remain.
   template <typename F>
   void Follow(F f) {
+    int quick = 0;
     ASSERT_TRUE(svctest::WaitFor([&] {
       double w[4];
-      if (Mvx_RbGetCmdPosition(rb_, w, 4) == MVX_SUCCESS) f(w);
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool read = Mvx_RbGetCmdPosition(rb_, w, 4) == MVX_SUCCESS;
+      if (read && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(5)) {
+        f(w);
+        ++quick;
+      }
       const std::uint16_t s = State();
       return s == kReady || s == kErrorStop;
     }, 30000));
+    EXPECT_GE(quick, 20) << "too few quick samples to judge the path";
   }
 
   static constexpr std::uint32_t kNumber = 0xAE000000;
