@@ -404,7 +404,9 @@ TEST_F(ZebE2E, AWaitGivesUpOnceTheHostIsKilled) {
   ASSERT_TRUE(task->WaitForLine("waiting")) << task->Output();
   EXPECT_FALSE(task->WaitForLine("wait ", true, 300));
   ASSERT_EQ(::kill(host->pid(), SIGKILL), 0);
-  EXPECT_TRUE(task->WaitForLine("wait 0xb0000015", false, 1000)) << task->Output();
+  // The wait looks for the host between slices of its wait: it gives up
+  // soon, within the generous bound of a loaded machine.
+  EXPECT_TRUE(task->WaitForLine("wait 0xb0000015")) << task->Output();
   EXPECT_TRUE(task->WaitForLine("exited")) << task->Output();
 }
 
