@@ -117,6 +117,22 @@ MotionDevice* GetCylDevice(std::uint16_t cylinder) {
   return nullptr;
 }
 
+std::vector<std::uint8_t*> SharedCardRecords() {
+  std::vector<std::uint8_t*> records;
+  std::uint8_t* p = SegmentBase();
+  const std::int32_t count = SharedMotionDevCount();
+  const int n = p == nullptr || count < 0 ? 0 : (count > layout::kMaxMotionCards ? layout::kMaxMotionCards : count);
+  for (int i = 0; i < n; ++i) records.push_back(p + layout::MotionCard(i));
+  return records;
+}
+
+std::uint8_t* FindCardRecord(std::uint32_t device_number) {
+  for (std::uint8_t* r : SharedCardRecords()) {
+    if (static_cast<std::uint32_t>(layout::LoadI32(r + layout::kCardDeviceNumber)) == device_number) return r;
+  }
+  return nullptr;
+}
+
 std::uint32_t GetAxisCardIndex(std::uint16_t axis) {
   if (g_motion.empty()) return 0;
   for (std::uint32_t i = 0; i < g_motion.size(); ++i) {

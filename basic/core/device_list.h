@@ -33,6 +33,11 @@ MotionDevice* GetIoDevice(std::int32_t channel, std::uint32_t* kind, std::uint16
                           DaqDevice** daq = nullptr);
 // The device of a cylinder number; none reports "Wrong Cyl Index: n !".
 MotionDevice* GetCylDevice(std::uint16_t cylinder);
+// The MotionCardInfo records, as many as the shared count of motion cards,
+// in order (none while the process is not attached).
+std::vector<std::uint8_t*> SharedCardRecords();
+// The first of them with the device number; nullptr when none has it.
+std::uint8_t* FindCardRecord(std::uint32_t device_number);
 // The card index of an axis number (for the device caches).
 std::uint32_t GetAxisCardIndex(std::uint16_t axis);
 

@@ -34,6 +34,17 @@ inline constexpr std::size_t kAxisCfgReportedError = 4;
 inline constexpr std::size_t kCardRoom = kGlobalData - kMotionCards;  // 32,752
 inline constexpr int kMaxMotionCards = 3;
 
+// Inside a MotionCardInfo record: its device number, its two cam entries
+// (cam table number, table id, master, slave; u16 each; entry k holds the
+// table loaded with table id k) and the path link's two ready values (f64).
+inline constexpr std::size_t kCardDeviceNumber = 20;
+inline constexpr std::size_t kCardCamEntries = 8248;
+inline constexpr std::size_t kCamEntrySize = 8;
+inline constexpr int kCamEntryCount = 2;
+inline constexpr std::size_t kCardReadyValue1 = 8264;
+inline constexpr std::size_t kCardReadyValue2 = 8272;
+static_assert(kCardReadyValue2 + 8 == kMotionCardSize);
+
 // Offsets inside ZebGlobalData (from G).
 inline constexpr std::size_t kVrTable = 0;             // 10,000 f64
 inline constexpr std::size_t kVrCount = 10000;

@@ -236,6 +236,38 @@ TEST_F(ZebGroupMotionE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndW
   EXPECT_EQ(Probe({"groupcfg", "0", "0"}), (Lines{"groupcfg in_use 0 card_group 0 mask 3 axes 2 count 0"}));
 }
 
+// Path link, cam tables and the group's PWM on the simulated card, whose
+// driver has no path-link start or stop, no cam table of these forms and no
+// group PWM: each statement lands the card's answer where failures of its
+// family go (a refused read answers 0, whatever the driver left in the
+// word), and the path buffered for the link stays unstarted.
+TEST_F(ZebGroupMotionE2E, PathLinkCamAndGroupPwmStatementsLandTheCardsAnswers) {
+  const Axis& a0 = *a0_;
+  const double x0 = a0.Position();
+  const Lines out = Probe({"initprocess", "baseax", "0,1", "zbas", "PathLinkBegin", "2", "pathline", "1000", "500",
+                           "zbas", "PathLinkEnd", "", "errword", "0", "errword", "1", "msg", "pathstatus",
+                           "zbas", "GetPWMLinkVelEn", "", "errword", "1", "msg",
+                           "zbas", "SetPWMRefVel", "5", "errword", "1", "msg",
+                           "setvr", "100", "0", "setvr", "101", "0", "setvr", "102", "10", "setvr", "103", "20",
+                           "zbas", "DownLoadCamTable", "1,0,1,100,2,0,0", "sys", "msg",
+                           "setsys", "0", "zbas", "CamInAxis", "1,1,1", "sys",
+                           "setsys", "0", "zbas", "CamInAxis", "5,1,1", "sys", "msg",
+                           "zbas", "PathLinkInitial", "2,1,2,3,4,10,0.5,0.5,1,0,0", "errword", "0", "errword", "1",
+                           "msg", "zbas", "PathLinkStop", "0x8000", "errword", "1", "exitprocess"});
+  const std::string missing = "0x80000054", missing_text = "msg Function does not supported.";
+  const std::string refused = "0x80005002", refused_text = "msg PropertyId is not supported.";
+  EXPECT_EQ(out, (Lines{"zbas PathLinkBegin 0", "pathline 0x00000000 0x00000000", "zbas PathLinkEnd 0",
+                        "errword " + missing, "errword " + missing, missing_text,
+                        "pathstatus 0x00000000 remaining 1",  // the line waits; the card counts no end
+                        "zbas GetPWMLinkVelEn 0", "errword " + refused, refused_text,
+                        "zbas SetPWMRefVel 0", "errword 0x8000000a", "msg PropertyID is not supported.",
+                        "zbas DownLoadCamTable 0", "sys " + missing, missing_text, "zbas CamInAxis 0",
+                        "sys " + missing, "zbas CamInAxis 0", "sys 0xb000200c", "msg The Cam index is not found.",
+                        "zbas PathLinkInitial 0", "errword " + refused, "errword " + refused, refused_text,
+                        "zbas PathLinkStop 0", "errword " + missing}));
+  EXPECT_EQ(a0.Position(), x0) << "the linked path never started";
+}
+
 // Axis channels of axis 0: inputs 0 to 3, outputs 0 to 3 (its bits 4 to 7);
 // cylinder 9 on outputs 1 and 2, forward and back each done 300 ms after
 // the start of its stroke.
@@ -276,6 +308,24 @@ TEST_F(ZebDevicesE2E, AnAxisOutputPushedFromTheImageAndACylinderStrokeATaskWaits
   EXPECT_TRUE(task->WaitForLine("cylstarted 3")) << "moving forward: " << task->Output();
   EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cylstatus 0x00000000 1")) << "at its forward end: " << task->Output();
+  EXPECT_EQ(task->Wait(), 0);
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+}
+
+TEST_F(ZebDevicesE2E, ACylinderStrokeOfTheStatementsEndsAWaitOnTheCylinder) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(zebtest::StartHost(&host, Write("cyl.xml", CylinderConfig())), "ZEB_Initialize: 0x00000000");
+  auto task = zebtest::StartProbe({"initprocess", "zbas", "CylBase", "9", "zbas", "CylMove", "0x8000,1", "cylstarted", "9", "wait",
+                                   "0x8000", "8", "zbas", "CylStatus", "9", "sys", "exitprocess"});
+  EXPECT_TRUE(task->WaitForLine("zbas CylMove 0")) << task->Output();
+  // Until the card took the stroke: before that the cylinder is idle, which a wait takes for done.
+  EXPECT_TRUE(task->WaitForLine("cylstarted 3")) << "moving forward: " << task->Output();
+  EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
+  EXPECT_TRUE(task->WaitForLine("zbas CylStatus 1")) << "at its forward end: " << task->Output();
+  EXPECT_TRUE(task->WaitForLine("sys 0x00000000")) << task->Output();
   EXPECT_EQ(task->Wait(), 0);
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0);

@@ -147,6 +147,36 @@ bool RunStatement(const std::string& name, const std::vector<double>& a, double*
     *answer = ZBAS_GETCMPFLAG(axis);
   } else if (name == "RESETCMP") {
     ZBAS_RESETCMP(axis);
+  } else if (name == "CylBase" || name == "CylMove" || name == "CylStatus") {
+    // Cylinders: the list of one, a stroke, the status.
+    if (name == "CylBase") ZBAS_CylBase(i(0), 0x7FFF);
+    else if (name == "CylMove") ZBAS_CylMove(axis, static_cast<std::uint32_t>(at(1)));
+    else *answer = ZBAS_CylStatus(axis);
+  } else if (name.rfind("PathLink", 0) == 0) {
+    // Path link: the master or axis first; the set-up's four limits, value,
+    // three ratios and two extra values after it.
+    double limits[4] = {at(1), at(2), at(3), at(4)};
+    const double ratios[3] = {at(6), at(7), at(8)};
+    if (name == "PathLinkInitial") ZBAS_PathLinkInitial(axis, limits, at(5), ratios, at(9), at(10));
+    else if (name == "PathLinkBegin") ZBAS_PathLinkBegin(axis);
+    else if (name == "PathLinkEnd") ZBAS_PathLinkEnd();
+    else if (name == "PathLinkStop") ZBAS_PathLinkStop(axis);
+    else if (name == "PathLinkGetBufState") *answer = ZBAS_PathLinkGetBufState(axis);
+    else if (name == "PathLinkStatus") *answer = ZBAS_PathLinkStatus(axis);
+    else return false;
+  } else if (name == "DownLoadCamTable") {
+    // Cam number, master, slave, VR start, count, table id, third column.
+    ZBAS_DownLoadCamTable(axis, static_cast<std::uint16_t>(at(1)), static_cast<std::uint16_t>(at(2)), i(3), i(4),
+                          static_cast<std::uint16_t>(at(5)), i(6));
+  } else if (name == "CamInAxis") {
+    ZBAS_CamInAxis(axis, at(1), at(2), 0, 0, 0, 0, 0);
+  } else if (name == "SetPWMRefVel" || name == "GetPWMRefVel" || name == "SetPWMLinkVelEn" ||
+             name == "GetPWMLinkVelEn") {
+    // The group's PWM: the value alone (no axis).
+    if (name == "SetPWMRefVel") ZBAS_SetPWMRefVel(at(0));
+    else if (name == "GetPWMRefVel") *answer = ZBAS_GetPWMRefVel();
+    else if (name == "SetPWMLinkVelEn") ZBAS_SetPWMLinkVelEn(static_cast<std::uint32_t>(at(0)));
+    else *answer = ZBAS_GetPWMLinkVelEn();
   } else {
     return false;
   }

@@ -796,6 +796,56 @@ ZEB_EXPORT uint32_t ZBAS_GetEmgLogic(void);
 ZEB_EXPORT uint32_t ZBAS_GetEmgFilter(void);
 
 /*
+ * Path link: a buffered path of the first two base axes that their card
+ * runs linked to a master axis of the same card. The checks store
+ * ZEB_ERR_AXIS_INDEX in the system error word with their text; a failure of
+ * the card goes to every base axis's error word. An axis argument with bit
+ * 0x8000 means the first base axis.
+ */
+/* limits: four values, scaled in place to the master's pulses; ratios: three. */
+ZEB_EXPORT void ZBAS_PathLinkInitial(uint16_t master, double* limits, double value, const double* ratios,
+                                     double first_extra, double second_extra);
+/* Makes the group and buffers the following path statements. */
+ZEB_EXPORT void ZBAS_PathLinkBegin(uint16_t master);
+/* Ends the path and starts the link; path mode ends only when it started. */
+ZEB_EXPORT void ZBAS_PathLinkEnd(void);
+ZEB_EXPORT void ZBAS_PathLinkStop(uint16_t axis);
+/* values: three. */
+ZEB_EXPORT void ZBAS_PathLinkSetProcBuffer(uint16_t master, const double* values, double speed);
+/* The card's word, 0 when it cannot be read. */
+ZEB_EXPORT uint32_t ZBAS_PathLinkGetBufState(uint16_t axis);
+ZEB_EXPORT uint32_t ZBAS_PathLinkStatus(uint16_t axis);
+ZEB_EXPORT void ZBAS_PathLinkResetBuffer(uint16_t axis);
+/* The ready values kept by ZBAS_PathLinkInitial, the second less offset; 0. */
+ZEB_EXPORT int32_t ZBAS_PathLinkGetReadyData(double* first, double* second, double offset);
+
+/*
+ * Cam tables (numbers 0 to 7, table ids 0 and 1): a download registers the
+ * number on the master's card and builds the table from VR registers
+ * (master and slave positions in pairs from vr_start, the third column
+ * behind them when with_third is not 0); the configuration and the coupling
+ * find the card by the number. Failures go to the system error word.
+ */
+ZEB_EXPORT void ZBAS_DownLoadCamTable(uint16_t cam, uint16_t master, uint16_t slave, int32_t vr_start,
+                                      int32_t count, uint16_t table_id, int32_t with_third);
+ZEB_EXPORT void ZBAS_CamTableConfig(uint16_t cam, uint16_t first, uint16_t second, uint16_t third);
+ZEB_EXPORT void ZBAS_CamInAxis(uint16_t cam, double first, double second, uint32_t w1, uint32_t w2, uint32_t w3,
+                               uint32_t w4, uint32_t w5);
+
+/*
+ * PWM of the process's interpolation group (made from the base axes when
+ * there is none): the link to the path velocity (0 or 1), the monitor mode
+ * (0 or 1) and the reference velocity. Failures go to every base axis's
+ * error word; a getter that cannot read answers 0.
+ */
+ZEB_EXPORT void ZBAS_SetPWMLinkVelEn(uint32_t enable);
+ZEB_EXPORT uint32_t ZBAS_GetPWMLinkVelEn(void);
+ZEB_EXPORT void ZBAS_SetPWMMonitorMode(uint32_t mode);
+ZEB_EXPORT uint32_t ZBAS_GetPWMMonitorMode(void);
+ZEB_EXPORT void ZBAS_SetPWMRefVel(double velocity);
+ZEB_EXPORT double ZBAS_GetPWMRefVel(void);
+
+/*
  * Cylinders: the argument is a configured cylinder number (0 to 1023), or
  * with bit 0x8000 the process's cylinder list (one value per listed
  * cylinder). Failures go to the system error word. A backward flag of 0

@@ -99,6 +99,15 @@ TEST(ZebLibrary, NmListsEveryAxisStatement) {
 #undef ZEB_AXIS_PARAM
   EXPECT_EQ(names.size(), 57u + 2 * 119);
   for (const std::string& name : names) EXPECT_EQ(exported.count(name), 1u) << name;
+  // Path link, cam tables and the group's PWM.
+  for (const char* name : {"ZBAS_PathLinkInitial", "ZBAS_PathLinkBegin", "ZBAS_PathLinkEnd", "ZBAS_PathLinkStop",
+                           "ZBAS_PathLinkSetProcBuffer", "ZBAS_PathLinkGetBufState", "ZBAS_PathLinkStatus",
+                           "ZBAS_PathLinkResetBuffer", "ZBAS_PathLinkGetReadyData", "ZBAS_DownLoadCamTable",
+                           "ZBAS_CamTableConfig", "ZBAS_CamInAxis", "ZBAS_SetPWMLinkVelEn", "ZBAS_GetPWMLinkVelEn",
+                           "ZBAS_SetPWMMonitorMode", "ZBAS_GetPWMMonitorMode", "ZBAS_SetPWMRefVel",
+                           "ZBAS_GetPWMRefVel"}) {
+    EXPECT_EQ(exported.count(name), 1u) << name;
+  }
 }
 
 TEST(ZebLibrary, CarriesTheBuildVersionAndItsClassDoesNothing) {

@@ -551,5 +551,21 @@ MvxErrorCode Mvx_AxSetCmpDO(MvxHandle a0, uint32_t a1) { return Logged("Mvx_AxSe
 MvxErrorCode Mvx_AxGetActualPosition(MvxHandle a0, double* a1) { return Logged("Mvx_AxGetActualPosition", a0, a1); }
 MvxErrorCode Mvx_AxGetMotionIO(MvxHandle a0, uint32_t* a1) { return Logged("Mvx_AxGetMotionIO", a0, a1); }
 MvxErrorCode Mvx_AxGetMotionStatus(MvxHandle a0, uint32_t* a1) { return Logged("Mvx_AxGetMotionStatus", a0, a1); }
+// Path-link stop and cam tables; a table's columns are logged value by value.
+MvxErrorCode Mvx_PathLinkStop(MvxHandle a0) { return Logged("Mvx_PathLinkStop", a0); }
+MvxErrorCode Mvx_DevConfigCAMTable_New(MvxHandle a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4) { return Logged("Mvx_DevConfigCAMTable_New", a0, a1, a2, a3, a4); }
+MvxErrorCode Mvx_AxCamInAx_New(MvxHandle a0, MvxHandle a1, uint32_t a2, double a3, double a4, uint32_t a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9) { return Logged("Mvx_AxCamInAx_New", a0, a1, a2, a3, a4, a5, a6, a7, a8, a9); }
+MvxErrorCode Mvx_DevDownloadCAMTable_New(MvxHandle dev, uint32_t table, void* master, void* slave, void* third, uint32_t count) {
+  auto column = [&](const void* v) {
+    if (v == nullptr) return std::string("null");
+    std::string t = "f64[]";
+    for (uint32_t i = 0; i < count; ++i) t += " " + Num(static_cast<const double*>(v)[i]);
+    return t;
+  };
+  LogLine("Mvx_DevDownloadCAMTable_New(" + HandleName(dev) + ", u32 " + std::to_string(table) + ", " + column(master) +
+          ", " + column(slave) + ", " + column(third) + ", u32 " + std::to_string(count) + ")");
+  MvxErrorCode scripted = MVX_SUCCESS;
+  return ScriptedResult("Mvx_DevDownloadCAMTable_New", dev, &scripted) ? scripted : MVX_SUCCESS;
+}
 
 MVX_END_C

@@ -43,6 +43,7 @@ bool GroupProperty(MvxHandle handle, std::uint32_t id, void* value, std::uint32_
   if (TagOf(handle) == HANDLE_TAG_GROUP) {
     if (id == 706) return put(g.card_group, g.card_group_result);
     if (id == 806) return put(g.member_mask, g.member_mask_result);
+    if (id == 823) return false;  // the PWM reference velocity: logged and scripted as any property
     *rc = 0x8000000Au;
     return true;
   }
@@ -182,7 +183,7 @@ MvxErrorCode Mvx_PathLinkStart(MvxHandle axis, void* group, uint32_t) {
   ++g.path_link_starts;
   g.last_axis_phy = PhyOf(axis);
   g.had_group = group != nullptr;
-  return MVX_SUCCESS;
+  return g.path_link_start_result;
 }
 
 MvxErrorCode Mvx_AxTangentInGp(MvxHandle axis, MvxHandle group, const int16_t*, uint8_t, uint16_t) {

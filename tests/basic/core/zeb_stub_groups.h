@@ -63,6 +63,7 @@ struct ZebStubGroups {
   std::uint32_t tangents;
   std::uint16_t last_axis_phy;
   bool had_group;
+  std::uint32_t path_link_start_result;
 };
 using ZebStubGroupsFn = void(void (*f)(ZebStubGroups*, void*), void* arg);
 
