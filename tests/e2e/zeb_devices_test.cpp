@@ -244,7 +244,8 @@ TEST_F(ZebGroupMotionE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndW
 TEST_F(ZebGroupMotionE2E, PathLinkCamAndGroupPwmStatementsLandTheCardsAnswers) {
   const Axis& a0 = *a0_;
   const double x0 = a0.Position();
-  const Lines out = Probe({"initprocess", "baseax", "0,1", "zbas", "PathLinkBegin", "2", "pathline", "1000", "500",
+  const Lines out = zebtest::SteadyProbe({"initprocess", "sys", "baseax", "0,1", "zbas", "PathLinkBegin", "2",
+                           "pathline", "1000", "500",
                            "zbas", "PathLinkEnd", "", "errword", "0", "errword", "1", "msg", "pathstatus",
                            "zbas", "GetPWMLinkVelEn", "", "errword", "1", "msg",
                            "zbas", "SetPWMRefVel", "5", "errword", "1", "msg",
@@ -256,8 +257,8 @@ TEST_F(ZebGroupMotionE2E, PathLinkCamAndGroupPwmStatementsLandTheCardsAnswers) {
                            "msg", "zbas", "PathLinkStop", "0x8000", "errword", "1", "exitprocess"});
   const std::string missing = "0x80000054", missing_text = "msg Function does not supported.";
   const std::string refused = "0x80005002", refused_text = "msg PropertyId is not supported.";
-  EXPECT_EQ(out, (Lines{"zbas PathLinkBegin 0", "pathline 0x00000000 0x00000000", "zbas PathLinkEnd 0",
-                        "errword " + missing, "errword " + missing, missing_text,
+  EXPECT_EQ(out, (Lines{"sys 0x00000000", "zbas PathLinkBegin 0", "pathline 0x00000000 0x00000000",
+                        "zbas PathLinkEnd 0", "errword " + missing, "errword " + missing, missing_text,
                         "pathstatus 0x00000000 remaining 1",  // the line waits; the card counts no end
                         "zbas GetPWMLinkVelEn 0", "errword " + refused, refused_text,
                         "zbas SetPWMRefVel 0", "errword 0x8000000a", "msg PropertyID is not supported.",
@@ -318,8 +319,8 @@ TEST_F(ZebDevicesE2E, ACylinderStrokeOfTheStatementsEndsAWaitOnTheCylinder) {
   ASSERT_TRUE(card.running());
   std::unique_ptr<Host> host;
   ASSERT_EQ(zebtest::StartHost(&host, Write("cyl.xml", CylinderConfig())), "ZEB_Initialize: 0x00000000");
-  auto task = zebtest::StartProbe({"initprocess", "zbas", "CylBase", "9", "zbas", "CylMove", "0x8000,1", "cylstarted", "9", "wait",
-                                   "0x8000", "8", "zbas", "CylStatus", "9", "sys", "exitprocess"});
+  auto task = zebtest::StartTask({"zbas", "CylBase", "9", "zbas", "CylMove", "0x8000,1", "cylstarted", "9", "wait",
+                                  "0x8000", "8", "zbas", "CylStatus", "9", "sys", "exitprocess"});
   EXPECT_TRUE(task->WaitForLine("zbas CylMove 0")) << task->Output();
   // Until the card took the stroke: before that the cylinder is idle, which a wait takes for done.
   EXPECT_TRUE(task->WaitForLine("cylstarted 3")) << "moving forward: " << task->Output();
