@@ -20,25 +20,26 @@ namespace {
 
 class RobotE2E : public svctest::RobotCardE2E {
  protected:
-  // Samples the world position until the robot stops; `f` gets each. The
-  // joints are read one after another, so a sample whose read took long
-  // mixes joints of different moments: at 10 units a second, 5 ms of
-  // reading is 0.05 units of error. Such samples are left out.
+  // Samples the world position until the robot stops; `f` gets each sample
+  // whose four joint reads took less than 5 ms. The joints are read one
+  // after another, so a read that a loaded machine held up longer mixes
+  // joints of points far apart on the path: such a sample says nothing of
+  // the path and is left out. Enough quick samples must remain.
   template <typename F>
   void Follow(F f) {
-    int kept = 0;
+    int quick = 0;
     ASSERT_TRUE(svctest::WaitFor([&] {
       double w[4];
       const auto t0 = std::chrono::steady_clock::now();
-      const bool ok = Mvx_RbGetCmdPosition(rb_, w, 4) == MVX_SUCCESS;
-      if (ok && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(5)) {
+      const bool read = Mvx_RbGetCmdPosition(rb_, w, 4) == MVX_SUCCESS;
+      if (read && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(5)) {
         f(w);
-        ++kept;
+        ++quick;
       }
       const std::uint16_t s = State();
       return s == kReady || s == kErrorStop;
     }, 30000));
-    EXPECT_GT(kept, 0);
+    EXPECT_GE(quick, 20) << "too few quick samples to judge the path";
   }
 };
 

@@ -11,7 +11,7 @@
 //   send <text> | peek <type> <offset> | poke <type> <offset> <value> |
 //   wait <target> <type> | cancelwait <target> <type> | state <axis> |
 //   cmdpos <axis> | event <name> | threads | timedreset | kill <pid> |
-//   print <text> | resetevent <name> | messages | nodaq <library> |
+//   print <text> | require <line> | resetevent <name> | messages | nodaq <library> |
 //   baseax <a,b,...> | group | closegroup <wait> | groupcfg <card> <slot> |
 //   gpspeed <v> | gpline <d1> <d2> | gpstate | errword <axis> |
 //   cylmove <id> <direction> | cylstatus <id> | cylstarted <id> |
@@ -25,6 +25,9 @@
 // statements without one); until polls a getter of the axis until it
 // answers the value (within 20 s) and prints "until <statement> reached"
 // (or "missed" and its last answer).
+//
+// require ends the probe, printing nothing, unless the last line printed
+// equals its text: steps that cannot be undone wait for what they need.
 //
 // groupcfg's slot -1 is the current group's.
 //
@@ -66,7 +69,10 @@ namespace {
 
 namespace layout = zeb::layout;
 
+std::string g_last_line;
+
 void Out(const std::string& line) {
+  g_last_line = line;
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
@@ -526,6 +532,9 @@ int main(int argc, char** argv) {
       Out("errword " + Hex(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(std::atoi(arg()))))));
     } else if (cmd == "print") {
       Out(arg());
+    } else if (cmd == "require") {
+      // The steps after it run only when the last line was this one.
+      if (g_last_line != arg()) return 0;
     } else if (cmd == "peek" || cmd == "poke") {
       const std::string type = arg();
       const std::size_t offset = std::strtoul(arg(), nullptr, 0);
