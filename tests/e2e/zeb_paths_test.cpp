@@ -58,11 +58,7 @@ class ZebPathE2E : public ::testing::Test {
                                     "0x8000,40000"};
     all.insert(all.end(), steps.begin(), steps.end());
     all.push_back("exitprocess");
-    Lines out;
-    svctest::WaitFor([&] {
-      out = Probe(all);
-      return out.empty() || out[0].find("0xb0000006") == std::string::npos;
-    });
+    Lines out = zebtest::SteadyProbe(all);
     if (out.size() >= 5) out.erase(out.begin(), out.begin() + 5);
     return out;
   }
