@@ -10,11 +10,24 @@
 // Mvx_GpAddPath from "XQ" on (the goal: at least 2,000, so that 0.1-unit
 // moves at 6,000 units per minute never starve the path buffer), beside a
 // bare loop of Mvx_GpAddPath calls over the same points in the same run.
-// Counters job_blocks_per_s, bare_adds_per_s and job_to_bare.
+// Counters job_blocks_per_s, bare_adds_per_s and job_to_bare. The job
+// thread reads every axis state, the group state and the path status on
+// each of the five turns a block takes and sets the group's profile before
+// each add, so its rate is bound by the round trips of those calls. Where
+// the job's time goes, up to its last add: calls_per_block (motion API calls
+// of the job thread, each one pipe round trip or more), us_per_call,
+// in_calls_share and in_sleeps_share (of the feeding time), and
+// calls_bound_blocks_per_s, the rate the job would reach if its thread
+// spent no time at all outside those calls and sleeps; beside them
+// us_per_bare_state_read (a loop of Mvx_AxGetState, the cheapest call) and
+// reads_bound_blocks_per_s, the rate if every call of the job cost no more
+// than that read.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,16 +127,82 @@ BENCHMARK(BM_FeedBlendedJobAgainstParse)->Unit(benchmark::kMillisecond)->MinTime
 std::atomic<int> g_job_adds{0};
 std::atomic<std::int64_t> g_last_add_ns{0};
 
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The job thread's motion API calls and sleeps: totals, and the totals as
+// they stood at the last add.
+struct Spent {
+  std::int64_t calls = 0;
+  std::int64_t call_ns = 0;
+  std::int64_t sleep_ns = 0;
+};
+Spent g_spent;         // the job thread's calls and sleeps
+Spent g_spent_at_add;  // copied at each add
+std::mutex g_spent_lock;
+
+template <typename R, typename... A>
+struct Timed {
+  template <int Tag>
+  struct Slot {
+    static inline R (*original)(A...) = nullptr;
+    static R Call(A... a) {
+      const std::int64_t t0 = NowNs();
+      const R r = original(a...);
+      std::lock_guard<std::mutex> hold(g_spent_lock);
+      g_spent.call_ns += NowNs() - t0;
+      ++g_spent.calls;
+      return r;
+    }
+  };
+};
+template <int Tag, typename R, typename... A>
+void TimeCalls(R (*&slot)(A...)) {
+  using S = typename Timed<R, A...>::template Slot<Tag>;
+  S::original = slot;
+  slot = &S::Call;
+}
+
+void (*g_real_sleep)(std::uint32_t) = nullptr;
+void TimedSleep(std::uint32_t ms) {
+  const std::int64_t t0 = NowNs();
+  g_real_sleep(ms);
+  std::lock_guard<std::mutex> hold(g_spent_lock);
+  g_spent.sleep_ns += NowNs() - t0;
+}
+
 MvxErrorCode CountingAddPath(MvxHandle group, std::uint16_t command, std::uint16_t merge, double fh, double fl,
                              const double* end, const double* centre, std::uint32_t* count) {
   const MvxErrorCode rc = Mvx_GpAddPath(group, command, merge, fh, fl, end, centre, count);
   if (command != MVX_PATH_END && command != MVX_PATH_DELAY) {
-    g_last_add_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count();
+    g_last_add_ns = NowNs();
     ++g_job_adds;
+    std::lock_guard<std::mutex> hold(g_spent_lock);
+    g_spent_at_add = g_spent;
   }
   return rc;
+}
+
+// Every call of the job's feeding goes through the clock; the add's own
+// time counts through its wrapper like any other call.
+void TimeFeedCalls(mvx::gcode::GMMotionApi& api) {
+  TimeCalls<1>(api.GetProperty);
+  TimeCalls<2>(api.SetProperty);
+  TimeCalls<3>(api.GetLastError);
+  TimeCalls<4>(api.AxGetState);
+  TimeCalls<5>(api.AxGetCmdPosition);
+  TimeCalls<6>(api.GpGetState);
+  TimeCalls<7>(api.GpGetPathStatus);
+  TimeCalls<8>(api.GpAddAxis);
+  TimeCalls<9>(api.GpResetPath);
+  TimeCalls<10>(api.GpMovePath);
+  TimeCalls<11>(api.GpAddPath);
+  TimeCalls<12>(api.GpClose);
+  TimeCalls<13>(api.AxStopEmg);
+  g_real_sleep = api.SleepMs;
+  api.SleepMs = TimedSleep;
 }
 
 void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
@@ -153,12 +232,24 @@ void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
     Mvx_GpResetPath(&group);
     Mvx_GpClose(&group);
   }
+  // The cheapest call through the whole stack, a state read, as a floor
+  // for what each of the job's calls costs.
+  clock::duration reads{};
+  {
+    const auto t0 = clock::now();
+    for (int i = 0; i < kLines && ok; ++i) {
+      std::uint16_t st = 0;
+      ok = Mvx_AxGetState(axes[i % 4], &st) == MVX_SUCCESS;
+    }
+    reads = clock::now() - t0;
+  }
   if (!ok) {
-    state.SkipWithError("the bare loop was refused");
+    state.SkipWithError("the bare loops were refused");
     return;
   }
   mvx::gcode::GMMotionApi api = mvx::gcode::GMFrontMotionApi();
   api.GpAddPath = CountingAddPath;
+  TimeFeedCalls(api);
   mvx::gcode::GMUseMotionApi(&api);
   MvxHandle gm = nullptr;
   if (Mvx_GmOpen(card.dev, &gm) != MVX_SUCCESS) {
@@ -170,9 +261,14 @@ void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
   const std::string text = JobText();
   Mvx_GmLoadJobText(gm, text.c_str(), &errRow);
   clock::duration fed{};
+  Spent spent{};
   bool failed = false;
   for (auto _ : state) {
     g_job_adds = 0;
+    {
+      std::lock_guard<std::mutex> hold(g_spent_lock);
+      g_spent = g_spent_at_add = Spent{};
+    }
     const auto t0 = clock::now();
     Mvx_GmCommand(gm, "XQ");
     const auto deadline = t0 + std::chrono::seconds(60);
@@ -180,6 +276,12 @@ void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
     const clock::time_point last{std::chrono::duration_cast<clock::duration>(std::chrono::nanoseconds(g_last_add_ns.load()))};
     failed = failed || g_job_adds.load() < kLines;
     fed += last - t0;
+    {
+      std::lock_guard<std::mutex> hold(g_spent_lock);
+      spent.calls += g_spent_at_add.calls;
+      spent.call_ns += g_spent_at_add.call_ns;
+      spent.sleep_ns += g_spent_at_add.sleep_ns;
+    }
     // The run ends with the motion; the next one starts from where it ended.
     std::int32_t st = -1;
     while (clock::now() < deadline + std::chrono::seconds(60)) {
@@ -205,6 +307,18 @@ void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
     state.counters["job_blocks_per_s"] = blocks / fedSeconds;
     state.counters["bare_adds_per_s"] = kLines / bareSeconds;
     state.counters["job_to_bare"] = (blocks / fedSeconds) / (kLines / bareSeconds);
+  }
+  if (fedSeconds > 0 && spent.calls > 0) {
+    const double callSeconds = static_cast<double>(spent.call_ns) * 1e-9;
+    const double sleepSeconds = static_cast<double>(spent.sleep_ns) * 1e-9;
+    state.counters["calls_per_block"] = static_cast<double>(spent.calls) / blocks;
+    state.counters["us_per_call"] = callSeconds / static_cast<double>(spent.calls) * 1e6;
+    state.counters["in_calls_share"] = callSeconds / fedSeconds;
+    state.counters["in_sleeps_share"] = sleepSeconds / fedSeconds;
+    state.counters["calls_bound_blocks_per_s"] = blocks / (callSeconds + sleepSeconds);
+    const double readUs = std::chrono::duration<double>(reads).count() / kLines * 1e6;
+    state.counters["us_per_bare_state_read"] = readUs;
+    state.counters["reads_bound_blocks_per_s"] = 1e6 / (readUs * static_cast<double>(spent.calls) / blocks);
   }
 }
 BENCHMARK(BM_JobOnARunningCardBesideBareAddPath)->Unit(benchmark::kMillisecond)->Iterations(2);

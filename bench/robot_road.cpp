@@ -4,14 +4,19 @@
 // robot (the target check's inverse kinematics and position reads, the
 // request, the firmware taking it) beside Mvx_AxMoveAbs of a VRN-9641's
 // axis 0, interleaved in one run, each from rest. Counters rb_ and ax_
-// p50/p99 and rb_to_ax_p50 (goal: within 1.5).
+// p50/p99 and rb_to_ax_p50 (goal: within 1.5). Then Mvx_RbAddPath of one
+// straight-line segment (the path and state reads, the target check, the
+// batch, the firmware queueing it) beside Mvx_AxMoveAbs in the same way:
+// counters seg_ and ax_ p50/p99 and seg_to_ax_p50 (goal: within 2).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "bench/bench_support.h"
 #include "mvx/exports.h"
+#include "mvx/path_commands.h"
 #include "mvx/properties.h"
 #include "tests/e2e/service_support.h"
 
@@ -48,6 +53,15 @@ struct Cards {
   ~Cards() { TakeDown(); }
 };
 Cards* g_cards = nullptr;
+
+// The counters of calls timed beside Mvx_AxMoveAbs: ax_ and `prefix`
+// p50/p99, and `prefix`to_ax_p50, the ratio of the two medians.
+void ReportBesideAxis(benchmark::State& state, Latencies& ax, Latencies& other, const std::string& prefix) {
+  const double ax50 = ax.Quantile(0.5), other50 = other.Quantile(0.5);
+  ax.Report(state, "ax_");
+  other.Report(state, prefix);
+  state.counters[prefix + "to_ax_p50"] = ax50 > 0.0 ? other50 / ax50 : 0.0;
+}
 
 void BM_RbMoveLinearAbsBesideAxMoveAbs(benchmark::State& state) {
   if (g_cards == nullptr || !g_cards->ok) {
@@ -103,12 +117,58 @@ void BM_RbMoveLinearAbsBesideAxMoveAbs(benchmark::State& state) {
     state.SkipWithError("move refused");
     return;
   }
-  const double ax50 = ax.Quantile(0.5), rb50 = rb.Quantile(0.5);
-  ax.Report(state, "ax_");
-  rb.Report(state, "rb_");
-  state.counters["rb_to_ax_p50"] = ax50 > 0.0 ? rb50 / ax50 : 0.0;
+  ReportBesideAxis(state, ax, rb, "rb_");
 }
 BENCHMARK(BM_RbMoveLinearAbsBesideAxMoveAbs)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// Segments are queued, never run: the robot stands while the path grows
+// (a few hundred of the buffer's 10,001 entries).
+void BM_RbAddPathBesideAxMoveAbs(benchmark::State& state) {
+  if (g_cards == nullptr || !g_cards->ok) {
+    state.SkipWithError("no cards");
+    return;
+  }
+  MvxHandle axis = g_cards->axis;
+  MvxHandle robot = g_cards->robot;
+  const auto axis_at_rest = [&] {
+    std::uint16_t s = 0;
+    while (Mvx_AxGetState(axis, &s) == 0 && s != 1) std::this_thread::yield();
+  };
+  double home[4];
+  if (Mvx_RbGetCmdPosition(robot, home, 4) != 0 || Mvx_RbResetPath(&robot) != 0) {
+    state.SkipWithError("no robot");
+    return;
+  }
+  Latencies ax, seg;
+  bool out = true;
+  bool failed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    axis_at_rest();
+    state.ResumeTiming();
+    auto t0 = Clock::now();
+    const MvxErrorCode axis_rc = Mvx_AxMoveAbs(axis, out ? 1.0 : 0.0);
+    ax.Add(Clock::now() - t0);
+    const double target[4] = {home[0] - (out ? 5.0 : 0.0), home[1], home[2], home[3]};
+    std::uint32_t n = 4;
+    t0 = Clock::now();
+    const MvxErrorCode path_rc = Mvx_RbAddPath(robot, MVX_RBPATH_ABSLINE, 0, 50.0, 0.0, target, nullptr, &n);
+    seg.Add(Clock::now() - t0);
+    if (axis_rc != 0 || path_rc != 0) {
+      failed = true;
+      break;
+    }
+    out = !out;
+  }
+  axis_at_rest();
+  Mvx_RbResetPath(&robot);
+  if (failed) {
+    state.SkipWithError("move or segment refused");
+    return;
+  }
+  ReportBesideAxis(state, ax, seg, "seg_");
+}
+BENCHMARK(BM_RbAddPathBesideAxMoveAbs)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
 

@@ -1,2 +1,2 @@
-target_link_libraries(bench_zeb_path PRIVATE mvx_basic_core mvx_zebhost_objects mvx_platform tinyxml)
+target_link_libraries(bench_zeb_path PRIVATE mvx_basic_statements mvx_basic_core mvx_zebhost_objects mvx_platform tinyxml)
 add_dependencies(bench_zeb_path KrvTessa KrvSimtrakSvc)

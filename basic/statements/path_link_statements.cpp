@@ -120,13 +120,8 @@ void Begin(std::uint16_t master) {
     Refuse(kMasterElsewhere);
     return;
   }
-  // The group's speed forward on, as the group statement sets it.
-  CurrentGroupRef g;
-  if (GetCurrentGroup(&g)) {
-    const std::uint32_t on = 1;
-    const std::uint32_t st = Mvx_SetProperty(g.handle, MVX_PROP_GP_SPD_FWD, &on, sizeof on);
-    if (st != 0) ReportBaseAxesError(st);
-  }
+  // The group's speed forward on.
+  ZBAS_GpSetSpdFwd(1);
   dev = GetGroupDevice();
   if (dev == nullptr) return;
   StatementState& s = Statements();

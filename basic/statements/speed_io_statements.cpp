@@ -4,6 +4,7 @@
 // (axis_params.cpp).
 #include <functional>
 
+#include "basic/core/daq_device.h"
 #include "basic/core/device_list.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/interp_group.h"
@@ -46,10 +47,15 @@ std::uint8_t ReadChannel(std::uint16_t channel, std::uint32_t kind) {
   std::uint16_t bit = 0;
   std::int16_t axis = -1;
   std::uint32_t found = kind;
-  MotionDevice* dev = GetIoDevice(channel, &found, &bit, &axis);
+  DaqDevice* daq = nullptr;
+  MotionDevice* dev = GetIoDevice(channel, &found, &bit, &axis, &daq);
   std::uint8_t value = 0;
-  if (dev == nullptr) return value;
   const bool output = kind == kOutput;
+  if (daq != nullptr) {
+    ChannelFailure(output ? daq->ReadOutputBit(axis, bit, &value) : daq->ReadInputBit(axis, bit, &value));
+    return value;
+  }
+  if (dev == nullptr) return value;
   std::uint32_t st = 0;
   if (axis < 0) {
     st = output ? Mvx_DaqDoGetBit(dev->handle(), bit, &value) : Mvx_DaqDiGetBit(dev->handle(), bit, &value);
@@ -81,8 +87,13 @@ std::uint32_t WriteDo(std::uint16_t channel, std::uint8_t value) {
   std::uint16_t bit = 0;
   std::int16_t axis = -1;
   std::uint32_t kind = kOutput;
-  MotionDevice* dev = GetIoDevice(channel, &kind, &bit, &axis);
+  DaqDevice* daq = nullptr;
+  MotionDevice* dev = GetIoDevice(channel, &kind, &bit, &axis, &daq);
+  // A DAQ card's output is written at once, also inside a path.
+  if (daq != nullptr) return ChannelFailure(daq->WriteOutputBit(axis, bit, value));
   if (dev == nullptr) return ZEB_ERR_DO_INDEX;  // the lookup recorded it
+  // Inside a buffered path the output switches between the path's segments.
+  if (Statements().path_mode != 0) return QueuePathOutput(dev, axis, bit, value);
   const std::uint32_t st = axis < 0 ? Mvx_DaqDoSetBit(dev->handle(), bit, value)
                                     : dev->AxDoSetBit(static_cast<std::uint16_t>(axis), bit, value);
   return ChannelFailure(st);

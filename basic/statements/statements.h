@@ -8,6 +8,8 @@
 
 namespace zeb {
 
+class MotionDevice;
+
 // The process's base axis list from the numbers given (ZBAS_BASEAX without
 // the terminator).
 void BaseAx(std::span<const std::int16_t> axes);
@@ -57,5 +59,29 @@ std::uint32_t WriteAxisMailbox(std::uint16_t axis, std::uint16_t item, std::int3
 void ResetErrorAllAxes();
 void ServoOnAllAxes();
 void ServoOffAllAxes();
+
+// ---- group and path statements (path_statements.cpp, group_statements.cpp)
+
+// The sixteen interpolation statements, numbered as their path kinds.
+enum class PathKind : std::int32_t {
+  kLine = 0, kLineAbs, kPtp, kPtpAbs,
+  kCirc, kCircAbs, kCirc3P, kCircAbs3P, kCircAngle, kCircAbsAngle,
+  kHelix, kHelixAbs, kHelix3P, kHelixAbs3P, kHelixAngle, kHelixAbsAngle,
+};
+// One interpolation statement with its values in base-list order (values
+// it takes beyond those given read 0); the direction counts for arcs and
+// helices only.
+void PathMove(PathKind kind, std::int32_t direction, std::span<const double> values);
+// ZBAS_PATHDelay: a dwell of ms milliseconds added to the group's path.
+void PathDelay(std::int32_t ms);
+// Orders values by the axis numbers at the same places, ascending; equal
+// numbers keep their order. Only the first min(sizes) entries take part.
+void SortByAxisNumber(std::span<const std::int16_t> axes, std::span<double> values);
+// A helix's reference plane from the first three base axes a, b, c.
+std::int32_t HelixPlane(std::uint16_t a, std::uint16_t b, std::uint16_t c);
+// Queues a motion card output into the current group's path (ZBAS_WriteDO
+// in path mode): the card's own output (axis -1) or a member axis's.
+// 0, or the code that was recorded.
+std::uint32_t QueuePathOutput(MotionDevice* device, std::int16_t axis, std::uint16_t bit, std::uint8_t value);
 
 }  // namespace zeb

@@ -6,9 +6,12 @@
 // current directory), prints the file, reads it back into the cleared
 // registers, passes VR values from a client channel to a server channel of
 // its own on loopback, writes VR(0) to VR(9) to the Modbus TCP slave whose
-// port it is given and reads them back into VR(10) to VR(19), and detaches.
+// port it is given and reads them back into VR(10) to VR(19), runs a
+// buffered path of two lines and half a circle on its base axes printing
+// the group's positions as it goes, and detaches.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +112,36 @@ bool ModbusRoundTrip(const char* port_text) {
   return same;
 }
 
+// Base axes 0 and 1 as a group: a buffered path of a line along axis 0,
+// a line along axis 1 and half a circle back over axis 0, started once two
+// segments wait; the group's positions every 100 ms until it ends.
+bool GroupPath() {
+  ZBAS_SetGroupSpeed(0x8000, 20.0);
+  ZBAS_SetGroupAcc(0x8000, 200.0);
+  ZBAS_SetGroupDec(0x8000, 200.0);
+  const double x0 = ZBAS_GetCmdPosition(0), y0 = ZBAS_GetCmdPosition(1);
+  ZBAS_PATHBEGIN(2);
+  ZBAS_LINE(10.0, 0.0);
+  ZBAS_LINE(0.0, 10.0);
+  ZBAS_CIRC(0, -5.0, 0.0, -10.0, 0.0);  // centre 5 back along axis 0, end 10 back
+  ZBAS_PATHEND();
+  std::printf("task: path of 2 lines and an arc from (%.3f, %.3f), errors 0x%08x\n", x0, y0, ZBAS_GetErrorAxis());
+  for (int k = 0; k < 200; ++k) {
+    const uint16_t state = ZBAS_GetGroupState(0x8000);
+    uint32_t index = 0, command = 0, remaining = 0, free_count = 0;
+    ZBAS_PathStatus(&index, &command, &remaining, &free_count);
+    std::printf("task: group state %u segment %u (command %u, %u waiting): (%.3f, %.3f)\n", state, index, command,
+                remaining, ZBAS_GetCmdPosition(0), ZBAS_GetCmdPosition(1));
+    std::fflush(stdout);
+    if (state != 2 && state != 4 && state != 6) break;
+    ::usleep(100000);
+  }
+  const uint32_t waited = ZBAS_WAIT(0x8000, 1);
+  const double x = ZBAS_GetCmdPosition(0), y = ZBAS_GetCmdPosition(1);
+  std::printf("task: path ended, ZBAS_WAIT 0x%08x, at (%.3f, %.3f)\n", waited, x, y);
+  return waited == 0 && std::fabs(x - x0) < 1e-6 && std::fabs(y - (y0 + 10.0)) < 1e-6 && ZBAS_GetErrorAxis() == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +177,8 @@ int main(int argc, char** argv) {
   const bool files = SaveAndLoadRegisters();
   const bool streamed = StreamVrOverLoopback();
   const bool modbus = ModbusRoundTrip(argc > 1 ? argv[1] : nullptr);
+  const bool path = GroupPath();
   std::fflush(stdout);
   ZEB_Basic_ExitProcess();
-  return rc == 0 && moved == 0 && errors == 0 && files && streamed && modbus ? 0 : 1;
+  return rc == 0 && moved == 0 && errors == 0 && files && streamed && modbus && path ? 0 : 1;
 }

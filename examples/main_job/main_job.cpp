@@ -13,8 +13,9 @@
 // helix, run a short G-code job with a sub-program call and a dwell, printing each
 // block's code and path length and its state, row and positions as it
 // goes, then stop the service and uninstall the card; then install a SCARA
-// robot card and move its robot by joints, on a line and on an arc,
-// printing its world position, leaving nothing running.
+// robot card and move its robot by joints, on a line and on an arc, then
+// on a path, printing its world position (and the path's current entry),
+// leaving nothing running.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

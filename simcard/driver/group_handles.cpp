@@ -9,6 +9,7 @@
 #include "simcard/driver/axis_follow.h"
 #include "simcard/driver/axis_props.h"
 #include "simcard/driver/mailbox_events.h"
+#include "simcard/driver/path_files.h"
 #include "simcard/driver/pipe_client.h"
 #include "simcard/driver/robot.h"
 #include "simcard/protocol/control_codes.h"
@@ -55,6 +56,7 @@ void MakeFree(GpHandleBlock& g) {
   g.robot_open_count = 0;
   g.token = 0;
   g.pipe = nullptr;
+  FreeLoadedPaths(g);
 }
 
 // The device's last close or its broken connection: the service no longer
@@ -316,6 +318,36 @@ std::uint32_t PathCommandOfKind(std::uint32_t kind, std::uint32_t count, bool re
   }
 }
 
+MvxErrorCode TessaResetPath(GpHandleBlock& g) {
+  simcard::GpCmdRequest r{};
+  const MvxErrorCode st = GpRequest(g, simcard::IOCTL_GP_RESET_PATH, r);
+  if (st != MVX_ERR_INVALID_HANDLE) g.path_restart = 1;
+  return st;
+}
+
+MvxErrorCode TessaMovePath(GpHandleBlock& g, std::uint64_t path) {
+  if (const MvxErrorCode rc = ReplayLoadedPath(g, path); rc != MVX_SUCCESS) return rc;
+  simcard::GpCmdRequest r{};
+  const MvxErrorCode st = GpRequest(g, simcard::IOCTL_GP_MOVE_PATH, r);
+  if (st != MVX_ERR_INVALID_HANDLE) g.path_restart = 1;
+  return st;
+}
+
+MvxErrorCode TessaMoveSelPath(GpHandleBlock& g, std::uint64_t path, std::uint32_t first, std::uint32_t last,
+                              std::uint8_t runs, bool relative_only) {
+  const DevHandleBlock* dev = DeviceOfGroup(g);
+  if (dev == nullptr || dev->features == nullptr || (dev->features->motion_flags & feature::kSelPath) == 0)
+    return MVX_ERR_FUNCTION_NOT_SUPPORTED;
+  if (first >= kPathLastIndexQuery || last >= kPathLastIndexQuery || first > last) return MVX_ERR_INVALID_INPUT_PARAM;
+  if (const MvxErrorCode rc = ReplayLoadedPath(g, path); rc != MVX_SUCCESS) return rc;
+  if (relative_only && g.path_coord_mode != kPathRelative) return MVX_ERR_ABSOLUTE_MODE_NOT_SUPPORTED;
+  simcard::GpSelPathRequest r{};
+  r.first = first;
+  r.last = last;
+  r.runs = runs;
+  return GpRequest(g, simcard::IOCTL_GP_MOVE_SEL_PATH, r);
+}
+
 std::uint32_t PathIndexCommandOfKind(std::uint32_t kind, bool relative) {
   switch (kind) {
     case 96: return 29;
@@ -551,10 +583,7 @@ MvxErrorCode Mvx_GpResetPath(MvxHandle* group) {
     MvxErrorCode rc = MVX_SUCCESS;
     GpHandleBlock* g = tessa::OpenGroup(*group, false, &rc);
     if (g == nullptr) return rc;
-    simcard::GpCmdRequest r{};
-    const MvxErrorCode st = tessa::GpRequest(*g, simcard::IOCTL_GP_RESET_PATH, r);
-    if (st != MVX_ERR_INVALID_HANDLE) g->path_restart = 1;
-    return st;
+    return tessa::TessaResetPath(*g);
   });
 }
 
@@ -563,12 +592,7 @@ MvxErrorCode Mvx_GpMovePath(MvxHandle group, uint64_t path) {
     MvxErrorCode rc = MVX_SUCCESS;
     GpHandleBlock* g = tessa::OpenGroup(group, false, &rc);
     if (g == nullptr) return rc;
-    rc = tessa::ReplayLoadedPath(*g, path);
-    if (rc != MVX_SUCCESS) return rc;
-    simcard::GpCmdRequest r{};
-    const MvxErrorCode st = tessa::GpRequest(*g, simcard::IOCTL_GP_MOVE_PATH, r);
-    if (st != MVX_ERR_INVALID_HANDLE) g->path_restart = 1;
-    return st;
+    return tessa::TessaMovePath(*g, path);
   });
 }
 
@@ -577,19 +601,7 @@ MvxErrorCode Mvx_GpMoveSelPath(MvxHandle group, uint64_t path, uint32_t first, u
     MvxErrorCode rc = MVX_SUCCESS;
     GpHandleBlock* g = tessa::OpenGroup(group, false, &rc);
     if (g == nullptr) return rc;
-    const tessa::DevHandleBlock* dev = tessa::DeviceOfGroup(*g);
-    if (dev == nullptr || dev->features == nullptr || (dev->features->motion_flags & tessa::feature::kSelPath) == 0)
-      return MVX_ERR_FUNCTION_NOT_SUPPORTED;
-    if (first >= tessa::kPathLastIndexQuery || last >= tessa::kPathLastIndexQuery || first > last)
-      return MVX_ERR_INVALID_INPUT_PARAM;
-    rc = tessa::ReplayLoadedPath(*g, path);
-    if (rc != MVX_SUCCESS) return rc;
-    if (g->path_coord_mode != tessa::kPathRelative) return MVX_ERR_ABSOLUTE_MODE_NOT_SUPPORTED;
-    simcard::GpSelPathRequest r{};
-    r.first = first;
-    r.last = last;
-    r.runs = runs;
-    return tessa::GpRequest(*g, simcard::IOCTL_GP_MOVE_SEL_PATH, r);
+    return tessa::TessaMoveSelPath(*g, path, first, last, runs, true);
   });
 }
 

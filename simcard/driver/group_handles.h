@@ -134,6 +134,16 @@ std::uint32_t PathIndexCommandOfKind(std::uint32_t kind, bool relative);
 // gives MVX_ERR_INVALID_PATH_HANDLE.
 MvxErrorCode ReplayLoadedPath(GpHandleBlock& group, std::uint64_t path);
 
+// The path-buffer requests of an open group or robot. The reset and the
+// start set the path restart flag once the transaction went through; the
+// starts replay a non-zero path handle first. A selected range needs the
+// model's feature and indexes below 9,999 in order (`relative_only`: a path
+// that is not relative is refused after the replay).
+MvxErrorCode TessaResetPath(GpHandleBlock& group);
+MvxErrorCode TessaMovePath(GpHandleBlock& group, std::uint64_t path);
+MvxErrorCode TessaMoveSelPath(GpHandleBlock& group, std::uint64_t path, std::uint32_t first, std::uint32_t last,
+                              std::uint8_t runs, bool relative_only);
+
 // The group's published state: the request's answer, *state set only on 0.
 MvxErrorCode TessaGpGetState(GpHandleBlock& group, std::uint16_t* state);
 

@@ -340,11 +340,11 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   // 1, 2: the group, and the robot model's own builder.
   GpHandleBlock* g = GroupOf(handle);
   if (g == nullptr) return MVX_ERR_INVALID_HANDLE;
-  if (g->token == 0) return MVX_ERR_INVALID_GROUP_HANDLE;
   const DevHandleBlock* dev = FindDevHandle(g->device_number);
   const std::uint32_t board = dev != nullptr ? dev->board_type : 0;
-  // The robot path builder is not built yet.
-  if (board == BOARD_TYPE_AE) return MVX_ERR_FUNCTION_NOT_SUPPORTED;
+  // The robot model's paths are the robot's, in world coordinates.
+  if (board == BOARD_TYPE_AE) return Mvx_RbAddPath(handle, command, merge, fh, fl, end, centre, count);
+  if (g->token == 0) return MVX_ERR_INVALID_GROUP_HANDLE;
 
   // 3, 4: the arrays and the count.
   const PathCodeRow& row = PathCodeOf(command);

@@ -105,6 +105,12 @@ FirstCommandNeed GroupFileFirstCommand(std::uint8_t c) {
   return {0, MVX_ERR_INVALID_GROUP_COMMAND};  // 74 to 81, 91 and above
 }
 
+FirstCommandNeed RobotFileFirstCommand(std::uint8_t c) {
+  if (c == 0 || c == 20 || c == 21 || c == 160 || c == 180) return {0, MVX_SUCCESS};
+  if (c >= 1 && c <= 14) return {4, MVX_SUCCESS};
+  return {0, MVX_ERR_INVALID_ROBOT_COMMAND};
+}
+
 MvxErrorCode LoadPathFile(GpHandleBlock& group, const char* file_name, FirstCommandCheck check,
                           std::uint64_t* handle, std::uint32_t* count) {
   if (file_name == nullptr || handle == nullptr || count == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
@@ -171,6 +177,16 @@ MvxErrorCode LoadPathFile(GpHandleBlock& group, const char* file_name, FirstComm
   return MVX_SUCCESS;
 }
 
+void FreeLoadedPaths(GpHandleBlock& group) {
+  LoadedPath* b = Head(group);
+  group.loaded_paths = nullptr;
+  while (b != nullptr) {
+    LoadedPath* next = b->next;
+    std::free(b);
+    b = next;
+  }
+}
+
 MvxErrorCode UnloadPathFile(GpHandleBlock& group, std::uint64_t* handle) {
   if (handle == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
   const LoadedPath* found = IsLoadedPath(group, *handle);
@@ -218,6 +234,26 @@ MvxErrorCode Mvx_GpUnloadPath(MvxHandle group, uint64_t* path) {
   return tessa::TessaExport([&]() -> MvxErrorCode {
     GpHandleBlock* g = tessa::GroupOf(group);
     if (g == nullptr || g->token == 0) return MVX_ERR_INVALID_GROUP_HANDLE;
+    return tessa::UnloadPathFile(*g, path);
+  });
+}
+
+// The robot's files use the same blocks and list; the robot's handle
+// answers of its own.
+MvxErrorCode Mvx_RbLoadPath(MvxHandle robot, const char* file_name, uint64_t* path, uint32_t* count) {
+  return tessa::TessaExport([&]() -> MvxErrorCode {
+    GpHandleBlock* g = tessa::GroupOf(robot);
+    if (g == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (g->token == 0) return MVX_ERR_INVALID_ROBOT_HANDLE;
+    return tessa::LoadPathFile(*g, file_name, tessa::RobotFileFirstCommand, path, count);
+  });
+}
+
+MvxErrorCode Mvx_RbUnloadPath(MvxHandle robot, uint64_t* path) {
+  return tessa::TessaExport([&]() -> MvxErrorCode {
+    GpHandleBlock* g = tessa::GroupOf(robot);
+    if (g == nullptr) return MVX_ERR_INVALID_HANDLE;
+    if (g->token == 0) return MVX_ERR_INVALID_ROBOT_HANDLE;
     return tessa::UnloadPathFile(*g, path);
   });
 }

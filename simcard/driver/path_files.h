@@ -50,12 +50,18 @@ using FirstCommandCheck = FirstCommandNeed (*)(std::uint8_t command);
 
 // The group files' check of the first command.
 FirstCommandNeed GroupFileFirstCommand(std::uint8_t command);
+// The robot files' check: the robot path commands (and the bytes 160 and
+// 180); the world moves need the robot's four members.
+FirstCommandNeed RobotFileFirstCommand(std::uint8_t command);
 
 // Reads the file into a new block at the tail of the group's list: the
 // handle and N through the outputs on success; on any failure the list and
 // the outputs are left as they were. The group must be open.
 MvxErrorCode LoadPathFile(GpHandleBlock& group, const char* file_name, FirstCommandCheck check,
                           std::uint64_t* handle, std::uint32_t* count);
+// Frees every loaded path of the group: a group that is closed takes its
+// paths with it (its record may serve another group next).
+void FreeLoadedPaths(GpHandleBlock& group);
 // Unlinks and frees the block *handle names and sets *handle to 0;
 // MVX_ERR_INVALID_PATH_HANDLE when the group holds no such block.
 MvxErrorCode UnloadPathFile(GpHandleBlock& group, std::uint64_t* handle);

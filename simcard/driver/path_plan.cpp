@@ -213,7 +213,7 @@ std::uint32_t PlanPathSegment(MoveProfile& p, const PathPlanSettings& set, const
     if (seg.code == 0) {
       rc = PlanSpeedForwardEnd(p, state.accumulated_length);
     } else if (seg.code == 29) {
-      return MVX_ERR_INVALID_GROUP_COMMAND;
+      return set.robot ? MVX_ERR_INVALID_ROBOT_COMMAND : MVX_ERR_INVALID_GROUP_COMMAND;
     } else {
       if (use_fl) p.start_vel = TessaTrunc(seg.fl);
       rc = PlanSpeedForwardSegment(p, seg.blend_mode, use_fl);
@@ -231,8 +231,9 @@ std::uint32_t PlanPathSegment(MoveProfile& p, const PathPlanSettings& set, const
     }
   }
   if (rc != MVX_SUCCESS) return rc;
-  if (p.acc > set.max_acc) return MVX_ERR_INVALID_GROUP_ACC_PARAM;
-  if (seg.code != 29 && p.drive_vel > set.max_vel) return MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM;
+  if (p.acc > set.max_acc) return set.robot ? MVX_ERR_INVALID_ROBOT_ACC_PARAM : MVX_ERR_INVALID_GROUP_ACC_PARAM;
+  if ((seg.code != 29 || set.robot) && p.drive_vel > set.max_vel)
+    return set.robot ? MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM : MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM;
   state.prev_drive_vel = seg.code == 29 ? 0 : p.drive_vel;
   state.prev_start_vel = p.start_vel;
   state.prev_jerk_mode = set.profile.jerk_mode;

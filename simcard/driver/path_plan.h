@@ -43,6 +43,9 @@ struct PathPlanSettings {
   bool speed_forward = false;
   std::int32_t max_acc = 0;        // the group's maximum acceleration
   std::int32_t max_vel = 0;        // member 0's maximum velocity
+  // The robot's path: a dwell under speed-forward is no robot command, the
+  // maxima answer with the robot's codes and bound a dwell's value too.
+  bool robot = false;
 };
 
 // One segment as the planner sees it.

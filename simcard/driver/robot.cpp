@@ -8,7 +8,9 @@
 #include "mvx/exports.h"
 #include "platform/core/numeric.h"
 #include "simcard/driver/config_image.h"
+#include "simcard/driver/config_load.h"
 #include "simcard/driver/group_moves.h"
+#include "simcard/driver/path_files.h"
 #include "simcard/driver/pipe_client.h"
 #include "simcard/driver/scara.h"
 #include "simcard/protocol/control_codes.h"
@@ -30,19 +32,6 @@ constexpr std::uint32_t kJoints = 4;
 
 std::uint32_t TruncWord(double v) { return platform::TruncToU32(v); }
 
-// The robot of a handle, open on the service; null with *rc set when not.
-GpHandleBlock* OpenRobot(MvxHandle handle, MvxErrorCode* rc) {
-  GpHandleBlock* g = GroupOf(handle);
-  if (g == nullptr) {
-    *rc = MVX_ERR_INVALID_HANDLE;
-    return nullptr;
-  }
-  if (g->token == 0) {
-    *rc = MVX_ERR_INVALID_ROBOT_HANDLE;
-    return nullptr;
-  }
-  return g;
-}
 
 // The bound of a world move's driving velocity: MaxVel / F x 1000.
 std::uint32_t WorldVelocityBound(const GpHandleBlock& g) {
@@ -74,6 +63,7 @@ void ReleaseRobot(GpHandleBlock& g) {
   g.robot_open_count = 0;
   g.token = 0;
   g.pipe = nullptr;
+  FreeLoadedPaths(g);
 }
 
 // ---- Count checks of the moves ----
@@ -99,7 +89,7 @@ MvxErrorCode CheckCounts(GpHandleBlock& g, const void* values, std::uint32_t* co
 
 MvxErrorCode JointMove(MvxHandle handle, double* values, std::uint32_t* count, bool absolute) {
   MvxErrorCode rc = MVX_SUCCESS;
-  GpHandleBlock* g = OpenRobot(handle, &rc);
+  GpHandleBlock* g = TessaOpenRobot(handle, &rc);
   if (g == nullptr) return rc;
   if (const MvxErrorCode c = CheckCounts(*g, values, count, true); c != MVX_SUCCESS) return c;
   for (std::uint32_t m = 0; m < kJoints; ++m) {
@@ -145,7 +135,7 @@ enum class Straight { kDirectRel, kDirectAbs, kLinearRel, kLinearAbs };
 
 MvxErrorCode StraightMove(MvxHandle handle, double* values, std::uint32_t* count, Straight kind) {
   MvxErrorCode rc = MVX_SUCCESS;
-  GpHandleBlock* g = OpenRobot(handle, &rc);
+  GpHandleBlock* g = TessaOpenRobot(handle, &rc);
   if (g == nullptr) return rc;
   const bool relative = kind == Straight::kDirectRel || kind == Straight::kLinearRel;
   const bool direct = kind == Straight::kDirectRel || kind == Straight::kDirectAbs;
@@ -225,7 +215,7 @@ void PlaceCentre(const double p[kJoints], unsigned plane, const double c[2], dou
 MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, std::uint32_t* count,
                      std::uint16_t direction, Arc kind) {
   MvxErrorCode rc = MVX_SUCCESS;
-  GpHandleBlock* g = OpenRobot(handle, &rc);
+  GpHandleBlock* g = TessaOpenRobot(handle, &rc);
   if (g == nullptr) return rc;
   if (FindDevHandle(g->device_number) == nullptr) return MVX_ERR_FUNCTION_NOT_SUPPORTED;
   if (direction > 1 || first == nullptr || end == nullptr || count == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
@@ -327,7 +317,7 @@ MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, s
 template <typename Record>
 MvxErrorCode PlainCommand(MvxHandle handle, std::uint32_t code) {
   MvxErrorCode rc = MVX_SUCCESS;
-  GpHandleBlock* g = OpenRobot(handle, &rc);
+  GpHandleBlock* g = TessaOpenRobot(handle, &rc);
   if (g == nullptr) return rc;
   Record r{};
   return GpRequest(*g, code, r);
@@ -339,6 +329,19 @@ bool MovingState(GpHandleBlock& g) {
 }
 
 }  // namespace
+
+GpHandleBlock* TessaOpenRobot(MvxHandle handle, MvxErrorCode* rc) {
+  GpHandleBlock* g = GroupOf(handle);
+  if (g == nullptr) {
+    *rc = MVX_ERR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (g->token == 0) {
+    *rc = MVX_ERR_INVALID_ROBOT_HANDLE;
+    return nullptr;
+  }
+  return g;
+}
 
 MoveProfile TessaRbJointProfile(const GpHandleBlock& g) {
   MoveProfile p{};
@@ -375,20 +378,32 @@ MvxErrorCode TessaRbPrepareArc(GpHandleBlock& g, SegmentGeometry& geo, int sign,
 void TessaRbTakeConfig(GpHandleBlock& g, const DevHandleBlock& dev) {
   if (dev.config == nullptr) return;
   const ConfigImageHeader& h = dev.config->header;
-  g.profile.vel_low = TruncWord(h.vel_low);
-  g.profile.vel_high = TruncWord(h.vel_high);
-  g.profile.acc = TruncWord(h.acc);
-  g.profile.dec = TruncWord(h.dec);
+  // The device open caches the card's words: arm lengths in thousandths,
+  // velocities and accelerations in pulses. A loaded file holds user units
+  // instead: lengths as they are, the profile in J1's units per second.
+  const bool loaded = dev.config_loaded;
+  const double profile_factor = loaded ? g.unit_factor : 1.0;
+  const double length_divisor = loaded ? 1.0 : 1000.0;
+  g.profile.vel_low = TruncWord(h.vel_low * profile_factor);
+  g.profile.vel_high = TruncWord(h.vel_high * profile_factor);
+  g.profile.acc = TruncWord(h.acc * profile_factor);
+  g.profile.dec = TruncWord(h.dec * profile_factor);
   g.profile.jerk_mode = TruncWord(h.jerk);
   g.ref_plane = h.ref_plane;
   g.hand_mode = h.hand_mode;
-  // The device open reads the arm lengths as the card keeps them.
-  g.arm_length[0] = h.length_arm1 / 1000;
-  g.arm_length[1] = h.length_arm2 / 1000;
-  g.arm_length[2] = h.length_arm3 / 1000;
+  g.arm_length[0] = h.length_arm1 / length_divisor;
+  g.arm_length[1] = h.length_arm2 / length_divisor;
+  g.arm_length[2] = h.length_arm3 / length_divisor;
   g.rz_coupling = h.rz_coupling;
   g.rz_numerator = h.rzcf_numerator;
   g.rz_denominator = h.rzcf_denominator;
+  if (!loaded) return;
+  // The card still holds its own arm: the loaded one goes to it through the
+  // robot setter, so that driver and firmware solve the same arm. A refused
+  // step leaves the card's value and the record's loaded copy apart; the
+  // open itself stands, the robot being open on the card.
+  GpHandleBlock* robot = &g;
+  (void)TessaApplyRobotConfig(&robot, *dev.config);
 }
 
 MvxErrorCode TessaRbCloseOnService(GpHandleBlock& g) {
@@ -520,7 +535,7 @@ MvxErrorCode Mvx_RbResetError(MvxHandle robot) {
 MvxErrorCode Mvx_RbGetState(MvxHandle robot, uint16_t* state) {
   return TessaExport([&]() -> MvxErrorCode {
     MvxErrorCode rc = MVX_SUCCESS;
-    GpHandleBlock* g = tessa::OpenRobot(robot, &rc);
+    GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (state == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
     return tessa::TessaGpGetState(*g, state);
@@ -530,7 +545,7 @@ MvxErrorCode Mvx_RbGetState(MvxHandle robot, uint16_t* state) {
 MvxErrorCode Mvx_RbSetActPosition(MvxHandle robot, const double* joints, uint32_t count) {
   return TessaExport([&]() -> MvxErrorCode {
     MvxErrorCode rc = MVX_SUCCESS;
-    GpHandleBlock* g = tessa::OpenRobot(robot, &rc);
+    GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (joints == nullptr || count != g->member_count) return MVX_ERR_INVALID_INPUT_PARAM;
     for (std::uint32_t m = 0; m < g->member_count; ++m) {
@@ -649,7 +664,7 @@ MvxErrorCode Mvx_RbChangeVel(MvxHandle robot, double velocity) {
 MvxErrorCode Mvx_RbChangeVelByRate(MvxHandle robot, uint32_t rate) {
   return TessaExport([&]() -> MvxErrorCode {
     MvxErrorCode rc = MVX_SUCCESS;
-    GpHandleBlock* g = tessa::OpenRobot(robot, &rc);
+    GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (!tessa::MovingState(*g)) return MVX_ERR_INVALID_ROBOT_STATES;
     if (static_cast<double>(g->profile.vel_high) * static_cast<double>(rate) * 0.01 > static_cast<double>(g->max_vel))
@@ -664,7 +679,7 @@ MvxErrorCode Mvx_RbChangeVelByRate(MvxHandle robot, uint32_t rate) {
 MvxErrorCode Mvx_RbGetCmdVel(MvxHandle robot, double* velocity) {
   return TessaExport([&]() -> MvxErrorCode {
     MvxErrorCode rc = MVX_SUCCESS;
-    GpHandleBlock* g = tessa::OpenRobot(robot, &rc);
+    GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (velocity == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
     cc::GpCmdRequest r{};

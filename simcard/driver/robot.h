@@ -24,9 +24,16 @@ namespace tessa {
 inline constexpr std::uint8_t kRbWorldMove = 0;
 inline constexpr std::uint8_t kRbJointMove = 1;
 
-// The robot's values from the device's cached configuration image (the
-// form the device open gives it: arm lengths in thousandths, velocities
-// and accelerations in pulses) into the record.
+// The robot of a handle, open on the service; null with *rc set when not
+// (MVX_ERR_INVALID_HANDLE, or MVX_ERR_INVALID_ROBOT_HANDLE for a closed one).
+GpHandleBlock* TessaOpenRobot(MvxHandle handle, MvxErrorCode* rc);
+
+// The robot's values from the device's cached configuration image into the
+// record: as the device open gives it (arm lengths in thousandths,
+// velocities and accelerations in pulses), or after a configuration load
+// in the file's user units (lengths as they are, the profile times J1's
+// unit factor), whose SCARA part then also goes to the card through the
+// robot setter.
 void TessaRbTakeConfig(GpHandleBlock& robot, const DevHandleBlock& device);
 
 // Closes the robot on the service whatever its open count, as the last

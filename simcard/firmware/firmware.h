@@ -243,6 +243,7 @@ class Firmware {
   std::unique_ptr<PathArea> paths_;
   ExtDriveOwner ext_drive_{};
   RobotMotion robot_motion_{};
+  double robot_queue_end_[4] = {};  // the Cartesian end of the robot's path queue
 };
 
 }  // namespace simcard::fw

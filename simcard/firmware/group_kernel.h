@@ -146,6 +146,9 @@ class GroupKernel {
   // it ends the run or is the last line queued, lengthened to a whole
   // number of cycles at `velocity` so that no cycle is cut short at its end.
   void StretchSegment(int group, int channel_index, std::int32_t velocity, bool last_of_run);
+  // The set-up of a queued segment of a plain group in channel k by its
+  // kind; a kind without a set-up runs as a dwell of no time.
+  void SetupPlainSegment(int group, int channel_index, std::uint8_t kind);
   // The outputs an output slot sets, as the loader reaches it.
   void SetPathOutputs(int group, const GroupCommandRecord& c);
   // The start of a motion's position bases: the channel's at the group's

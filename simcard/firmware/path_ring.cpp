@@ -72,19 +72,10 @@ void GroupKernel::FitLookAhead(int g) {
   // up and a ramp down, and the braking distance of that velocity.
   GroupRecord& G = Group(g);
   LookAheadValues& la = G.lookahead;
-  const double length = std::max(0, G.remaining_path);
-  const double vs = la.start_velocity;
-  double vd = la.driving_velocity;
-  const auto half = [&](double v, double a) {
-    return static_cast<double>(TruncToI32(platform::ClipDiv((v - vs) * (vs + v), a) / 2.0));
-  };
-  if (0.9 * length < half(vd, la.acceleration) + half(vd, la.deceleration)) {
-    const double a = std::min(la.acceleration, la.deceleration);
-    const double root = static_cast<double>(TruncToI32(platform::SafeSqrt(a * length + vs * vs)));
-    vd = std::max(vs, static_cast<double>(TruncToI32(0.9 * root)));
-    la.driving_velocity = TruncToI32(vd);
-  }
-  la.decel_distance = std::max(0, TruncToI32(half(vd, la.deceleration)));
+  std::int32_t decel_distance = 0;
+  FwFitSpeedToLength(la.start_velocity, la.driving_velocity, la.acceleration, la.deceleration,
+                     std::max(0, G.remaining_path), decel_distance);
+  la.decel_distance = std::max(0, decel_distance);
 }
 
 void GroupKernel::FindDecelSlot(int g, int last, int count) {
@@ -295,8 +286,17 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
     }
     return kOk;
   }
+  // The robot's Cartesian segments are queued with their absolute targets.
+  GroupCommandRecord queued = c;
+  RobotKernel robot(fw_);
+  const bool robot_segment =
+      (IsRobotKind(c.segment_kind) || c.segment_kind == GPCMD_CMD142) && robot.IsRobotGroup(g);
+  double robot_end[4] = {};
+  if (robot_segment) {
+    if (const FwResult r = robot.QueuePathTarget(queued, R.queued == 0, robot_end); r != kOk) return r;
+  }
   PathSlot& slot = G.slots[target];
-  slot.command = c;
+  slot.command = queued;
   slot.speed.start_velocity = master.start_velocity;
   if (G.channel[0].state != GP_STATE_STOPPING) {
     slot.speed.driving_velocity = master.driving_velocity;
@@ -317,6 +317,7 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
   G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + c.path_length);
   if (IsLine(c.segment_kind)) la.last_line_slot = target;
   if (IsDwell(c)) slot.command.sub_mode = kTransitionStop;
+  if (robot_segment) std::copy(robot_end, robot_end + 4, fw_.robot_queue_end_);
   R.last_slot = target;
   if (R.queued == 0) R.first_slot = target;
   ++R.queued;
@@ -504,8 +505,9 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   }
   const GroupCommandRecord& sc = slot->command;
   const std::uint8_t kind = sc.segment_kind;
-  // Robot moves need the robot kinematics this firmware does not run.
-  if (IsRobotKind(kind)) return false;
+  RobotKernel robot(fw_);
+  const bool robot_model = (fw_.MotionFeatures() & kMotionFeatRobot) != 0;
+  const bool robot_segment = IsRobotKind(kind) || (kind == GPCMD_CMD142 && robot.IsRobotGroup(g));
 
   G.command[k] = sc;
   SpeedBlock& sb = ch.speed();
@@ -556,35 +558,15 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   }
   if (lookahead) StretchSegment(g, k, sb.driving_velocity, last);
 
-  switch (kind) {
-    case GPCMD_DWELL:
-      FwSetupDwellSegment(G.command[k], st, sb, ch, G, k);
-      break;
-    case GPCMD_MOVE_LINE:
-    case GPCMD_MOVE_DIRECT:
-      FwSetupLineSegment(G.command[k], st, sb, ch, G, k);
-      break;
-    case GPCMD_MOVE_ARC:
-    case GPCMD_MOVE_ARC_W:
-    case GPCMD_CMD142:
-    case GPCMD_MOVE_3D_ARC:
-    case GPCMD_MOVE_3D_ARC_V:
-      FwSetPlaneMembers(G, fw_.Params().group[g].ref_plane);
-      FwSetupArcSegment(G.command[k], st, sb, ch, G, k);
-      break;
-    case GPCMD_MOVE_HELIX:
-    case GPCMD_MOVE_HELIX_Y:
-      FwSetPlaneMembers(G, fw_.Params().group[g].ref_plane);
-      FwSetupHelixSegment(G.command[k], st, sb, ch, G, k);
-      break;
-    default:
-      // A kind without a set-up starts no motion: a zero-time dwell.
-      G.command[k].segment_kind = GPCMD_DWELL;
-      sb.driving_velocity = 0;
-      FwSetupDwellSegment(G.command[k], st, sb, ch, G, k);
-      break;
+  if (robot_segment) {
+    if (!robot.SetupPathSegment(g, k, sb)) return false;
+  } else {
+    SetupPlainSegment(g, k, kind);
   }
-  if (first && !last && next.command.sub_mode == kTransitionBlend && !IsDwell(next.command)) ch.decel_distance = 0;
+  // A segment that the next one blends on from keeps its velocity to its
+  // end: on the first load, and for every segment of a robot model.
+  const bool next_blends = !last && next.command.sub_mode == kTransitionBlend && !IsDwell(next.command);
+  if (next_blends && (first || robot_model)) ch.decel_distance = 0;
 
   if (!IsDwell(sc)) {
     // The velocity the previous segment ended with (0 after a dwell or a
@@ -651,6 +633,41 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   ch.position = ch.prev_position = 0;
   ch.exact_position = 0.0;
   return true;
+}
+
+void GroupKernel::SetupPlainSegment(int g, int k, std::uint8_t kind) {
+  GroupRecord& G = Group(g);
+  GroupStatusBlock& st = Status(g);
+  PathChannel& ch = G.channel[k];
+  SpeedBlock& sb = ch.speed();
+  switch (kind) {
+    case GPCMD_DWELL:
+      FwSetupDwellSegment(G.command[k], st, sb, ch, G, k);
+      break;
+    case GPCMD_MOVE_LINE:
+    case GPCMD_MOVE_DIRECT:
+      FwSetupLineSegment(G.command[k], st, sb, ch, G, k);
+      break;
+    case GPCMD_MOVE_ARC:
+    case GPCMD_MOVE_ARC_W:
+    case GPCMD_CMD142:
+    case GPCMD_MOVE_3D_ARC:
+    case GPCMD_MOVE_3D_ARC_V:
+      FwSetPlaneMembers(G, fw_.Params().group[g].ref_plane);
+      FwSetupArcSegment(G.command[k], st, sb, ch, G, k);
+      break;
+    case GPCMD_MOVE_HELIX:
+    case GPCMD_MOVE_HELIX_Y:
+      FwSetPlaneMembers(G, fw_.Params().group[g].ref_plane);
+      FwSetupHelixSegment(G.command[k], st, sb, ch, G, k);
+      break;
+    default:
+      // A kind without a set-up starts no motion: a zero-time dwell.
+      G.command[k].segment_kind = GPCMD_DWELL;
+      sb.driving_velocity = 0;
+      FwSetupDwellSegment(G.command[k], st, sb, ch, G, k);
+      break;
+  }
 }
 
 void GroupKernel::SetPathOutputs(int g, const GroupCommandRecord& c) {

@@ -79,6 +79,22 @@ std::int32_t FwRampDistance(std::int32_t vhi, std::int32_t vlo, std::int32_t a) 
   return TruncToI32(ClipDiv(diff, a) * sum) >> 1;
 }
 
+void FwFitSpeedToLength(std::int32_t vs_word, std::int32_t& vd_word, std::int32_t acc, std::int32_t dec,
+                        std::int32_t length, std::int32_t& decel_distance) {
+  const double vs = vs_word;
+  double vd = vd_word;
+  const auto half = [&](double v, double a) {
+    return static_cast<double>(TruncToI32(ClipDiv((v - vs) * (vs + v), a) / 2.0));
+  };
+  if (0.9 * length < half(vd, acc) + half(vd, dec)) {
+    const double a = std::min(acc, dec);
+    const double root = static_cast<double>(TruncToI32(SafeSqrt(a * length + vs * vs)));
+    vd = std::max(vs, static_cast<double>(TruncToI32(0.9 * root)));
+    vd_word = TruncToI32(vd);
+  }
+  decel_distance = TruncToI32(half(vd, dec));
+}
+
 double FwRampTime(std::int32_t vlo, std::int32_t vhi, std::int32_t a) {
   return ClipDiv(static_cast<double>(static_cast<std::int64_t>(vhi) - vlo), a);
 }

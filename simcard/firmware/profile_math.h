@@ -25,6 +25,13 @@ namespace simcard::fw {
 // Distance of a ramp between vlo and vhi at acceleration a; 0 when
 // vhi <= vlo.
 std::int32_t FwRampDistance(std::int32_t vhi, std::int32_t vlo, std::int32_t a);
+// The fit of a speed block to a path length L: when 0.9 L cannot hold the
+// ramp up and the ramp down (each half truncated), the driving velocity is
+// lowered to 90 % of the peak that min(acc, dec) reaches over L, never
+// below the start velocity; the deceleration distance becomes that of the
+// ramp down from the (fitted) driving velocity.
+void FwFitSpeedToLength(std::int32_t start_velocity, std::int32_t& driving_velocity, std::int32_t acceleration,
+                        std::int32_t deceleration, std::int32_t length, std::int32_t& decel_distance);
 // Time of that ramp, (vhi - vlo) / a.
 double FwRampTime(std::int32_t vlo, std::int32_t vhi, std::int32_t a);
 // b / a.

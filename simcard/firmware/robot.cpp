@@ -71,6 +71,41 @@ bool Distance(double target, double from, std::int32_t& out) {
   return true;
 }
 
+// The Cartesian point of a move at path position s: along its line, or
+// turned about its centre for an arc.
+void PointAt(const RobotMotion& rm, double s, double p[4]) {
+  const double f = rm.length > 0.0 ? s / rm.length : 0.0;
+  for (int i = 0; i < 4; ++i) p[i] = rm.start[i] + rm.delta[i] * f;
+  if (!rm.arc) return;
+  double x = 0.0;
+  double y = 0.0;
+  const double from[2] = {-rm.centre[0], -rm.centre[1]};
+  FwRotate2D(s, rm.angle_rate, rm.turn == -1 ? 1 : 0, from, x, y);
+  p[rm.u] = rm.start[rm.u] + rm.centre[0] + x;
+  p[rm.v] = rm.start[rm.v] + rm.centre[1] + y;
+}
+
+// A queued Cartesian kind as the absolute kind its slot keeps; 142, the
+// robot's arc through three points (its centre already solved), runs as
+// the absolute arc.
+std::uint8_t AbsoluteKind(std::uint8_t kind) {
+  switch (kind) {
+    case GPCMD_RB_MOVE_DIRECT_REL: return GPCMD_RB_MOVE_DIRECT_ABS;
+    case GPCMD_RB_MOVE_LINEAR_REL: return GPCMD_RB_MOVE_LINEAR_ABS;
+    case GPCMD_RB_MOVE_ARC:
+    case GPCMD_CMD142: return GPCMD_RB_MOVE_ARC_ABS;
+    default: return kind;
+  }
+}
+
+using Setup = void (*)(const GroupCommandRecord&, GroupStatusBlock&, const SpeedBlock&, PathChannel&, GroupRecord&,
+                       int);
+Setup SetupOf(std::uint8_t code) {
+  if (IsArc(code)) return &RbSetupArcSegment;
+  if (IsLinear(code)) return &RbSetupLinearSegment;
+  return &RbSetupJointSegment;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- kinematics
@@ -153,22 +188,6 @@ FwResult RbCheckSoftLimits(const double j[4], const RobotKinematics& k, const Ax
     }
   }
   return code;
-}
-
-void FwFitSpeedToLength(std::int32_t vs_word, std::int32_t& vd_word, std::int32_t acc, std::int32_t dec,
-                        std::int32_t length, std::int32_t& decel_distance) {
-  const double vs = vs_word;
-  double vd = vd_word;
-  const auto half = [&](double v, double a) {
-    return static_cast<double>(TruncToI32(platform::ClipDiv((v - vs) * (vs + v), a) / 2.0));
-  };
-  if (0.9 * length < half(vd, acc) + half(vd, dec)) {
-    const double a = std::min(acc, dec);
-    const double root = static_cast<double>(TruncToI32(platform::SafeSqrt(a * length + vs * vs)));
-    vd = std::max(vs, static_cast<double>(TruncToI32(0.9 * root)));
-    vd_word = TruncToI32(vd);
-  }
-  decel_distance = TruncToI32(half(vd, dec));
 }
 
 void Firmware::InstallRobotKinematics() {
@@ -276,17 +295,55 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
     if (G.channel[0].state == GP_STATE_ERROR_STOP) fw_.RaiseGroupEvent(0, GP_EVENT_MOTION_DONE | GP_EVENT_ERROR);
     return MVX_ERR_GP_INVALID_STATE;
   }
-  // The robot's members are its four joints.
-  const GroupStatusBlock& st = fw_.shadow_.group_status[0];
-  if (G.member_count != kRbJoints) return MVX_ERR_GP_INVALID_AXIS_COUNT;
-  for (int m = 0; m < kRbJoints; ++m) {
-    if (st.members[m] != m) return MVX_ERR_GP_INVALID_AXIS_COUNT;
+  if (!IsRobotGroup(0)) return MVX_ERR_GP_INVALID_AXIS_COUNT;
+
+  RobotMotion next{};
+  GroupCommandRecord run{};
+  std::uint8_t directions[kMaxAxes] = {};
+  if (const FwResult r = PlanFromHere(code, c, next, run, directions); r != kOk) return r;
+
+  // The speed block fitted to the path, in the master's command copy that
+  // the start takes it from; an S-curve gets the jerks of its ramps.
+  SpeedBlock& sb = fw_.shadow_.axis_command[0].speed;
+  FwFitSpeedToLength(sb.start_velocity, sb.driving_velocity, sb.acceleration, sb.deceleration,
+                     static_cast<std::int32_t>(run.path_length), sb.decel_distance);
+  if (sb.profile_type != 0) {
+    const float pct = fw_.params_.axis[0].jerk_percent;
+    const double ta = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.acceleration);
+    const double td = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.deceleration);
+    const std::int32_t ja = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.acceleration, 0)), ta, pct);
+    const std::int32_t jd = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.deceleration, 0)), td, pct);
+    sb.decel_distance = TruncToI32((static_cast<double>(sb.driving_velocity) + sb.start_velocity) * 0.5 * td);
+    sb.acceleration = ja == 0 ? 1 : ja;
+    sb.deceleration = jd == 0 ? 1 : jd;
   }
+
+  GroupKernel groups(fw_);
+  const FwResult checked = groups.CheckMove(0, run, directions);
+  if (checked != kOk) return RobotLimitCode(checked);
+
+  fw_.robot_motion_ = next;
+  groups.StartMove(0, run, SetupOf(code), directions);
+  G.channel[0].ext_drive_mode = kGpExtRobotMove;
+  return kOk;
+}
+
+bool RobotKernel::IsRobotGroup(int g) const {
+  if (g != 0 || (fw_.MotionFeatures() & kMotionFeatRobot) == 0) return false;
+  // The robot's members are its four joints.
+  if (fw_.groups_[0].member_count != kRbJoints) return false;
+  const GroupStatusBlock& st = fw_.shadow_.group_status[0];
+  for (int m = 0; m < kRbJoints; ++m) {
+    if (st.members[m] != m) return false;
+  }
+  return true;
+}
+
+FwResult RobotKernel::PlanFromHere(std::uint8_t code, const GroupCommandRecord& c, RobotMotion& next,
+                                   GroupCommandRecord& run, std::uint8_t* directions) {
   const RobotKinematics& k = fw_.params_.robot;
   const bool coupled = k.rz_coupling != 0;
-
-  RobotMotion& rm = fw_.robot_motion_;
-  RobotMotion next{};
+  next = RobotMotion{};
   double now_j[4];
   CurrentJoints(now_j);
   for (int m = 0; m < kRbJoints; ++m) next.start_pulses[m] = fw_.shadow_.axis_status[m].command_position;
@@ -333,10 +390,9 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
     next.arc = true;
     next.u = plane.plane_u;
     next.v = plane.plane_v;
-    const double cx = IsArc(code) && code == GPCMD_RB_MOVE_ARC_ABS ? c.centre[next.u] - next.start[next.u]
-                                                                    : static_cast<double>(c.centre[next.u]);
-    const double cy = code == GPCMD_RB_MOVE_ARC_ABS ? c.centre[next.v] - next.start[next.v]
-                                                    : static_cast<double>(c.centre[next.v]);
+    const bool absolute = code == GPCMD_RB_MOVE_ARC_ABS;
+    const double cx = absolute ? c.centre[next.u] - next.start[next.u] : static_cast<double>(c.centre[next.u]);
+    const double cy = absolute ? c.centre[next.v] - next.start[next.v] : static_cast<double>(c.centre[next.v]);
     next.centre[0] = cx;
     next.centre[1] = cy;
     path.direction = c.arc_direction == 1 ? 1 : -1;
@@ -355,9 +411,12 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
     FwLineByMaxComponent(path, dist, 4);
   }
   next.length = path.length;
-  for (int m = 0; m < kRbJoints; ++m) next.end[m] = dist[m];
+  for (int m = 0; m < kRbJoints; ++m) {
+    next.end[m] = dist[m];
+    next.prev_joint[m] = now_j[m];
+  }
 
-  GroupCommandRecord run = c;
+  run = c;
   run.axis_count = kRbJoints;
   run.path_length = static_cast<std::uint32_t>(path.length);
   for (int i = 0; i < kMaxAxes; ++i) {
@@ -365,25 +424,14 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
     run.ratio[i] = i < kRbJoints ? path.ratio[i] : 0.0f;
   }
   run.angle_per_unit = path.inv_radius;
+  if (directions == nullptr) return kOk;
 
   // The starting direction of each joint: its direction a little way along
   // the path, else that of its whole distance.
-  std::uint8_t directions[kMaxAxes] = {};
   for (int m = 0; m < kRbJoints; ++m) directions[m] = SignByte(dist[m]);
   if (IsLinear(code) && path.length > 0) {
-    RobotMotion probe = next;
-    for (int m = 0; m < kRbJoints; ++m) probe.prev_joint[m] = now_j[m];
     double p[4];
-    const double s = std::min(1.0, static_cast<double>(path.length));
-    for (int i = 0; i < 4; ++i) p[i] = probe.start[i] + probe.delta[i] * s / probe.length;
-    if (probe.arc) {
-      double x = 0.0;
-      double y = 0.0;
-      const double from[2] = {-probe.centre[0], -probe.centre[1]};
-      FwRotate2D(s, probe.angle_rate, probe.turn == -1 ? 1 : 0, from, x, y);
-      p[probe.u] = probe.start[probe.u] + probe.centre[0] + x;
-      p[probe.v] = probe.start[probe.v] + probe.centre[1] + y;
-    }
+    PointAt(next, std::min(1.0, static_cast<double>(path.length)), p);
     double pj[4];
     if (SolveNear(p, now_j, pj) == kOk) {
       for (int m = 0; m < kRbJoints; ++m) {
@@ -392,38 +440,74 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
       }
     }
   }
-
-  // The speed block fitted to the path, in the master's command copy that
-  // the start takes it from; an S-curve gets the jerks of its ramps.
-  SpeedBlock& sb = fw_.shadow_.axis_command[0].speed;
-  FwFitSpeedToLength(sb.start_velocity, sb.driving_velocity, sb.acceleration, sb.deceleration, path.length,
-                     sb.decel_distance);
-  if (sb.profile_type != 0) {
-    const float pct = fw_.params_.axis[0].jerk_percent;
-    const double ta = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.acceleration);
-    const double td = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.deceleration);
-    const std::int32_t ja = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.acceleration, 0)), ta, pct);
-    const std::int32_t jd = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.deceleration, 0)), td, pct);
-    sb.decel_distance = TruncToI32((static_cast<double>(sb.driving_velocity) + sb.start_velocity) * 0.5 * td);
-    sb.acceleration = ja == 0 ? 1 : ja;
-    sb.deceleration = jd == 0 ? 1 : jd;
-  }
-
-  GroupKernel groups(fw_);
-  const FwResult checked = groups.CheckMove(0, run, directions);
-  if (checked != kOk) return RobotLimitCode(checked);
-
-  for (int m = 0; m < kRbJoints; ++m) next.prev_joint[m] = now_j[m];
-  rm = next;
-  GroupKernel::SegmentSetup setup = &RbSetupJointSegment;
-  if (IsArc(code)) {
-    setup = &RbSetupArcSegment;
-  } else if (IsLinear(code)) {
-    setup = &RbSetupLinearSegment;
-  }
-  groups.StartMove(0, run, setup, directions);
-  G.channel[0].ext_drive_mode = kGpExtRobotMove;
   return kOk;
+}
+
+// ---------------------------------------------------------------- paths
+
+FwResult RobotKernel::QueuePathTarget(GroupCommandRecord& c, bool queue_empty, double end[4]) {
+  const RobotKinematics& k = fw_.params_.robot;
+  double from[4];
+  if (queue_empty) {
+    RbCurrentCartesian(0, from);
+  } else {
+    for (int i = 0; i < 4; ++i) from[i] = fw_.robot_queue_end_[i];
+  }
+  const std::uint8_t kind = c.segment_kind;
+  if (!Cartesian(kind) && kind != GPCMD_CMD142) {
+    // Joint moves are queued as they are; the queue's end follows their
+    // joints.
+    double j[4];
+    if (kind == GPCMD_RB_MOVE_REL) {
+      double now_j[4];
+      CurrentJoints(now_j);
+      if (const FwResult r = SolveNear(from, now_j, j); r != kOk) return r;
+      for (int m = 0; m < kRbJoints; ++m) j[m] += JointOf(m, c.end[m]);
+    } else {
+      for (int m = 0; m < kRbJoints; ++m) j[m] = JointOf(m, c.end[m]);
+    }
+    RbForward(k, j, end);
+    return kOk;
+  }
+  const bool relative = Relative(kind);
+  for (int i = 0; i < 4; ++i) end[i] = relative ? from[i] + c.end[i] : static_cast<double>(c.end[i]);
+  double j[4];
+  if (const FwResult r = RbInverse(k, end, j, true); r != kOk) return r;
+  // The slot keeps the absolute target (and an arc's absolute centre): it
+  // runs from wherever the robot stands when it is loaded.
+  for (int i = 0; i < 4; ++i) {
+    if (!platform::FitsI32(std::round(end[i]))) return MVX_ERR_RB_AREA_EXCEEDED;
+    c.end[i] = RoundHalfAwayToI32(end[i]);
+  }
+  if (relative && IsArc(kind)) {
+    for (int i = 0; i < 3; ++i) c.centre[i] = RoundHalfAwayToI32(from[i] + c.centre[i]);
+  }
+  // 142 keeps its kind: the status tells an arc through three points.
+  if (kind != GPCMD_CMD142) c.segment_kind = AbsoluteKind(kind);
+  return kOk;
+}
+
+bool RobotKernel::SetupPathSegment(int g, int k, SpeedBlock& sb) {
+  GroupRecord& G = fw_.groups_[g];
+  GroupCommandRecord& c = G.command[k];
+  const std::uint8_t code = AbsoluteKind(c.segment_kind);
+  RobotMotion next{};
+  GroupCommandRecord run{};
+  const FwResult r = IsRobotGroup(g) ? PlanFromHere(code, c, next, run, nullptr) : MVX_ERR_GP_INVALID_AXIS_COUNT;
+  if (r != kOk) {
+    fw_.shadow_.last_error.group[g] = r;
+    return false;
+  }
+  // A segment that stops at its end brakes within the length its channel
+  // runs (joint moves run their longest joint distance).
+  if (sb.decel_distance != 0) {
+    FwFitSpeedToLength(sb.start_velocity, sb.driving_velocity, sb.acceleration, sb.deceleration,
+                       static_cast<std::int32_t>(run.path_length), sb.decel_distance);
+  }
+  c = run;
+  fw_.robot_motion_ = next;
+  SetupOf(code)(c, fw_.shadow_.group_status[g], sb, G.channel[k], G, k);
+  return true;
 }
 
 // ---------------------------------------------------------------- external drive
@@ -647,16 +731,10 @@ void RobotKernel::CartesianStep(GroupRecord& G, PathChannel& ch, int k) {
   const double s = ch.exact_position;
   const bool exact_end = FwSegmentLandsOnTarget(G, ch);
   double p[4];
-  for (int i = 0; i < 4; ++i) {
-    p[i] = rm.start[i] + (exact_end ? rm.delta[i] : (rm.length > 0.0 ? rm.delta[i] * (s / rm.length) : 0.0));
-  }
-  if (rm.arc && !exact_end) {
-    double x = 0.0;
-    double y = 0.0;
-    const double from[2] = {-rm.centre[0], -rm.centre[1]};
-    FwRotate2D(s, rm.angle_rate, rm.turn == -1 ? 1 : 0, from, x, y);
-    p[rm.u] = rm.start[rm.u] + rm.centre[0] + x;
-    p[rm.v] = rm.start[rm.v] + rm.centre[1] + y;
+  if (exact_end) {
+    for (int i = 0; i < 4; ++i) p[i] = rm.start[i] + rm.delta[i];
+  } else {
+    PointAt(rm, s, p);
   }
   double j[4];
   const FwResult solved = SolveNear(p, rm.prev_joint, j);

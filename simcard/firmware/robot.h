@@ -112,6 +112,24 @@ class RobotKernel {
   // group is in hand-wheel mode (FWP_GP_CSYS or FWP_GP_JOG_AXIS was set).
   void ReArmHandWheel(int group, bool if_following);
 
+  // Whether the group is the robot: group 0 of a robot model with axes 0
+  // to 3 as its members.
+  bool IsRobotGroup(int group) const;
+
+  // The robot form of GPCMD_ADD_PATH, before the segment is queued: the
+  // queue's Cartesian end point (the robot's position when the queue is
+  // empty) moved by the segment, relative kinds adding to it, absolute ones
+  // replacing it, and checked with the inverse kinematics. A Cartesian
+  // segment becomes its absolute kind with the absolute target (and
+  // centre). `end` receives the new end point; the caller keeps it once the
+  // segment is queued. 0 or the inverse's code.
+  FwResult QueuePathTarget(GroupCommandRecord& segment, bool queue_empty, double end[4]);
+  // The set-up of the robot segment in channel k's command copy, planned
+  // from where the robot stands now (so that a selected range that starts
+  // again runs its first slot from the range's end): false, with the code in
+  // the group's result, when its target cannot be reached.
+  bool SetupPathSegment(int group, int channel_index, SpeedBlock& speed);
+
   // The per-cycle steps (the callbacks of the robot's segments).
   void JointStep(GroupRecord& group, PathChannel& channel, int k);
   void CartesianStep(GroupRecord& group, PathChannel& channel, int k);
@@ -120,6 +138,12 @@ class RobotKernel {
   FwResult Open(int group);
   FwResult Close(int group);
   FwResult Move(int group, std::uint8_t code, const GroupCommandRecord& c);
+  // The geometry of a robot move (or path segment) from the current
+  // position: the motion its steps follow, the command its channel runs
+  // (path length, joint distances, ratios) and, unless null, each joint's
+  // starting direction. 0 or the code that refuses the target.
+  FwResult PlanFromHere(std::uint8_t code, const GroupCommandRecord& c, RobotMotion& next, GroupCommandRecord& run,
+                        std::uint8_t* directions);
   FwResult SetExtDrive(int group, std::uint8_t selector);
   FwResult Jog(int group);
   FwResult EnterJogMode(int group);
@@ -160,11 +184,5 @@ void RbPathLinearStep(GroupStatusBlock& status, const GroupCommandRecord& comman
                       PathChannel& channel, std::uint16_t step_result, int channel_index);
 void RbPathArcStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
                    PathChannel& channel, std::uint16_t step_result, int channel_index);
-
-// The fit of a speed block to a path length: a driving velocity that the
-// length cannot hold with both ramps is lowered, and the deceleration
-// distance becomes that of the ramp down.
-void FwFitSpeedToLength(std::int32_t start_velocity, std::int32_t& driving_velocity, std::int32_t acceleration,
-                        std::int32_t deceleration, std::int32_t length, std::int32_t& decel_distance);
 
 }  // namespace simcard::fw

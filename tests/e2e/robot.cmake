@@ -6,3 +6,10 @@ mvx_test(e2e_robot_tests
   DEPS KRVMOT mvx_platform
   LABELS motion)
 add_dependencies(e2e_robot_tests KrvTessa KrvSimtrakSvc)
+# The robot's paths end to end: queued, from a robot path file and as a
+# repeated range on a running KrvSimtrakSvc.
+mvx_test(e2e_robot_path_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/robot_paths_test.cpp
+  DEPS KRVMOT mvx_platform
+  LABELS motion)
+add_dependencies(e2e_robot_path_tests KrvTessa KrvSimtrakSvc)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,68 +14,33 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
-#include "tests/e2e/service_root.h"
-#include "tests/e2e/service_support.h"
+#include "tests/e2e/robot_card_e2e.h"
 
 namespace {
 
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kErrorStop = 3;
-
-class RobotE2E : public ::testing::Test {
+class RobotE2E : public svctest::RobotCardE2E {
  protected:
-  RobotE2E() : card_("VRN-9641K", 0, kNumber, "KrvTessaSvcVRN9641KM(0)") {}
-
-  void SetUp() override {
-    ASSERT_TRUE(card_.running());
-    ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevOpen(kNumber, &dev_) == MVX_SUCCESS; }, 10000));
-    ASSERT_EQ(Mvx_RbOpen(dev_, &rb_), MVX_SUCCESS);
-    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 60.0), MVX_SUCCESS);
-    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_ACC, 300.0), MVX_SUCCESS);
-    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_DEC, 300.0), MVX_SUCCESS);
-    // Bent at the elbow, away from the stretched pose.
-    double bend[4] = {0, 90, 0, 0};
-    std::uint32_t n = 4;
-    ASSERT_EQ(Mvx_RbMoveAbs(rb_, bend, &n), MVX_SUCCESS);
-    ASSERT_TRUE(WaitStopped());
-  }
-  void TearDown() override {
-    if (rb_ != nullptr) {
-      Mvx_RbStopEmg(rb_);
-      WaitStopped();
-      Mvx_RbResetError(rb_);
-      Mvx_RbClose(&rb_);
-    }
-    if (dev_ != nullptr) Mvx_DevClose(&dev_);
-  }
-  std::uint16_t State() {
-    std::uint16_t s = 0xFFFF;
-    Mvx_RbGetState(rb_, &s);
-    return s;
-  }
-  bool WaitStopped() {
-    return svctest::WaitFor([&] {
-      const std::uint16_t s = State();
-      return s == kReady || s == kErrorStop;
-    }, 30000);
-  }
-  void World(double w[4]) { ASSERT_EQ(Mvx_RbGetCmdPosition(rb_, w, 4), MVX_SUCCESS); }
-  // Samples the world position until the robot stops; `f` gets each.
+  // Samples the world position until the robot stops; `f` gets each sample
+  // whose four joint reads took less than 5 ms. The joints are read one
+  // after another, so a read that a loaded machine held up longer mixes
+  // joints of points far apart on the path: such a sample says nothing of
+  // the path and is left out. Enough quick samples must remain.
   template <typename F>
   void Follow(F f) {
+    int quick = 0;
     ASSERT_TRUE(svctest::WaitFor([&] {
       double w[4];
-      if (Mvx_RbGetCmdPosition(rb_, w, 4) == MVX_SUCCESS) f(w);
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool read = Mvx_RbGetCmdPosition(rb_, w, 4) == MVX_SUCCESS;
+      if (read && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(5)) {
+        f(w);
+        ++quick;
+      }
       const std::uint16_t s = State();
       return s == kReady || s == kErrorStop;
     }, 30000));
+    EXPECT_GE(quick, 20) << "too few quick samples to judge the path";
   }
-
-  static constexpr std::uint32_t kNumber = 0xAE000000;
-  svctest::ServiceRoot root_;
-  svctest::RunningCard card_;
-  MvxHandle dev_ = nullptr;
-  MvxHandle rb_ = nullptr;
 };
 
 TEST_F(RobotE2E, JointLineAndArcMovesReachTheirTargets) {

@@ -61,20 +61,6 @@ class ZebDevicesE2E : public ::testing::Test {
     std::ofstream(path) << xml;
     return path;
   }
-  // The probe's steps, again while the card's first open met a firmware
-  // whose ticking thread was held off (a loaded machine).
-  static Lines Steady(const std::vector<std::string>& steps) {
-    Lines out;
-    svctest::WaitFor([&] {
-      out = Probe(steps);
-      for (const std::string& l : out) {
-        if (l.find("0xb0000006") != std::string::npos || l.find("800000d5") != std::string::npos) return false;
-      }
-      return true;
-    });
-    return out;
-  }
-
   mvxtest::TempRoot root_;
 };
 
@@ -87,20 +73,20 @@ TEST_F(ZebDevicesE2E, DaqCardsBesideARunningCardAreListedOpenedRefreshedAndPushe
   lyndaq::CardPorts& bits = static_cast<lyndaq::Ports*>(section->data())->card[0];
 
   // Both cards are listed, the demo is not.
-  Lines devs = Steady({"devsinfo", "3"});
+  Lines devs = zebtest::SteadyProbe({"devsinfo", "3"});
   ASSERT_EQ(devs.size(), 3u) << ::testing::PrintToString(devs);
   EXPECT_EQ(devs[0], "devsinfo 0x00000000 1 1");
   EXPECT_EQ(devs[1].rfind("dev 0 Tessa_VRN-9641 0 4 ", 0), 0u) << devs[1];
   EXPECT_EQ(devs[2], "dev 1 VRN-5839 0 0 |||");
-  EXPECT_EQ(Steady({"devsinfo", "2"}), (Lines{"devsinfo 0xb000000c 1 2"})) << "the demo takes room";
+  EXPECT_EQ(zebtest::SteadyProbe({"devsinfo", "2"}), (Lines{"devsinfo 0xb000000c 1 2"})) << "the demo takes room";
 
   // A host's cycle: channel 213 is on at the card before the start.
   bits.in[1] = 0x20;
   const std::string config = Write("daq.xml", Config("VRN-5839"));
   const std::string do301 = Data(layout::kDoImage + 301);
-  EXPECT_EQ(Steady({"create", "init", config, "peek", "i32", Data(layout::kDiTotal), "poke", "u8", do301, "1",
-                    "setdevcfg", do301, "refresh", "peek", "u8", Data(layout::kDiImage + 213), "peek", "u8",
-                    Data(layout::kDiImage + 212), "reset"}),
+  EXPECT_EQ(zebtest::SteadyProbe({"create", "init", config, "peek", "i32", Data(layout::kDiTotal), "poke", "u8",
+                                  do301, "1", "setdevcfg", do301, "refresh", "peek", "u8",
+                                  Data(layout::kDiImage + 213), "peek", "u8", Data(layout::kDiImage + 212), "reset"}),
             (Lines{"create ok", "init 0x00000000", "peek i32 32", "setdevcfg 0x00000000", "refresh 0x00000000",
                    "peek u8 1", "peek u8 0", "reset 0x00000000"}));
   for (int port = 0; port < 4; ++port) EXPECT_EQ(bits.applied[port], 255) << port;
@@ -109,8 +95,10 @@ TEST_F(ZebDevicesE2E, DaqCardsBesideARunningCardAreListedOpenedRefreshedAndPushe
   // Without the library (or without its entry) the card is not found.
   for (const char* library : {"lyndaq_missing.dll", "KrvTessa.dll"}) {
     SCOPED_TRACE(library);
-    const Lines out =
-        Steady({"nodaq", library, "create", "init", config, "message", "b0000005", "devsinfo", "1", "reset"});
+    // The start is refused here whatever the motion card's open met.
+    const Lines out = zebtest::SteadyProbe(
+        {"nodaq", library, "create", "init", config, "message", "b0000005", "devsinfo", "1", "reset"},
+        [](const std::string& line) { return line != "init 0xb0000005" && zebtest::MetHeldOffFirmware(line); });
     ASSERT_EQ(out.size(), 6u) << ::testing::PrintToString(out);
     EXPECT_EQ(out[1], "init 0xb0000005");
     // The reader's code, 0xb000100d: the configured DAQ card is not installed.
@@ -127,12 +115,13 @@ TEST_F(ZebDevicesE2E, ATasksBaseAxesMakeOneGroupAndOnlyOnOneCard) {
   ASSERT_TRUE(second.running());
   std::unique_ptr<Host> host;
   ASSERT_EQ(zebtest::StartHost(&host, Write("two.xml", Config("", true))), "ZEB_Initialize: 0x00000000");
-  EXPECT_EQ(Steady({"initprocess", "baseax", "0,1", "group", "groupcfg", "0", "-1", "group", "baseax", "1,0", "group",
-                    "groupcfg", "0", "-1", "baseax", "0,1,2", "group", "groupcfg", "0", "-1", "closegroup", "0",
-                    "groupcfg", "0", "0", "baseax", "0,4", "group", "errword", "0", "errword", "4", "errword", "1",
-                    "exitprocess"}),
-            (Lines{"group slot 0", "groupcfg in_use 1 card_group 0 mask 3 axes 2 count 1", "group slot 0",
-                   "group slot 0", "groupcfg in_use 1 card_group 0 mask 3 axes 2 count 1", "group slot 0",
+  EXPECT_EQ(zebtest::SteadyProbe({"initprocess", "sys", "baseax", "0,1", "group", "groupcfg", "0", "-1", "group",
+                                  "baseax", "1,0", "group", "groupcfg", "0", "-1", "baseax", "0,1,2", "group",
+                                  "groupcfg", "0", "-1", "closegroup", "0", "groupcfg", "0", "0", "baseax", "0,4",
+                                  "group", "errword", "0", "errword", "4", "errword", "1", "exitprocess"}),
+            (Lines{"sys 0x00000000", "group slot 0", "groupcfg in_use 1 card_group 0 mask 3 axes 2 count 1",
+                   "group slot 0", "group slot 0", "groupcfg in_use 1 card_group 0 mask 3 axes 2 count 1",
+                   "group slot 0",
                    "groupcfg in_use 1 card_group 0 mask 7 axes 3 count 1", "closegroup 0x00000000",
                    "groupcfg in_use 0 card_group 0 mask 7 axes 3 count 0",
                    "group none Axises are not in the same motion card when doing Interpolation Motion!",
@@ -191,9 +180,8 @@ TEST_F(ZebGroupMotionE2E, ABaseListWaitAndTheProcessEndWaitForTheGroupsMotion) {
   const Axis& a1 = *a1_;
 
   // A bit-15 wait returns once the group's line has ended.
-  auto task = zebtest::StartProbe({"initprocess", "baseax", "0,1", "group", "gpspeed", "4000", "gpline", "3000",
-                                   "2000", "wait", "0x8000", "1", "cmdpos", "0", "cmdpos", "1", "exitprocess",
-                                   "print", "exited"});
+  auto task = zebtest::StartTask({"baseax", "0,1", "group", "gpspeed", "4000", "gpline", "3000", "2000", "wait",
+                                  "0x8000", "1", "cmdpos", "0", "cmdpos", "1", "exitprocess", "print", "exited"});
   EXPECT_TRUE(task->WaitForLine("gpline 0x00000000", false, 30000)) << task->Output();
   EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cmdpos 0x00000000 3000")) << task->Output();
@@ -202,8 +190,8 @@ TEST_F(ZebGroupMotionE2E, ABaseListWaitAndTheProcessEndWaitForTheGroupsMotion) {
 
   // The end of a task during a line: its close waits for the motion, then
   // stops, closes and frees the group's slot.
-  auto ending = zebtest::StartProbe({"initprocess", "baseax", "0,1", "group", "gpspeed", "2000", "gpline", "4000",
-                                     "4000", "gpstate", "exitprocess", "print", "exited"});
+  auto ending = zebtest::StartTask({"baseax", "0,1", "group", "gpspeed", "2000", "gpline", "4000", "4000", "gpstate",
+                                    "exitprocess", "print", "exited"});
   EXPECT_TRUE(ending->WaitForLine("gpstate 0x00000000 4", false, 30000)) << "its line runs: " << ending->Output();
   EXPECT_TRUE(ending->WaitForLine("exited", false, 30000)) << ending->Output();
   EXPECT_EQ(a0.Position(), 7000.0) << "the line ended on its target";
@@ -219,10 +207,10 @@ TEST_F(ZebGroupMotionE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndW
 
   // Threshold 3: two lines wait, the third starts the buffer, the fourth
   // and the end only add; the base-list wait returns at the path's end.
-  auto task = zebtest::StartProbe({"initprocess", "baseax", "0,1", "gpspeeds", "0", "2000", "pathbegin", "3",
-                                   "pathline", "1000", "500", "pathline", "1000", "500", "pathstatus", "pathline",
-                                   "1000", "500", "gpstate", "pathline", "1000", "500", "pathend", "wait", "0x8000",
-                                   "1", "pathstatus", "exitprocess", "print", "exited"});
+  auto task = zebtest::StartTask({"baseax", "0,1", "gpspeeds", "0", "2000", "pathbegin", "3", "pathline", "1000",
+                                  "500", "pathline", "1000", "500", "pathstatus", "pathline", "1000", "500",
+                                  "gpstate", "pathline", "1000", "500", "pathend", "wait", "0x8000", "1",
+                                  "pathstatus", "exitprocess", "print", "exited"});
   const std::string ok = " 0x00000000 0x00000000";
   EXPECT_TRUE(task->WaitForLine("pathline" + ok, false, 30000)) << task->Output();
   EXPECT_TRUE(task->WaitForLine("pathline" + ok)) << task->Output();
@@ -238,9 +226,9 @@ TEST_F(ZebGroupMotionE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndW
 
   // A task that ends while its path runs: the close waits for the path's
   // end, then stops, closes and frees the group's slot.
-  auto ending = zebtest::StartProbe({"initprocess", "baseax", "0,1", "gpspeeds", "0", "2000", "pathbegin", "2",
-                                     "pathline", "2000", "1000", "pathline", "2000", "1000", "pathend", "gpstate",
-                                     "exitprocess", "print", "exited"});
+  auto ending = zebtest::StartTask({"baseax", "0,1", "gpspeeds", "0", "2000", "pathbegin", "2", "pathline", "2000",
+                                    "1000", "pathline", "2000", "1000", "pathend", "gpstate", "exitprocess", "print",
+                                    "exited"});
   EXPECT_TRUE(ending->WaitForLine("gpstate 0x00000000 6", false, 30000)) << "its path runs: " << ending->Output();
   EXPECT_TRUE(ending->WaitForLine("exited", false, 60000)) << ending->Output();
   EXPECT_EQ(a0.Position(), x0 + 8000);
@@ -256,7 +244,8 @@ TEST_F(ZebGroupMotionE2E, APathStartsAtItsThresholdRunsToItsEndAndTheProcessEndW
 TEST_F(ZebGroupMotionE2E, PathLinkCamAndGroupPwmStatementsLandTheCardsAnswers) {
   const Axis& a0 = *a0_;
   const double x0 = a0.Position();
-  const Lines out = Probe({"initprocess", "baseax", "0,1", "zbas", "PathLinkBegin", "2", "pathline", "1000", "500",
+  const Lines out = zebtest::SteadyProbe({"initprocess", "sys", "baseax", "0,1", "zbas", "PathLinkBegin", "2",
+                           "pathline", "1000", "500",
                            "zbas", "PathLinkEnd", "", "errword", "0", "errword", "1", "msg", "pathstatus",
                            "zbas", "GetPWMLinkVelEn", "", "errword", "1", "msg",
                            "zbas", "SetPWMRefVel", "5", "errword", "1", "msg",
@@ -268,8 +257,8 @@ TEST_F(ZebGroupMotionE2E, PathLinkCamAndGroupPwmStatementsLandTheCardsAnswers) {
                            "msg", "zbas", "PathLinkStop", "0x8000", "errword", "1", "exitprocess"});
   const std::string missing = "0x80000054", missing_text = "msg Function does not supported.";
   const std::string refused = "0x80005002", refused_text = "msg PropertyId is not supported.";
-  EXPECT_EQ(out, (Lines{"zbas PathLinkBegin 0", "pathline 0x00000000 0x00000000", "zbas PathLinkEnd 0",
-                        "errword " + missing, "errword " + missing, missing_text,
+  EXPECT_EQ(out, (Lines{"sys 0x00000000", "zbas PathLinkBegin 0", "pathline 0x00000000 0x00000000",
+                        "zbas PathLinkEnd 0", "errword " + missing, "errword " + missing, missing_text,
                         "pathstatus 0x00000000 remaining 1",  // the line waits; the card counts no end
                         "zbas GetPWMLinkVelEn 0", "errword " + refused, refused_text,
                         "zbas SetPWMRefVel 0", "errword 0x8000000a", "msg PropertyID is not supported.",
@@ -301,7 +290,7 @@ TEST_F(ZebDevicesE2E, AnAxisOutputPushedFromTheImageAndACylinderStrokeATaskWaits
   ASSERT_TRUE(card.running());
   const std::string config = Write("cyl.xml", CylinderConfig());
   const std::string do3 = Data(layout::kDoImage + 3);
-  EXPECT_EQ(Steady({"create", "init", config, "poke", "u8", do3, "1", "setdevcfg", do3, "reset"}),
+  EXPECT_EQ(zebtest::SteadyProbe({"create", "init", config, "poke", "u8", do3, "1", "setdevcfg", do3, "reset"}),
             (Lines{"create ok", "init 0x00000000", "setdevcfg 0x00000000", "reset 0x00000000"}));
   Axis a0(0);
   ASSERT_NE(a0.ax, nullptr);
@@ -312,9 +301,9 @@ TEST_F(ZebDevicesE2E, AnAxisOutputPushedFromTheImageAndACylinderStrokeATaskWaits
   // The host creates and configures the cylinder and watches its strokes.
   std::unique_ptr<Host> host;
   ASSERT_EQ(zebtest::StartHost(&host, config), "ZEB_Initialize: 0x00000000");
-  auto task = zebtest::StartProbe({"initprocess", "sys", "cylstatus", "9", "cylmove", "9", "1", "cylstarted", "9",
-                                   "wait", "9", "8", "cylstatus", "9", "exitprocess"});
-  EXPECT_TRUE(task->WaitForLine("sys 0x00000000")) << task->Output();
+  auto task = zebtest::StartTask({"cylstatus", "9", "cylmove", "9", "1", "cylstarted", "9", "wait", "9", "8",
+                                  "cylstatus", "9", "exitprocess"});
+  EXPECT_NE(task->Output().find("sys 0x00000000\n"), std::string::npos) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cylstatus 0x00000000 0")) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cylmove 0x00000000")) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cylstarted 3")) << "moving forward: " << task->Output();
@@ -330,8 +319,8 @@ TEST_F(ZebDevicesE2E, ACylinderStrokeOfTheStatementsEndsAWaitOnTheCylinder) {
   ASSERT_TRUE(card.running());
   std::unique_ptr<Host> host;
   ASSERT_EQ(zebtest::StartHost(&host, Write("cyl.xml", CylinderConfig())), "ZEB_Initialize: 0x00000000");
-  auto task = zebtest::StartProbe({"initprocess", "zbas", "CylBase", "9", "zbas", "CylMove", "0x8000,1", "cylstarted", "9", "wait",
-                                   "0x8000", "8", "zbas", "CylStatus", "9", "sys", "exitprocess"});
+  auto task = zebtest::StartTask({"zbas", "CylBase", "9", "zbas", "CylMove", "0x8000,1", "cylstarted", "9", "wait",
+                                  "0x8000", "8", "zbas", "CylStatus", "9", "sys", "exitprocess"});
   EXPECT_TRUE(task->WaitForLine("zbas CylMove 0")) << task->Output();
   // Until the card took the stroke: before that the cylinder is idle, which a wait takes for done.
   EXPECT_TRUE(task->WaitForLine("cylstarted 3")) << "moving forward: " << task->Output();

@@ -11,19 +11,23 @@
 //   send <text> | peek <type> <offset> | poke <type> <offset> <value> |
 //   wait <target> <type> | cancelwait <target> <type> | state <axis> |
 //   cmdpos <axis> | event <name> | threads | timedreset | kill <pid> |
-//   print <text> | resetevent <name> | messages | nodaq <library> |
+//   print <text> | require <line> | resetevent <name> | messages | nodaq <library> |
 //   baseax <a,b,...> | group | closegroup <wait> | groupcfg <card> <slot> |
 //   gpspeed <v> | gpline <d1> <d2> | gpstate | errword <axis> |
 //   cylmove <id> <direction> | cylstatus <id> | cylstarted <id> |
 //   gpspeeds <start> <speed> | pathbegin <threshold> | pathline <d1> <d2> |
 //   pathend | pathstatus |
-//   zbas <statement> <comma-separated arguments> | until <statement> <axis> <value>
+//   zbas <statement> <comma-separated arguments> | until <statement> <axis> <value> |
+//   pathtrace <axis a> <axis b> <output 1> <output 2>
 //
 // zbas calls one statement with the arguments (the axis argument first, in
 // decimal or 0x hexadecimal) and prints "zbas <statement> <answer>" (0 for
 // statements without one); until polls a getter of the axis until it
 // answers the value (within 20 s) and prints "until <statement> reached"
 // (or "missed" and its last answer).
+//
+// require ends the probe, printing nothing, unless the last line printed
+// equals its text: steps that cannot be undone wait for what they need.
 //
 // groupcfg's slot -1 is the current group's.
 //
@@ -66,7 +70,10 @@ namespace {
 
 namespace layout = zeb::layout;
 
+std::string g_last_line;
+
 void Out(const std::string& line) {
+  g_last_line = line;
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
@@ -96,6 +103,73 @@ std::vector<double> ParseList(const std::string& text) {
 }
 
 // One statement with up to three values after the axis; its answer.
+// The group and path statements: the arguments as the statement takes
+// them (a direction first where it has one; no axis argument but for the
+// group speed values and reads).
+bool RunPathStatement(const std::string& name, const std::vector<double>& a, double* answer) {
+  auto at = [&](std::size_t k) { return k < a.size() ? a[k] : 0.0; };
+  auto i = [&](std::size_t k) { return static_cast<std::int32_t>(at(k)); };
+  const auto axis = static_cast<std::uint16_t>(at(0));
+  using Values = void(double, ...);
+  using Turning = void(int32_t, ...);
+  static const std::pair<const char*, Values*> lines[] = {
+      {"LINE", &ZBAS_LINE}, {"LINEABS", &ZBAS_LINEABS}, {"PTP", &ZBAS_PTP}, {"PTPABS", &ZBAS_PTPABS}};
+  static const std::pair<const char*, Turning*> arcs[] = {
+      {"CIRC", &ZBAS_CIRC},     {"CIRCABS", &ZBAS_CIRCABS},   {"CIRC_3P", &ZBAS_CIRC_3P},
+      {"CIRC_A", &ZBAS_CIRC_A}, {"CIRCABS_A", &ZBAS_CIRCABS_A}, {"HELIX", &ZBAS_HELIX},
+      {"HELIX_A", &ZBAS_HELIX_A}};
+  static const std::pair<const char*, void (*)(uint16_t, double)> setters[] = {
+      {"SetGroupSpeed", &ZBAS_SetGroupSpeed}, {"SetGroupAcc", &ZBAS_SetGroupAcc},
+      {"SetGroupDec", &ZBAS_SetGroupDec}, {"SetGroupStartSpeed", &ZBAS_SetGroupStartSpeed},
+      {"SetGroupJerk", &ZBAS_SetGroupJerk}};
+  static const std::pair<const char*, double (*)(uint16_t)> getters[] = {
+      {"GetGroupSpeed", &ZBAS_GetGroupSpeed}, {"GetGroupAcc", &ZBAS_GetGroupAcc},
+      {"GetGroupCurrentSpeed", &ZBAS_GetGroupCurrentSpeed}};
+  for (const auto& [n, f] : lines) {
+    if (name == n) return f(at(0), at(1), at(2), at(3)), true;
+  }
+  for (const auto& [n, f] : arcs) {
+    if (name == n) return f(i(0), at(1), at(2), at(3), at(4), at(5), at(6)), true;
+  }
+  for (const auto& [n, f] : setters) {
+    if (name == n) return f(axis, at(1)), true;
+  }
+  for (const auto& [n, f] : getters) {
+    if (name == n) return *answer = f(axis), true;
+  }
+  if (name == "PATHBEGIN") {
+    ZBAS_PATHBEGIN(static_cast<std::uint16_t>(i(0)));
+  } else if (name == "PATHEND") {
+    ZBAS_PATHEND();
+  } else if (name == "PATHDelay") {
+    ZBAS_PATHDelay(i(0));
+  } else if (name == "WriteDO") {
+    ZBAS_WriteDO(static_cast<std::uint16_t>(i(0)), static_cast<std::uint8_t>(i(1)));
+  } else if (name == "ReadDO") {
+    *answer = ZBAS_ReadDO(static_cast<std::uint16_t>(i(0)));
+  } else if (name == "GetGroupState") {
+    *answer = ZBAS_GetGroupState(axis);
+  } else if (name == "ClearSystemError") {
+    ZBAS_ClearSystemError();
+  } else if (name == "GpGetSpdFwd") {
+    *answer = ZBAS_GpGetSpdFwd();
+  } else if (name == "GetRefPlane") {
+    *answer = ZBAS_GetRefPlane();
+  } else if (name == "GpSetSpdFwd") {
+    ZBAS_GpSetSpdFwd(static_cast<std::uint32_t>(i(0)));
+  } else if (name == "TANGENTAX") {
+    const std::int16_t start[3] = {1, 0, 0};
+    ZBAS_TANGENTAX(axis, start, static_cast<std::uint16_t>(i(1)), static_cast<std::uint16_t>(i(2)));
+  } else if (name == "PathStatus") {
+    std::uint32_t index = 0, command = 0, remaining = 0, free_count = 0;
+    ZBAS_PathStatus(&index, &command, &remaining, &free_count);
+    *answer = remaining;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool RunStatement(const std::string& name, const std::vector<double>& a, double* answer) {
   auto at = [&](std::size_t k) { return k < a.size() ? a[k] : 0.0; };
   const auto axis = static_cast<std::uint16_t>(at(0));
@@ -172,6 +246,7 @@ bool RunStatement(const std::string& name, const std::vector<double>& a, double*
     else if (name == "GetPWMRefVel") *answer = ZBAS_GetPWMRefVel();
     else if (name == "SetPWMLinkVelEn") ZBAS_SetPWMLinkVelEn(static_cast<std::uint32_t>(at(0)));
     else *answer = ZBAS_GetPWMLinkVelEn();
+  } else if (RunPathStatement(name, a, answer)) {
   } else {
     return false;
   }
@@ -459,6 +534,9 @@ int main(int argc, char** argv) {
       Out("errword " + Hex(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(std::atoi(arg()))))));
     } else if (cmd == "print") {
       Out(arg());
+    } else if (cmd == "require") {
+      // The steps after it run only when the last line was this one.
+      if (g_last_line != arg()) return 0;
     } else if (cmd == "peek" || cmd == "poke") {
       const std::string type = arg();
       const std::size_t offset = std::strtoul(arg(), nullptr, 0);
@@ -485,6 +563,30 @@ int main(int argc, char** argv) {
       else if (type == "u16") access(std::uint16_t{}, "%u");
       else if (type == "u8") access(std::uint8_t{}, "%u");
       if (cmd == "peek") Out("peek " + type + " " + buf);
+    } else if (cmd == "pathtrace") {
+      // While the base axes' group moves (at most 60 s): a line whenever
+      // the two output channels change, with the positions of axes a and b
+      // then; "trace end" once it stopped.
+      const auto a = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 10));
+      const auto b = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 10));
+      const auto c1 = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 10));
+      const auto c2 = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 10));
+      int last = -1;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      auto moving = [] {
+        const std::uint16_t st = ZBAS_GetGroupState(0x8000);
+        return st == 2 || st == 4 || st == 6;
+      };
+      while (moving() && std::chrono::steady_clock::now() < until) {
+        const double pa = ZBAS_GetCmdPosition(a), pb = ZBAS_GetCmdPosition(b);
+        const int outs = ZBAS_ReadDO(c1) | ZBAS_ReadDO(c2) << 1;
+        if (outs != last) {
+          Out("trace " + std::to_string(outs) + " " + Number(pa) + " " + Number(pb));
+          last = outs;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      Out("trace end");
     } else if (cmd == "zbas") {
       const std::string name = arg();
       double answer = 0;

@@ -11,7 +11,9 @@
 #include <boost/interprocess/ipc/message_queue.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 #include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,13 +103,16 @@ class Host {
   }
   // Waits for an output line that equals (or, with prefix, starts with) the
   // text; true when it came within the bound.
-  bool WaitForLine(const std::string& text, bool prefix = false, int timeout_ms = 20000) {
+  // The line that came is put in *matched when given.
+  bool WaitForLine(const std::string& text, bool prefix = false, int timeout_ms = 20000,
+                   std::string* matched = nullptr) {
     return svctest::WaitFor(
         [&] {
           Read();
           for (std::size_t k = seen_; k < lines_.size(); ++k) {
             if (lines_[k] == text || (prefix && lines_[k].rfind(text, 0) == 0)) {
               seen_ = k + 1;
+              if (matched != nullptr) *matched = lines_[k];
               return true;
             }
           }
@@ -176,19 +181,67 @@ inline std::unique_ptr<Host> StartProbe(const std::vector<std::string>& steps) {
   return std::make_unique<Host>((mvxtest::BinDir() / "zeb_probe").string(), steps);
 }
 
-// Starts the host until its first open of the card did not meet a firmware
-// whose ticking thread was held off (a loaded machine); the host's first
-// output line.
+// An open of a running card watches its firmware's cycle for 10 ms and
+// answers firmware-down (800000d5) when no cycle came in that window, which
+// the scheduling of a loaded machine can bring about. In a probe's lines
+// such an open shows as that code; as a start or a task refused for its
+// failed open (0xb0000006); as a start refused because the device list,
+// whose own opens failed the same way, left the card out (0xb0000005); or
+// as a device list or count without the card.
+inline bool MetHeldOffFirmware(const std::string& line) {
+  return line.find("800000d5") != std::string::npos || line.find("0xb0000006") != std::string::npos ||
+         line == "init 0xb0000005" || line.rfind("devsinfo 0x00000000 0 ", 0) == 0 ||
+         line.rfind("basicinfo 0x00000000 0 ", 0) == 0;
+}
+
+// The probe run with the steps, again while one of its lines shows an open
+// that met a held-off firmware (held_off tells); its last output. Steps
+// that cannot be repeated come after a require step.
+inline std::vector<std::string> SteadyProbe(const std::vector<std::string>& steps,
+                                            const std::function<bool(const std::string&)>& held_off =
+                                                MetHeldOffFirmware) {
+  std::vector<std::string> out;
+  svctest::WaitFor(
+      [&] {
+        out = Probe(steps);
+        return std::none_of(out.begin(), out.end(), held_off);
+      },
+      60000);
+  return out;
+}
+
+// A task: the probe run with "initprocess", "sys" and then the steps, read
+// while it runs; started again while its attach met a held-off firmware.
+// The "sys" line is read here: the caller reads the lines of its steps.
+inline std::unique_ptr<Host> StartTask(const std::vector<std::string>& steps) {
+  std::vector<std::string> all = {"initprocess", "sys"};
+  all.insert(all.end(), steps.begin(), steps.end());
+  std::unique_ptr<Host> task;
+  svctest::WaitFor(
+      [&] {
+        task = StartProbe(all);
+        std::string sys;
+        return !task->WaitForLine("sys ", true, 20000, &sys) || !MetHeldOffFirmware(sys);
+      },
+      60000);
+  return task;
+}
+
+// Starts the host until its start did not meet a held-off firmware; the
+// host's first output line.
 inline std::string StartHost(std::unique_ptr<Host>* host, const std::string& config) {
   std::string first;
-  svctest::WaitFor([&] {
-    host->reset();
-    *host = std::make_unique<Host>(config);
-    if (!(*host)->WaitForLine("ready")) return true;
-    const std::string out = (*host)->Output();
-    first = out.substr(0, out.find('\n'));
-    return first.find("800000d5") == std::string::npos;
-  });
+  svctest::WaitFor(
+      [&] {
+        host->reset();
+        *host = std::make_unique<Host>(config);
+        if (!(*host)->WaitForLine("ready")) return true;
+        const std::string out = (*host)->Output();
+        first = out.substr(0, out.find('\n'));
+        return first.find("800000d5") == std::string::npos &&
+               first.find("The actual device count is not equal") == std::string::npos;
+      },
+      60000);
   return first;
 }
 

@@ -142,16 +142,7 @@ TEST_F(ZebE2E, TheHostRemovesADeadHostsObjectsButNotALiveOnes) {
 TEST_F(ZebE2E, DevicesOfARunningCardAreReportedByAnyProcess) {
   svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
   ASSERT_TRUE(card.running());
-  // The card's first open answers firmware-down while its timer thread was
-  // held off on a loaded machine: asked again within a bound.
-  Lines info;
-  auto ask = [&](const std::vector<std::string>& steps) {
-    svctest::WaitFor([&] {
-      info = Probe(steps);
-      return info.empty() || info[0].find("0x800000d5") == std::string::npos;
-    });
-    return info;
-  };
+  auto ask = [](const std::vector<std::string>& steps) { return zebtest::SteadyProbe(steps); };
   EXPECT_EQ(ask({"basicinfo"}), (Lines{"basicinfo 0x00000000 1 4 1.0.0|Tessa_VRN-9641 (M0)"}));
   EXPECT_EQ(ask({"devsinfo", "0"}), (Lines{"devsinfo 0xb000000c 1 0"}));
   Lines devs = ask({"devsinfo", "1"});
@@ -188,12 +179,8 @@ TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgai
                    "card 1  0x00000000 board 0 axes 0"}))
       << "the card of board 3 is not installed: left out";
   // A task opens the card and its axes in its own process, and closes them.
-  Lines task;
-  svctest::WaitFor([&] {
-    task = Probe({"initprocess", "sys", "msg", "exitprocess", "attach"});
-    return task.size() < 2 || task[1].find("800000d5") == std::string::npos;
-  });
-  EXPECT_EQ(task, (Lines{"sys 0x00000000", "msg ", "attach 0xb0000000"}));
+  EXPECT_EQ(zebtest::SteadyProbe({"initprocess", "sys", "msg", "exitprocess", "attach"}),
+            (Lines{"sys 0x00000000", "msg ", "attach 0xb0000000"}));
   // The configured values reached the card: another process reads them.
   MvxHandle dev = nullptr;
   ASSERT_EQ(mvxtest::OpenRunningCard(0xA7000000, &dev), MVX_SUCCESS);
@@ -211,13 +198,9 @@ TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgai
   Mvx_DevClose(&dev);
   // A reset clears the header and the records, and a new start succeeds.
   const std::string config = (root_.path() / "card.xml").string();
-  Lines again;
-  svctest::WaitFor([&] {
-    again = Probe({"reset", "header", "cards", "init", config, "header", "card", "0", "reset"});
-    return again.size() < 4 || again[3].find("0xb0000006") == std::string::npos;
-  });
-  EXPECT_EQ(again, (Lines{"reset 0x00000000", "header 0 0 0", "cards 0", "init 0x00000000", "header 1 1 0",
-                          "card 0 VRN-9641 0xa7000000 board 0 axes 4", "reset 0x00000000"}));
+  EXPECT_EQ(zebtest::SteadyProbe({"reset", "header", "cards", "init", config, "header", "card", "0", "reset"}),
+            (Lines{"reset 0x00000000", "header 0 0 0", "cards 0", "init 0x00000000", "header 1 1 0",
+                   "card 0 VRN-9641 0xa7000000 board 0 axes 4", "reset 0x00000000"}));
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0);
   EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();
@@ -246,25 +229,21 @@ TEST_F(ZebE2E, TheStartUpFillsTheCachesFromTheCardAndTheHostPushesAValueItWrote)
       "InStartAddress=\"0\" InSize=\"16\">" + axes + "</Card></Motions></Cards>");
   const std::string fe_limit = AxisParamAt(2, 0x0D4);
   const std::string emg_logic = DataAt(layout::EmgCmp(0) + layout::kEmgLogic);
-  Lines out;
-  svctest::WaitFor([&] {
-    out = Probe({"create", "init", config,
-                 "peek", "i32", DataAt(layout::kGlobalData + layout::kAxisTotal),
-                 "peek", "i32", DataAt(layout::kGlobalData + layout::kDiTotal),
-                 "peek", "u16", DataAt(layout::DeviceParams(0) + 140),
-                 "peek", "i32", AxisParamAt(1, 0x0C8),
-                 "peek", "f32", AxisParamAt(1, 0x014),
-                 "peek", "u16", AxisParamAt(3, layout::kHomeModeColumn),
-                 "peek", "u32", emg_logic,
-                 // Pushed values: the emergency-stop logic and the
-                 // following-error limit, which the card keeps as a double.
-                 "poke", "u32", emg_logic, "0", "setdevcfg", emg_logic,
-                 "poke", "i32", fe_limit, "25", "setdevcfg", fe_limit,
-                 "setdevcfg", "3", "message", "b000000a",
-                 "reset", "poke", "i32", fe_limit, "0", "init", config, "peek", "i32", fe_limit,
-                 "peek", "u32", emg_logic, "reset"});
-    return out.size() < 2 || out[1].find("0xb0000006") == std::string::npos;
-  });
+  const Lines out = zebtest::SteadyProbe({"create", "init", config,
+                                          "peek", "i32", DataAt(layout::kGlobalData + layout::kAxisTotal),
+                                          "peek", "i32", DataAt(layout::kGlobalData + layout::kDiTotal),
+                                          "peek", "u16", DataAt(layout::DeviceParams(0) + 140),
+                                          "peek", "i32", AxisParamAt(1, 0x0C8),
+                                          "peek", "f32", AxisParamAt(1, 0x014),
+                                          "peek", "u16", AxisParamAt(3, layout::kHomeModeColumn),
+                                          "peek", "u32", emg_logic,
+                                          // Pushed values: the emergency-stop logic and the
+                                          // following-error limit, which the card keeps as a double.
+                                          "poke", "u32", emg_logic, "0", "setdevcfg", emg_logic,
+                                          "poke", "i32", fe_limit, "25", "setdevcfg", fe_limit,
+                                          "setdevcfg", "3", "message", "b000000a",
+                                          "reset", "poke", "i32", fe_limit, "0", "init", config,
+                                          "peek", "i32", fe_limit, "peek", "u32", emg_logic, "reset"});
   EXPECT_EQ(out, (Lines{"create ok", "init 0x00000000", "peek i32 4", "peek i32 16", "peek u16 4", "peek i32 1001",
                         "peek f32 101", "peek u16 5", "peek u32 1", "setdevcfg 0x00000000",
                         "setdevcfg 0x00000000", "setdevcfg 0xb000000a",
@@ -329,7 +308,7 @@ std::string Axis0Status(std::size_t field) { return DataAt(zeb::layout::AxisStat
 
 // A task that waits on axis 0's motion end; "waiting" before its wait.
 std::unique_ptr<Host> Waiter(const std::string& target = "0", const std::string& type = "1") {
-  return zebtest::StartProbe({"initprocess", "print", "waiting", "wait", target, type, "exitprocess", "print", "exited"});
+  return zebtest::StartTask({"print", "waiting", "wait", target, type, "exitprocess", "print", "exited"});
 }
 
 TEST_F(ZebE2E, ATaskWaitsForTheEndOfAMoveWhileTheHostKeepsTheSegmentCurrent) {
@@ -338,14 +317,15 @@ TEST_F(ZebE2E, ATaskWaitsForTheEndOfAMoveWhileTheHostKeepsTheSegmentCurrent) {
   std::unique_ptr<Host> host;
   ASSERT_EQ(StartHost(&host, Config("card.xml", CardConfig(3))), "ZEB_Initialize: 0x00000000");
   // A ready axis: no wait, and its event was not set; an empty base list.
-  EXPECT_EQ(Probe({"initprocess", "wait", "0", "1", "event", "Global\\MOTIONDONE_AX0", "wait", "0x8000", "1"}),
-            (Lines{"wait 0x00000000", "event unset", "wait 0x00000000"}));
+  EXPECT_EQ(zebtest::SteadyProbe({"initprocess", "sys", "wait", "0", "1", "event", "Global\\MOTIONDONE_AX0", "wait",
+                                   "0x8000", "1"}),
+            (Lines{"sys 0x00000000", "wait 0x00000000", "event unset", "wait 0x00000000"}));
 
   TestAxis axis;
   ASSERT_TRUE(axis.Open(25.0));
   ASSERT_EQ(Mvx_AxMoveRel(axis.ax, 50.0), MVX_SUCCESS);
-  std::unique_ptr<Host> task = zebtest::StartProbe(
-      {"initprocess", "state", "0", "wait", "0", "1", "state", "0", "cmdpos", "0", "event", "Global\\MOTIONDONE_AX0"});
+  std::unique_ptr<Host> task = zebtest::StartTask(
+      {"state", "0", "wait", "0", "1", "state", "0", "cmdpos", "0", "event", "Global\\MOTIONDONE_AX0"});
   EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
   EXPECT_TRUE(task->WaitForLine("state 0x00000000 1")) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cmdpos 0x00000000 50")) << task->Output();
@@ -379,7 +359,8 @@ TEST_F(ZebE2E, ACancelAResetAndTheMotionsEndReleaseWaitingTasks) {
   auto first = Waiter();
   ASSERT_TRUE(first->WaitForLine("waiting")) << first->Output();
   EXPECT_FALSE(first->WaitForLine("wait ", true, 300)) << "the axis still moves";
-  EXPECT_EQ(Probe({"initprocess", "cancelwait", "0", "1", "exitprocess"}), Lines{});
+  EXPECT_EQ(zebtest::SteadyProbe({"initprocess", "sys", "cancelwait", "0", "1", "exitprocess"}),
+            Lines{"sys 0x00000000"});
   EXPECT_TRUE(first->WaitForLine("wait 0x00000000")) << first->Output();
   EXPECT_TRUE(first->WaitForLine("exited")) << first->Output();
 
@@ -423,7 +404,9 @@ TEST_F(ZebE2E, AWaitGivesUpOnceTheHostIsKilled) {
   ASSERT_TRUE(task->WaitForLine("waiting")) << task->Output();
   EXPECT_FALSE(task->WaitForLine("wait ", true, 300));
   ASSERT_EQ(::kill(host->pid(), SIGKILL), 0);
-  EXPECT_TRUE(task->WaitForLine("wait 0xb0000015", false, 1000)) << task->Output();
+  // The wait looks for the host between slices of its wait: it gives up
+  // soon, within the generous bound of a loaded machine.
+  EXPECT_TRUE(task->WaitForLine("wait 0xb0000015")) << task->Output();
   EXPECT_TRUE(task->WaitForLine("exited")) << task->Output();
 }
 
@@ -431,15 +414,14 @@ TEST_F(ZebE2E, AResetWithTheCardServiceGoneEndsInTimeAndLeavesNoThread) {
   svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
   ASSERT_TRUE(card.running());
   const std::string config = Config("card.xml", CardConfig(3));
+  // The card is killed only after a start that did not meet a held-off
+  // firmware; a start that did is tried again.
   Lines out;
-  svctest::WaitFor([&] {
-    out.clear();
-    for (const std::string& line : Probe({"create", "threads", "init", config, "threads", "kill",
-                                          std::to_string(card.pid()), "timedreset", "threads", "header"})) {
-      if (line != "TransactNamedPipe failed.") out.push_back(line);  // the driver's own complaint
-    }
-    return out.size() < 3 || out[2].find("0xb0000006") == std::string::npos;
-  });
+  for (const std::string& line :
+       zebtest::SteadyProbe({"create", "threads", "init", config, "require", "init 0x00000000", "threads", "kill",
+                             std::to_string(card.pid()), "timedreset", "threads", "header"})) {
+    if (line != "TransactNamedPipe failed.") out.push_back(line);  // the driver's own complaint
+  }
   ASSERT_EQ(out.size(), 7u) << ::testing::PrintToString(out);
   const std::string before = out[1];
   ASSERT_EQ(before.rfind("threads ", 0), 0u);
@@ -456,14 +438,11 @@ TEST_F(ZebE2E, TheRefreshKeepsTheRecordsAndTellsEachChangeOfAnAxisErrorOnce) {
   const std::string config = Config("card.xml", CardConfig(3));
   const std::string error0 = DataAt(layout::AxisErrorWord(0));
   const std::string emg_logic = DataAt(layout::EmgCmp(0) + layout::kEmgLogic);
-  Lines out;
-  svctest::WaitFor([&] {
-    out = Probe({"create", "init", config, "refresh", "peek", "u16", Axis0Status(8), "peek", "u32", emg_logic,
-                 // An error a task left in the axis's word appears, stays and is cleared.
-                 "poke", "u32", error0, "2147483657", "refresh", "refresh", "poke", "u32", error0, "0", "refresh",
-                 "refresh", "messages", "poke", "u32", emg_logic, "1", "setdevcfg", emg_logic, "reset"});
-    return out.size() < 2 || out[1].find("0xb0000006") == std::string::npos;
-  });
+  const Lines out = zebtest::SteadyProbe(
+      {"create", "init", config, "refresh", "peek", "u16", Axis0Status(8), "peek", "u32", emg_logic,
+       // An error a task left in the axis's word appears, stays and is cleared.
+       "poke", "u32", error0, "2147483657", "refresh", "refresh", "poke", "u32", error0, "0", "refresh", "refresh",
+       "messages", "poke", "u32", emg_logic, "1", "setdevcfg", emg_logic, "reset"});
   char text[128] = {};
   ASSERT_EQ(Mvx_GetErrorMessage(MVX_ERR_INVALID_INPUT_PARAM, text, 127), 1u);
   const std::string invalid = text;
@@ -487,11 +466,7 @@ TEST_F(ZebE2E, TheRefreshKeepsTheRecordsAndTellsEachChangeOfAnAxisErrorOnce) {
 Lines TaskSteps(std::vector<std::string> steps) {
   steps.insert(steps.begin(), {"initprocess", "sys"});
   steps.push_back("exitprocess");
-  Lines out;
-  svctest::WaitFor([&] {
-    out = Probe(steps);
-    return out.empty() || out[0].find("0xb0000006") == std::string::npos;
-  });
+  Lines out = zebtest::SteadyProbe(steps);
   if (!out.empty()) out.erase(out.begin());  // "sys 0x00000000" once attached
   return out;
 }

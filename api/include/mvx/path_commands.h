@@ -126,3 +126,29 @@ enum MvxPathCommand {
   MVX_PATH_HELIX_4AX_D1 = MVX_PATH_HELIX_4AX,
   MVX_PATH_HELIX_5AX_D1 = MVX_PATH_HELIX_5AX
 };
+
+/* Path commands of Mvx_RbAddPath: the robot's segments in world
+ * coordinates (X, Y, Z, RZ). ABS... codes give end points, the others
+ * distances from the segment's start; _D0 arcs turn with sign +1, _D1 with
+ * sign -1; the _3P arcs pass through a middle point. Joint moves are
+ * reported by the status exports but not queued. A segment and a robot
+ * path file carry the code + 160. */
+enum MvxRbPathCommand {
+  MVX_RBPATH_END = 0,
+  MVX_RBPATH_ABSJOINT = 1,
+  MVX_RBPATH_JOINT = 2,
+  MVX_RBPATH_ABSPTP = 3,
+  MVX_RBPATH_PTP = 4,
+  MVX_RBPATH_ABSLINE = 5,
+  MVX_RBPATH_LINE = 6,
+  MVX_RBPATH_ABSARC_D0 = 7,
+  MVX_RBPATH_ARC_D0 = 8,
+  MVX_RBPATH_ABSARC_D1 = 9,
+  MVX_RBPATH_ARC_D1 = 10,
+  MVX_RBPATH_ABSARC3P_D0 = 11,
+  MVX_RBPATH_ARC3P_D0 = 12,
+  MVX_RBPATH_ABSARC3P_D1 = 13,
+  MVX_RBPATH_ARC3P_D1 = 14,
+  MVX_RBPATH_DELAY = 20,
+  MVX_RBPATH_DO = 21
+};

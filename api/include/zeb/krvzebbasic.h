@@ -796,6 +796,84 @@ ZEB_EXPORT uint32_t ZBAS_GetEmgLogic(void);
 ZEB_EXPORT uint32_t ZBAS_GetEmgFilter(void);
 
 /*
+ * Group paths: the base axes move together as the process's interpolation
+ * group, made on first use from the base axis list (all on one card). The
+ * values come in base-list order, each a double in its own argument: lines
+ * and point-to-point moves one per base axis; circles by centre or by a
+ * passing point n centre (passing) values then n end values, n the base
+ * axis count but at most 3; arcs by angle the centre on the first two base
+ * axes and the angle in degrees; helices the centre c1, c2, the end e1, e2
+ * and the third axis's value; three-point helices the passing point and the
+ * end point (3 each); helices by angle c1, c2, the angle, the third axis's
+ * value. direction is 0 or 1. Between ZBAS_PATHBEGIN and ZBAS_PATHEND each
+ * statement adds a segment to the group's path buffer, which starts once
+ * threshold segments wait (0: 10000), and ZBAS_WriteDO on an output of the
+ * group's card (the card's own, or a member axis's) is queued between the
+ * segments; otherwise the move starts at once. Failures go to the error
+ * words of the base axes.
+ */
+ZEB_EXPORT void ZBAS_LINE(double first, ...);
+ZEB_EXPORT void ZBAS_LINEABS(double first, ...);
+ZEB_EXPORT void ZBAS_PTP(double first, ...);
+ZEB_EXPORT void ZBAS_PTPABS(double first, ...);
+ZEB_EXPORT void ZBAS_CIRC(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_CIRCABS(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_CIRC_3P(int32_t direction, ...);
+/* No path takes the absolute three-point circle: in path mode it is refused. */
+ZEB_EXPORT void ZBAS_CIRCABS_3P(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_CIRC_A(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_CIRCABS_A(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_HELIX(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_HELIXABS(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_HELIX_3P(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_HELIXABS_3P(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_HELIX_A(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_HELIXABS_A(int32_t direction, ...);
+ZEB_EXPORT void ZBAS_PATHBEGIN(uint16_t threshold);
+/* Ends path mode and adds the path's end (starting the buffer if it waits). */
+ZEB_EXPORT void ZBAS_PATHEND(void);
+/* Empties the group's buffer on the card; path mode stays as it is. */
+ZEB_EXPORT void ZBAS_PATHRESET(void);
+/* A dwell of ms (above 0) milliseconds added to the path, also outside path mode. */
+ZEB_EXPORT void ZBAS_PATHDelay(int32_t ms);
+/* The merge mode of the segments added from now on (low 16 bits). */
+ZEB_EXPORT void ZBAS_SetMergeMod(int32_t mode);
+/* On the current group, if there is one (none is made). */
+ZEB_EXPORT void ZBAS_GPPAUSEMOTION(void);
+ZEB_EXPORT void ZBAS_GPRESUMEMOTION(void);
+/* Speed forward on (values above 1 count as 1) or off; 0 without a group. */
+ZEB_EXPORT void ZBAS_GpSetSpdFwd(uint32_t value);
+ZEB_EXPORT uint32_t ZBAS_GpGetSpdFwd(void);
+/* The group's reference plane (0, 1 or 2; the group is made if needed);
+   a failed read answers its code. */
+ZEB_EXPORT int32_t ZBAS_GetRefPlane(void);
+/* The running segment's index and command word, the segments waiting and
+   the free places; untouched without a current group. */
+ZEB_EXPORT void ZBAS_PathStatus(uint32_t* index, uint32_t* command, uint32_t* remaining, uint32_t* free_count);
+/* The group's speed values, with bit 15 (0x8000) in axis only (else they
+   do nothing and the getters answer 0): kept for the process, sent to the
+   current group if there is one, else when the group is made. Speed,
+   acceleration and deceleration must be above 0, the start speed 0 or
+   more, the jerk 0 to 1. A getter answers 2147483647 for a value that was
+   never set or read from the card. */
+ZEB_EXPORT void ZBAS_SetGroupStartSpeed(uint16_t axis, double value);
+ZEB_EXPORT void ZBAS_SetGroupSpeed(uint16_t axis, double value);
+ZEB_EXPORT void ZBAS_SetGroupAcc(uint16_t axis, double value);
+ZEB_EXPORT void ZBAS_SetGroupDec(uint16_t axis, double value);
+ZEB_EXPORT void ZBAS_SetGroupJerk(uint16_t axis, double value);
+ZEB_EXPORT double ZBAS_GetGroupStartSpeed(uint16_t axis);
+ZEB_EXPORT double ZBAS_GetGroupSpeed(uint16_t axis);
+ZEB_EXPORT double ZBAS_GetGroupAcc(uint16_t axis);
+ZEB_EXPORT double ZBAS_GetGroupDec(uint16_t axis);
+ZEB_EXPORT double ZBAS_GetGroupJerk(uint16_t axis);
+/* Of the current group (none is made), with bit 15 only. */
+ZEB_EXPORT double ZBAS_GetGroupCurrentSpeed(uint16_t axis);
+ZEB_EXPORT uint16_t ZBAS_GetGroupState(uint16_t axis);
+/* The axis (bit 15 is not special) follows the tangent of the group's path
+   in working plane 0, 1 or 2, from the start vector of three values. */
+ZEB_EXPORT void ZBAS_TANGENTAX(uint16_t axis, const int16_t* start, uint16_t plane, uint16_t direction);
+
+/*
  * Path link: a buffered path of the first two base axes that their card
  * runs linked to a master axis of the same card. The checks store
  * ZEB_ERR_AXIS_INDEX in the system error word with their text; a failure of

@@ -2,20 +2,28 @@
 // devices opened through drivers next to the library, and nothing loaded
 // from anywhere else.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "api/front/driver_table.h"
 #include "mvx/devices.h"
 #include "platform/registry/version_marker.h"
 #include "tests/api/front/front_support.h"
 #include "tests/support/exported_names.h"
+#include "tests/support/wait.h"
+
+extern char** environ;
 
 namespace {
 
@@ -159,29 +167,53 @@ TEST(KrvmotPlanted, LibraryOutsideTheOwnDirectoryIsNeverLoaded) {
   fs::current_path(root.path());
   ExpectNothingPlantedLoads(root.path());
   fs::current_path(old);
-
-  // Once more in a process whose library search path holds the planted
-  // copy.
-  std::string filter = "--gtest_filter=KrvmotPlanted.ChildWithSearchPath";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("LD_LIBRARY_PATH", root.path().c_str(), 1);
-    setenv("MVX_FRONT_TEST_PLANTED_DIR", root.path().c_str(), 1);
-    std::string self = (mvxtest::BinDir() / "api_front_library_tests").string();
-    execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST(KrvmotPlanted, ChildWithSearchPath) {
-  const char* dir = std::getenv("MVX_FRONT_TEST_PLANTED_DIR");
-  if (dir == nullptr) GTEST_SKIP() << "run by LibraryOutsideTheOwnDirectoryIsNeverLoaded";
+// The loader reads the library search path when a process starts, so the
+// case runs again in a child process of this program started with the
+// search path holding the planted copy; the child runs this same case and
+// takes the branch of the child.
+constexpr char kPlantedDirVariable[] = "MVX_FRONT_TEST_PLANTED_DIR";
+
+TEST(KrvmotPlanted, LibraryOnTheSearchPathIsNeverLoaded) {
+  if (const char* dir = std::getenv(kPlantedDirVariable)) {
+    mvxtest::TempRoot root;
+    ExpectNothingPlantedLoads(dir);
+    // Tells the parent that the case ran here, not merely a program that
+    // matched no case.
+    std::ofstream(fs::path(dir) / "child-ran") << "ran\n";
+    return;
+  }
   mvxtest::TempRoot root;
-  ExpectNothingPlantedLoads(dir);
+  PlantDriver(root.path());
+  const std::string self = (mvxtest::BinDir() / "api_front_library_tests").string();
+  const std::string filter = "--gtest_filter=KrvmotPlanted.LibraryOnTheSearchPathIsNeverLoaded";
+  std::vector<std::string> env_text = {"LD_LIBRARY_PATH=" + root.path().string(),
+                                       std::string(kPlantedDirVariable) + "=" + root.path().string()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("LD_LIBRARY_PATH=", 0) != 0 && entry.rfind(std::string(kPlantedDirVariable) + "=", 0) != 0) {
+      env_text.push_back(entry);
+    }
+  }
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string arg0 = self, arg1 = filter;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  // Bounded: a child that hangs is killed and reaped, and the case fails.
+  int status = 0;
+  const bool ended = mvxtest::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                        std::chrono::seconds(120), std::chrono::milliseconds(5));
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the child did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(fs::exists(root.path() / "child-ran"));
 }
 
 }  // namespace

@@ -110,6 +110,26 @@ TEST(ZebLibrary, NmListsEveryAxisStatement) {
   }
 }
 
+// The group and path statements, the group speeds and the tangent.
+TEST(ZebLibrary, NmListsEveryGroupAndPathStatement) {
+  bool ok = false;
+  const std::set<std::string> exported = mvxtest::ExportedFunctions(Library(), &ok);
+  ASSERT_TRUE(ok);
+  const std::vector<std::string> names = {
+      "ZBAS_LINE", "ZBAS_LINEABS", "ZBAS_PTP", "ZBAS_PTPABS", "ZBAS_CIRC", "ZBAS_CIRCABS", "ZBAS_CIRC_3P",
+      "ZBAS_CIRCABS_3P", "ZBAS_CIRC_A", "ZBAS_CIRCABS_A", "ZBAS_HELIX", "ZBAS_HELIXABS", "ZBAS_HELIX_3P",
+      "ZBAS_HELIXABS_3P", "ZBAS_HELIX_A", "ZBAS_HELIXABS_A",
+      "ZBAS_PATHBEGIN", "ZBAS_PATHEND", "ZBAS_PATHRESET", "ZBAS_PATHDelay", "ZBAS_SetMergeMod",
+      "ZBAS_GPPAUSEMOTION", "ZBAS_GPRESUMEMOTION", "ZBAS_GpSetSpdFwd", "ZBAS_GpGetSpdFwd", "ZBAS_GetRefPlane",
+      "ZBAS_PathStatus",
+      "ZBAS_SetGroupSpeed", "ZBAS_SetGroupStartSpeed", "ZBAS_SetGroupAcc", "ZBAS_SetGroupDec",
+      "ZBAS_SetGroupJerk", "ZBAS_GetGroupSpeed", "ZBAS_GetGroupStartSpeed", "ZBAS_GetGroupAcc",
+      "ZBAS_GetGroupDec", "ZBAS_GetGroupJerk", "ZBAS_GetGroupCurrentSpeed", "ZBAS_GetGroupState",
+      "ZBAS_TANGENTAX",
+  };
+  for (const std::string& name : names) EXPECT_EQ(exported.count(name), 1u) << name;
+}
+
 TEST(ZebLibrary, CarriesTheBuildVersionAndItsClassDoesNothing) {
   platform::FileVersion v;
   ASSERT_TRUE(platform::ReadFileVersion(Library(), &v));

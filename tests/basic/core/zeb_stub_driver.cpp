@@ -568,4 +568,47 @@ MvxErrorCode Mvx_DevDownloadCAMTable_New(MvxHandle dev, uint32_t table, void* ma
   return ScriptedResult("Mvx_DevDownloadCAMTable_New", dev, &scripted) ? scripted : MVX_SUCCESS;
 }
 
+
+// The group moves of the path statements: logged with their arrays of
+// *count values each ("Mvx_GpMoveLinearRel(gp, f64[7, 5], u32 2)").
+namespace {
+std::string Values(const double* v, std::uint32_t n) {
+  if (v == nullptr) return "null";
+  std::string t = "f64[";
+  for (std::uint32_t i = 0; i < n && i < 250; ++i) t += (i ? ", " : "") + Num(v[i]);
+  return t + "]";
+}
+MvxErrorCode GroupMove(const char* fn, MvxHandle h, const double* a, const double* b, const uint32_t* count,
+                       const std::string& tail, const std::string& before_count = "") {
+  const std::uint32_t n = count != nullptr ? *count : 0;
+  std::string line = std::string(fn) + "(" + HandleName(h) + ", " + Values(a, n);
+  if (b != nullptr) line += ", " + Values(b, n);
+  line += before_count + ", u32 " + std::to_string(n) + tail + ")";
+  LogLine(line);
+  MvxErrorCode scripted = MVX_SUCCESS;
+  ScriptedResult(fn, h, &scripted);
+  return scripted;
+}
+std::string Dir(uint16_t d) { return ", u16 " + std::to_string(d); }
+}  // namespace
+MvxErrorCode Mvx_GpMoveLinearRel(MvxHandle h, double* a, uint32_t* n) { return GroupMove("Mvx_GpMoveLinearRel", h, a, nullptr, n, ""); }
+MvxErrorCode Mvx_GpMoveLinearAbs(MvxHandle h, const double* a, uint32_t* n) { return GroupMove("Mvx_GpMoveLinearAbs", h, a, nullptr, n, ""); }
+MvxErrorCode Mvx_GpMoveDirectRel(MvxHandle h, double* a, uint32_t* n) { return GroupMove("Mvx_GpMoveDirectRel", h, a, nullptr, n, ""); }
+MvxErrorCode Mvx_GpMoveDirectAbs(MvxHandle h, const double* a, uint32_t* n) { return GroupMove("Mvx_GpMoveDirectAbs", h, a, nullptr, n, ""); }
+MvxErrorCode Mvx_GpMoveCircularRel(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveCircularRel", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveCircularAbs(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveCircularAbs", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveCircularRel_3P(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveCircularRel_3P", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveCircularAbs_3P(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveCircularAbs_3P", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveArcRel_Angle(MvxHandle h, const double* a, double angle, const uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveArcRel_Angle", h, a, nullptr, n, Dir(d), ", f64 " + Num(angle)); }
+MvxErrorCode Mvx_GpMoveArcAbs_Angle(MvxHandle h, const double* a, double angle, const uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveArcAbs_Angle", h, a, nullptr, n, Dir(d), ", f64 " + Num(angle)); }
+MvxErrorCode Mvx_GpMoveHelixRel(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveHelixRel", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveHelixAbs(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveHelixAbs", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveHelixRel_3P(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveHelixRel_3P", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveHelixAbs_3P(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveHelixAbs_3P", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveHelixRel_Angle(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveHelixRel_Angle", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpMoveHelixAbs_Angle(MvxHandle h, const double* a, const double* b, uint32_t* n, uint16_t d) { return GroupMove("Mvx_GpMoveHelixAbs_Angle", h, a, b, n, Dir(d)); }
+MvxErrorCode Mvx_GpPauseMotion(MvxHandle a0) { return Logged("Mvx_GpPauseMotion", a0); }
+MvxErrorCode Mvx_GpResumeMotion(MvxHandle a0) { return Logged("Mvx_GpResumeMotion", a0); }
+MvxErrorCode Mvx_GpGetCmdVel(MvxHandle a0, double* a1) { return Logged("Mvx_GpGetCmdVel", a0, a1); }
+
 MVX_END_C

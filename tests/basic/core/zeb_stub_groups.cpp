@@ -43,6 +43,8 @@ bool GroupProperty(MvxHandle handle, std::uint32_t id, void* value, std::uint32_
   if (TagOf(handle) == HANDLE_TAG_GROUP) {
     if (id == 706) return put(g.card_group, g.card_group_result);
     if (id == 806) return put(g.member_mask, g.member_mask_result);
+    if (id == 709) return put(g.ref_plane, g.ref_plane_result);
+    if (id == 809) return put(g.spd_fwd, g.spd_fwd_result);
     if (id == 823) return false;  // the PWM reference velocity: logged and scripted as any property
     *rc = 0x8000000Au;
     return true;

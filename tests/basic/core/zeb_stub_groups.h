@@ -64,6 +64,10 @@ struct ZebStubGroups {
   std::uint16_t last_axis_phy;
   bool had_group;
   std::uint32_t path_link_start_result;
+  // Group properties 709 (reference plane) and 809 (speed forward) as read
+  // back, with their read results.
+  std::uint32_t ref_plane, ref_plane_result;
+  std::uint32_t spd_fwd, spd_fwd_result;
 };
 using ZebStubGroupsFn = void(void (*f)(ZebStubGroups*, void*), void* arg);
 

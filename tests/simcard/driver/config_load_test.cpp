@@ -20,8 +20,10 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/properties.h"
 #include "simcard/driver/axis_props.h"
 #include "simcard/driver/dev_open.h"
+#include "simcard/driver/group_handles.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/pipe_frame.h"
 #include "simcard/protocol/requests.h"
@@ -130,6 +132,16 @@ using devtest::FakeCardOptions;
 
 class ConfigLoadTest : public ::testing::Test {
  protected:
+  // Answers a request of type T in place when `edit` takes it.
+  template <typename T, typename Edit>
+  static bool Reply(std::uint8_t* p, std::size_t n, Edit edit) {
+    if (n < sizeof(T)) return false;
+    T r;
+    std::memcpy(&r, p, sizeof r);
+    if (!edit(r)) return false;
+    std::memcpy(p, &r, sizeof r);
+    return true;
+  }
   // A card of the board type with four axes, of which `open` are opened.
   void Open(std::uint32_t board_type, const std::vector<std::uint16_t>& open = {0, 1, 2, 3}) {
     static unsigned board = 0;
@@ -138,35 +150,43 @@ class ConfigLoadTest : public ::testing::Test {
     ASSERT_TRUE(card_->listening());
     // Bounds of the model well above the fixture's maxima.
     for (std::uint32_t id : {1026u, 1027u, 1028u}) card_->SetValue(0, id, 100000000);
-    card_->SetAnswer([](std::uint32_t code, std::uint8_t* p, std::size_t n) {
-      if (code == simcard::IOCTL_AX_OPEN && n >= sizeof(simcard::AxOpenRequest)) {
-        simcard::AxOpenRequest r;
-        std::memcpy(&r, p, sizeof r);
-        r.axis_token = 7 + r.axis;
-        std::memcpy(p, &r, sizeof r);
-        return true;
+    card_->SetAnswer([this](std::uint32_t code, std::uint8_t* p, std::size_t n) {
+      switch (code) {
+        case simcard::IOCTL_AX_OPEN:
+          return Reply<simcard::AxOpenRequest>(p, n, [](auto& r) {
+            r.axis_token = 7 + r.axis;
+            return true;
+          });
+        case simcard::IOCTL_GP_OPEN:
+          return Reply<simcard::GpOpenRequest>(p, n, [](auto& r) {
+            r.group_token = 5;
+            r.member_mask = 0xF;
+            r.member_count = 4;
+            return true;
+          });
+        case simcard::IOCTL_RB_OPEN:
+          return Reply<simcard::GpCmdRequest>(p, n, [](auto& r) {
+            r.group_token = 6;
+            return true;
+          });
+        case simcard::IOCTL_AX_GET_PROPERTY:  // the unit factor as the property setters read it
+          return Reply<simcard::AxPropRequest>(p, n, [this](auto& r) {
+            if (r.property != MVX_PROP_AX_PLS_PER_UNIT && r.property != MVX_PROP_AX_PPU_DENOMINATOR) return false;
+            r.value = static_cast<std::int32_t>(r.property == MVX_PROP_AX_PLS_PER_UNIT ? pls_per_unit_ : 1);
+            return true;
+          });
+        case simcard::IOCTL_AX_READ_PARAMS:
+          return Reply<simcard::AxParamSnapshot>(p, n, [this](auto& s) {
+            s.pls_per_unit = pls_per_unit_;
+            s.ppu_denominator = 1;
+            s.max_vel = 100000;
+            s.max_acc = 1000000;
+            s.max_dec = 1000000;
+            return true;
+          });
+        default:
+          return false;
       }
-      if (code == simcard::IOCTL_GP_OPEN && n >= sizeof(simcard::GpOpenRequest)) {
-        simcard::GpOpenRequest r;
-        std::memcpy(&r, p, sizeof r);
-        r.group_token = 5;
-        r.member_mask = 0xF;
-        r.member_count = 4;
-        std::memcpy(p, &r, sizeof r);
-        return true;
-      }
-      if (code == simcard::IOCTL_AX_READ_PARAMS && n >= sizeof(simcard::AxParamSnapshot)) {
-        simcard::AxParamSnapshot s;
-        std::memcpy(&s, p, sizeof s);
-        s.pls_per_unit = 1;
-        s.ppu_denominator = 1;
-        s.max_vel = 100000;
-        s.max_acc = 1000000;
-        s.max_dec = 1000000;
-        std::memcpy(p, &s, sizeof s);
-        return true;
-      }
-      return false;
     });
     ASSERT_EQ(Mvx_DevOpen(number_, &dev_), MVX_SUCCESS);
     for (std::uint16_t a : open) ASSERT_EQ(Mvx_AxOpen(dev_, a, &ax_[a]), MVX_SUCCESS);
@@ -231,6 +251,7 @@ class ConfigLoadTest : public ::testing::Test {
 
   mvxtest::TempRoot root_;  // before the card, which works under it
   std::uint32_t number_ = 0;
+  std::uint32_t pls_per_unit_ = 1;  // what the card reports for every axis
   std::unique_ptr<FakeCard> card_;
   MvxHandle dev_ = nullptr;
   MvxHandle ax_[4] = {};
@@ -383,6 +404,60 @@ TEST_F(ConfigLoadTest, TheRobotTakesTheScaraSectionWhenItIsOpen) {
       EXPECT_EQ(Sets().back(), "rb " + c.robot_sets.back()) << c.what << ": the robot comes last";
     }
     if (robot != nullptr && !c.close_robot) Mvx_GpClose(&robot);
+    TearDown();
+  }
+}
+
+// A robot that opens after a load reads the image in the file's user units
+// and hands its SCARA part to the card, even when the load stopped early;
+// a counted second open sends nothing.
+TEST_F(ConfigLoadTest, TheFirstRobotOpenAfterALoadTakesTheLoadedArm) {
+  const std::vector<std::string> all = {"1203", "1207", "1208", "1204", "1005", "1209", "1210", "1211",
+                                        "1200", "1201", "1202", "1000", "1001", "1002", "1003", "1004"};
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> open;
+    std::vector<configtest::Edit> edits;
+    MvxErrorCode load;
+    std::vector<std::string> robot_sets;
+  };
+  const std::vector<configtest::Edit> arm = {{"SCARA Config", "LengthArm3", "50"}, {"SCARA Config", "Acc", "100.5"}};
+  std::vector<configtest::Edit> csys9 = arm;
+  csys9.push_back({"SCARA Config", "CSys", "9"});
+  const Case cases[] = {
+      {"a whole load", {0, 1, 2, 3}, arm, MVX_SUCCESS, all},
+      {"a load that stopped at axis 1", {0, 2, 3}, arm, MVX_ERR_NOT_OPEN_ALL_AXES, all},
+      // The open stands; the card keeps its own values from CSys on.
+      {"a refused coordinate system", {0, 1, 2, 3}, csys9, MVX_SUCCESS, {"1203"}},
+  };
+  pls_per_unit_ = 250;
+  for (const Case& c : cases) {
+    Open(0xAE, c.open);
+    const std::string path = Write("open" + std::to_string(number_) + ".ini", configtest::FullIni(4, c.edits));
+    EXPECT_EQ(Mvx_DevLoadConfig(dev_, path.c_str()), c.load) << c.what;
+    card_->ClearRequests();
+    MvxHandle robot = nullptr;
+    ASSERT_EQ(Mvx_RbOpen(dev_, &robot), MVX_SUCCESS) << c.what;
+    EXPECT_EQ(SetsOf("rb"), c.robot_sets) << c.what;
+    const auto& g = *static_cast<tessa::GpHandleBlock*>(robot);
+    EXPECT_EQ(g.arm_length[0], 300.0) << c.what;
+    EXPECT_EQ(g.arm_length[1], 200.0) << c.what;
+    EXPECT_EQ(g.arm_length[2], 50.0) << c.what;
+    // 1, 10 and 100.5 degrees of J1 at 250 pulses per degree.
+    EXPECT_EQ(g.profile.vel_low, 250u) << c.what;
+    EXPECT_EQ(g.profile.vel_high, 2500u) << c.what;
+    EXPECT_EQ(g.profile.acc, 25125u) << c.what;
+    EXPECT_EQ(g.profile.dec, 25000u) << c.what;
+    card_->ClearRequests();
+    MvxHandle again = nullptr;
+    ASSERT_EQ(Mvx_RbOpen(dev_, &again), MVX_SUCCESS) << c.what;
+    EXPECT_TRUE(SetsOf("rb").empty()) << c.what;
+    EXPECT_EQ(Mvx_RbClose(&again), MVX_SUCCESS) << c.what;
+    // A closed robot opened again still reads the loaded image as loaded.
+    EXPECT_EQ(Mvx_RbClose(&robot), MVX_SUCCESS) << c.what;
+    ASSERT_EQ(Mvx_RbOpen(dev_, &robot), MVX_SUCCESS) << c.what;
+    EXPECT_EQ(g.arm_length[0], 300.0) << c.what;
+    EXPECT_EQ(Mvx_RbClose(&robot), MVX_SUCCESS) << c.what;
     TearDown();
   }
 }

@@ -39,15 +39,6 @@ std::vector<ServiceCard::Param> Params(unsigned axes) {
   return p;
 }
 
-// One batch as it was sent.
-std::unique_ptr<PathBatch> BatchOf(const tessatest::Request& r) {
-  auto b = std::make_unique<PathBatch>();
-  const std::vector<std::uint8_t> bytes = r.payload();
-  EXPECT_EQ(bytes.size(), sizeof(PathBatch));
-  std::memcpy(b.get(), bytes.data(), bytes.size() < sizeof(PathBatch) ? bytes.size() : sizeof(PathBatch));
-  return b;
-}
-
 class PathCard : public motiontest::PathGroupCard {
  protected:
   PathCard(std::uint32_t number, unsigned axes) : PathGroupCard(number, Params(axes)) {}
@@ -56,14 +47,7 @@ class PathCard : public motiontest::PathGroupCard {
 
   std::vector<tessatest::Request> Batches() { return Sent(IOCTL_GP_ADD_PATH); }
   // The one batch of the last call, and its first segment.
-  PathSegment OnlySegment() {
-    const std::vector<tessatest::Request> b = Batches();
-    EXPECT_EQ(b.size(), 1u);
-    if (b.empty()) return PathSegment{};
-    const auto batch = BatchOf(b.back());
-    EXPECT_EQ(batch->count, 1u);
-    return batch->segments[0];
-  }
+  PathSegment OnlySegment() { return OnlyPathSegment(); }
   MvxErrorCode Add(MvxHandle g, std::uint16_t code, const std::vector<double>& end,
                    const std::vector<double>& centre = {}, double fh = 1000.0, double fl = 0.0,
                    std::uint16_t merge = 0) {
@@ -219,8 +203,8 @@ TEST_F(PathCard9641, DwellsGoSixHundredToABatch) {
   ASSERT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 500.0, 0.0, nullptr, nullptr, &n), kOk);
   const std::vector<tessatest::Request> b = Batches();
   ASSERT_EQ(b.size(), 2u);
-  const auto first = BatchOf(b[0]);
-  const auto second = BatchOf(b[1]);
+  const auto first = PathBatchOf(b[0]);
+  const auto second = PathBatchOf(b[1]);
   EXPECT_EQ(first->count, 600u);
   EXPECT_EQ(second->count, 0u);
   EXPECT_EQ(first->segments[599].drive_vel, 500);
@@ -234,8 +218,8 @@ TEST_F(PathCard9641, DwellsGoSixHundredToABatch) {
   n = 0;
   ASSERT_EQ(Mvx_GpAddPath(g, MVX_PATH_END, 0, 0.0, 0.0, nullptr, nullptr, &n), kOk);
   ASSERT_EQ(Batches().size(), 1u);
-  EXPECT_EQ(BatchOf(Batches()[0])->count, 0u);
-  EXPECT_EQ(BatchOf(Batches()[0])->group_token, Rec(g).token);
+  EXPECT_EQ(PathBatchOf(Batches()[0])->count, 0u);
+  EXPECT_EQ(PathBatchOf(Batches()[0])->group_token, Rec(g).token);
 }
 
 TEST_F(PathCard9641, SpeedForwardRunsOnlyWithoutBlendAndOnATCurve) {
@@ -360,12 +344,14 @@ class PathCardScara : public PathCard {
   PathCardScara() : PathCard(0xAE000000, 4) {}
 };
 
+// On the robot model every path is the robot's: code 3 is its
+// point-to-point move, which needs four members.
 TEST_F(PathCardScara, TheRobotModelHasItsOwnPathBuilder) {
   MvxHandle g = nullptr;
   ASSERT_EQ(Mvx_GpAddAxis(&g, OpenAxis(0)), kOk);
   ASSERT_EQ(Mvx_GpAddAxis(&g, OpenAxis(1)), kOk);
   groups_.push_back(g);
-  EXPECT_EQ(Add(g, MVX_PATH_LINE_2AX, {1, 2}), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(Add(g, MVX_PATH_ABSCIRC_D0, {1, 2}, {0, 1}), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
   EXPECT_EQ(SentCount(), 0u);
 }
 

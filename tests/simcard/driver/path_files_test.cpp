@@ -14,6 +14,7 @@
 #include "mvx/exports.h"
 #include "mvx/path_commands.h"
 #include "mvx/properties.h"
+#include "simcard/driver/group_handles.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/simcard/driver/path_group_card.h"
@@ -254,6 +255,26 @@ TEST_F(PathFiles, HandlesAreNeverReused) {
       EXPECT_EQ(Mvx_GpUnloadPath(g, &h), kOk);
     }
   }
+}
+
+
+// A group's close takes its loaded paths with it: the record serves the
+// next group of the device, which must not find them, and nothing is left
+// allocated.
+TEST_F(PathFiles, AClosedGroupTakesItsPathsWithIt) {
+  MvxHandle g = Group({0, 1});
+  const std::string file = Write("kept.path", {Line(10, 0), Line(0, 0), End()});
+  std::uint64_t a = 0, b = 0;
+  ASSERT_EQ(Load(g, file, &a), kOk);
+  ASSERT_EQ(Load(g, file, &b), kOk);
+  tessa::GpHandleBlock* record = static_cast<tessa::GpHandleBlock*>(g);
+  ASSERT_EQ(Mvx_GpClose(&g), kOk);
+  EXPECT_EQ(record->loaded_paths, nullptr);
+  groups_.clear();
+  MvxHandle next = Group({0, 1});
+  ASSERT_EQ(next, static_cast<MvxHandle>(record));
+  EXPECT_EQ(Mvx_GpUnloadPath(next, &a), MVX_ERR_INVALID_PATH_HANDLE);
+  EXPECT_EQ(Mvx_GpMovePath(next, b), MVX_ERR_INVALID_PATH_HANDLE);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "mvx/exports.h"
 #include "platform/ipc/message_pipe.h"
 #include "platform/registry/registry.h"
+#include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/pipe_frame.h"
+#include "simcard/protocol/requests.h"
 #include "tests/simcard/driver/opened_card.h"
 #include "tests/simcard/driver/scripted_card.h"
 
@@ -46,6 +49,24 @@ class RecordedCardTest : public OpenedCardTest {
     return out;
   }
   std::size_t SentCount() { return proxy_.requests().size() - first_; }
+  // A path batch as it was sent.
+  static std::unique_ptr<simcard::PathBatch> PathBatchOf(const tessatest::Request& r) {
+    auto b = std::make_unique<simcard::PathBatch>();
+    const std::vector<std::uint8_t> bytes = r.payload();
+    EXPECT_EQ(bytes.size(), sizeof(simcard::PathBatch));
+    const std::size_t n = bytes.size() < sizeof(simcard::PathBatch) ? bytes.size() : sizeof(simcard::PathBatch);
+    std::memcpy(b.get(), bytes.data(), n);
+    return b;
+  }
+  // The one segment of the one path batch sent since the last Clear.
+  simcard::PathSegment OnlyPathSegment() {
+    const std::vector<tessatest::Request> b = Sent(simcard::IOCTL_GP_ADD_PATH);
+    EXPECT_EQ(b.size(), 1u);
+    if (b.empty()) return simcard::PathSegment{};
+    const auto batch = PathBatchOf(b.back());
+    EXPECT_EQ(batch->count, 1u);
+    return batch->segments[0];
+  }
   void Clear() { first_ = proxy_.requests().size(); }
 
   // The reply the stand-in gives instead of the service's, for one code

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "group_card.h"
+#include "simcard/firmware/path_ring.h"
 #include "simcard/firmware/robot.h"
 #include "simcard/protocol/fw_params.h"
 
@@ -409,6 +410,153 @@ TEST(RobotCommands, JogModeTakesTheOwnerAndKeepsTheRequest) {
   EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
   EXPECT_EQ(card.fw().ExtDrive().users, 0);
   EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {1000, 0, 0, 0}), kOk);
+}
+
+
+// ---- Paths ----
+
+// A robot segment as the service queues it: kind, the four Cartesian
+// words, how it joins the segment before, and an arc's centre and direction
+// byte.
+GroupCommandRecord RbSeg(std::uint8_t kind, const std::vector<std::int32_t>& words,
+                         std::uint8_t mode = kTransitionStop, const std::vector<std::int32_t>& centre = {},
+                         std::uint8_t direction = 1) {
+  GroupCommandRecord r = GroupCmd(GPCMD_ADD_PATH);
+  r.segment_kind = kind;
+  r.axis_count = 4;
+  r.sub_mode = mode;
+  for (int i = 0; i < 4; ++i) r.end[i] = words[i];
+  for (std::size_t i = 0; i < centre.size() && i < 3; ++i) r.centre[i] = centre[i];
+  r.arc_direction = direction;
+  return r;
+}
+
+class RobotPathCard : public RobotCard {
+ public:
+  std::uint32_t Queue(const GroupCommandRecord& s) { return Group(0, s, MoveCmd(0, 1, Fast())); }
+  std::uint32_t End() { return Queue(RbSeg(GPCMD_SPEED_ENTRY, {0, 0, 0, 0})); }
+  std::uint32_t MoveSel(std::int32_t first, std::int32_t last, std::uint8_t repeat) {
+    GroupCommandRecord r = GroupCmd(GPCMD_MOVE_SEL_PATH);
+    r.end[0] = first;
+    r.end[1] = last;
+    r.segment_kind = repeat;
+    return Group(0, r);
+  }
+  double DistanceTo(const std::vector<double>& p) {
+    double w[4];
+    World(w);
+    return std::hypot(w[0] - p[0], w[1] - p[1]);
+  }
+  // Runs the path to its end; the world position whenever another entry
+  // starts, and the position at the end.
+  std::vector<std::vector<double>> RunRecordingStarts(int bound = 40000) {
+    std::vector<std::vector<double>> starts;
+    std::uint32_t index = GroupStatus(0).path_index_plus1;
+    for (int i = 0; i < bound && GroupState(0) != GP_PUB_READY && GroupState(0) != GP_PUB_ERROR_STOP; ++i) {
+      Tick();
+      const std::uint32_t now = GroupStatus(0).path_index_plus1;
+      if (now != index) {
+        double w[4];
+        World(w);
+        starts.push_back({w[0], w[1], w[2], w[3]});
+        index = now;
+      }
+    }
+    EXPECT_EQ(GroupState(0), GP_PUB_READY);
+    return starts;
+  }
+};
+
+TEST(RobotPaths, QueuedSegmentsKeepTheirCartesianTargetsAndTheRobotLandsOnThem) {
+  RobotPathCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {0, 90000, 0, 0}), kOk);  // (250, 250), C 90 degrees
+  // A line, an arc through three points (its centre solved by the host),
+  // a relative line from the arc's end.
+  ASSERT_EQ(card.Queue(RbSeg(GPCMD_RB_MOVE_LINEAR_ABS, {300000, 100000, 0, 90000})), kOk);
+  ASSERT_EQ(card.Queue(RbSeg(GPCMD_CMD142, {200000, 100000, 0, 90000}, kTransitionStop, {250000, 100000, 0})), kOk);
+  ASSERT_EQ(card.Queue(RbSeg(GPCMD_RB_MOVE_LINEAR_REL, {0, 150000, 1000, 0})), kOk);
+  // An unreachable target is refused and queues nothing.
+  EXPECT_EQ(card.Queue(RbSeg(GPCMD_RB_MOVE_LINEAR_ABS, {500009, 0, 0, 0})), MVX_ERR_RB_AREA_EXCEEDED);
+  ASSERT_EQ(card.End(), kOk);
+  EXPECT_EQ(card.GroupStatus(0).queued_segments, 3);
+  const GroupRecord& G = card.Record(0);
+  // The relative line became an absolute one with the queue's end added.
+  EXPECT_EQ(G.slots[2].command.segment_kind, GPCMD_RB_MOVE_LINEAR_ABS);
+  const std::int32_t third[4] = {200000, 250000, 1000, 90000};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(G.slots[2].command.end[i], third[i]) << i;
+
+  ASSERT_EQ(card.Group(0, GPCMD_MOVE_PATH), kOk);
+  const std::vector<std::vector<double>> starts = card.RunRecordingStarts();
+  EXPECT_EQ(card.GroupError(0), kOk);
+  ASSERT_GE(starts.size(), 2u);
+  EXPECT_LT(std::hypot(starts[0][0] - 300000, starts[0][1] - 100000), 20.0);
+  EXPECT_LT(std::hypot(starts[1][0] - 200000, starts[1][1] - 100000), 20.0);
+  double w[4];
+  card.World(w);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], third[i], 10) << i;
+}
+
+TEST(RobotPaths, TheArcOfAPathStaysOnItsCircle) {
+  RobotPathCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_DIRECT_ABS, {300000, 100000, 0, 90000}), kOk);
+  ASSERT_EQ(card.Queue(RbSeg(GPCMD_RB_MOVE_ARC_ABS, {200000, 100000, 0, 90000}, kTransitionStop, {250000, 100000, 0},
+                             0xFF)),
+            kOk);
+  ASSERT_EQ(card.End(), kOk);
+  ASSERT_EQ(card.Group(0, GPCMD_MOVE_PATH), kOk);
+  double worst = 0.0;
+  double highest = 100000;
+  for (int i = 0; i < 40000 && card.GroupState(0) != GP_PUB_READY; ++i) {
+    card.Tick();
+    double p[4];
+    card.World(p);
+    worst = std::max(worst, std::fabs(std::hypot(p[0] - 250000, p[1] - 100000) - 50000));
+    highest = std::max(highest, p[1]);
+  }
+  EXPECT_EQ(card.GroupError(0), kOk);
+  EXPECT_LT(worst, 20.0);
+  // Direction byte 0xFF turns counter-clockwise: over the top of the circle.
+  EXPECT_NEAR(highest, 150000, 20.0);
+  EXPECT_LT(card.DistanceTo({200000, 100000}), 10.0);
+}
+
+TEST(RobotPaths, ARestartedRangeRunsItsFirstSlotFromWhereTheRobotStands) {
+  RobotPathCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {0, 90000, 0, 0}), kOk);
+  const std::vector<double> a = {300000, 150000};
+  const std::vector<double> b = {200000, 150000};
+  const std::vector<double> c = {200000, 300000};
+  for (const std::vector<double>& p : {a, b, c}) {
+    ASSERT_EQ(card.Queue(RbSeg(GPCMD_RB_MOVE_LINEAR_ABS, {static_cast<std::int32_t>(p[0]),
+                                                          static_cast<std::int32_t>(p[1]), 0, 90000})),
+              kOk);
+  }
+  ASSERT_EQ(card.End(), kOk);
+  // Entries 1 and 2 twice: from the start to b, to c, back to b (its slot
+  // planned again from c), to c.
+  ASSERT_EQ(card.MoveSel(1, 2, 1), kOk);
+  const std::vector<std::vector<double>> starts = card.RunRecordingStarts();
+  EXPECT_EQ(card.GroupError(0), kOk);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_LT(std::hypot(starts[0][0] - b[0], starts[0][1] - b[1]), 20.0);
+  EXPECT_LT(std::hypot(starts[1][0] - c[0], starts[1][1] - c[1]), 20.0);
+  EXPECT_LT(std::hypot(starts[2][0] - b[0], starts[2][1] - b[1]), 20.0);
+  EXPECT_LT(card.DistanceTo(c), 10.0);
+  // The range ran without entry 0: the robot never went to a.
+}
+
+TEST(RobotPaths, ASegmentTheRobotCannotReachWhenLoadedEndsTheRun) {
+  RobotPathCard card;
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {0, 90000, 0, 0}), kOk);
+  ASSERT_EQ(card.Queue(RbSeg(GPCMD_RB_MOVE_LINEAR_ABS, {300000, 100000, 0, 90000})), kOk);
+  ASSERT_EQ(card.End(), kOk);
+  // J1 may not pass 10 degrees: the line's end is out of bounds by the time
+  // the run starts.
+  ASSERT_EQ(card.SetParam(FWP_AX_SW_MEL_VALUE, 0, static_cast<std::uint32_t>(-10000)), kOk);
+  EXPECT_EQ(card.Group(0, GPCMD_MOVE_PATH), MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
+  card.Tick(5);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(card.Position(1), 90000);
 }
 
 }  // namespace

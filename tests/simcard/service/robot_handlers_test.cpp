@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "mvx/error_codes.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/group_commands.h"
 #include "simcard/protocol/requests.h"
 #include "tests/simcard/service/context_card.h"
 #include "tests/support/wait.h"
@@ -166,6 +168,50 @@ TEST(RobotHandlers, MovesNameGroupZeroAndRunAsSent) {
   arc.Put<std::uint64_t>(8, token + 1);
   card.Send(IOCTL_RB_MOVE_ARC, arc);
   EXPECT_EQ(arc.Get<std::uint32_t>(144), MVX_ERR_INVALID_GROUP_HANDLE);
+}
+
+// A robot path batch: group 0 with its four members, the robot table's
+// kinds, and the joint move (161) refused after the segments before it
+// were queued.
+TEST(RobotHandlers, PathBatchesQueueTheRobotsKinds) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  card.OpenAxes();
+  std::uint64_t token = 0;
+  ASSERT_EQ(card.Robot(IOCTL_RB_OPEN, &token), kOk);
+  auto batch = std::make_unique<PathBatch>();
+  std::memset(batch.get(), 0, sizeof(PathBatch));
+  batch->group_token = token;
+  const auto add = [&](std::uint8_t command, std::int32_t x, std::int32_t y) -> PathSegment& {
+    PathSegment& s = batch->segments[batch->count++];
+    s.command = command;
+    s.blend_mode = 1;
+    s.axis_count = 4;
+    s.start_vel = 1000;
+    s.drive_vel = 20000;
+    s.acc = s.dec = 200000;
+    s.end[0] = x;
+    s.end[1] = y;
+    s.length = 1000;
+    return s;
+  };
+  add(165, 400000, 100000);
+  PathSegment& arc = add(173, 400000, -100000);
+  arc.center[0] = 400000;
+  add(161, 0, 0);
+  add(165, 450000, 0);
+  Message m(sizeof(PathBatch));
+  std::memcpy(m.bytes.data(), batch.get(), sizeof(PathBatch));
+  card.Send(IOCTL_GP_ADD_PATH, m);
+  EXPECT_EQ(m.Get<std::uint32_t>(81624), kMailboxBadPathSegment);
+  const fw::GroupRecord& G = card.dev().firmware->Group(0);
+  EXPECT_EQ(G.ring.queued, 2);
+  EXPECT_EQ(G.slots[0].command.segment_kind, GPCMD_RB_MOVE_LINEAR_ABS);
+  EXPECT_EQ(G.slots[0].command.end[1], 100000);
+  EXPECT_EQ(G.slots[1].command.segment_kind, GPCMD_CMD142);
+  EXPECT_EQ(G.slots[1].command.arc_direction, 0xFF);
+  EXPECT_EQ(G.slots[1].command.centre[0], 400000);
+  EXPECT_EQ(G.slots[1].command.axis_count, 4);
 }
 
 }  // namespace
