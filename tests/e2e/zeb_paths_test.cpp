@@ -20,26 +20,13 @@ using zebtest::Host;
 using zebtest::Probe;
 using Lines = std::vector<std::string>;
 
-// Axes 0 to 3 on PhyIDs 0 to 3 at one pulse per unit; axis outputs from
-// channel 0 (channel 4a + j is output j of axis a).
-std::string CardConfig() {
-  std::string axes;
-  for (int k = 0; k < 4; ++k) {
-    axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\"/>";
-  }
-  return "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><Motions CardType=\"Motion\">"
-         "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\" InStartAddress=\"0\" "
-         "InSize=\"16\" OutStartAddress=\"0\" OutSize=\"16\">" +
-         axes + "</Card></Motions></Cards>";
-}
-
 class ZebPathE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     zebtest::RemoveGlobalNames();
     ASSERT_TRUE(card_.running());
     const std::string path = (root_.path() / "card.xml").string();
-    std::ofstream(path) << CardConfig();
+    std::ofstream(path) << zebtest::FourAxisCardConfig();
     ASSERT_EQ(zebtest::StartHost(&host_, path), "ZEB_Initialize: 0x00000000");
   }
   void TearDown() override {

@@ -176,6 +176,20 @@ class Host {
   std::size_t seen_ = 0;
 };
 
+// A VRN-9641 of board 0 with axes 0 to 3 on PhyIDs 0 to 3 at one pulse
+// per unit; axis outputs from channel 0 (channel 4a + j is output j of
+// axis a).
+inline std::string FourAxisCardConfig() {
+  std::string axes;
+  for (int k = 0; k < 4; ++k) {
+    axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\"/>";
+  }
+  return "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><Motions CardType=\"Motion\">"
+         "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\" InStartAddress=\"0\" "
+         "InSize=\"16\" OutStartAddress=\"0\" OutSize=\"16\">" +
+         axes + "</Card></Motions></Cards>";
+}
+
 // The probe run with the steps, read while it runs.
 inline std::unique_ptr<Host> StartProbe(const std::vector<std::string>& steps) {
   return std::make_unique<Host>((mvxtest::BinDir() / "zeb_probe").string(), steps);

@@ -19,17 +19,6 @@ using zebtest::Host;
 using zebtest::Probe;
 using Lines = std::vector<std::string>;
 
-// Board 0 with its four axes.
-std::string CardConfig() {
-  std::string axes;
-  for (int k = 0; k < 4; ++k) {
-    axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\"/>";
-  }
-  return "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><Motions CardType=\"Motion\">"
-         "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\">" +
-         axes + "</Card></Motions></Cards>";
-}
-
 class ZebTerminalE2E : public ::testing::Test {
  protected:
   void SetUp() override { zebtest::RemoveGlobalNames(); }
@@ -48,7 +37,7 @@ TEST_F(ZebTerminalE2E, LinesTypedAtTheHostMoveReadSetAndReport) {
   svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
   ASSERT_TRUE(card.running());
   const std::string config = (root_.path() / "card.xml").string();
-  std::ofstream(config) << CardConfig();
+  std::ofstream(config) << zebtest::FourAxisCardConfig();
   ASSERT_EQ(zebtest::StartHost(&host_, config), "ZEB_Initialize: 0x00000000");
 
   // Two base axes move to 10 and 20; the wait returns at their end.
