@@ -98,6 +98,16 @@ constexpr const ConfigField* FieldOf(const ConfigField (&fields)[N], std::uint32
   return nullptr;
 }
 
+// Whether a field carries the property; the compile-time checks use it
+// rather than FieldOf, since a pointer compared in a constant expression
+// stops being constant under the undefined-behaviour sanitizer.
+template <std::size_t N>
+constexpr bool HasField(const ConfigField (&fields)[N], std::uint32_t property) {
+  for (const ConfigField& f : fields)
+    if (f.property == property) return true;
+  return false;
+}
+
 template <typename T>
 void Put(unsigned char* record, std::size_t offset, T value) {
   std::memcpy(record + offset, &value, sizeof value);
@@ -188,7 +198,7 @@ constexpr Step kRobotSteps[] = {
 template <std::size_t N, std::size_t M>
 constexpr bool StepsCoverFields(const Step (&steps)[N], const ConfigField (&fields)[M]) {
   for (const Step& s : steps)
-    if (FieldOf(fields, s.property) == nullptr) return false;
+    if (!HasField(fields, s.property)) return false;
   for (const ConfigField& f : fields) {
     if (f.property == 0) continue;
     int seen = 0;
@@ -201,9 +211,9 @@ static_assert(StepsCoverFields(kAxisSteps, kConfigAxisFields));
 
 constexpr bool HeaderStepsNamed() {
   for (std::uint16_t p : kDeviceSteps)
-    if (FieldOf(kConfigHeaderFields, p) == nullptr) return false;
+    if (!HasField(kConfigHeaderFields, p)) return false;
   for (const Step& s : kRobotSteps)
-    if (FieldOf(kConfigHeaderFields, s.property) == nullptr) return false;
+    if (!HasField(kConfigHeaderFields, s.property)) return false;
   return std::size(kDeviceSteps) + std::size(kRobotSteps) + 1 == std::size(kConfigHeaderFields);
 }
 static_assert(HeaderStepsNamed());
