@@ -527,7 +527,10 @@ MvxErrorCode Mvx_DevWriteMailBox(MvxHandle a0, uint16_t a1, uint32_t a2, uint32_
   zebstub::RecordMailboxWrite(a1, a3, a4);
   return Logged("Mvx_DevWriteMailBox", a0, a1, a2, a3, a4);
 }
-MvxErrorCode Mvx_DevMultiTrigSetPWMTableOnTime(MvxHandle a0, void* a1, uint32_t a2) { return Logged("Mvx_DevMultiTrigSetPWMTableOnTime", a0, a1, a2); }
+// The table is data, not a handle: logged as the words it holds.
+MvxErrorCode Mvx_DevMultiTrigSetPWMTableOnTime(MvxHandle a0, void* a1, uint32_t a2) {
+  return Logged("Mvx_DevMultiTrigSetPWMTableOnTime", a0, static_cast<const std::uint32_t*>(a1), a2);
+}
 MvxErrorCode Mvx_DevMutiTrigForceCmpOut(MvxHandle a0, uint32_t a1) { return Logged("Mvx_DevMutiTrigForceCmpOut", a0, a1); }
 MvxErrorCode Mvx_DevMutiTrigSetCmpDO(MvxHandle a0, uint32_t a1) { return Logged("Mvx_DevMutiTrigSetCmpDO", a0, a1); }
 MvxErrorCode Mvx_CYLMove(MvxHandle a0, uint32_t a1) { return Logged("Mvx_CYLMove", a0, a1); }

@@ -155,7 +155,7 @@ TEST_F(CardStatementTest, UncheckedCardCallsRecordNothing) {
   ZBAS_MCMP_SetDo(1);
   ZBAS_MCMP_PWMTimeTable(table, 3);
   EXPECT_EQ(Calls(), Lines({"Mvx_DevMutiTrigForceCmpOut(dev, u32 3)", "Mvx_DevMutiTrigSetCmpDO(dev, u32 1)",
-                            "Mvx_DevMultiTrigSetPWMTableOnTime(dev, h, u32 3)"}));
+                            "Mvx_DevMultiTrigSetPWMTableOnTime(dev, u32[] 5, u32 3)"}));
   EXPECT_EQ(ErrorWord(0), 0u);
   EXPECT_EQ(SystemWord(), 0u);
   EXPECT_EQ(zeb::LastMessage(), "Success.");
