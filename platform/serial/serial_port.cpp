@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "platform/core/descriptor_wait.h"
 #include "platform/core/root.h"
 
 namespace platform {
@@ -48,60 +48,19 @@ std::uint32_t SpeedRate(speed_t code) {
   return 0;
 }
 
-// What is left of a deadline, as poll's milliseconds (rounded up, so that a
-// wait never ends early); 0 once it has passed.
-int PollWait(std::chrono::steady_clock::time_point deadline) {
-  auto left = deadline - std::chrono::steady_clock::now();
-  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
-}
-
-// Waits until fd is ready for `events` or the deadline passes (none: no
-// limit). False when the deadline passed; *failed when the port hung up or
-// broke instead.
-bool WaitReady(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline, bool* failed) {
-  *failed = false;
-  for (;;) {
-    int wait = deadline ? PollWait(*deadline) : -1;
-    pollfd p{fd, events, 0};
-    int r = ::poll(&p, 1, wait);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      *failed = true;
-      return false;
-    }
-    if (r == 0) {
-      if (deadline && PollWait(*deadline) > 0) continue;
-      return false;
-    }
-    if (p.revents & events) return true;
-    *failed = true;  // POLLHUP, POLLERR or POLLNVAL without data
-    return false;
-  }
-}
-
 // Moves n bytes with io(bytes done so far), a non-blocking read or write,
 // waiting for the port in between. A read that gives 0 bytes is the end of
 // the line (it hung up).
 template <class Io>
-SerialIoResult Transfer(int fd, std::size_t n, short events,
-                        std::optional<std::chrono::steady_clock::time_point> deadline, Io io) {
+SerialIoResult Transfer(int fd, std::size_t n, short events, const SteadyDeadline& deadline, Io io) {
   SerialIoResult res;
   while (res.count < n) {
-    ssize_t r = io(res.count);
-    if (r > 0) {
-      res.count += static_cast<std::size_t>(r);
-      continue;
-    }
-    if (r == 0 && events == POLLIN) return res;
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return res;
-    bool failed = false;
-    if (!WaitReady(fd, events, deadline, &failed)) {
-      res.status = failed ? SerialIo::kFailed : SerialIo::kTimedOut;
+    const ssize_t r = MoveSome(fd, events, deadline, false, [&] { return io(res.count); });
+    if (r <= 0) {
+      res.status = r < 0 && errno == ETIME ? SerialIo::kTimedOut : SerialIo::kFailed;
       return res;
     }
+    res.count += static_cast<std::size_t>(r);
   }
   res.status = SerialIo::kDone;
   return res;
@@ -217,7 +176,7 @@ bool SerialPort::PurgeInput() { return fd_ >= 0 && ::tcflush(fd_, TCIFLUSH) == 0
 
 SerialIoResult SerialPort::Write(const void* data, std::size_t n) {
   if (fd_ < 0) return {};
-  std::optional<std::chrono::steady_clock::time_point> deadline;
+  SteadyDeadline deadline;
   if (timeouts_.write_total_multiplier != 0 || timeouts_.write_total_constant != 0) {
     std::uint64_t ms = std::uint64_t{timeouts_.write_total_multiplier} * n + timeouts_.write_total_constant;
     ms = std::min<std::uint64_t>(ms, std::uint64_t{1} << 40);  // about 35 years; keeps the clock from overflowing
@@ -229,7 +188,7 @@ SerialIoResult SerialPort::Write(const void* data, std::size_t n) {
 
 SerialIoResult SerialPort::Read(void* buf, std::size_t n, std::chrono::milliseconds wait) {
   if (fd_ < 0) return {};
-  std::optional<std::chrono::steady_clock::time_point> deadline = std::chrono::steady_clock::now() + wait;
+  const SteadyDeadline deadline = std::chrono::steady_clock::now() + wait;
   auto* p = static_cast<unsigned char*>(buf);
   return Transfer(fd_, n, POLLIN, deadline, [&](std::size_t done) { return ::read(fd_, p + done, n - done); });
 }
