@@ -284,6 +284,17 @@ std::uint32_t BuildModbusRequest(const ModbusTransferArgs& a, ModbusRequest* req
   }
 }
 
+void ModbusTcpHeader::Encode(std::uint8_t* out) const {
+  PutU16(out, transaction);
+  PutU16(out + 2, protocol);
+  PutU16(out + 4, length);
+}
+
+ModbusTcpHeader ModbusTcpHeader::Decode(const std::uint8_t* in) {
+  auto u16 = [in](std::size_t at) { return static_cast<std::uint16_t>((in[at] << 8) | in[at + 1]); };
+  return ModbusTcpHeader{u16(0), u16(2), u16(4)};
+}
+
 std::size_t ModbusReplyLimit(const std::uint8_t* request, std::size_t length) {
   if (length < 6) return 0;
   const unsigned quantity = (request[4] << 8) | request[5];

@@ -38,6 +38,19 @@ struct ModbusTransferArgs {
 inline constexpr std::size_t kModbusRequestMax = 256;
 inline constexpr std::size_t kModbusReplyBlockMax = 255;
 
+// The header before a block on a Modbus TCP link, its fields high byte
+// first on the wire: the transaction id that pairs a reply with its
+// request, the protocol id (0 for Modbus) and the length of the block.
+struct ModbusTcpHeader {
+  static constexpr std::size_t kSize = 6;
+  std::uint16_t transaction = 0;
+  std::uint16_t protocol = 0;
+  std::uint16_t length = 0;
+
+  void Encode(std::uint8_t* out) const;
+  static ModbusTcpHeader Decode(const std::uint8_t* in);
+};
+
 struct ModbusRequest {
   std::array<std::uint8_t, kModbusRequestMax> bytes{};
   std::size_t length = 0;

@@ -1,16 +1,18 @@
 // The Modbus master: the link map, the four statements, and the Modbus
-// exchanges of the TCP and serial channels, run on each channel's own
-// event loop in the calling thread. A reply is taken only when it is whole
-// and answers the request sent: TCP reads exactly the 6 header bytes, then
-// exactly the length they announce; RTU checks the CRC. Anything else is
-// refused before a byte of it is decoded.
+// exchanges of the TCP and serial channels, run in the calling thread on
+// each channel's descriptor. A reply is taken only when it is whole and
+// answers the request sent: TCP takes the frame of the length its header
+// announces and pairs it by transaction id; RTU frames by function code
+// and byte count, honours the silent gap around frames and checks the CRC.
+// Anything else is refused before a byte of it is decoded.
 #include "basic/comm/modbus_master.h"
 
-#include <termios.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/error.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -18,6 +20,7 @@
 
 #include "basic/comm/modbus_frames.h"
 #include "basic/comm/stream_support.h"
+#include "platform/core/descriptor_wait.h"
 #include "zeb/krvzebbasic.h"
 
 namespace zeb {
@@ -29,6 +32,17 @@ namespace {
 
 constexpr std::uint32_t kRtuTimeoutMs = 1000;
 constexpr std::uint32_t kTcpOpenWaitMs = 1000;
+
+// The length of the RTU frame at the start of a buffer of `have` bytes,
+// known from its function code (a read's also from its byte count); 0
+// while fewer than 3 bytes tell. An exception frame has its code and the
+// CRC after the function code.
+std::size_t RtuFrameLength(const std::uint8_t* buffer, std::size_t have) {
+  if (have < 3) return 0;
+  if ((buffer[1] & 0x80) != 0) return 5;
+  if (buffer[1] >= 1 && buffer[1] <= 4) return 3 + buffer[2] + 2u;
+  return 8;
+}
 
 // Whether a reply block answers the request and fits what it can bring.
 std::uint32_t JudgeReply(const std::uint8_t* request, std::size_t length, const std::uint8_t* reply,
@@ -47,113 +61,126 @@ ModbusLinkMapType& ModbusLinkMap() {
 
 std::uint32_t Tcp::ModbusTransaction(const std::uint8_t* request, std::size_t length, std::uint8_t* reply,
                                      std::size_t* reply_length) {
-  if (reply == nullptr || reply_length == nullptr) return ZEB_ERR_INVALID_PARAM;
-  // A late reply of an exchange that timed out is dropped, not read as
-  // this one's.
-  error_code ec;
-  for (std::size_t waiting = socket_->available(ec); !ec && waiting > 0; waiting = socket_->available(ec)) {
-    std::uint8_t scratch[512];
-    socket_->read_some(asio::buffer(scratch, std::min(waiting, sizeof scratch)), ec);
-  }
-  const std::uint16_t id = modbus_transaction_id_++;
-  std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF), 0, 0,
-                                  static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)};
-  frame.insert(frame.end(), request, request + length);
+  if (reply == nullptr || reply_length == nullptr || length > kModbusRequestMax) return ZEB_ERR_INVALID_PARAM;
+  constexpr std::size_t kHeader = ModbusTcpHeader::kSize;
+  PollPendingOpen();
   modbus_failed_ = false;
-  bool done = false;
-  auto fail = [this, &done](const error_code& e) {
+  if (timeout_ != 0) timed_out_ = false;
+  const platform::SteadyDeadline deadline = platform::DeadlineAfterMs(timeout_);
+  auto failed = [this] {
     modbus_failed_ = true;
-    if (e == asio::error::eof || e == asio::error::connection_reset) connected_ = false;  // the slave is gone
-    done = true;
-    CancelTimer();
+    return ZEB_ERR_MODBUS_FAILED;
   };
-  receive_buffer_.assign(6, 0);
-  asio::async_write(*socket_, asio::buffer(frame), [this, &done, fail](const error_code& e, std::size_t) {
-    if (e) return fail(e);
-    asio::async_read(*socket_, asio::buffer(receive_buffer_.data(), 6), [this, &done, fail](const error_code& e2, std::size_t) {
-      if (e2) return fail(e2);
-      const std::size_t body = (static_cast<std::size_t>(receive_buffer_[4]) << 8) | receive_buffer_[5];
-      receive_buffer_.resize(6 + body);  // the whole announced body is read, even one refused later
-      asio::async_read(*socket_, asio::buffer(receive_buffer_.data() + 6, body),
-                       [this, &done, fail](const error_code& e3, std::size_t) {
-                         if (e3) return fail(e3);
-                         done = true;
-                         CancelTimer();
-                       });
-    });
-  });
-  if (timeout_ != 0) ArmTimer(timeout_);
-  RunUntil([this, &done] { return done && !timer_pending_; });
-  if (timed_out_) return ZEB_ERR_MODBUS_TIMEOUT;
-  if (modbus_failed_ || !done || receive_buffer_.size() <= 6) return ZEB_ERR_MODBUS_FAILED;
-  const std::uint8_t* h = receive_buffer_.data();
-  if (((h[0] << 8) | h[1]) != id || h[2] != 0 || h[3] != 0) return ZEB_ERR_MODBUS_FAILED;
-  const std::size_t block = receive_buffer_.size() - 6;
-  if (std::uint32_t code = JudgeReply(request, length, h + 6, block); code != 0) return code;
-  std::memcpy(reply, h + 6, block);
-  *reply_length = block;
-  return 0;
+  auto io_failed = [this, &failed](const error_code& e) {
+    if (e != asio::error::timed_out) return failed();
+    connected_ = false;  // the link reports down from now on
+    timed_out_ = true;
+    return ZEB_ERR_MODBUS_TIMEOUT;
+  };
+
+  const std::uint16_t id = modbus_transaction_id_++;
+  std::uint8_t frame[kHeader + kModbusRequestMax];
+  ModbusTcpHeader{id, 0, static_cast<std::uint16_t>(length)}.Encode(frame);
+  std::memcpy(frame + kHeader, request, length);
+  if (const error_code e = SendAll(frame, kHeader + length, deadline)) return io_failed(e);
+
+  // Frames are taken from what has arrived; more is waited for only while
+  // no whole frame is there, and before the first receive (the reply
+  // cannot be there before the request went out).
+  for (bool first = true;; first = false) {
+    while (receive_count_ >= kHeader) {
+      const ModbusTcpHeader h = ModbusTcpHeader::Decode(receive_buffer_.data());
+      const std::size_t whole = kHeader + h.length;
+      if (receive_count_ < whole) break;
+      // The frame leaves the buffer before it is judged: the next
+      // transaction starts at the frame after it.
+      std::uint8_t block[kModbusReplyBlockMax];
+      const std::size_t block_length = std::min<std::size_t>(h.length, sizeof block);
+      std::memcpy(block, receive_buffer_.data() + kHeader, block_length);
+      receive_buffer_.erase(receive_buffer_.begin(), receive_buffer_.begin() + static_cast<std::ptrdiff_t>(whole));
+      receive_count_ -= whole;
+      // An id a little behind this one is the late reply of an earlier
+      // request that timed out; an id ahead answers nothing sent.
+      const auto behind = static_cast<std::uint16_t>(id - h.transaction);
+      if (behind != 0 && behind < 0x8000) continue;
+      if (behind != 0 || h.protocol != 0 || h.length == 0) return failed();
+      if (h.length > block_length) return ZEB_ERR_MODBUS_READ;  // longer than any reply block
+      if (std::uint32_t code = JudgeReply(request, length, block, block_length); code != 0) return code;
+      std::memcpy(reply, block, block_length);
+      *reply_length = block_length;
+      return 0;
+    }
+    // Room for the frame whose header is there, or for the largest reply.
+    const std::size_t need = kHeader + (receive_count_ >= kHeader
+                                            ? ModbusTcpHeader::Decode(receive_buffer_.data()).length
+                                            : kModbusReplyBlockMax);
+    if (receive_buffer_.size() < need) receive_buffer_.resize(need);
+    error_code e;
+    const std::size_t n = ReceiveSome(receive_buffer_.data() + receive_count_, receive_buffer_.size() - receive_count_,
+                                      deadline, first && receive_count_ == 0, e);
+    if (e) return io_failed(e);
+    receive_count_ += n;
+  }
 }
 
 bool SerialPortBase::ModbusUp() const { return port_ && port_->is_open() && open_; }
 
 std::uint32_t SerialPortBase::ModbusTransaction(const std::uint8_t* request, std::size_t length,
                                                 std::uint8_t* reply, std::size_t* reply_length) {
-  if (reply == nullptr || reply_length == nullptr) return ZEB_ERR_INVALID_PARAM;
+  using Clock = std::chrono::steady_clock;
+  if (reply == nullptr || reply_length == nullptr || length > kModbusRequestMax) return ZEB_ERR_INVALID_PARAM;
   if (!port_ || !port_->is_open()) return ZEB_ERR_MODBUS_FAILED;
-  // Bytes left from an exchange that timed out go before this request.
-  ::tcflush(port_->native_handle(), TCIFLUSH);
-  std::vector<std::uint8_t> frame(request, request + length);
-  const std::uint16_t crc = ModbusCrc16(request, length);
-  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-
-  bool failed = false, done = false, timer_pending = true;
-  std::size_t total = 0;
-  std::uint8_t* buffer = modbus_receive_buffer_.data();
-  auto finish = [this, &done, &failed](const error_code& e) {
-    if (e) failed = true;
-    done = true;
-    timer_.cancel();
-  };
-  asio::async_write(*port_, asio::buffer(frame), [this, buffer, &total, finish](const error_code& e, std::size_t) {
-    if (e) return finish(e);
-    asio::async_read(*port_, asio::buffer(buffer, 3), [this, buffer, &total, finish](const error_code& e2, std::size_t) {
-      if (e2) return finish(e2);
-      total = 3;
-      // An exception reply has its code in byte 2 and then the CRC.
-      const std::size_t rest = (buffer[1] & 0x80) != 0 ? 2 : buffer[1] >= 1 && buffer[1] <= 4 ? buffer[2] + 2u : 5u;
-      asio::async_read(*port_, asio::buffer(buffer + 3, rest), [&total, finish](const error_code& e3, std::size_t n) {
-        if (!e3) total += n;
-        finish(e3);
-      });
-    });
-  });
+  const int fd = port_->native_handle();
   timeout_ = kRtuTimeoutMs;
   timed_out_ = false;
-  timer_.expires_after(std::chrono::milliseconds(timeout_));
-  timer_.async_wait([this, &timer_pending](const error_code& e) {
-    timer_pending = false;
-    if (e) {  // cancelled
-      timed_out_ = false;
-      return;
-    }
-    open_ = false;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_);
+  auto timed_out = [this] {
+    open_ = false;  // the link reports down from now on
     timed_out_ = true;
-    io_.stop();
-    error_code ignored;
-    port_->cancel(ignored);  // the pending read completes as aborted
-  });
-  io_.restart();
-  while ((!done || timer_pending) && io_.run_one() != 0) {
+    return ZEB_ERR_MODBUS_TIMEOUT;
+  };
+  // A transfer's -1: its deadline passed, or the line failed.
+  auto io_failed = [&timed_out] { return errno == ETIME ? timed_out() : ZEB_ERR_MODBUS_FAILED; };
+
+  bool busy = false;
+  if (!AwaitQuietLine(deadline, &busy)) return busy ? timed_out() : ZEB_ERR_MODBUS_FAILED;
+  std::uint8_t frame[kModbusRequestMax + 2];
+  std::memcpy(frame, request, length);
+  const std::uint16_t crc = ModbusCrc16(request, length);
+  frame[length] = static_cast<std::uint8_t>(crc & 0xFF);
+  frame[length + 1] = static_cast<std::uint8_t>(crc >> 8);
+  for (std::size_t done = 0; done < length + 2;) {
+    const ssize_t n = platform::MoveSome(fd, POLLOUT, deadline, false,
+                                         [&] { return ::write(fd, frame + done, length + 2 - done); });
+    if (n <= 0) return n < 0 ? io_failed() : ZEB_ERR_MODBUS_FAILED;
+    done += static_cast<std::size_t>(n);
   }
-  if (io_.stopped()) {  // the completions a time-out cancelled run before the locals go
-    io_.restart();
-    io_.poll();
+
+  std::uint8_t* buffer = modbus_receive_buffer_.data();
+  std::size_t have = 0;
+  for (bool first = true;; first = false) {
+    const std::size_t whole = RtuFrameLength(buffer, have);
+    if (whole != 0 && have == whole) {
+      // A whole frame: it is the reply once the line stays quiet for a gap
+      // (or hangs up behind it).
+      const ssize_t n = ReadSome(buffer + have, modbus_receive_buffer_.size() - have, Clock::now() + FrameGap(), true);
+      if (n <= 0) break;
+      have += static_cast<std::size_t>(n);
+      last_input_ = Clock::now();
+    }
+    if (whole != 0 && have > whole) {
+      // More came at once behind it: it answered an earlier request.
+      std::memmove(buffer, buffer + whole, have - whole);
+      have -= whole;
+      continue;
+    }
+    // The reply cannot be there before the request went out: wait first.
+    const ssize_t n = ReadSome(buffer + have, modbus_receive_buffer_.size() - have, deadline, first);
+    if (n <= 0) return n < 0 ? io_failed() : ZEB_ERR_MODBUS_FAILED;
+    have += static_cast<std::size_t>(n);
+    last_input_ = Clock::now();
   }
-  if (timed_out_) return ZEB_ERR_MODBUS_TIMEOUT;
-  if (failed || total < 5) return ZEB_ERR_MODBUS_FAILED;
-  const std::size_t block = total - 2;
+  const std::size_t block = have - 2;
   const std::uint16_t got = static_cast<std::uint16_t>(buffer[block] | (buffer[block + 1] << 8));
   if (got != ModbusCrc16(buffer, block)) return ZEB_ERR_MODBUS_FAILED;
   if (std::uint32_t code = JudgeReply(request, length, buffer, block); code != 0) return code;

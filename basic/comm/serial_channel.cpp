@@ -1,9 +1,11 @@
 #include "basic/comm/serial_channel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/read.hpp>
@@ -14,6 +16,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "platform/core/descriptor_wait.h"
 #include "platform/serial/serial_port.h"
 
 namespace zeb {
@@ -63,12 +66,9 @@ std::string GetTimeStamp() {
 }
 
 SerialPortBase::SerialPortBase(std::uint16_t port_number)
-    : port_number_(port_number), port_name_("COM" + std::to_string(port_number)), timer_(io_) {}
+    : port_number_(port_number), port_name_("COM" + std::to_string(port_number)) {}
 
-SerialPortBase::~SerialPortBase() {
-  Close();
-  timer_.cancel();
-}
+SerialPortBase::~SerialPortBase() { Close(); }
 
 bool SerialPortBase::Open() {
   Close();
@@ -110,6 +110,7 @@ bool SerialPortBase::SetOptions(std::uint32_t baud_rate, std::uint32_t data_bits
   if (!port_ || stop_code > 2 || parity_flag > 1 || (data_bits != 7 && data_bits != 8)) return false;
   static constexpr Base::stop_bits::type kStops[] = {Base::stop_bits::one, Base::stop_bits::onepointfive,
                                                      Base::stop_bits::two};
+  baud_rate_ = baud_rate;
   Apply(*port_, baud_rate, parity_flag == 0 ? Base::parity::none : Base::parity::even, kStops[stop_code]);
   Set(*port_, Base::character_size(data_bits));
   return true;
@@ -120,6 +121,7 @@ void SerialPortBase::SetLine(std::uint32_t baud_rate, Parity parity, int stop_bi
   const Base::parity::type p = parity == Parity::kNone  ? Base::parity::none
                                : parity == Parity::kOdd ? Base::parity::odd
                                                         : Base::parity::even;
+  baud_rate_ = baud_rate;
   Apply(*port_, baud_rate, p, stop_bits == 2 ? Base::stop_bits::two : Base::stop_bits::one);
   // Built last: a size outside 5 to 8 throws once the others are applied.
   Set(*port_, Base::character_size(data_bits));
@@ -137,27 +139,66 @@ void SerialPortBase::StreamRead(std::uint8_t* destination, std::size_t size) {
   if (ec) throw std::runtime_error("read: " + ec.message());
 }
 
+ssize_t SerialPortBase::ReadSome(std::uint8_t* into, std::size_t size,
+                                 const std::chrono::steady_clock::time_point& deadline, bool wait_first) {
+  const int fd = port_->native_handle();
+  return platform::MoveSome(fd, POLLIN, deadline, wait_first, [&] { return ::read(fd, into, size); });
+}
+
+std::chrono::microseconds SerialPortBase::FrameGap() const {
+  const std::uint32_t baud = baud_rate_ != 0 ? baud_rate_ : 9600;
+  if (baud > 19200) return std::chrono::microseconds(1750);
+  return std::chrono::microseconds(38500000 / baud + 1);  // 3.5 × 11 bits, rounded up
+}
+
+bool SerialPortBase::AwaitQuietLine(const std::chrono::steady_clock::time_point& deadline, bool* busy) {
+  *busy = false;
+  const int fd = port_->native_handle();
+  for (;;) {
+    // A point that has passed asks once without waiting.
+    switch (platform::WaitForDescriptor(fd, POLLIN, last_input_ + FrameGap())) {
+      case platform::DescriptorWait::kTimedOut: return true;
+      case platform::DescriptorWait::kReady: break;
+      default: return false;
+    }
+    // Read and dropped (a hung-up line reads as its end, where a flush
+    // would leave it looking busy).
+    std::array<std::uint8_t, 512> scratch;
+    for (;;) {
+      const ssize_t n = ::read(fd, scratch.data(), scratch.size());
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      return false;
+    }
+    last_input_ = std::chrono::steady_clock::now();
+    if (last_input_ >= deadline) {
+      *busy = true;
+      return false;
+    }
+  }
+}
+
 int SerialPortBase::DiscardInput(std::chrono::milliseconds pass) {
   if (!port_) throw std::runtime_error("the port is not open");
   std::array<std::uint8_t, 512> scratch;
   for (int passes = 1;; ++passes) {
-    bool done = false, read_pending = true, timer_pending = true;
-    asio::async_read(*port_, asio::buffer(scratch), [&](const error_code&, std::size_t n) {
-      read_pending = false;
-      if (n < scratch.size()) done = true;
-    });
-    timer_.expires_after(pass);
-    timer_.async_wait([&](const error_code& e) {
-      timer_pending = false;
-      error_code ignored;
-      if (!e) port_->cancel(ignored);  // the read ends with what it has
-    });
-    // The read's completion leaves the timer running: every pass lasts
-    // the whole pass time.
-    io_.restart();
-    while ((read_pending || timer_pending) && io_.run_one() != 0) {
+    const auto end = std::chrono::steady_clock::now() + pass;
+    std::size_t got = 0;
+    while (got < scratch.size()) {
+      const ssize_t n = ReadSome(scratch.data() + got, scratch.size() - got, end, false);
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == ETIME) break;
+      const error_code ec = n == 0 ? error_code(asio::error::eof) : Errno(errno);
+      throw std::runtime_error("read: " + ec.message());
     }
-    if (done) return passes;
+    if (got < scratch.size()) return passes;
+    // A full pass still lasts its time (a hang-up ends it, and the next
+    // pass's read reports it).
+    platform::WaitForDescriptor(port_->native_handle(), 0, end);
   }
 }
 

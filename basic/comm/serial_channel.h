@@ -3,13 +3,17 @@
 // number: the device platform::SerialDevicePath names (the COMn link under
 // the platform root, else the system's n-th serial device), opened by
 // Asio's serial port. The stream reads and writes block the caller without
-// a time-out; the input discard runs on the channel's own event loop and
-// steady-clock timer, used only inside the calling thread. No locks: one
-// thread uses a channel at a time.
+// a time-out. The input discard and the Modbus exchange move bytes by
+// non-blocking calls on the port's descriptor, waiting for it up to a
+// steady-clock deadline in between (the event loop's reactor would stop
+// trying a line once a call on it failed, and wait for good). A line whose
+// far end hung up fails every operation at once. No locks: one thread uses
+// a channel at a time.
+#include <sys/types.h>
+
 #include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/serial_port.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -59,18 +63,26 @@ class SerialPortBase {
 
   // Drops waiting input in passes: each pass reads up to 512 bytes for the
   // whole pass time; the first pass that gets fewer ends it. The count of
-  // passes.
+  // passes. A line that hung up throws "read: <reason>" at once.
   int DiscardInput(std::chrono::milliseconds pass = std::chrono::milliseconds(1000));
 
   // One Modbus RTU exchange of a request block (unit id and PDU) within
   // 1000 ms (modbus_master.cpp): the reply block, its CRC checked and
   // cut off, into reply (room for 255 bytes) and its length; 0 or a
-  // ZEB_ERR_MODBUS_ code. A time-out clears the open flag.
+  // ZEB_ERR_MODBUS_ code. A time-out clears the open flag. The request
+  // goes out once the line has been quiet for a frame gap (input before
+  // it answered an earlier request and is dropped), and a reply counts
+  // as a frame only when a gap follows it: a frame that more bytes follow
+  // at once came late for an earlier request, and the next one is read.
   std::uint32_t ModbusTransaction(const std::uint8_t* request, std::size_t length, std::uint8_t* reply,
                                   std::size_t* reply_length);
   // Up for the Modbus master: the port is open at the system and no
   // transaction timed out since it was opened.
   bool ModbusUp() const;
+
+  // The silent interval that ends an RTU frame at the line's baud rate:
+  // 3.5 characters of 11 bits, and 1.75 ms above 19200 baud.
+  std::chrono::microseconds FrameGap() const;
 
   std::uint16_t port_number() const { return port_number_; }
   const std::string& port_name() const { return port_name_; }
@@ -78,6 +90,15 @@ class SerialPortBase {
   bool timed_out() const { return timed_out_; }
 
  private:
+  // Up to size bytes (at least one) read by the deadline, waiting for the
+  // line first with wait_first; as platform::MoveSome answers.
+  ssize_t ReadSome(std::uint8_t* into, std::size_t size, const std::chrono::steady_clock::time_point& deadline,
+                   bool wait_first);
+  // Drops input until the line has been quiet for a frame gap since the
+  // last byte it brought; false when it hung up, or stayed busy past the
+  // deadline (*busy then).
+  bool AwaitQuietLine(const std::chrono::steady_clock::time_point& deadline, bool* busy);
+
   std::uint16_t port_number_;
   std::string port_name_;
   // The reply frame of the Modbus RTU link's last transaction.
@@ -86,9 +107,13 @@ class SerialPortBase {
   bool open_ = false;
   bool timed_out_ = false;
   std::uint32_t timeout_ = 0;
+  // The baud rate the channel set last (0: the line's own), and when the
+  // line last brought a byte of the Modbus link: the frame gap counts
+  // from there.
+  std::uint32_t baud_rate_ = 0;
+  std::chrono::steady_clock::time_point last_input_{};
   boost::asio::io_context io_;
   std::unique_ptr<boost::asio::serial_port> port_;
-  boost::asio::steady_timer timer_;
 };
 
 }  // namespace zeb

@@ -1,9 +1,12 @@
 #include "basic/comm/tcp_channel.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/write.hpp>
+#include <cerrno>
 #include <chrono>
 #include <string_view>
 
@@ -12,6 +15,16 @@ namespace zeb {
 namespace asio = boost::asio;
 using boost::system::error_code;
 using asio::ip::tcp;
+
+namespace {
+
+// A failed transfer's errno as an error code; ETIME is its deadline.
+error_code IoError(int e) {
+  if (e == ETIME) return asio::error::timed_out;
+  return error_code(e, boost::system::system_category());
+}
+
+}  // namespace
 
 Tcp::Tcp(std::uint16_t mode, std::uint16_t port, const std::string& host)
     : socket_(std::make_shared<tcp::socket>(io_)), timer_(io_), acceptor_(io_) {
@@ -81,35 +94,83 @@ std::size_t Tcp::Wait(std::uint32_t ms) {
   return RunUntil([this] { return !connect_pending_ && !accept_pending_ && !timer_pending_; });
 }
 
+void Tcp::PollPendingOpen() {
+  if (!connect_pending_ && !accept_pending_) return;
+  io_.restart();
+  io_.poll();
+}
+
+void Tcp::NoteGone(const error_code& ec) {
+  if (ec == asio::error::eof || ec == asio::error::connection_reset || ec == asio::error::broken_pipe) {
+    connected_ = false;
+  }
+}
+
+std::size_t Tcp::ReceiveSome(std::uint8_t* into, std::size_t size, const platform::SteadyDeadline& deadline,
+                             bool wait_first, error_code& ec) {
+  ec = {};
+  if (!socket_->is_open()) {
+    ec = asio::error::bad_descriptor;
+    return 0;
+  }
+  const int fd = socket_->native_handle();
+  const ssize_t n =
+      platform::MoveSome(fd, POLLIN, deadline, wait_first, [&] { return ::recv(fd, into, size, MSG_DONTWAIT); });
+  if (n > 0) return static_cast<std::size_t>(n);
+  ec = n == 0 ? error_code(asio::error::eof) : IoError(errno);
+  NoteGone(ec);
+  return 0;
+}
+
+error_code Tcp::SendAll(const std::uint8_t* data, std::size_t size, const platform::SteadyDeadline& deadline) {
+  if (!socket_->is_open()) return asio::error::bad_descriptor;
+  const int fd = socket_->native_handle();
+  for (std::size_t done = 0; done < size;) {
+    // A reset or hang-up ends the wait for room; the next send reports it.
+    const ssize_t n = platform::MoveSome(fd, POLLOUT, deadline, false, [&] {
+      return ::send(fd, data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    });
+    if (n <= 0) {
+      const error_code ec = IoError(n == 0 ? EIO : errno);
+      NoteGone(ec);
+      return ec;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 error_code Tcp::Read(std::uint8_t* destination, std::int32_t length, const std::string& terminator, std::uint32_t ms) {
   read_destination_ = destination;
   read_length_ = std::max<std::int32_t>(length, 0);
   terminator_ = terminator;
-  receive_buffer_.assign(static_cast<std::size_t>(read_length_), 0);
-  received_ = false;
-  receive_error_ = {};
-  receive_pending_ = true;
-  socket_->async_receive(asio::buffer(receive_buffer_),
-                         [this](const error_code& e, std::size_t n) { OnReceive(e, n); });
   timeout_ = ms;
-  if (ms != 0) ArmTimer(ms);
-  RunUntil([this] { return !receive_pending_ && !timer_pending_; });
-  if (received_) return {};
-  if (receive_error_ && receive_error_ != asio::error::operation_aborted) return receive_error_;
-  if (timed_out_) return asio::error::timed_out;
-  return receive_error_ ? receive_error_ : error_code(asio::error::operation_aborted);
+  if (ms != 0) timed_out_ = false;
+  receive_buffer_.assign(static_cast<std::size_t>(read_length_), 0);
+  receive_count_ = 0;
+  PollPendingOpen();
+  error_code ec;
+  if (read_length_ > 0) {
+    ReceiveSome(receive_buffer_.data(), receive_buffer_.size(), platform::DeadlineAfterMs(ms), false, ec);
+  } else if (!socket_->is_open()) {
+    ec = asio::error::bad_descriptor;
+  }
+  if (ec == asio::error::timed_out) {
+    connected_ = false;
+    timed_out_ = true;
+  }
+  if (ec) return ec;
+  // The whole buffer, received bytes and zero fill, is searched as one text.
+  const std::string_view text(reinterpret_cast<const char*>(receive_buffer_.data()), receive_buffer_.size());
+  const std::size_t found = text.find(terminator_);
+  const std::size_t count = found == std::string_view::npos ? receive_buffer_.size() : found;
+  std::copy_n(receive_buffer_.data(), count, read_destination_);
+  return {};
 }
 
 error_code Tcp::Write(const std::uint8_t* data, std::size_t size) {
-  write_error_ = {};
-  write_pending_ = true;
-  // One composed write: a single send may take only part of the bytes.
-  asio::async_write(*socket_, asio::buffer(data, size), [this](const error_code& e, std::size_t) {
-    write_pending_ = false;
-    write_error_ = e;
-  });
-  RunUntil([this] { return !write_pending_; });
-  return write_error_;
+  PollPendingOpen();
+  return SendAll(data, size, std::nullopt);
 }
 
 std::size_t Tcp::BytesAvailable() { return socket_->available(); }
@@ -146,23 +207,6 @@ void Tcp::OnTimeOut(const error_code& error) {
   io_.stop();
   error_code ignored;
   socket_->cancel(ignored);  // pending operations complete as aborted
-}
-
-void Tcp::OnReceive(const error_code& error, std::size_t) {
-  receive_pending_ = false;
-  if (error) {
-    receive_error_ = error;
-    // A peer that is gone reads as down.
-    if (error == asio::error::eof || error == asio::error::connection_reset) connected_ = false;
-    return;
-  }
-  CancelTimer();
-  received_ = true;
-  // The whole buffer, received bytes and zero fill, is searched as one text.
-  const std::string_view text(reinterpret_cast<const char*>(receive_buffer_.data()), receive_buffer_.size());
-  const std::size_t found = text.find(terminator_);
-  const std::size_t count = found == std::string_view::npos ? receive_buffer_.size() : found;
-  std::copy_n(receive_buffer_.data(), count, read_destination_);
 }
 
 }  // namespace zeb

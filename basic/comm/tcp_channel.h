@@ -2,11 +2,16 @@
 // One TCP byte channel of a task program: a client that connects to an
 // address literal, or a server that accepts one connection on a local port.
 // Every channel has its own Asio event loop and a steady-clock time-out
-// timer; the loop runs only inside the channel's operations, in the calling
-// thread. Nothing progresses between calls: the connect or accept that the
-// constructor starts completes while a later operation (normally Wait)
-// runs the loop. I/O errors never throw; they show in the flags and in the
-// error codes the operations answer. Failures of the loop itself throw.
+// timer, which carry the connect or accept; the loop runs only inside the
+// channel's operations, in the calling thread. Nothing progresses between
+// calls: the connect or accept that the constructor starts completes while
+// a later operation (normally Wait) runs the loop. Bytes move by
+// non-blocking calls on the socket's descriptor, waiting for it with a
+// deadline in between: the loop's edge-triggered reactor stops trying a
+// socket once a call on it has failed and then waits for an event that a
+// closed peer never sends, so a read or write after the peer went would
+// hang. I/O errors never throw; they show in the flags and in the error
+// codes the operations answer. Failures of the loop itself throw.
 // No locks: one thread uses a channel at a time.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -18,6 +23,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/core/descriptor_wait.h"
 
 namespace zeb {
 
@@ -46,13 +53,15 @@ class Tcp {
   // bytes before the first occurrence of the terminator in the whole
   // buffer (an empty terminator copies nothing), or all length bytes when
   // it does not occur; later destination bytes keep their contents.
-  // Answers success, the receive's error, or timed_out; on failure the
-  // destination is untouched. A time-out, end of stream or a reset clears
-  // connected.
+  // Answers success, the receive's error (eof once the peer has closed,
+  // at once and every time), or timed_out; on failure the destination is
+  // untouched. A time-out, end of stream or a reset clears connected.
   boost::system::error_code Read(std::uint8_t* destination, std::int32_t length, const std::string& terminator,
                                  std::uint32_t ms);
 
-  // Sends every byte (one composed write, no time-out); the send's error.
+  // Sends every byte, waiting without a time-out while the peer's window
+  // is full; the send's error (at once, every time, once the peer has
+  // closed or reset). A closed or reset peer clears connected.
   boost::system::error_code Write(const std::uint8_t* data, std::size_t size);
 
   // Bytes that can be read without blocking; a failing query throws.
@@ -64,6 +73,9 @@ class Tcp {
   // One Modbus TCP exchange of a request block (unit id and PDU) under
   // the stored time-out (modbus_master.cpp): the reply block into reply
   // (room for 255 bytes) and its length; 0 or a ZEB_ERR_MODBUS_ code.
+  // Each request carries the next transaction id; a reply carrying an
+  // earlier one answered a request that timed out, and is read and
+  // dropped.
   std::uint32_t ModbusTransaction(const std::uint8_t* request, std::size_t length, std::uint8_t* reply,
                                   std::size_t* reply_length);
 
@@ -78,14 +90,32 @@ class Tcp {
   // time-out stops the loop; after a stop the completions it left queued
   // (the cancelled operations) run too, so that none outlives the call.
   std::size_t RunUntil(const std::function<bool()>& done);
+  // Lets a connect or accept that has completed at the system finish,
+  // without waiting: the transfers run the loop as every operation does.
+  void PollPendingOpen();
+
+  // One receive of up to size bytes (at least one) by the deadline; with
+  // wait_first the descriptor is waited for before the first try (nothing
+  // can be there yet). The count; 0 with ec set on failure: eof, the
+  // system's error, or timed_out. A peer that is gone clears connected.
+  std::size_t ReceiveSome(std::uint8_t* into, std::size_t size, const platform::SteadyDeadline& deadline,
+                          bool wait_first, boost::system::error_code& ec);
+  // Every byte by the deadline; the error, or timed_out.
+  boost::system::error_code SendAll(const std::uint8_t* data, std::size_t size,
+                                    const platform::SteadyDeadline& deadline);
+  // The peer has closed or reset the connection.
+  void NoteGone(const boost::system::error_code& ec);
 
   void OnConnect(const boost::system::error_code& error);
   void OnAccept(const boost::system::error_code& error);
   void OnTimeOut(const boost::system::error_code& error);
-  void OnReceive(const boost::system::error_code& error, std::size_t count);
 
   boost::asio::io_context io_;
+  // The bytes of the current Read; for the Modbus link, the bytes received
+  // and not yet taken (receive_count_ of them): a reply's frame, or the
+  // start of one that came late.
   std::vector<std::uint8_t> receive_buffer_;
+  std::size_t receive_count_ = 0;
   std::shared_ptr<boost::asio::ip::tcp::socket> socket_;
   boost::asio::steady_timer timer_;
   bool connected_ = false;
@@ -95,7 +125,7 @@ class Tcp {
   std::string terminator_;
   std::uint32_t timeout_ = 0;
   boost::asio::ip::tcp::acceptor acceptor_;
-  // The Modbus TCP link's transaction state.
+  // The Modbus TCP link's transaction state: the id of the next request.
   std::uint16_t modbus_transaction_id_ = 0;
   bool modbus_failed_ = false;
 
@@ -103,11 +133,6 @@ class Tcp {
   bool connect_pending_ = false;
   bool accept_pending_ = false;
   bool timer_pending_ = false;
-  bool receive_pending_ = false;
-  bool write_pending_ = false;
-  bool received_ = false;
-  boost::system::error_code receive_error_;
-  boost::system::error_code write_error_;
 };
 
 }  // namespace zeb

@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "basic/comm/com_streams.h"
 #include "basic/comm/vr_region.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/report.h"
+#include "tests/basic/comm/hang_guard.h"
 #include "tests/basic/comm/loopback_peer.h"
 #include "tests/basic/comm/statement_rows.h"
 #include "tests/basic/core/segment_fixture.h"
@@ -160,20 +162,52 @@ TEST_F(ComStreamsTest, BytesAndVrValuesCrossTheLine) {
   EXPECT_EQ(zeb::vr::Read(21), -128.0);
 }
 
-TEST_F(ComStreamsTest, LineFailuresAnswerTheirCodesAndLeaveTheRegisters) {
+TEST_F(ComStreamsTest, LineFailuresAnswerTheirCodesAtOnceEveryTimeAndLeaveTheRegisters) {
   ASSERT_EQ(ZBAS_OpenComPort(3), 0u);
   zeb::vr::Write(30, 5.0);
   pty_->HangUp();
   std::uint8_t buf[2] = {};
-  EXPECT_EQ(ZBAS_ReadComStreamVR(3, 30, 1), ZEB_ERR_COM_READ_VR);
-  EXPECT_EQ(zeb::LastMessage(), "ReadComStreamVR error: read: End of file");
-  EXPECT_EQ(zeb::vr::Read(30), 5.0);
-  EXPECT_EQ(ZBAS_ReadComStream(3, buf, 2), ZEB_ERR_COM_READ);
-  EXPECT_EQ(zeb::LastMessage(), "Read ComStream error: read: End of file");
-  EXPECT_EQ(ZBAS_WriteComStream(3, buf, 2), ZEB_ERR_COM_WRITE);
-  EXPECT_EQ(zeb::LastMessage(), "WriteComStream error: write: Input/output error");
-  EXPECT_EQ(ZBAS_WriteComStreamVR(3, 30, 1), ZEB_ERR_COM_WRITE_VR);
-  EXPECT_EQ(zeb::LastMessage(), "WriteComStreamVR error: write: Input/output error");
+  // The discard's pass is 1000 ms: one that fails before it did not wait.
+  const auto at_once = std::chrono::milliseconds(500);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(Guarded("a VR read", [] { return ZBAS_ReadComStreamVR(3, 30, 1); }).first, ZEB_ERR_COM_READ_VR);
+    EXPECT_EQ(zeb::LastMessage(), "ReadComStreamVR error: read: End of file");
+    EXPECT_EQ(zeb::vr::Read(30), 5.0);
+    EXPECT_EQ(Guarded("a read", [&] { return ZBAS_ReadComStream(3, buf, 2); }).first, ZEB_ERR_COM_READ);
+    EXPECT_EQ(zeb::LastMessage(), "Read ComStream error: read: End of file");
+    EXPECT_EQ(Guarded("a write", [&] { return ZBAS_WriteComStream(3, buf, 2); }).first, ZEB_ERR_COM_WRITE);
+    EXPECT_EQ(zeb::LastMessage(), "WriteComStream error: write: Input/output error");
+    EXPECT_EQ(Guarded("a VR write", [] { return ZBAS_WriteComStreamVR(3, 30, 1); }).first, ZEB_ERR_COM_WRITE_VR);
+    EXPECT_EQ(zeb::LastMessage(), "WriteComStreamVR error: write: Input/output error");
+    const auto [code, took] = Guarded("a discard", [] { return ZBAS_ResetComBuffer(3); });
+    EXPECT_EQ(code, ZEB_ERR_COM_RESET);
+    EXPECT_LT(took, at_once);
+    EXPECT_EQ(zeb::LastMessage(), "Reset Com Port buffer error: read: End of file");
+  }
+  // The port opens again on a line that works.
+  EXPECT_EQ(ZBAS_CloseComPort(3), 0u);
+  pty_.reset();
+  pty_ = std::make_unique<mvxtest::PtyPair>(3);
+  ASSERT_EQ(ZBAS_OpenComPort(3), 0u);
+  pty_->Send({0x21});
+  ASSERT_EQ(ZBAS_ReadComStream(3, buf, 1), 0u);
+  EXPECT_EQ(buf[0], 0x21);
+}
+
+TEST_F(ComStreamsTest, AReadThatTheFarEndLeavesInTheMiddleAnswersItsCodeAtOnce) {
+  ASSERT_EQ(ZBAS_OpenComPort(3), 0u);
+  // The far end sends part of what is read, then hangs up (a read that
+  // starts late meets a line that hung up, which must answer the same).
+  pty_->Send({0x01});
+  std::thread hang_up([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty_->HangUp();
+  });
+  std::uint8_t buf[4] = {};
+  const std::uint32_t code = Guarded("a read the far end leaves", [&] { return ZBAS_ReadComStream(3, buf, 4); }).first;
+  hang_up.join();
+  EXPECT_EQ(code, ZEB_ERR_COM_READ);
 }
 
 TEST_F(ComStreamsTest, ResetComBufferTakesOnePassOnAQuietLineAndTwoWith700BytesWaiting) {

@@ -2,14 +2,19 @@
 // connection as channels of this process or a plain loopback socket.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basic/comm/ethernet_streams.h"
 #include "basic/comm/vr_region.h"
 #include "basic/core/global_mem.h"
 #include "basic/core/report.h"
+#include "tests/basic/comm/hang_guard.h"
 #include "tests/basic/comm/loopback_peer.h"
 #include "tests/basic/comm/statement_rows.h"
 #include "tests/basic/core/segment_fixture.h"
@@ -199,6 +204,145 @@ TEST_F(EthernetStreamsTest, APeerThatIsGoneShowsInStatusReadsAndWrites) {
   EXPECT_EQ(rc, ZEB_ERR_ETH_WRITE);
   const std::string m = zeb::LastMessage();
   EXPECT_TRUE(m == "Write Ethernet error: Broken pipe" || m == "Write Ethernet error: Connection reset by peer") << m;
+}
+
+// How a peer leaves: a close (the end of its stream) or a reset.
+struct Leaving {
+  const char* what;
+  bool reset;
+};
+constexpr Leaving kLeavings[] = {{"close", false}, {"reset", true}};
+
+void Leave(Fd& peer, bool reset) {
+  if (reset) {
+    const linger l{1, 0};  // a close with linger 0 sends a reset
+    ::setsockopt(peer.get(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  }
+  peer.Reset();
+}
+
+// Half of a read's limit: a read that ends before it did not wait for it.
+constexpr std::uint32_t kLimitMs = 5000;
+constexpr auto kAtOnce = std::chrono::milliseconds(kLimitMs / 2);
+
+TEST_F(EthernetStreamsTest, EveryCallOnAPeerThatLeftAnswersItsCodeAtOnceEveryTimeAndALaterOpenWorks) {
+  for (const Leaving& leaving : kLeavings) {
+    SCOPED_TRACE(leaving.what);
+    Listener listener;
+    ASSERT_EQ(ZBAS_OpenEthernet(4, 1, listener.port(), "127.0.0.1"), 0u);
+    ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
+    Fd peer = listener.Accept();
+    ASSERT_TRUE(peer);
+    Leave(peer, leaving.reset);
+    zeb::vr::Write(300, 7.0);
+    Bytes dest(4, 0xEE);
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      auto [code, took] =
+          Guarded("a read with a limit", [&] { return ZBAS_ReadEthernetStream(4, dest.data(), 4, "#", kLimitMs); });
+      EXPECT_EQ(code, ZEB_ERR_ETH_READ);
+      EXPECT_LT(took, kAtOnce);
+      EXPECT_EQ(Guarded("a read without a limit", [&] { return ZBAS_ReadEthernetStream(4, dest.data(), 4, "#", 0); })
+                    .first,
+                ZEB_ERR_ETH_READ);
+      std::tie(code, took) = Guarded("a VR read", [] { return ZBAS_ReadEthernetStreamVR(4, 300, 1, 0, kLimitMs); });
+      EXPECT_EQ(code, ZEB_ERR_ETH_READ_VR);
+      EXPECT_LT(took, kAtOnce);
+    }
+    EXPECT_EQ(dest, Bytes(4, 0xEE));
+    EXPECT_EQ(zeb::vr::Read(300), 7.0);
+    EXPECT_FALSE(ZBAS_TcpStatus(4));
+    // After a close the first bytes may still go out (the peer's system
+    // answers them with a reset); from the first failure on, every write
+    // fails at once.
+    const Bytes data = Text("lost");
+    int sent = 0;
+    while (sent < 3 && Guarded("a write", [&] { return ZBAS_WriteEthernetStream(4, data.data(), 4); }).first == 0) {
+      ++sent;
+    }
+    EXPECT_LT(sent, 3) << "writes to a peer that left kept answering 0";
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      EXPECT_EQ(Guarded("a write", [&] { return ZBAS_WriteEthernetStream(4, data.data(), 4); }).first,
+                ZEB_ERR_ETH_WRITE);
+      EXPECT_EQ(Guarded("a VR write", [] { return ZBAS_WriteEthernetStreamVR(4, 300, 1, 0); }).first,
+                ZEB_ERR_ETH_WRITE_VR);
+    }
+    // The id opens again, to a peer that answers.
+    ASSERT_EQ(ZBAS_CloseEthernet(4), 0u);
+    Listener next;
+    ASSERT_EQ(ZBAS_OpenEthernet(4, 1, next.port(), "127.0.0.1"), 0u);
+    ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
+    Fd answering = next.Accept();
+    ASSERT_TRUE(answering);
+    EXPECT_TRUE(ZBAS_TcpStatus(4));
+    Send(4, Text("ping"));
+    EXPECT_EQ(commtest::Receive(answering.get(), 4), Text("ping"));
+    ASSERT_TRUE(SendAll(answering.get(), Text("pong")));
+    EXPECT_EQ(Receive(4, 4), Text("pong"));
+    ASSERT_EQ(ZBAS_CloseEthernet(4), 0u);
+  }
+}
+
+TEST_F(EthernetStreamsTest, AReadThatAPeerLeavesInTheMiddleAnswersItsCodeAtOnce) {
+  struct Case {
+    const char* what;
+    std::uint32_t ms;
+  };
+  for (const Case& c : {Case{"without a limit", 0}, Case{"with a limit", kLimitMs}}) {
+    for (const Leaving& leaving : kLeavings) {
+      SCOPED_TRACE(std::string(c.what) + ", " + leaving.what);
+      Listener listener;
+      ASSERT_EQ(ZBAS_OpenEthernet(4, 1, listener.port(), "127.0.0.1"), 0u);
+      ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
+      Fd peer = listener.Accept();
+      ASSERT_TRUE(peer);
+      // The peer leaves once the read is (very likely) waiting; one that
+      // starts late meets a peer that left, which must answer the same.
+      std::thread leave([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Leave(peer, leaving.reset);
+      });
+      Bytes dest(4, 0xEE);
+      const auto [code, took] =
+          Guarded("a read the peer leaves", [&] { return ZBAS_ReadEthernetStream(4, dest.data(), 4, "#", c.ms); });
+      leave.join();
+      EXPECT_EQ(code, ZEB_ERR_ETH_READ);
+      if (c.ms != 0) {
+        EXPECT_LT(took, kAtOnce);
+      }
+      EXPECT_EQ(dest, Bytes(4, 0xEE));
+      EXPECT_FALSE(ZBAS_TcpStatus(4));
+      ASSERT_EQ(ZBAS_CloseEthernet(4), 0u);
+    }
+  }
+}
+
+TEST_F(EthernetStreamsTest, AWriteThatAPeerLeavesInTheMiddleAnswersItsCodeAtOnce) {
+  for (const Leaving& leaving : kLeavings) {
+    SCOPED_TRACE(leaving.what);
+    Listener listener;
+    ASSERT_EQ(ZBAS_OpenEthernet(4, 1, listener.port(), "127.0.0.1"), 0u);
+    ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
+    Fd peer = listener.Accept();
+    ASSERT_TRUE(peer);
+    // Far more than the socket buffers hold: the write is still sending
+    // when the peer, having taken its first megabyte, leaves.
+    const Bytes data(64u << 20, 0x5A);
+    std::thread leave([&] {
+      commtest::Receive(peer.get(), 1u << 20);
+      Leave(peer, leaving.reset);
+    });
+    const auto [code, took] = Guarded("a write the peer leaves", [&] {
+      return ZBAS_WriteEthernetStream(4, data.data(), static_cast<std::int32_t>(data.size()));
+    });
+    leave.join();
+    EXPECT_EQ(code, ZEB_ERR_ETH_WRITE) << "the peer left before the bytes were all taken";
+    EXPECT_FALSE(ZBAS_TcpStatus(4));
+    EXPECT_EQ(Guarded("the next write", [&] { return ZBAS_WriteEthernetStream(4, data.data(), 4); }).first,
+              ZEB_ERR_ETH_WRITE);
+    ASSERT_EQ(ZBAS_CloseEthernet(4), 0u);
+  }
 }
 
 }  // namespace

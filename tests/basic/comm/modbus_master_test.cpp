@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "basic/comm/modbus_master.h"
 #include "basic/comm/vr_region.h"
 #include "basic/core/global_mem.h"
+#include "tests/basic/comm/hang_guard.h"
 #include "tests/basic/comm/loopback_peer.h"
 #include "tests/basic/comm/modbus_slave.h"
 #include "tests/basic/core/segment_fixture.h"
@@ -346,6 +348,17 @@ TEST_F(ModbusMasterTest, TcpRefusesCraftedReplies) {
       {"an exception", [&](const Bytes& r) { return std::vector<Bytes>{Mbap(r, Bytes{0x01, 0x83, 0x02})}; },
        ZEB_ERR_MODBUS_FUNCTION},
       {"a good reply after all that", [&](const Bytes& r) { return std::vector<Bytes>{Mbap(r, good)}; }, 0},
+      {"the late reply of the last request, then this one's, at once",
+       [&](const Bytes& r) {
+         Bytes both = Mbap(r, Bytes{0x01, 0x03, 0x02, 0x66, 0x66}, -1);
+         const Bytes own = Mbap(r, good);
+         both.insert(both.end(), own.begin(), own.end());
+         return std::vector<Bytes>{both};
+       },
+       0},
+      {"a late reply, then this one's apart",
+       [&](const Bytes& r) { return std::vector<Bytes>{Mbap(r, Bytes{0x01, 0x03, 0x02, 0x66, 0x66}, -3), Mbap(r, good)}; },
+       0},
       {"silence", [](const Bytes&) { return std::vector<Bytes>{}; }, ZEB_ERR_MODBUS_TIMEOUT},
   };
   auto receive = [&](std::size_t n) { return Receive(peer.get(), n, std::chrono::seconds(5)); };
@@ -383,6 +396,13 @@ TEST_F(ModbusMasterTest, RtuRefusesCraftedReplies) {
       {"a byte count one too large", one(Crc({0x01, 0x03, 0x03, 0x12, 0x34, 0x56})), ZEB_ERR_MODBUS_READ},
       {"a byte count above the buffer", one(Crc(long_count)), ZEB_ERR_MODBUS_READ},
       {"an exception", one(Crc({0x01, 0x83, 0x02})), ZEB_ERR_MODBUS_FUNCTION},
+      {"a late reply, then this one's, without a gap between",
+       [&](const Bytes&) {
+         Bytes both = Crc({0x01, 0x03, 0x02, 0x66, 0x66});
+         both.insert(both.end(), good.begin(), good.end());
+         return std::vector<Bytes>{both};
+       },
+       0},
       {"silence", [](const Bytes&) { return std::vector<Bytes>{}; }, ZEB_ERR_MODBUS_TIMEOUT},
   };
   auto receive = [&](std::size_t n) { return pty.Receive(n, std::chrono::seconds(5)); };
@@ -397,6 +417,121 @@ TEST_F(ModbusMasterTest, RtuRefusesCraftedReplies) {
   }, std::chrono::seconds(5)));
   RunCrafted({{"after a late reply", one(good), 0}}, 8, receive, send);
   EXPECT_EQ(ZBAS_ModbusGetStatus(3), 0);
+}
+
+// Half the transfers' 1000 ms limit: a transfer that ends before it did
+// not wait for it.
+constexpr auto kAtOnce = std::chrono::milliseconds(500);
+
+std::uint16_t ReadOne(std::uint32_t link, std::uint16_t address, std::uint32_t* code) {
+  std::uint16_t value = 0;
+  *code = ZBAS_ModbusTransfer(link, 3, address, &value, 1, 0, -1);
+  return value;
+}
+
+// Every transfer on a link whose slave is gone answers ZEB_ERR_MODBUS_FAILED
+// at once, and keeps doing so.
+void ExpectEveryTransferFailsAtOnce(std::uint32_t link) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::uint16_t value = 0x5555;
+    const auto [code, took] = Guarded("a transfer", [&] { return ZBAS_ModbusTransfer(link, 3, 0, &value, 1, 0, -1); });
+    EXPECT_EQ(code, ZEB_ERR_MODBUS_FAILED);
+    EXPECT_LT(took, kAtOnce);
+    EXPECT_EQ(value, 0x5555);
+  }
+  std::uint16_t coil = 1;
+  EXPECT_EQ(Guarded("a write", [&] { return ZBAS_ModbusTransfer(link, 5, 3, &coil, 1, 0, -1); }).first,
+            ZEB_ERR_MODBUS_FAILED);
+}
+
+TEST_F(ModbusMasterTest, ATcpServerThatClosesFailsEveryTransferAtOnceAndALaterOpenWorks) {
+  auto slave = ModbusSlave::Tcp();
+  slave->With([](modbus_mapping_t& m) { m.tab_registers[0] = 111; });
+  slave->SetScript([](int n) { return ModbusSlave::Step{n == 1 ? ModbusSlave::Step::kClose : ModbusSlave::Step::kAnswer}; });
+  OpenTcp(3, slave->port());
+  std::uint32_t code = 1;
+  EXPECT_EQ(ReadOne(3, 0, &code), 111);
+  EXPECT_EQ(code, 0u);
+  ExpectEveryTransferFailsAtOnce(3);
+  EXPECT_EQ(ZBAS_ModbusGetStatus(3), 0) << "a slave that is gone leaves the link down";
+  ASSERT_EQ(ZBAS_ModbusClose(3), 0u);
+  OpenTcp(3, slave->port());
+  EXPECT_EQ(ZBAS_ModbusGetStatus(3), 1);
+  EXPECT_EQ(ReadOne(3, 0, &code), 111);
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(ModbusMasterTest, AnRtuLineWhoseFarEndClosedFailsEveryTransferAtOnceAndALaterOpenWorks) {
+  auto pty = std::make_unique<mvxtest::PtyPair>(kCom);
+  OpenRtu(3);
+  pty->HangUp();
+  ExpectEveryTransferFailsAtOnce(3);
+  ASSERT_EQ(ZBAS_ModbusClose(3), 0u);
+  pty.reset();  // its link goes with it
+  pty = std::make_unique<mvxtest::PtyPair>(kCom);
+  auto slave = ModbusSlave::Rtu(pty->master(), 1);
+  slave->With([](modbus_mapping_t& m) { m.tab_registers[0] = 111; });
+  OpenRtu(3);
+  std::uint32_t code = 1;
+  EXPECT_EQ(ReadOne(3, 0, &code), 111);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(ZBAS_ModbusGetStatus(3), 1);
+  slave.reset();  // before its line goes
+}
+
+// A slave that answers request 1 late or not at all: that transfer times
+// out, and every later one gets its own reply, never the late one.
+void ExpectLateAndLostRepliesAnswerNothingLater(std::uint32_t link, ModbusSlave& slave, bool wait_for_late_reply) {
+  slave.With([](modbus_mapping_t& m) {
+    m.tab_registers[0] = 111;
+    m.tab_registers[1] = 222;
+    m.tab_registers[2] = 333;
+  });
+  struct Case {
+    const char* what;
+    ModbusSlave::Step step;
+  };
+  const Case cases[] = {{"an answer after the time-out", {ModbusSlave::Step::kAnswer, std::chrono::milliseconds(1200)}},
+                        {"no answer", {ModbusSlave::Step::kDrop, {}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int first = slave.requests();
+    slave.SetScript([step = c.step, first](int n) { return n == first + 1 ? step : ModbusSlave::Step{}; });
+    std::uint32_t code = 1;
+    EXPECT_EQ(ReadOne(link, 0, &code), 111);
+    EXPECT_EQ(code, 0u);
+    std::uint16_t value = 0x5555;
+    EXPECT_EQ(Guarded("the transfer left waiting", [&] { return ZBAS_ModbusTransfer(link, 3, 0, &value, 1, 0, -1); })
+                  .first,
+              ZEB_ERR_MODBUS_TIMEOUT);
+    EXPECT_EQ(value, 0x5555);
+    if (wait_for_late_reply && c.step.act == ModbusSlave::Step::kAnswer) {
+      // The late reply is on the line before the next request goes.
+      const int answered = slave.answered();
+      ASSERT_TRUE(mvxtest::WaitUntil([&] { return slave.answered() > answered; }, std::chrono::seconds(20)));
+    }
+    EXPECT_EQ(Guarded("the next transfer", [&] { return ReadOne(link, 1, &code); }).first, 222);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(ReadOne(link, 2, &code), 333);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(ZBAS_ModbusGetStatus(link), 0) << "a time-out leaves the link down";
+  }
+}
+
+TEST_F(ModbusMasterTest, ATcpServerThatAnswersLateOrNotAtAllNeverAnswersALaterRequest) {
+  auto slave = ModbusSlave::Tcp();
+  OpenTcp(3, slave->port());
+  // The late reply comes while the next request waits for its own.
+  ExpectLateAndLostRepliesAnswerNothingLater(3, *slave, false);
+}
+
+TEST_F(ModbusMasterTest, AnRtuSlaveThatAnswersLateOrNotAtAllNeverAnswersALaterRequest) {
+  mvxtest::PtyPair pty(kCom);
+  auto slave = ModbusSlave::Rtu(pty.master(), 1);
+  OpenRtu(3);
+  ExpectLateAndLostRepliesAnswerNothingLater(3, *slave, true);
+  slave.reset();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // own: over TCP on 127.0.0.1 (a port of the system's choosing, every
 // connection at once), or over RTU on a descriptor such as a pty's
 // master side (through modbus_set_socket). Its tables are reached under
-// the slave's lock, which also holds while it answers a request.
+// the slave's lock, which also holds while it answers a request. A script
+// may make it answer a request late, leave it unanswered, or close the
+// connection it came on.
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,9 +27,18 @@ namespace commtest {
 
 class ModbusSlave {
  public:
-  // Tables of 3000 bits and inputs, 300 registers of each kind.
-  static std::unique_ptr<ModbusSlave> Tcp() {
-    auto s = std::unique_ptr<ModbusSlave>(new ModbusSlave(modbus_new_tcp("127.0.0.1", 0)));
+  // What the slave does with a request it received.
+  struct Step {
+    enum Act { kAnswer, kDrop, kClose } act = kAnswer;
+    std::chrono::milliseconds delay{0};  // before an answer
+  };
+  // Request n (counted from 0 over the slave's life) to its step.
+  using Script = std::function<Step(int n)>;
+
+  // Tables of 3000 bits and inputs, 300 registers of each kind; port 0:
+  // one the system picks.
+  static std::unique_ptr<ModbusSlave> Tcp(std::uint16_t port = 0) {
+    auto s = std::unique_ptr<ModbusSlave>(new ModbusSlave(modbus_new_tcp("127.0.0.1", port)));
     s->listen_fd_ = modbus_tcp_listen(s->ctx_, 4);
     if (s->listen_fd_ < 0) throw std::runtime_error("modbus_tcp_listen failed");
     sockaddr_in a{};
@@ -56,7 +68,13 @@ class ModbusSlave {
   ModbusSlave& operator=(const ModbusSlave&) = delete;
 
   std::uint16_t port() const { return port_; }
+  // Requests received, and answered.
   int requests() const { return requests_; }
+  int answered() const { return answered_; }
+  void SetScript(Script script) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    script_ = std::move(script);
+  }
   void With(const std::function<void(modbus_mapping_t&)>& f) {
     std::lock_guard<std::mutex> lock(mutex_);
     f(*map_);
@@ -70,17 +88,25 @@ class ModbusSlave {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 20) > 0;
   }
-  // One request on the context's descriptor answered; false when the
-  // peer is gone.
+  // One request on the context's descriptor handled as the script says;
+  // false when the peer is gone or the connection is to close.
   bool AnswerOne() {
     std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
     const int rc = modbus_receive(ctx_, query);
-    if (rc > 0) {
+    if (rc <= 0) return rc == 0;
+    Step step;
+    {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (script_) step = script_(requests_);
       ++requests_;
-      modbus_reply(ctx_, query, rc, map_);
     }
-    return rc >= 0;
+    if (step.act == Step::kClose) return false;
+    if (step.act == Step::kDrop) return true;
+    std::this_thread::sleep_for(step.delay);
+    std::lock_guard<std::mutex> lock(mutex_);
+    modbus_reply(ctx_, query, rc, map_);
+    ++answered_;
+    return true;
   }
   void Serve() {
     while (!stop_) {
@@ -114,6 +140,8 @@ class ModbusSlave {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
+  std::atomic<int> answered_{0};
+  Script script_;
   int listen_fd_ = -1;
   std::vector<int> clients_;
   std::uint16_t port_ = 0;

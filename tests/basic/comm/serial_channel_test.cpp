@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
@@ -135,6 +136,15 @@ TEST_F(SerialChannelTest, StreamFailuresThrowTheSystemsText) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "write: Input/output error");
   }
+  // The discard fails at once too, long before its pass of 5 s ends.
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    port.DiscardInput(std::chrono::milliseconds(5000));
+    FAIL() << "discard on a hung-up line";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "read: End of file");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
 }
 
 TEST_F(SerialChannelTest, DiscardInputEndsWithTheFirstPassShortOf512Bytes) {

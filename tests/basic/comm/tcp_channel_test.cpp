@@ -159,15 +159,21 @@ TEST(TcpChannel, FourMegabytesArriveWholeAtASlowReader) {
   EXPECT_TRUE(got == data);
 }
 
-TEST(TcpChannel, APeerThatClosesMakesTheStatusDown) {
+TEST(TcpChannel, APeerThatClosesMakesTheStatusDownAndEveryReadEndsAtOnce) {
   Connected c;
   ASSERT_TRUE(c.channel.Status());
   c.peer.Reset();
   Bytes dest(4, 0xEE);
-  // The read's timer still runs out after the end of the stream.
-  EXPECT_EQ(c.channel.Read(dest.data(), 4, "#", 200), aerr::eof);
+  for (int round = 0; round < 3; ++round) {
+    // The end of the stream answers at once, long before the limit.
+    const auto t0 = Clock::now();
+    EXPECT_EQ(c.channel.Read(dest.data(), 4, "#", 5000), aerr::eof);
+    EXPECT_LT(MsSince(t0), 2500);
+    EXPECT_EQ(c.channel.Read(dest.data(), 4, "#", 0), aerr::eof) << "without a limit";
+  }
   EXPECT_EQ(dest, Bytes(4, 0xEE));
   EXPECT_FALSE(c.channel.Status());
+  EXPECT_FALSE(c.channel.timed_out());
 }
 
 TEST(TcpChannel, BytesAvailableCountsWaitingBytesAndFailsWithoutASocket) {
