@@ -445,21 +445,25 @@ void ExpectEveryTransferFailsAtOnce(std::uint32_t link) {
             ZEB_ERR_MODBUS_FAILED);
 }
 
-TEST_F(ModbusMasterTest, ATcpServerThatClosesFailsEveryTransferAtOnceAndALaterOpenWorks) {
-  auto slave = ModbusSlave::Tcp();
-  slave->With([](modbus_mapping_t& m) { m.tab_registers[0] = 111; });
-  slave->SetScript([](int n) { return ModbusSlave::Step{n == 1 ? ModbusSlave::Step::kClose : ModbusSlave::Step::kAnswer}; });
-  OpenTcp(3, slave->port());
-  std::uint32_t code = 1;
-  EXPECT_EQ(ReadOne(3, 0, &code), 111);
-  EXPECT_EQ(code, 0u);
-  ExpectEveryTransferFailsAtOnce(3);
-  EXPECT_EQ(ZBAS_ModbusGetStatus(3), 0) << "a slave that is gone leaves the link down";
-  ASSERT_EQ(ZBAS_ModbusClose(3), 0u);
-  OpenTcp(3, slave->port());
-  EXPECT_EQ(ZBAS_ModbusGetStatus(3), 1);
-  EXPECT_EQ(ReadOne(3, 0, &code), 111);
-  EXPECT_EQ(code, 0u);
+TEST_F(ModbusMasterTest, ATcpServerThatClosesOrResetsFailsEveryTransferAtOnceAndALaterOpenWorks) {
+  for (const auto act : {ModbusSlave::Step::kClose, ModbusSlave::Step::kReset}) {
+    SCOPED_TRACE(act == ModbusSlave::Step::kClose ? "close" : "reset");
+    auto slave = ModbusSlave::Tcp();
+    slave->With([](modbus_mapping_t& m) { m.tab_registers[0] = 111; });
+    slave->SetScript([act](int n) { return ModbusSlave::Step{n == 1 ? act : ModbusSlave::Step::kAnswer}; });
+    OpenTcp(3, slave->port());
+    std::uint32_t code = 1;
+    EXPECT_EQ(ReadOne(3, 0, &code), 111);
+    EXPECT_EQ(code, 0u);
+    ExpectEveryTransferFailsAtOnce(3);
+    EXPECT_EQ(ZBAS_ModbusGetStatus(3), 0) << "a slave that is gone leaves the link down";
+    ASSERT_EQ(ZBAS_ModbusClose(3), 0u);
+    OpenTcp(3, slave->port());
+    EXPECT_EQ(ZBAS_ModbusGetStatus(3), 1);
+    EXPECT_EQ(ReadOne(3, 0, &code), 111);
+    EXPECT_EQ(code, 0u);
+    ASSERT_EQ(ZBAS_ModbusClose(3), 0u);
+  }
 }
 
 TEST_F(ModbusMasterTest, AnRtuLineWhoseFarEndClosedFailsEveryTransferAtOnceAndALaterOpenWorks) {
@@ -532,6 +536,38 @@ TEST_F(ModbusMasterTest, AnRtuSlaveThatAnswersLateOrNotAtAllNeverAnswersALaterRe
   OpenRtu(3);
   ExpectLateAndLostRepliesAnswerNothingLater(3, *slave, true);
   slave.reset();
+}
+
+TEST_F(ModbusMasterTest, AnRtuRequestWaitsForTheLineToBeQuietForAFrameGap) {
+  mvxtest::PtyPair pty(kCom);
+  // At 300 baud the gap is 128 ms: the tail of a late reply, a byte every
+  // 5 ms, keeps the line busy while the transfer starts.
+  ASSERT_EQ(ZBAS_ModBusOpen(3, 0, std::to_string(kCom).c_str(), 1, 300, 0, 0, 8), 0u);
+  bool request_inside_tail = false;
+  Bytes request;
+  std::thread peer([&] {
+    for (int i = 0; i < 40; ++i) {
+      pty.Send({0x66});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      pollfd p{pty.master(), POLLIN, 0};
+      request_inside_tail |= ::poll(&p, 1, 0) > 0;
+    }
+    request = pty.Receive(8, std::chrono::seconds(10));
+    pty.Send(Crc({0x01, 0x03, 0x02, 0x12, 0x34}));
+  });
+  // The transfer starts once the tail has begun.
+  ASSERT_TRUE(mvxtest::WaitUntil([&] {
+    pollfd p{pty.slave(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }, std::chrono::seconds(10)));
+  std::uint16_t value = 0;
+  const std::uint32_t code =
+      Guarded("a transfer on a busy line", [&] { return ZBAS_ModbusTransfer(3, 3, 0, &value, 1, 0, -1); }).first;
+  peer.join();
+  EXPECT_EQ(request, Crc({0x01, 0x03, 0x00, 0x00, 0x00, 0x01})) << "the request went out whole, alone";
+  EXPECT_FALSE(request_inside_tail) << "the request waited for the tail to end";
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(value, 0x1234);
 }
 
 }  // namespace

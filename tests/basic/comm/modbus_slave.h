@@ -4,8 +4,8 @@
 // connection at once), or over RTU on a descriptor such as a pty's
 // master side (through modbus_set_socket). Its tables are reached under
 // the slave's lock, which also holds while it answers a request. A script
-// may make it answer a request late, leave it unanswered, or close the
-// connection it came on.
+// may make it answer a request late, leave it unanswered, or close or
+// reset the connection it came on.
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,7 +29,7 @@ class ModbusSlave {
  public:
   // What the slave does with a request it received.
   struct Step {
-    enum Act { kAnswer, kDrop, kClose } act = kAnswer;
+    enum Act { kAnswer, kDrop, kClose, kReset } act = kAnswer;
     std::chrono::milliseconds delay{0};  // before an answer
   };
   // Request n (counted from 0 over the slave's life) to its step.
@@ -100,7 +100,11 @@ class ModbusSlave {
       if (script_) step = script_(requests_);
       ++requests_;
     }
-    if (step.act == Step::kClose) return false;
+    if (step.act == Step::kReset) {
+      const linger l{1, 0};  // the close that follows sends a reset
+      ::setsockopt(modbus_get_socket(ctx_), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    if (step.act == Step::kClose || step.act == Step::kReset) return false;
     if (step.act == Step::kDrop) return true;
     std::this_thread::sleep_for(step.delay);
     std::lock_guard<std::mutex> lock(mutex_);
