@@ -42,6 +42,12 @@ class EthernetStreamsTest : public zebcoretest::SegmentTest {
     ASSERT_TRUE(ZBAS_TcpStatus(1));
     ASSERT_TRUE(ZBAS_TcpStatus(2));
   }
+  // Client channel 4 connected to a peer socket of the test, which the
+  // listener accepted (empty when the connection failed).
+  static Fd ConnectChannel4(const Listener& listener) {
+    if (ZBAS_OpenEthernet(4, 1, listener.port(), "127.0.0.1") != 0 || ZBAS_WaitTcp(4, 5000) != 0) return Fd();
+    return listener.Accept();
+  }
   void Send(std::int16_t id, const Bytes& bytes) {
     ASSERT_EQ(ZBAS_WriteEthernetStream(id, bytes.data(), static_cast<std::int32_t>(bytes.size())), 0u);
   }
@@ -186,9 +192,7 @@ TEST_F(EthernetStreamsTest, WaitingBytesAreCountedAndDiscarded) {
 
 TEST_F(EthernetStreamsTest, APeerThatIsGoneShowsInStatusReadsAndWrites) {
   Listener listener;
-  ASSERT_EQ(ZBAS_OpenEthernet(4, 1, listener.port(), "127.0.0.1"), 0u);
-  ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
-  Fd peer = listener.Accept();
+  Fd peer = ConnectChannel4(listener);
   ASSERT_TRUE(peer);
   ASSERT_TRUE(ZBAS_TcpStatus(4));
   peer.Reset();
@@ -229,9 +233,7 @@ TEST_F(EthernetStreamsTest, EveryCallOnAPeerThatLeftAnswersItsCodeAtOnceEveryTim
   for (const Leaving& leaving : kLeavings) {
     SCOPED_TRACE(leaving.what);
     Listener listener;
-    ASSERT_EQ(ZBAS_OpenEthernet(4, 1, listener.port(), "127.0.0.1"), 0u);
-    ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
-    Fd peer = listener.Accept();
+    Fd peer = ConnectChannel4(listener);
     ASSERT_TRUE(peer);
     Leave(peer, leaving.reset);
     zeb::vr::Write(300, 7.0);
@@ -271,9 +273,7 @@ TEST_F(EthernetStreamsTest, EveryCallOnAPeerThatLeftAnswersItsCodeAtOnceEveryTim
     // The id opens again, to a peer that answers.
     ASSERT_EQ(ZBAS_CloseEthernet(4), 0u);
     Listener next;
-    ASSERT_EQ(ZBAS_OpenEthernet(4, 1, next.port(), "127.0.0.1"), 0u);
-    ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
-    Fd answering = next.Accept();
+    Fd answering = ConnectChannel4(next);
     ASSERT_TRUE(answering);
     EXPECT_TRUE(ZBAS_TcpStatus(4));
     Send(4, Text("ping"));
@@ -293,9 +293,7 @@ TEST_F(EthernetStreamsTest, AReadThatAPeerLeavesInTheMiddleAnswersItsCodeAtOnce)
     for (const Leaving& leaving : kLeavings) {
       SCOPED_TRACE(std::string(c.what) + ", " + leaving.what);
       Listener listener;
-      ASSERT_EQ(ZBAS_OpenEthernet(4, 1, listener.port(), "127.0.0.1"), 0u);
-      ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
-      Fd peer = listener.Accept();
+      Fd peer = ConnectChannel4(listener);
       ASSERT_TRUE(peer);
       // The peer leaves once the read is (very likely) waiting; one that
       // starts late meets a peer that left, which must answer the same.
@@ -322,9 +320,7 @@ TEST_F(EthernetStreamsTest, AWriteThatAPeerLeavesInTheMiddleAnswersItsCodeAtOnce
   for (const Leaving& leaving : kLeavings) {
     SCOPED_TRACE(leaving.what);
     Listener listener;
-    ASSERT_EQ(ZBAS_OpenEthernet(4, 1, listener.port(), "127.0.0.1"), 0u);
-    ASSERT_EQ(ZBAS_WaitTcp(4, 5000), 0u);
-    Fd peer = listener.Accept();
+    Fd peer = ConnectChannel4(listener);
     ASSERT_TRUE(peer);
     // Far more than the socket buffers hold: the write is still sending
     // when the peer, having taken its first megabyte, leaves.
