@@ -63,6 +63,20 @@ class Latencies {
   std::vector<double> us_;
 };
 
+// Runs the benchmarks the arguments select, then deletes the set-up that
+// they made on first use (`*bench`, may be null), so that the processes it
+// started end whatever the runs did.
+template <typename Bench>
+int RunThenDelete(int argc, char** argv, Bench*& bench) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete bench;
+  bench = nullptr;
+  return 0;
+}
+
 // Echoes every message of the listener's next connection until it ends.
 inline void ServeOneEcho(platform::PipeListener& listener) {
   std::unique_ptr<platform::PipeConnection> conn = listener.Accept();

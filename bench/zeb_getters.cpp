@@ -8,50 +8,15 @@
 //     and at least 10 times faster (counter speedup).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <memory>
-#include <string>
-
 #include "bench/bench_support.h"
-#include "outside/zebhost/host_objects.h"
-#include "tests/e2e/service_support.h"
+#include "bench/zeb_card.h"
 #include "zeb/krvzebbasic.h"
 
 namespace {
 
-constexpr std::uint32_t kCard = 0xA7000000;
-
 struct Bench {
-  mvxtest::TempRoot root;
-  svctest::RunningCard service{"VRN-9641", 0, kCard, "KrvTessaSvcVRN9641M(0)"};
-  std::unique_ptr<zebhost::HostObjects> objects;
-  bool ok = false;
-  Bench() {
-    std::string error;
-    objects = zebhost::HostObjects::Create(&error);
-    const std::string config = (root.path() / "card.xml").string();
-    std::string a;
-    for (int k = 0; k < 4; ++k) {
-      a += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) +
-           "\" PPU=\"1000\"><Speed><MaxVel>500</MaxVel></Speed></Axis>";
-    }
-    std::ofstream(config) << "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><M CardType=\"Motion\">"
-                             "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\">"
-                          << a << "</Card></M></Cards>";
-    if (!service.running() || !objects) return;
-    std::uint32_t st = ZEB_Initialize(config.c_str());
-    for (int i = 0; i < 20 && st == ZEB_ERR_DEVICE_LIST; ++i) {  // a firmware tick missed on a loaded machine
-      ZEB_Reset();
-      st = ZEB_Initialize(config.c_str());
-    }
-    ok = st == 0 && ZBAS_GetMaxVel(0) == 500.0;
-  }
-  ~Bench() {
-    ZEB_Reset();
-    objects.reset();
-    service.Stop();
-    svctest::EndLeftServices();
-  }
+  benchsupport::ZebCard card{" PPU=\"1000\"><Speed><MaxVel>500</MaxVel></Speed></Axis>"};
+  bool ok = card.ready() && card.StartRuntime() == 0 && ZBAS_GetMaxVel(0) == 500.0;
 };
 
 Bench* g_bench = nullptr;
@@ -75,11 +40,4 @@ BENCHMARK(BM_CachedBesideDeviceGetter)->MinTime(1.0);
 
 // The runtime, the card's service and the shared objects are taken down
 // when the runs end.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete g_bench;
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunThenDelete(argc, argv, g_bench); }

@@ -12,39 +12,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
-#include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
+#include "bench/zeb_card.h"
 #include "mvx/exports.h"
-#include "outside/zebhost/host_objects.h"
-#include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
 #include "zeb/krvzebbasic.h"
 
 namespace {
 
-constexpr std::uint32_t kCard = 0xA7000000;
+constexpr std::uint32_t kCard = benchsupport::kZebCard;
 
 // The axis writes of the runtime, in its order: 84 of 4 bytes, then 20 of 8.
 constexpr std::uint32_t kAxisWrites[] = {610, 551, 657, 629, 562, 563, 561, 557, 558, 632, 560, 565, 564, 566, 569, 575, 576, 574, 579, 581, 577, 580, 582, 578, 589, 591, 602, 407, 634, 594, 630, 593, 604, 603, 605, 606, 670, 608, 601, 631, 611, 613, 617, 618, 637, 636, 635, 640, 639, 638, 643, 642, 641, 646, 645, 644, 628, 623, 624, 627, 622, 633, 693, 692, 675, 680, 678, 679, 681, 682, 676, 677, 709, 710, 711, 712, 673, 674, 668, 669, 671, 672, 666, 667, 553, 554, 555, 408, 653, 654, 695, 696, 697, 698, 415, 416, 417, 418, 419, 713, 714, 715, 716, 694};
 
 struct Bench {
-  mvxtest::TempRoot root;
-  svctest::RunningCard service{"VRN-9641", 0, kCard, "KrvTessaSvcVRN9641M(0)"};
-  std::unique_ptr<zebhost::HostObjects> objects;
-  std::string config;
+  benchsupport::ZebCard card{"/>"};
   Bench() {
-    std::string error;
-    objects = zebhost::HostObjects::Create(&error);
-    config = (root.path() / "card.xml").string();
-    std::string axes;
-    for (int k = 0; k < 4; ++k) {
-      axes += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\"/>";
-    }
-    std::ofstream(config) << "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><M CardType=\"Motion\">"
-                             "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\">"
-                          << axes << "</Card></M></Cards>";
     // The first open of a card meets the firmware check; later ones in the
     // runs below are all alike.
     MvxHandle h = nullptr;
@@ -61,12 +46,12 @@ Bench& TheBench() {
 
 void BM_ZebInitialize(benchmark::State& state) {
   Bench& b = TheBench();
-  if (!b.service.running() || !b.objects) {
+  if (!b.card.ready()) {
     state.SkipWithError("the card's service or the shared objects are missing");
     return;
   }
   for (auto _ : state) {
-    const std::uint32_t st = ZEB_Initialize(b.config.c_str());
+    const std::uint32_t st = ZEB_Initialize(b.card.config().c_str());
     ZEB_Reset();
     if (st != 0) {
       state.SkipWithError(("ZEB_Initialize failed: " + std::to_string(st)).c_str());
@@ -78,7 +63,7 @@ BENCHMARK(BM_ZebInitialize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_DirectCalls(benchmark::State& state) {
   Bench& b = TheBench();
-  if (!b.service.running()) {
+  if (!b.card.ready()) {
     state.SkipWithError("the card's service does not run");
     return;
   }
@@ -112,11 +97,4 @@ BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The card's service and the shared objects are taken down when the runs
 // end, whatever they did.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete g_bench;
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunThenDelete(argc, argv, g_bench); }

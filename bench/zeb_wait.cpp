@@ -15,13 +15,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <string>
 
+#include "bench/bench_support.h"
+#include "bench/zeb_card.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
-#include "outside/zebhost/host_objects.h"
 #include "platform/ipc/event.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
@@ -29,31 +28,19 @@
 
 namespace {
 
-constexpr std::uint32_t kCard = 0xA7000000;
+constexpr std::uint32_t kCard = benchsupport::kZebCard;
 using Clock = std::chrono::steady_clock;
 
 struct Bench {
-  mvxtest::TempRoot root;
-  svctest::RunningCard service{"VRN-9641", 0, kCard, "KrvTessaSvcVRN9641M(0)"};
-  std::unique_ptr<zebhost::HostObjects> objects;
+  benchsupport::ZebCard card{
+      " PPU=\"1000\"><Speed><MaxVel>500</MaxVel><MaxAcc>5000</MaxAcc><MaxDec>5000</MaxDec></Speed></Axis>"};
   MvxHandle dev = nullptr;
   MvxHandle axes[4] = {};
   std::unique_ptr<platform::Event> done;
-  std::string config;
   bool ok = false;
   bool runtime = false;
   Bench() {
-    std::string error;
-    objects = zebhost::HostObjects::Create(&error);
-    config = (root.path() / "card.xml").string();
-    std::string a;
-    for (int k = 0; k < 4; ++k) {
-      a += "<Axis AxisID=\"" + std::to_string(k) + "\" PhyID=\"" + std::to_string(k) + "\" PPU=\"1000\"><Speed><MaxVel>500</MaxVel><MaxAcc>5000</MaxAcc><MaxDec>5000</MaxDec></Speed></Axis>";
-    }
-    std::ofstream(config) << "<Cards CardCount=\"1\" MotionCount=\"1\" DAQCount=\"0\"><M CardType=\"Motion\">"
-                             "<Card DeviceType=\"VRN-9641\" BoardID=\"0\" AxesCount=\"4\" GroupCount=\"0\">"
-                          << a << "</Card></M></Cards>";
-    if (!service.running() || !objects || mvxtest::OpenRunningCard(kCard, &dev) != 0) return;
+    if (!card.ready() || mvxtest::OpenRunningCard(kCard, &dev) != 0) return;
     for (std::uint16_t k = 0; k < 4; ++k) {
       if (Mvx_AxOpen(dev, k, &axes[k]) != 0) return;
     }
@@ -79,11 +66,7 @@ struct Bench {
   // The host's start-up, once; false when it failed.
   bool StartRuntime() {
     if (runtime) return true;
-    std::uint32_t st = ZEB_Initialize(config.c_str());
-    for (int i = 0; i < 20 && st == ZEB_ERR_DEVICE_LIST; ++i) {  // a firmware tick missed on a loaded machine
-      ZEB_Reset();
-      st = ZEB_Initialize(config.c_str());
-    }
+    const std::uint32_t st = card.StartRuntime();
     done = platform::Event::OpenNamed("Global\\MOTIONDONE_AX0");
     runtime = st == 0 && done != nullptr && Speeds();
     return runtime;
@@ -94,9 +77,7 @@ struct Bench {
       if (a != nullptr) Mvx_AxClose(&a);
     }
     if (dev != nullptr) Mvx_DevClose(&dev);
-    objects.reset();
-    service.Stop();
-    svctest::EndLeftServices();
+    // The card then takes down the shared objects and the service.
   }
   std::uint16_t State() const {
     std::uint16_t s = 0;
@@ -193,11 +174,4 @@ BENCHMARK(BM_BareReads)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The runtime, the card's service and the shared objects are taken down
 // when the runs end, whatever they did.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete g_bench;
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunThenDelete(argc, argv, g_bench); }

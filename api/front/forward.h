@@ -49,9 +49,11 @@ inline bool AnyNull(PtrList ptrs) {
   return false;
 }
 
-// Steps 2 to 8 of the rule for a handle by value (a pointer to the handle
-// has been tested and read by the caller). On success *fn is the driver's
-// function.
+// The checks of an export that takes a handle by value, in their order: a
+// null handle, the early pointers, the handle's kind, the plain pointers,
+// the driver's entry, the late pointers, a driver without the function (a
+// pointer to the handle has been tested and read by the caller). On success
+// *fn is the driver's function.
 inline MvxErrorCode Route(MvxHandle h, std::uint8_t kinds, PtrList early, PtrList plain, PtrList late,
                           MvxErrorCode no_entry, Slot slot, AnyDriverFn* fn) {
   if (h == nullptr) return MVX_ERR_INVALID_HANDLE;
@@ -79,8 +81,9 @@ MvxErrorCode Forward(MvxHandle h, std::uint8_t kinds, PtrList early, PtrList pla
   }
 }
 
-// Steps 6 to 9 alone, for the exports whose handle checks differ from the
-// rule: the entry is found by the library name of `route`.
+// The driver's entry, the late pointers and the call alone, for the exports
+// whose handle checks differ from Route's: the entry is found by the
+// library name of `route`.
 template <Slot S, typename Call>
 MvxErrorCode ForwardTo(MvxHandle route, PtrList late, Call&& call) {
   try {

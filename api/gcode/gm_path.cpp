@@ -40,8 +40,8 @@ std::uint16_t GroupLineCode(std::uint32_t n) {
 
 }  // namespace
 
-// Steps 1 to 4 of a section's start: from m_row on, the rows that can join
-// one section and the axes they use.
+// A section's start: scans from m_row on for the rows that can join one
+// section and gathers the axes they use.
 MvxErrorCode CGMSystem::ScanSection(std::uint32_t* axes) {
   m_sectionFirstRow = m_row;
   // The scan's blocks read points and axes as the running block does.

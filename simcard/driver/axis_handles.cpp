@@ -13,6 +13,7 @@ namespace tessa {
 namespace {
 
 using simcard::AxCmdRequest;
+using simcard::AxMachPositionRequest;
 using simcard::AxOpenRequest;
 using simcard::AxParamSnapshot;
 using simcard::AxValueRequest;
@@ -175,12 +176,10 @@ MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position) {
     *position = c;
     return MVX_SUCCESS;
   }
-  AxValueRequest r{};
+  AxMachPositionRequest r{};
   rc = AxRequest(axis, simcard::IOCTL_AX_GET_MACH_POSITION, r);
   if (rc != MVX_SUCCESS) return rc;
-  std::int16_t b;
-  std::memcpy(&b, &r.value, sizeof b);  // the compensation: a signed 16-bit word at +8
-  *position = platform::SafeDiv(c * axis.unit_factor - static_cast<double>(b), axis.unit_factor, 0.0);
+  *position = platform::SafeDiv(c * axis.unit_factor - static_cast<double>(r.backlash), axis.unit_factor, 0.0);
   return MVX_SUCCESS;
 }
 

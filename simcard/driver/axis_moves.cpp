@@ -41,8 +41,8 @@ MoveProfile UnfittedProfile(const ProfileSet& set, std::int32_t start_vel) {
   return p;
 }
 
-// Steps 2 to 5 of a relative move: a distance in user units (0 or more)
-// and its direction.
+// Sends a relative move of a distance in user units (0 or more) in the
+// given direction: scaled, range-checked, rounded to pulses, profiled.
 MvxErrorCode SendMove(AxHandleBlock& axis, std::uint32_t code, double distance, std::int16_t direction) {
   const double p = TessaScale(distance, axis.unit_factor);
   if (!DistanceFits(p)) return MVX_ERR_INVALID_AXIS_DISTANCE;

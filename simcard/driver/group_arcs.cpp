@@ -252,8 +252,8 @@ MvxErrorCode SendPlanar(GpHandleBlock& g, const SegmentGeometry& geo, const std:
   return GpRequest(g, code, r);
 }
 
-// Steps 2 to 5 of a planar move by centre and end: geometry, profile,
-// ratio and velocity checks, the request.
+// The rest of a planar move by centre and end: geometry, profile, ratio
+// and velocity checks, the request.
 MvxErrorCode FinishPlanar(GpHandleBlock& g, double end[kMaxAxesPerGroup], const double centre[kMaxAxesPerGroup],
                           const std::int32_t centre_pulses[kMaxAxesPerGroup], SegmentGeometry& geo, int sign,
                           bool helix, std::uint32_t code) {

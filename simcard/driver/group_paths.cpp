@@ -239,7 +239,7 @@ MvxErrorCode ComputeGeometry(const AddCall& c, SegmentGeometry& geo, double end_
   return MVX_ERR_INVALID_GROUP_COMMAND;
 }
 
-// Steps 4 to 7 for one segment of the call into `s` (zero on entry). The
+// Builds one segment of the call into `s` (zero on entry). The
 // group's blend state and running end point change only when the whole
 // segment is built.
 MvxErrorCode BuildSegment(AddCall& c, simcard::PathSegment& s) {

@@ -110,7 +110,7 @@ struct RobotSegment {
   double fls = 0.0;
 };
 
-// Steps 13 to 19 of one segment into `s` (zero on entry); the robot's
+// Builds one robot segment into `s` (zero on entry); the robot's
 // blend state and running end point change only when it is built whole.
 // `nothing` is set for a motion segment of no length: nothing is sent.
 MvxErrorCode BuildRobotSegment(GpHandleBlock& g, const RobotSegment& seg, const double* end, const double* centre,

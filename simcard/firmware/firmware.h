@@ -31,12 +31,10 @@
 // Areas that plug into the cycle. The areas of the firmware (parameters,
 // axis records and profiles, axis and group commands, motion update,
 // compare and sampler, cylinders, robot) are member functions of this class,
-// declared below under "Area hooks" and called at their fixed places. Until
-// an area is built its hook has a stand-in definition in firmware_stubs.cpp;
-// the area defines the member in its own source file and removes the
-// stand-in from firmware_stubs.cpp in the same change. An area keeps its
-// state as one member of this class (section "Area state"), sized for the
-// largest model, declared in the area's own header.
+// declared below under "Area hooks" and called at their fixed places; each
+// area defines its members in its own source file. An area keeps its state
+// as one member of this class (section "Area state"), sized for the largest
+// model, declared in the area's own header.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -158,7 +156,7 @@ class Firmware {
   void TakeHostCommands();
   void PublishStatus();
 
-  // ---- Area hooks (stand-ins in firmware_stubs.cpp until built) ----
+  // ---- Area hooks (each defined in its area's source file) ----
   // Parameters and system commands.
   void RunSystemCommand();          // body of FwProcessSystemCommand
   void ClearParamArea();            // work area: parameter blocks, CAM tables, EEPROM

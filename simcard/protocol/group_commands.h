@@ -45,8 +45,8 @@ inline constexpr std::uint8_t GPCMD_RB_MOVE_LINEAR_ABS = 135;
 inline constexpr std::uint8_t GPCMD_RB_MOVE_ARC = 136;
 inline constexpr std::uint8_t GPCMD_RB_MOVE_ARC_ABS = 137;
 inline constexpr std::uint8_t GPCMD_RB_SET_EXT_DRIVE = 140;
-inline constexpr std::uint8_t GPCMD_CMD141 = 141;
-inline constexpr std::uint8_t GPCMD_CMD142 = 142;           // path segment kind only
+inline constexpr std::uint8_t GPCMD_CMD141 = 141;           // robot: external drive by the hand wheel
+inline constexpr std::uint8_t GPCMD_CMD142 = 142;           // path segment kind only: an arc queued as absolute
 
 // Motion feature bits (FWP_DEV_MOTION_FEATURE_FLAGS) that gate group codes.
 inline constexpr std::uint32_t kGpGateNone = 0;

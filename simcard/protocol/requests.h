@@ -254,7 +254,7 @@ SIMCARD_AT(AxCmdRequest, status, 8);
 // The 16-byte axis requests with a value at +8 and the status at +12:
 // position, velocity, I/O and status reads and writes, IOCTL_AX_CHANGE_POS
 // (direction at +6), _STOP_DEC, _STOP_DEC_EX (deceleration at +8),
-// _GET_MACH_POSITION (last direction at +6, backlash i16 at +8), the axis
+// _GET_MACH_POSITION (read as AxMachPositionRequest), the axis
 // bit I/O (channel at +6) and the axis byte I/O codes.
 struct AxValueRequest {
   std::uint32_t device_number;
@@ -267,6 +267,21 @@ static_assert(sizeof(AxValueRequest) == 16);
 SIMCARD_AT(AxValueRequest, word, 6);
 SIMCARD_AT(AxValueRequest, value, 8);
 SIMCARD_AT(AxValueRequest, status, 12);
+
+// IOCTL_AX_GET_MACH_POSITION, 16 bytes: the AxValueRequest of this code as
+// its reply reads it.
+struct AxMachPositionRequest {
+  std::uint32_t device_number;
+  std::uint16_t axis;
+  std::uint16_t last_direction;  // 6, reply: the low byte of the last direction
+  std::int16_t backlash;         // 8, reply: the backlash compensation, pulses
+  std::uint16_t reserved_0a;
+  std::uint32_t status;          // 12
+};
+static_assert(sizeof(AxMachPositionRequest) == sizeof(AxValueRequest));
+SIMCARD_AT(AxMachPositionRequest, last_direction, 6);
+SIMCARD_AT(AxMachPositionRequest, backlash, 8);
+SIMCARD_AT(AxMachPositionRequest, status, 12);
 
 // IOCTL_AX_SET_CMP_DATA and IOCTL_AX_GET_CMP_DATA, 16 bytes: status before value.
 struct AxCmpDataRequest {
@@ -651,6 +666,31 @@ static_assert(sizeof(GpCmdRequest) == 24);
 SIMCARD_AT(GpCmdRequest, group_token, 8);
 SIMCARD_AT(GpCmdRequest, status, 16);
 SIMCARD_AT(GpCmdRequest, answer_status, 20);
+
+// IOCTL_GP_GET_STATE and IOCTL_GP_GET_CMD_VEL: the GpCmdRequest of these
+// codes as their replies read it.
+struct GpStateRequest {
+  std::uint32_t device_number;
+  std::uint32_t reserved_04;
+  GroupToken group_token;  // 8
+  std::uint16_t state;     // 16, reply
+  std::uint16_t reserved_12;
+  std::uint32_t status;    // 20
+};
+static_assert(sizeof(GpStateRequest) == sizeof(GpCmdRequest));
+SIMCARD_AT(GpStateRequest, state, 16);
+SIMCARD_AT(GpStateRequest, status, 20);
+
+struct GpCmdVelRequest {
+  std::uint32_t device_number;
+  std::uint32_t reserved_04;
+  GroupToken group_token;  // 8
+  std::int32_t velocity;   // 16, reply: pulses/s
+  std::uint32_t status;    // 20
+};
+static_assert(sizeof(GpCmdVelRequest) == sizeof(GpCmdRequest));
+SIMCARD_AT(GpCmdVelRequest, velocity, 16);
+SIMCARD_AT(GpCmdVelRequest, status, 20);
 
 // IOCTL_GP_STOP_DEC and IOCTL_GP_STOP_EMG, 56 bytes.
 struct GpStopRequest {

@@ -1,7 +1,6 @@
 #include "simcard/service/axis_handlers.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
@@ -10,6 +9,8 @@
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
+#include "simcard/protocol/requests.h"
+#include "simcard/service/request_record.h"
 
 namespace simcard::service {
 namespace {
@@ -46,47 +47,28 @@ using fw::AXCMD_STOP_EMG;
 
 constexpr std::uint64_t kAxisReferenceTag = 0x4D56584158000000ull;  // "MVXAX" and the index + 1
 
-// ---- request fields shared by many codes
+// ---- the profile words of the requests
 
-constexpr std::size_t kOffDirection = 6;  // low byte: 1 forward, 0xFF backward
-constexpr std::size_t kOffValue = 8;      // the i32 of the 16-byte requests
-constexpr std::size_t kOffPropId = 8;
-constexpr std::size_t kOffPropValue = 12;
-constexpr std::size_t kOffOpenReference = 16;
+// The low byte of a direction word: 1 forward, 0xFF backward.
+std::uint8_t DirectionByte(std::int32_t word) { return static_cast<std::uint8_t>(word); }
 
-std::int32_t I32(const IoRequest& req, std::size_t off) { return req.Get<std::int32_t>(off); }
-std::uint8_t U8(const IoRequest& req, std::size_t off) { return req.Get<std::uint8_t>(off); }
-
-// A profile block: start and driving velocity, trapezoid pair, S-curve pair,
-// deceleration distance, each at its own request offset (kNone: not taken).
-constexpr std::size_t kNone = ~std::size_t{0};
-struct ProfileFields {
-  std::size_t direction, distance, start_vel, drive_vel, trap_acc, trap_dec, s_acc, s_dec, decel;
-};
-
-void TakeFields(const IoRequest& req, const ProfileFields& f, AxisCommandParams& p) {
-  if (f.direction != kNone) p.direction = U8(req, f.direction);
-  if (f.distance != kNone) p.distance = I32(req, f.distance);
-  if (f.start_vel != kNone) p.start_vel = I32(req, f.start_vel);
-  if (f.drive_vel != kNone) p.drive_vel = I32(req, f.drive_vel);
-  if (f.trap_acc != kNone) p.trap_acc = I32(req, f.trap_acc);
-  if (f.trap_dec != kNone) p.trap_dec = I32(req, f.trap_dec);
-  if (f.s_acc != kNone) p.s_acc = I32(req, f.s_acc);
-  if (f.s_dec != kNone) p.s_dec = I32(req, f.s_dec);
-  if (f.decel != kNone) p.decel_distance = I32(req, f.decel);
+// Start and driving velocity, the trapezoid pair and the S-curve pair.
+void TakeSpeed(AxisCommandParams& p, std::int32_t start_vel, std::int32_t drive_vel, std::int32_t acc,
+               std::int32_t dec, std::int32_t acc_jerk, std::int32_t dec_jerk) {
+  p.start_vel = start_vel;
+  p.drive_vel = drive_vel;
+  p.trap_acc = acc;
+  p.trap_dec = dec;
+  p.s_acc = acc_jerk;
+  p.s_dec = dec_jerk;
 }
 
-constexpr ProfileFields kMoveFields{6, 8, 16, 20, 24, 28, 32, 36, 40};
-constexpr ProfileFields kSuspendVelFields{6, kNone, 16, 20, 24, 28, 32, 36, kNone};
-constexpr ProfileFields kVelFields{6, kNone, 12, 16, 20, 24, 28, 32, kNone};
-constexpr ProfileFields kImposeFields{6, 8, 12, 16, 20, 24, 28, 32, 36};
-constexpr ProfileFields kHomeFields{40, 8, 12, 16, 20, 24, 28, 32, 36};
-constexpr ProfileFields kHomeExFields{28, kNone, 12, 16, 20, 24, 52, 56, kNone};
-constexpr ProfileFields kPhaseFields{6, 8, kNone, 20, 24, 28, 32, 36, 40};
-constexpr ProfileFields kGearFields{14, kNone, 16, 20, 24, 28, 32, 36, 40};
-constexpr ProfileFields kGantryFields{40, kNone, 12, 16, 20, 24, 28, 32, 36};
-constexpr ProfileFields kCamFields{30, kNone, 32, 36, 40, 44, 48, 52, 56};
-constexpr ProfileFields kExtDriveFields{kNone, kNone, 16, 20, 24, 28, 32, 36, kNone};
+// The seven words of a profile block; `with_decel` false keeps the axis's
+// deceleration distance.
+void TakeProfile(AxisCommandParams& p, const MoveProfile& m, bool with_decel = true) {
+  TakeSpeed(p, m.start_vel, m.drive_vel, m.acc, m.dec, m.acc_jerk, m.dec_jerk);
+  if (with_decel) p.decel_distance = m.dec_distance;
+}
 
 bool CardReady(const DeviceContext& dev) { return dev.mailbox != nullptr && dev.shared_block != nullptr; }
 
@@ -98,10 +80,13 @@ bool AxisIsReady(const DeviceContext& dev, unsigned axis) {
   return PublishedState(dev, axis) == kAxisStateReady;
 }
 
-void PostProfileCommand(DeviceContext& dev, IoRequest& req, const ProfileFields& fields, std::uint8_t type) {
+// An axis command whose parameters `take` fills from the request's record.
+template <typename Rec, typename Take>
+void PostRecordCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type, Take take) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) { TakeFields(req, fields, p); });
+  const Rec r = RequestRecord<Rec>(req);
+  PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) { take(r, p); });
 }
 
 void PostPlainCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type) {
@@ -134,24 +119,20 @@ void RemoveFromGroup(DeviceContext& dev, unsigned axis) {
   g.member_count = static_cast<std::uint16_t>(n > 0 ? n - 1 : 0);
 }
 
-// The following words of the staging record (words 8 to 14), written under
-// the axis's command lock right before the command.
-void SetFollowWords(DeviceContext& dev, unsigned axis, const std::uint32_t words[7]) {
-  fw::AxisCommandRecord& rec = dev.mailbox->StagingAxisRecord(axis);
-  static_assert(sizeof(rec.follow) == 7 * 4);
-  std::memcpy(&rec.follow, words, sizeof(rec.follow));
-}
-
-template <typename WordsFn>
-void PostFollowCommand(DeviceContext& dev, IoRequest& req, const ProfileFields& fields, std::uint8_t type,
-                       WordsFn words_of) {
+// A following command: the profile from the request's record, and the
+// follow block of the staging record, which `follow_of` builds from it and
+// which is written under the axis's command lock right before the command.
+template <typename Rec, typename FollowFn>
+void PostFollowCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type, FollowFn follow_of) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  std::uint32_t words[7] = {};
-  words_of(words);
+  const Rec r = RequestRecord<Rec>(req);
+  fw::FollowBlock follow{};
+  follow_of(r, follow);
   PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) {
-    TakeFields(req, fields, p);
-    SetFollowWords(dev, axis, words);
+    p.direction = DirectionByte(r.direction);
+    TakeProfile(p, r.profile);
+    dev.mailbox->StagingAxisRecord(axis).follow = follow;
   });
 }
 
@@ -322,7 +303,9 @@ void HandleAxOpen(DeviceContext& dev, IoRequest& req) {
   if (status != MVX_SUCCESS) return;
   if (ax.open_count < 0xFFFF) ++ax.open_count;
   if (req.ap != nullptr) ++req.ap->open_counts[axis];
-  req.Put<std::uint64_t>(kOffOpenReference, AxisReferenceOf(axis));
+  AxOpenRequest r = RequestRecord<AxOpenRequest>(req);
+  r.axis_token = AxisReferenceOf(axis);
+  PutReply(req, r, r.axis_token);
 }
 
 void HandleAxClose(DeviceContext& dev, IoRequest& req) {
@@ -351,8 +334,9 @@ void HandleAxClose(DeviceContext& dev, IoRequest& req) {
 void HandleAxSetProperty(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  const std::uint32_t id = req.Get<std::uint32_t>(kOffPropId);
-  const std::int32_t value = I32(req, kOffPropValue);
+  const AxPropRequest r = RequestRecord<AxPropRequest>(req);
+  const std::uint32_t id = r.property;
+  const std::int32_t value = r.value;
   std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
   AxisParamCache& cache = dev.axes[axis].params;
   const std::uint8_t index = static_cast<std::uint8_t>(axis);
@@ -392,10 +376,12 @@ void HandleAxSetProperty(DeviceContext& dev, IoRequest& req) {
 void HandleAxGetProperty(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  const std::uint32_t id = req.Get<std::uint32_t>(kOffPropId);
+  AxPropRequest r = RequestRecord<AxPropRequest>(req);
+  const std::uint32_t id = r.property;
   if (std::int32_t AxisParamCache::*field = CachedField(id); field != nullptr) {
     std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
-    req.Put<std::int32_t>(kOffPropValue, dev.axes[axis].params.*field);
+    r.value = dev.axes[axis].params.*field;
+    PutReply(req, r, r.value);
     return;
   }
   std::uint16_t fw_id = ForwardedId(id);
@@ -407,7 +393,9 @@ void HandleAxGetProperty(DeviceContext& dev, IoRequest& req) {
   std::uint32_t word = 0;
   const MailboxResult rc = dev.mailbox->ReadSystemParameter(fw_id, static_cast<std::uint8_t>(axis), 0, 1, &word);
   req.SetStatus(rc);
-  if (rc == kMailboxOk) req.Put<std::uint32_t>(kOffPropValue, word);
+  if (rc != kMailboxOk) return;
+  r.value = static_cast<std::int32_t>(word);
+  PutReply(req, r, r.value);
 }
 
 void HandleAxReadParams(DeviceContext& dev, IoRequest& req) {
@@ -418,15 +406,35 @@ void HandleAxReadParams(DeviceContext& dev, IoRequest& req) {
     std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
     c = dev.axes[axis].params;
   }
-  const std::int32_t words[] = {
-      c.pls_per_unit, c.pls_per_unit_denominator, c.max_vel, c.max_acc, c.max_dec,
-      c.vel_low, c.vel_high, c.acc, c.dec, c.jerk, c.jerk_percent,
-      c.home_vel_low, c.home_vel_high, c.home_acc, c.home_dec, c.home_jerk, c.home_jerk_percent,
-      c.home_cross_distance, c.jog_vel_low, c.jog_vel_high, c.jog_acc, c.jog_dec,
-      0,   // jog jerk mode: always a T-curve here
-      50,  // jog S-curve percentage
-  };
-  for (std::size_t i = 0; i < std::size(words); ++i) req.Put<std::int32_t>(8 + 4 * i, words[i]);
+  AxParamSnapshot r = RequestRecord<AxParamSnapshot>(req);
+  const auto word = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+  r.pls_per_unit = word(c.pls_per_unit);
+  r.ppu_denominator = word(c.pls_per_unit_denominator);
+  r.max_vel = word(c.max_vel);
+  r.max_acc = word(c.max_acc);
+  r.max_dec = word(c.max_dec);
+  r.vel_low = word(c.vel_low);
+  r.vel_high = word(c.vel_high);
+  r.acc = word(c.acc);
+  r.dec = word(c.dec);
+  r.jerk = word(c.jerk);
+  r.jerk_percent = word(c.jerk_percent);
+  r.home_vel_low = word(c.home_vel_low);
+  r.home_vel_high = word(c.home_vel_high);
+  r.home_acc = word(c.home_acc);
+  r.home_dec = word(c.home_dec);
+  r.home_jerk = word(c.home_jerk);
+  r.home_jerk_percent = word(c.home_jerk_percent);
+  r.home_cross_dis = word(c.home_cross_distance);
+  r.jog_vel_low = word(c.jog_vel_low);
+  r.jog_vel_high = word(c.jog_vel_high);
+  r.jog_acc = word(c.jog_acc);
+  r.jog_dec = word(c.jog_dec);
+  r.jog_jerk = 0;           // always a T-curve here
+  r.jog_jerk_percent = 50;  // the jog S-curve percentage
+  // The words from the unit factor to the jog S-curve percentage, in place.
+  PutReply(req, r, r.pls_per_unit,
+           offsetof(AxParamSnapshot, status) - offsetof(AxParamSnapshot, pls_per_unit));
 }
 
 // ---------------------------------------------------------------- status reads
@@ -443,7 +451,9 @@ void HandleAxGetState(DeviceContext& dev, IoRequest& req) {
       pending = (fw::HandshakeState(dev.shared_block->group_handshake[group]) & 2u) != 0;
     if (pending) state = kAxisStateCommandPending;
   }
-  req.Put<std::uint16_t>(kOffDirection, state);
+  AxCmdRequest r = RequestRecord<AxCmdRequest>(req);
+  r.value = state;
+  PutReply(req, r, r.value);
 }
 
 namespace {
@@ -451,7 +461,9 @@ template <typename Field>
 void AnswerStatusField(DeviceContext& dev, IoRequest& req, Field field) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  req.Put(kOffValue, field(dev.shared_block->axis_status[axis]));
+  AxValueRequest r = RequestRecord<AxValueRequest>(req);
+  r.value = static_cast<std::int32_t>(field(dev.shared_block->axis_status[axis]));
+  PutReply(req, r, r.value);
 }
 }  // namespace
 
@@ -477,55 +489,103 @@ void HandleAxGetMachPosition(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   const fw::AxisStatusBlock& s = dev.shared_block->axis_status[axis];
-  req.Put<std::uint16_t>(kOffDirection, static_cast<std::uint8_t>(fw::SharedField(s.direction)));
-  req.Put<std::uint16_t>(kOffValue, static_cast<std::uint16_t>(fw::SharedField(s.backlash)));
+  AxMachPositionRequest r = RequestRecord<AxMachPositionRequest>(req);
+  r.last_direction = static_cast<std::uint8_t>(fw::SharedField(s.direction));
+  r.backlash = fw::SharedField(s.backlash);
+  PutReply(req, r, r.last_direction);
+  PutReply(req, r, r.backlash);
 }
 
 // ---------------------------------------------------------------- motion
 
-void HandleAxMove(DeviceContext& dev, IoRequest& req) { PostProfileCommand(dev, req, kMoveFields, AXCMD_MOVE); }
-void HandleAxMoveCmd28(DeviceContext& dev, IoRequest& req) {
-  PostProfileCommand(dev, req, kMoveFields, AXCMD_RESERVED_28);
-}
-void HandleAxSimStartSuspend(DeviceContext& dev, IoRequest& req) {
-  PostProfileCommand(dev, req, kMoveFields, AXCMD_SIM_START_SUSPEND);
-}
-void HandleAxSimStartSuspendVel(DeviceContext& dev, IoRequest& req) {
-  PostProfileCommand(dev, req, kSuspendVelFields, AXCMD_SIM_START_SUSPEND_VEL);
-}
-void HandleAxMoveVel(DeviceContext& dev, IoRequest& req) { PostProfileCommand(dev, req, kVelFields, AXCMD_MOVE_VEL); }
-void HandleAxJog(DeviceContext& dev, IoRequest& req) { PostProfileCommand(dev, req, kVelFields, AXCMD_JOG); }
-void HandleAxMoveImpose(DeviceContext& dev, IoRequest& req) {
-  PostProfileCommand(dev, req, kImposeFields, AXCMD_MOVE_IMPOSE);
-}
-void HandleAxPhase(DeviceContext& dev, IoRequest& req) { PostProfileCommand(dev, req, kPhaseFields, AXCMD_PHASE); }
-
-void HandleAxChangeVel(DeviceContext& dev, IoRequest& req) {
-  // +28 (the client's by-rate flag) travels as the S-curve deceleration
-  // word, which the command turns into its by-rate byte.
-  PostProfileCommand(dev, req, {kNone, kNone, kNone, 8, kNone, kNone, kNone, 28, 24}, AXCMD_CHANGE_VEL);
-}
-
-void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
-  unsigned axis;
-  if (!TakeAxis(dev, req, &axis)) return;
-  PostAxisCommand(dev, req, axis, AXCMD_CHANGE_VEL_EX, [&](AxisCommandParams& p) {
-    TakeFields(req, {kNone, kNone, kNone, 8, kNone, kNone, kNone, 28, 24}, p);
-    // A rate of 0 keeps the axis's own.
-    if (const std::int32_t acc = I32(req, 16); acc != 0) p.trap_acc = acc;
-    if (const std::int32_t dec = I32(req, 20); dec != 0) p.trap_dec = dec;
+namespace {
+// The moves of AxMoveRequest: direction, distance and the whole profile.
+void PostMove(DeviceContext& dev, IoRequest& req, std::uint8_t type) {
+  PostRecordCommand<AxMoveRequest>(dev, req, type, [](const AxMoveRequest& r, AxisCommandParams& p) {
+    p.direction = DirectionByte(r.direction);
+    p.distance = r.distance;
+    TakeProfile(p, r.profile);
   });
 }
 
+// The velocity moves of AxVelRequest: direction and speed.
+void PostVelocity(DeviceContext& dev, IoRequest& req, std::uint8_t type) {
+  PostRecordCommand<AxVelRequest>(dev, req, type, [](const AxVelRequest& r, AxisCommandParams& p) {
+    p.direction = DirectionByte(r.direction);
+    TakeSpeed(p, r.start_vel, r.drive_vel, r.acc, r.dec, r.acc_jerk, r.dec_jerk);
+  });
+}
+
+// A velocity change: the new driving velocity, the deceleration distance,
+// and the client's by-rate flag, which travels as the S-curve deceleration
+// word that the command turns into its by-rate byte.
+void TakeVelocityChange(const AxChangeVelRequest& r, AxisCommandParams& p) {
+  p.drive_vel = r.velocity;
+  p.s_dec = static_cast<std::int32_t>(r.by_rate);
+  p.decel_distance = r.dec_distance;
+}
+
+// A command whose only field is the value of an AxValueRequest.
+void PostValue(DeviceContext& dev, IoRequest& req, std::uint8_t type) {
+  PostRecordCommand<AxValueRequest>(dev, req, type,
+                                    [](const AxValueRequest& r, AxisCommandParams& p) { p.distance = r.value; });
+}
+}  // namespace
+
+void HandleAxMove(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, AXCMD_MOVE); }
+void HandleAxMoveCmd28(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, AXCMD_RESERVED_28); }
+void HandleAxSimStartSuspend(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, AXCMD_SIM_START_SUSPEND); }
+void HandleAxSimStartSuspendVel(DeviceContext& dev, IoRequest& req) {
+  PostRecordCommand<AxMoveRequest>(dev, req, AXCMD_SIM_START_SUSPEND_VEL,
+                                   [](const AxMoveRequest& r, AxisCommandParams& p) {
+                                     p.direction = DirectionByte(r.direction);
+                                     TakeProfile(p, r.profile, false);
+                                   });
+}
+void HandleAxMoveVel(DeviceContext& dev, IoRequest& req) { PostVelocity(dev, req, AXCMD_MOVE_VEL); }
+void HandleAxJog(DeviceContext& dev, IoRequest& req) { PostVelocity(dev, req, AXCMD_JOG); }
+void HandleAxMoveImpose(DeviceContext& dev, IoRequest& req) {
+  PostRecordCommand<AxImposeRequest>(dev, req, AXCMD_MOVE_IMPOSE, [](const AxImposeRequest& r, AxisCommandParams& p) {
+    p.direction = DirectionByte(r.direction);
+    p.distance = r.distance;
+    TakeSpeed(p, r.start_vel, r.drive_vel, r.acc, r.dec, r.acc_jerk, r.dec_jerk);
+    p.decel_distance = r.dec_distance;
+  });
+}
+void HandleAxPhase(DeviceContext& dev, IoRequest& req) {
+  // The phase shift has no start velocity: the axis keeps its own.
+  PostRecordCommand<AxPhaseRequest>(dev, req, AXCMD_PHASE, [](const AxPhaseRequest& r, AxisCommandParams& p) {
+    p.direction = DirectionByte(r.direction);
+    p.distance = r.distance;
+    const MoveProfile& m = r.profile;
+    TakeSpeed(p, p.start_vel, m.drive_vel, m.acc, m.dec, m.acc_jerk, m.dec_jerk);
+    p.decel_distance = m.dec_distance;
+  });
+}
+
+void HandleAxChangeVel(DeviceContext& dev, IoRequest& req) {
+  PostRecordCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL, TakeVelocityChange);
+}
+
+void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
+  PostRecordCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL_EX,
+                                        [](const AxChangeVelRequest& r, AxisCommandParams& p) {
+                                          TakeVelocityChange(r, p);
+                                          // A rate of 0 keeps the axis's own.
+                                          if (r.acc != 0) p.trap_acc = r.acc;
+                                          if (r.dec != 0) p.trap_dec = r.dec;
+                                        });
+}
+
 void HandleAxChangePos(DeviceContext& dev, IoRequest& req) {
-  PostProfileCommand(dev, req, {6, 8, kNone, kNone, kNone, kNone, kNone, kNone, kNone}, AXCMD_CHANGE_POS);
+  PostRecordCommand<AxValueRequest>(dev, req, AXCMD_CHANGE_POS, [](const AxValueRequest& r, AxisCommandParams& p) {
+    p.direction = DirectionByte(r.word);
+    p.distance = r.value;
+  });
 }
-void HandleAxSetCmdPosition(DeviceContext& dev, IoRequest& req) {
-  PostProfileCommand(dev, req, {kNone, 8, kNone, kNone, kNone, kNone, kNone, kNone, kNone}, AXCMD_SET_CMD_POSITION);
-}
+void HandleAxSetCmdPosition(DeviceContext& dev, IoRequest& req) { PostValue(dev, req, AXCMD_SET_CMD_POSITION); }
 void HandleAxSetActualPosition(DeviceContext& dev, IoRequest& req) {
-  PostProfileCommand(dev, req, {kNone, 8, kNone, kNone, kNone, kNone, kNone, kNone, kNone},
-                     AXCMD_SET_ACTUAL_POSITION);
+  PostValue(dev, req, AXCMD_SET_ACTUAL_POSITION);
 }
 
 void HandleAxStopDec(DeviceContext& dev, IoRequest& req) {
@@ -538,7 +598,8 @@ void HandleAxStopDec(DeviceContext& dev, IoRequest& req) {
 void HandleAxStopDecEx(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  PostAxisCommand(dev, req, axis, AXCMD_STOP_DEC_EX, [&](AxisCommandParams& p) { p.trap_dec = I32(req, kOffValue); });
+  const AxValueRequest r = RequestRecord<AxValueRequest>(req);
+  PostAxisCommand(dev, req, axis, AXCMD_STOP_DEC_EX, [&](AxisCommandParams& p) { p.trap_dec = r.value; });
   StopRingGroups(dev, axis, GPCMD_STOP_DEC);
 }
 
@@ -568,9 +629,12 @@ void HandleAxHome(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   if (!AxisIsReady(dev, axis)) return;  // a busy axis: nothing happens, status 0
+  const AxHomeRequest r = RequestRecord<AxHomeRequest>(req);
   PostAxisCommand(dev, req, axis, AXCMD_HOME, [&](AxisCommandParams& p) {
-    TakeFields(req, kHomeFields, p);
-    p.home_mode = req.Get<std::uint32_t>(44);
+    p.direction = DirectionByte(r.direction);
+    p.distance = static_cast<std::int32_t>(r.cross_distance);
+    TakeProfile(p, r.profile);
+    p.home_mode = r.home_mode;
   });
 }
 
@@ -578,10 +642,12 @@ void HandleAxHomeEx(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   if (!AxisIsReady(dev, axis)) return;
-  // The mode at +32 is kept but this command type does not carry it.
+  // The homing mode is kept but this command type does not carry it.
+  const AxHomeExRequest r = RequestRecord<AxHomeExRequest>(req);
   PostAxisCommand(dev, req, axis, AXCMD_HOME_EX, [&](AxisCommandParams& p) {
-    TakeFields(req, kHomeExFields, p);
-    p.home_mode = req.Get<std::uint32_t>(32);
+    p.direction = DirectionByte(r.direction);
+    TakeSpeed(p, r.start_vel, r.drive_vel, r.acc, r.dec, r.acc_jerk, r.dec_jerk);
+    p.home_mode = r.home_mode;
   });
 }
 
@@ -589,49 +655,55 @@ void HandleAxSetHomeParams(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   if (!AxisIsReady(dev, axis)) return;
-  std::uint8_t block[24] = {};
-  const auto put = [&](std::size_t off, std::int32_t v) { std::memcpy(block + off, &v, sizeof v); };
-  put(0, I32(req, 12));
-  put(4, I32(req, 16));
-  const bool s_curve = I32(req, 28) != 0;
-  put(8, I32(req, s_curve ? 28 : 20));
-  put(12, I32(req, s_curve ? 32 : 24));
-  put(16, I32(req, 36));
-  block[20] = U8(req, 40);
-  block[21] = s_curve ? 1 : 0;
-  req.SetStatus(dev.mailbox->SendSystemCommand(FWP_AX_HOME_PARAMS, static_cast<std::uint8_t>(axis), 0, block,
+  const AxHomeRequest r = RequestRecord<AxHomeRequest>(req);
+  const MoveProfile& m = r.profile;
+  // The S-curve pair when its acceleration is set, else the trapezoid pair.
+  const bool s_curve = m.acc_jerk != 0;
+  fw::SpeedBlock block{};
+  block.start_velocity = m.start_vel;
+  block.driving_velocity = m.drive_vel;
+  block.acceleration = s_curve ? m.acc_jerk : m.acc;
+  block.deceleration = s_curve ? m.dec_jerk : m.dec;
+  block.decel_distance = m.dec_distance;
+  block.direction = DirectionByte(r.direction);
+  block.profile_type = s_curve ? 1 : 0;
+  req.SetStatus(dev.mailbox->SendSystemCommand(FWP_AX_HOME_PARAMS, static_cast<std::uint8_t>(axis), 0, &block,
                                                sizeof block));
 }
 
 void HandleAxGearIn(DeviceContext& dev, IoRequest& req) {
-  PostFollowCommand(dev, req, kGearFields, AXCMD_GEAR_IN, [&](std::uint32_t w[7]) {
-    w[0] = U8(req, 6) | (std::uint32_t{U8(req, 12) & 1u} << 8) | (std::uint32_t{U8(req, 7) & 1u} << 9);
-    w[1] = req.Get<std::uint32_t>(8);  // the gear ratio, a 32-bit float
+  PostFollowCommand<AxGearRequest>(dev, req, AXCMD_GEAR_IN, [](const AxGearRequest& r, fw::FollowBlock& f) {
+    f.master = r.master;
+    f.options = static_cast<std::uint8_t>((r.source & 1u) | (r.absolute & 1u) << 1);
+    f.ratio = r.ratio;
   });
 }
 
 void HandleAxGantryIn(DeviceContext& dev, IoRequest& req) {
-  PostFollowCommand(dev, req, kGantryFields, AXCMD_GANTRY_IN, [&](std::uint32_t w[7]) {
-    w[0] = U8(req, 6) | (std::uint32_t{U8(req, 8) & 1u} << 8);
+  PostFollowCommand<AxGantryRequest>(dev, req, AXCMD_GANTRY_IN, [](const AxGantryRequest& r, fw::FollowBlock& f) {
+    f.master = static_cast<std::uint8_t>(r.master);
+    f.options = r.source & 1u;
   });
 }
 
 void HandleAxCamIn(DeviceContext& dev, IoRequest& req) {
-  PostFollowCommand(dev, req, kCamFields, AXCMD_CAM_IN, [&](std::uint32_t w[7]) {
-    w[0] = U8(req, 6) | (std::uint32_t{U8(req, 28) & 1u} << 8);
-    w[1] = req.Get<std::uint32_t>(20);
-    w[2] = req.Get<std::uint32_t>(8);
-    w[3] = req.Get<std::uint32_t>(12);
-    w[4] = req.Get<std::uint32_t>(16);
-    w[5] = req.Get<std::uint32_t>(24);
-    w[6] = U8(req, 7);
+  PostFollowCommand<AxCamRequest>(dev, req, AXCMD_CAM_IN, [](const AxCamRequest& r, fw::FollowBlock& f) {
+    f.master = r.master;
+    f.options = r.source & 1u;
+    f.ratio = r.slave_scaling;
+    f.cam_master_offset = r.master_offset;
+    f.cam_slave_offset = r.slave_offset;
+    f.cam_period_scale = r.master_scaling;
+    f.cam_master_scale = r.inverse_master_scaling;
+    f.cam_table = r.table;
   });
 }
 
 void HandleAxTangentInGroup(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  const std::uint16_t group = req.Get<std::uint16_t>(6);
+  const AxTangentRequest r = RequestRecord<AxTangentRequest>(req);
+  const std::uint16_t group = r.group;
   {
     std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
     unsigned holder;
@@ -640,9 +712,12 @@ void HandleAxTangentInGroup(DeviceContext& dev, IoRequest& req) {
       return;
     }
   }
-  const std::uint32_t words[6] = {group, req.Get<std::uint32_t>(8), req.Get<std::uint32_t>(24),
-                                  req.Get<std::uint32_t>(12), req.Get<std::uint32_t>(16),
-                                  req.Get<std::uint32_t>(20)};
+  const std::uint32_t words[6] = {group,
+                                  r.plane,
+                                  static_cast<std::uint32_t>(r.direction),
+                                  static_cast<std::uint32_t>(r.vector[0]),
+                                  static_cast<std::uint32_t>(r.vector[1]),
+                                  static_cast<std::uint32_t>(r.vector[2])};
   req.SetStatus(dev.mailbox->SendSystemCommand(FWP_AX_TANGENT, static_cast<std::uint8_t>(axis), 0, words,
                                                sizeof words));
 }
@@ -652,8 +727,9 @@ void HandleAxSetExtDrive(DeviceContext& dev, IoRequest& req) {
   if (!TakeAxis(dev, req, &axis)) return;
   std::lock_guard<std::recursive_mutex> hold(dev.mailbox->CommandLock(axis));
   AxisCommandParams& p = dev.axes[axis].command;
-  TakeFields(req, kExtDriveFields, p);  // stored whatever the mode
-  const std::int16_t mode = req.Get<std::int16_t>(6);
+  const AxExtDriveRequest r = RequestRecord<AxExtDriveRequest>(req);
+  TakeSpeed(p, r.start_vel, r.drive_vel, r.acc, r.dec, r.acc_jerk, r.dec_jerk);  // stored whatever the mode
+  const std::int16_t mode = r.mode;
   std::uint8_t type;
   switch (mode) {
     case 0: type = AXCMD_EXT_DRIVE_OFF; break;

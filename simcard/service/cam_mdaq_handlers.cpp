@@ -4,35 +4,11 @@
 
 #include "mvx/error_codes.h"
 #include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/requests.h"
+#include "simcard/service/request_record.h"
 
 namespace simcard::service {
 namespace {
-
-// CamTableHead, CamConfigRequest and CamSegmentRequest.
-constexpr std::size_t kCamTable = 4;
-constexpr std::size_t kCamSegmentCount = 8;
-constexpr std::size_t kCamLastMaster = 12;
-constexpr std::size_t kCamOptions = 8;
-constexpr std::size_t kCamPointNumber = 8;
-constexpr std::size_t kCamCoefficients = 16;
-constexpr std::size_t kCamPointBytes = 72;
-
-// MDaqConfigRequest.
-constexpr std::size_t kCfgAxis = 4;
-constexpr std::size_t kCfgChannel = 8;
-constexpr std::size_t kCfgPeriod = 12;
-constexpr std::size_t kCfgSource = 16;
-constexpr std::size_t kCfgCount = 20;
-constexpr std::size_t kCfgStartMode = 24;
-
-// Start, stop, reset, status and data: the channel at +4.
-constexpr std::size_t kChannel = 4;
-constexpr std::size_t kStatusCount = 8;
-constexpr std::size_t kStatusState = 12;
-constexpr std::size_t kDataFirst = 8;
-constexpr std::size_t kDataCount = 12;
-constexpr std::size_t kDataSamples = 20;
-constexpr std::uint32_t kDataBlockWords = 32;
 
 // The system SET of a handler, its result the status.
 void Send(DeviceContext& dev, IoRequest& req, std::uint16_t id, std::uint8_t index, std::uint32_t sub_index,
@@ -60,40 +36,46 @@ bool Read(DeviceContext& dev, IoRequest& req, std::uint16_t id, std::uint8_t ind
 }  // namespace
 
 void HandleCamTableInit(DeviceContext& dev, IoRequest& req) {
-  const std::uint32_t words[3] = {req.Get<std::uint32_t>(kCamLastMaster), req.Get<std::uint16_t>(kCamSegmentCount),
-                                  0};
-  Send(dev, req, FWP_CAM_TABLE_INIT, req.Get<std::uint8_t>(kCamTable), 0, words, sizeof words);
+  const CamTableHead r = RequestRecord<CamTableHead>(req);
+  const std::uint32_t words[3] = {static_cast<std::uint32_t>(r.last_master),
+                                  static_cast<std::uint16_t>(r.segment_count), 0};
+  Send(dev, req, FWP_CAM_TABLE_INIT, static_cast<std::uint8_t>(r.table), 0, words, sizeof words);
 }
 
 void HandleConfigCamTable(DeviceContext& dev, IoRequest& req) {
+  const CamConfigRequest r = RequestRecord<CamConfigRequest>(req);
+  // The firmware takes the option flags as bytes 6 to 8 of its data.
   std::uint8_t bytes[12] = {};
-  for (int i = 0; i < 3; ++i) bytes[6 + i] = req.Get<std::uint8_t>(kCamOptions + i);
-  Send(dev, req, FWP_CAM_CONFIG, req.Get<std::uint8_t>(kCamTable), 0, bytes, sizeof bytes);
+  std::memcpy(bytes + 6, r.options, sizeof r.options);
+  Send(dev, req, FWP_CAM_CONFIG, static_cast<std::uint8_t>(r.table), 0, bytes, sizeof bytes);
 }
 
 void HandleCamPoint(DeviceContext& dev, IoRequest& req) {
-  std::uint8_t point[kCamPointBytes];
-  std::memcpy(point, req.data + kCamCoefficients, sizeof point);
-  Send(dev, req, FWP_CAM_POINT, req.Get<std::uint8_t>(kCamTable), req.Get<std::uint32_t>(kCamPointNumber), point,
-       sizeof point);
+  const CamSegmentRequest r = RequestRecord<CamSegmentRequest>(req);
+  Send(dev, req, FWP_CAM_POINT, static_cast<std::uint8_t>(r.table), r.segment, r.coefficients,
+       sizeof r.coefficients);
 }
 
 void HandleMDaqConfig(DeviceContext& dev, IoRequest& req) {
+  const MDaqConfigRequest r = RequestRecord<MDaqConfigRequest>(req);
+  const auto byte = [](std::uint32_t v) { return v & 0xFFu; };
   const std::uint32_t words[2] = {
-      std::uint32_t{req.Get<std::uint8_t>(kCfgAxis)} | std::uint32_t{req.Get<std::uint8_t>(kCfgStartMode)} << 8 |
-          std::uint32_t{req.Get<std::uint8_t>(kCfgPeriod)} << 16 | (req.Get<std::uint32_t>(kCfgSource) & 0xFu) << 24,
-      req.Get<std::uint32_t>(kCfgCount)};
-  Send(dev, req, FWP_MDAQ_CONFIG, req.Get<std::uint8_t>(kCfgChannel), 0, words, sizeof words);
+      byte(r.axis) | byte(r.start_mode) << 8 | byte(r.period) << 16 | (r.source & 0xFu) << 24, r.sample_count};
+  Send(dev, req, FWP_MDAQ_CONFIG, static_cast<std::uint8_t>(r.channel), 0, words, sizeof words);
 }
 
 void HandleMDaqGetConfig(DeviceContext& dev, IoRequest& req) {
+  MDaqConfigRequest r = RequestRecord<MDaqConfigRequest>(req);
   std::uint32_t words[2] = {};
-  if (!Read(dev, req, FWP_MDAQ_CONFIG, req.Get<std::uint8_t>(kCfgChannel), 0, 2, words)) return;
-  req.Put<std::uint32_t>(kCfgAxis, words[0] & 0xFFu);
-  req.Put<std::uint32_t>(kCfgStartMode, (words[0] >> 8) & 0xFFu);
-  req.Put<std::uint32_t>(kCfgPeriod, (words[0] >> 16) & 0xFFu);
-  req.Put<std::uint32_t>(kCfgSource, (words[0] >> 24) & 0xFu);
-  req.Put<std::uint32_t>(kCfgCount, words[1]);
+  if (!Read(dev, req, FWP_MDAQ_CONFIG, static_cast<std::uint8_t>(r.channel), 0, 2, words)) return;
+  r.axis = words[0] & 0xFFu;
+  r.start_mode = (words[0] >> 8) & 0xFFu;
+  r.period = (words[0] >> 16) & 0xFFu;
+  r.source = (words[0] >> 24) & 0xFu;
+  r.sample_count = words[1];
+  // The five words from the axis to the start mode, the channel unchanged.
+  PutReply(req, r, r.axis);
+  PutReply(req, r, r.period, offsetof(MDaqConfigRequest, status) - offsetof(MDaqConfigRequest, period));
 }
 
 void HandleMDaqStart(DeviceContext& dev, IoRequest& req) { Send(dev, req, FWP_MDAQ_START, 0, 0, nullptr, 0); }
@@ -101,22 +83,27 @@ void HandleMDaqStart(DeviceContext& dev, IoRequest& req) { Send(dev, req, FWP_MD
 void HandleMDaqStop(DeviceContext& dev, IoRequest& req) { Send(dev, req, FWP_MDAQ_STOP, 0, 0, nullptr, 0); }
 
 void HandleMDaqReset(DeviceContext& dev, IoRequest& req) {
-  Send(dev, req, FWP_MDAQ_RESET, req.Get<std::uint8_t>(kChannel), 0, nullptr, 0);
+  const MDaqCmdRequest r = RequestRecord<MDaqCmdRequest>(req);
+  Send(dev, req, FWP_MDAQ_RESET, static_cast<std::uint8_t>(r.channel), 0, nullptr, 0);
 }
 
 void HandleMDaqGetStatus(DeviceContext& dev, IoRequest& req) {
+  MDaqStatusRequest r = RequestRecord<MDaqStatusRequest>(req);
   std::uint32_t word = 0;
-  if (!Read(dev, req, FWP_MDAQ_STATUS, req.Get<std::uint8_t>(kChannel), 0, 1, &word)) return;
-  req.Put<std::uint32_t>(kStatusCount, word & 0xFFFFu);
-  req.Put<std::uint32_t>(kStatusState, (word >> 16) & 0xFu);
+  if (!Read(dev, req, FWP_MDAQ_STATUS, static_cast<std::uint8_t>(r.channel), 0, 1, &word)) return;
+  r.sample_count = word & 0xFFFFu;
+  r.state = (word >> 16) & 0xFu;
+  PutReply(req, r, r.sample_count);
+  PutReply(req, r, r.state);
 }
 
 void HandleMDaqGetData(DeviceContext& dev, IoRequest& req) {
-  std::uint32_t block[kDataBlockWords] = {};
-  if (!Read(dev, req, FWP_MDAQ_DATA, req.Get<std::uint8_t>(kChannel), req.Get<std::uint32_t>(kDataFirst),
-            req.Get<std::uint32_t>(kDataCount), block))
-    return;
-  std::memcpy(req.data + kDataSamples, block, sizeof block);
+  MDaqDataBlock r = RequestRecord<MDaqDataBlock>(req);
+  // One chunk of the firmware's data area; the words it did not fill are 0.
+  std::uint32_t chunk[kSystemDataWords] = {};
+  if (!Read(dev, req, FWP_MDAQ_DATA, static_cast<std::uint8_t>(r.channel), r.first, r.count, chunk)) return;
+  std::memcpy(r.data, chunk, sizeof chunk);
+  PutReply(req, r, r.data, sizeof chunk);
 }
 
 }  // namespace simcard::service

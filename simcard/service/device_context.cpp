@@ -16,9 +16,6 @@ namespace simcard::service {
 
 namespace {
 
-constexpr std::size_t kTemplateCodeByte = 17;
-constexpr std::size_t kTemplateAxisByte = 101;
-
 // The seven motion event bits of an axis word, the three event bits of a
 // group word.
 constexpr std::uint32_t kAxisEventMask = 0x7F;
@@ -95,11 +92,11 @@ void DeviceEventThread(DeviceContext* ctx) {
 }  // namespace
 
 std::uint32_t SendGroupCode(DeviceContext* ctx, unsigned g, std::uint8_t code, std::uint8_t axis) {
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[kTemplateCodeByte] = code;
-  tmpl[kTemplateAxisByte] = axis;
+  fw::GroupCommandRecord tmpl{};
+  tmpl.code = code;
+  tmpl.axis_index = axis;
   const GroupContext& group = ctx->groups[g];
-  return ctx->mailbox->SendGroupCommand(tmpl, g, MasterAxis(group), group.speed);
+  return ctx->mailbox->SendGroupCommand(&tmpl, g, MasterAxis(group), group.speed);
 }
 
 ApContext::ApContext() {

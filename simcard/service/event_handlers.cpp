@@ -1,17 +1,18 @@
 #include "simcard/service/event_handlers.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "mvx/error_codes.h"
 #include "simcard/protocol/fw_params.h"
+#include "simcard/protocol/requests.h"
+#include "simcard/service/request_record.h"
 
 namespace simcard::service {
 namespace {
 
-// MotionEventBlock: 8 axis words at +0, 4 group words at +0x20.
-constexpr std::size_t kEventWordsOffset = 0;
-
-// CylEventBlock: the channel at +0, one word per channel from +4.
-constexpr std::size_t kCylChannelOffset = 0;
-constexpr std::size_t kCylWordsOffset = 4;
+static_assert(sizeof(MotionEventBlock::axis) + sizeof(MotionEventBlock::group) == kEventWords * 4);
+static_assert(sizeof(CylEventBlock::words) == kCylinderChannels * 4);
 
 // Switches the firmware's event reporting on; its result is the status.
 void EnableReporting(DeviceContext& dev, IoRequest& req) {
@@ -39,8 +40,10 @@ void HandleEnableMotionEvent(DeviceContext& dev, IoRequest& req) {
     req.SetStatus(MVX_ERR_INVALID_HANDLE);
     return;
   }
+  const MotionEventBlock r = RequestRecord<MotionEventBlock>(req);
   std::uint32_t masks[kEventWords];
-  std::memcpy(masks, req.data + kEventWordsOffset, sizeof masks);
+  std::copy(std::begin(r.axis), std::end(r.axis), masks);
+  std::copy(std::begin(r.group), std::end(r.group), masks + kMaxAxes);
   for (unsigned i = 0; i < kEventWords; ++i) req.ap->motion_enable[i].store(masks[i]);
   if (!AnyMaskOfTheCard(dev, masks)) return;
   EnableReporting(dev, req);
@@ -51,7 +54,11 @@ void HandleCheckMotionEvent(DeviceContext&, IoRequest& req) {
   if (req.ap != nullptr) {
     for (unsigned i = 0; i < kEventWords; ++i) words[i] = req.ap->motion_pending[i].exchange(0);
   }
-  std::memcpy(req.data + kEventWordsOffset, words, sizeof words);
+  MotionEventBlock r = RequestRecord<MotionEventBlock>(req);
+  std::copy(words, words + kMaxAxes, r.axis);
+  std::copy(words + kMaxAxes, words + kEventWords, r.group);
+  PutReply(req, r, r.axis);
+  PutReply(req, r, r.group);
 }
 
 void HandleCancelCheckEvent(DeviceContext&, IoRequest& req) {
@@ -67,12 +74,13 @@ void HandleCylEnableEvent(DeviceContext& dev, IoRequest& req) {
     req.SetStatus(MVX_ERR_INVALID_HANDLE);
     return;
   }
-  const std::uint32_t channel = req.Get<std::uint32_t>(kCylChannelOffset);
+  const CylEventBlock r = RequestRecord<CylEventBlock>(req);
+  const std::uint32_t channel = r.channel;
   if (channel >= kCylinderChannels) {
     req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
     return;
   }
-  const std::uint32_t enable = req.Get<std::uint32_t>(kCylWordsOffset + 4 * channel);
+  const std::uint32_t enable = r.words[channel];
   req.ap->cyl_enable[channel].store(enable);
   if (enable != 0) EnableReporting(dev, req);
 }
@@ -82,7 +90,9 @@ void HandleCylCheckEvent(DeviceContext&, IoRequest& req) {
   if (req.ap != nullptr) {
     for (unsigned c = 0; c < kCylinderChannels; ++c) words[c] = req.ap->cyl_pending[c].exchange(0);
   }
-  std::memcpy(req.data + kCylWordsOffset, words, sizeof words);
+  CylEventBlock r = RequestRecord<CylEventBlock>(req);
+  std::copy(std::begin(words), std::end(words), r.words);
+  PutReply(req, r, r.words);
 }
 
 }  // namespace simcard::service

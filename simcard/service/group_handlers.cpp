@@ -1,50 +1,58 @@
 #include "simcard/service/group_handlers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "mvx/error_codes.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
 #include "simcard/protocol/requests.h"
+#include "simcard/service/request_record.h"
 
 namespace simcard::service {
 namespace {
 
-// Group request fields.
-constexpr std::size_t kOffAxis = 4;           // u16: membership codes
-constexpr std::size_t kOffAddIndex = 8;       // IOCTL_GP_ADD_AXIS reply: the group index
-constexpr std::size_t kOffAddId = 16;         // IOCTL_GP_ADD_AXIS: ServiceGroupId or 0
-constexpr std::size_t kOffAddReference = 24;  // IOCTL_GP_ADD_AXIS: the client's axis reference
-constexpr std::size_t kOffAnswer = 16;        // the status reads
+// The bytes of `n` words from an array field of a request record on; the
+// words of a shorter array run on into the fields behind it, as the record
+// carries them (a 3-D arc's three end words are followed by its centre).
+template <typename Rec, typename Field>
+void CopyWords(void* to, const Rec& r, const Field& field, unsigned n) {
+  const auto* base = reinterpret_cast<const unsigned char*>(&r);
+  const auto* at = reinterpret_cast<const unsigned char*>(&field);
+  const std::size_t room = sizeof(Rec) - static_cast<std::size_t>(at - base);
+  std::memcpy(to, at, std::min<std::size_t>(4u * n, room));
+}
 
-// Template bytes.
-constexpr std::size_t kTmplCode = 17;
-constexpr std::size_t kTmplCount = 18;
-constexpr std::size_t kTmplEnds = 20;
-constexpr std::size_t kTmplLength = 64;
-constexpr std::size_t kTmplRatios = 68;
-constexpr std::size_t kTmplRadius = 0;
-constexpr std::size_t kTmplRate = 8;
-constexpr std::size_t kTmplDirection = 16;
-constexpr std::size_t kTmplCentre = 52;
-constexpr std::size_t kTmplVariant = 101;
+// The speed block of a move request or a path segment, by the names they share.
+template <typename Rec>
+void TakeGroupSpeed(const Rec& r, GroupSpeedParams& s) {
+  s.start_vel = static_cast<std::int32_t>(r.start_vel);
+  s.drive_vel = static_cast<std::int32_t>(r.drive_vel);
+  s.trap_acc = static_cast<std::int32_t>(r.acc);
+  s.trap_dec = static_cast<std::int32_t>(r.dec);
+  s.s_acc = static_cast<std::int32_t>(r.acc_jerk);
+  s.s_dec = static_cast<std::int32_t>(r.dec_jerk);
+  s.decel_distance = static_cast<std::int32_t>(r.dec_distance);
+}
 
-// GpMoveRequest.
-constexpr MoveLayout kLineLayout{2, false, {120, 124, 128, 132, 136, 140, 148}, 146, 52, 116, 84};
-// GpArcRequest.
-constexpr MoveLayout kCircularLayout{2,   true, {116, 120, 124, 128, 132, 136, 204}, 152, 52, 168, 172,
-                                     148, 160, 140,
-                                     84,  true};
-// GpHelixRequest.
-constexpr MoveLayout kHelixLayout{3,   true, {84, 88, 92, 96, 100, 104, 172}, 120, 20, 136, 140,
-                                  116, 128, 108,
-                                  52,  false};
-// Gp3DArcRequest.
-constexpr MoveLayout kArc3DLayout{3,   true, {76, 80, 84, 88, 92, 96, 164}, 112, 52, 128, 132,
-                                  108, 120, 100,
-                                  64,  true};
+// The fields in which the move requests differ: the line's distances and
+// length, the 3-D arc's axis count and normal.
+const auto& EndsOf(const GpMoveRequest& r) { return r.distance; }
+template <typename Rec>
+const auto& EndsOf(const Rec& r) { return r.end; }
+std::uint32_t LengthOf(const GpMoveRequest& r) { return r.length; }
+template <typename Rec>
+std::uint32_t LengthOf(const Rec& r) { return static_cast<std::uint32_t>(r.arc_length); }
+const auto& RatiosOf(const Gp3DArcRequest& r) { return r.normal; }
+template <typename Rec>
+const auto& RatiosOf(const Rec& r) { return r.ratio; }
+// The axis count is read as its low byte.
+std::uint8_t CountOf(const Gp3DArcRequest& r) { return static_cast<std::uint8_t>(r.axis_count); }
+template <typename Rec>
+std::uint8_t CountOf(const Rec& r) { return static_cast<std::uint8_t>(r.member_count); }
 
 unsigned GroupIndex(const DeviceContext& dev, const GroupContext& g) {
   return static_cast<unsigned>(&g - dev.groups);
@@ -73,9 +81,9 @@ LockedGroup TakeGroup(DeviceContext& dev, IoRequest& req) {
 
 // Posts a group command built in `tmpl` through the group's master axis at
 // the group's speed.
-std::uint32_t Send(DeviceContext& dev, const GroupContext& g, std::uint8_t* tmpl, std::uint8_t code) {
-  tmpl[kTmplCode] = code;
-  return dev.mailbox->SendGroupCommand(tmpl, GroupIndex(dev, g), MasterOf(g), g.speed);
+std::uint32_t Send(DeviceContext& dev, const GroupContext& g, fw::GroupCommandRecord& tmpl, std::uint8_t code) {
+  tmpl.code = code;
+  return dev.mailbox->SendGroupCommand(&tmpl, GroupIndex(dev, g), MasterOf(g), g.speed);
 }
 
 // A command without fields, to a group of at least `min_members` members.
@@ -99,39 +107,40 @@ void Dissolve(GroupContext& g) {
 
 }  // namespace
 
-void PostMove(DeviceContext& dev, IoRequest& req, const MoveLayout& L, std::uint8_t code, std::uint8_t variant) {
+template <typename Rec>
+void PostMove(DeviceContext& dev, IoRequest& req, const MoveRule& rule, std::uint8_t code, std::uint8_t variant) {
   LockedGroup g = TakeGroup(dev, req);
   if (g.group == nullptr) return;
+  const Rec r = RequestRecord<Rec>(req);
   const unsigned members = MemberCount(*g.group);
   // The axis count indexes arrays of eight words on both sides.
-  const unsigned n = req.Get<std::uint8_t>(L.count);
-  if (members < L.min_members || (L.up_to_maximum && members > dev.max_axes_per_group) || n > kMaxGroupMembers) {
+  const unsigned n = CountOf(r);
+  if (members < rule.min_members || (rule.up_to_maximum && members > dev.max_axes_per_group) ||
+      n > kMaxGroupMembers) {
     req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
     return;
   }
-  GroupSpeedParams& s = g.group->speed;
-  s.start_vel = req.Get<std::int32_t>(L.speed[0]);
-  s.drive_vel = req.Get<std::int32_t>(L.speed[1]);
-  s.trap_acc = req.Get<std::int32_t>(L.speed[2]);
-  s.trap_dec = req.Get<std::int32_t>(L.speed[3]);
-  s.s_acc = req.Get<std::int32_t>(L.speed[4]);
-  s.s_dec = req.Get<std::int32_t>(L.speed[5]);
-  s.decel_distance = req.Get<std::int32_t>(L.speed[6]);
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[kTmplCount] = static_cast<std::uint8_t>(n);
-  std::memcpy(tmpl + kTmplEnds, req.data + L.ends, 4 * n);
-  std::memcpy(tmpl + kTmplLength, req.data + L.length, 4);
-  std::memcpy(tmpl + kTmplRatios, req.data + L.ratios, 4 * n);
-  if (L.radius != kNoField) {
-    std::memcpy(tmpl + kTmplRadius, req.data + L.radius, 4);
-    std::memcpy(tmpl + kTmplRate, req.data + L.rate, 8);
-    tmpl[kTmplDirection] = req.data[L.direction];
-    const unsigned centres = L.centre_by_count ? std::min(n, 3u) : 3u;
-    std::memcpy(tmpl + kTmplCentre, req.data + L.centre, 4 * centres);
-    tmpl[kTmplVariant] = variant;
+  TakeGroupSpeed(r, g.group->speed);
+  fw::GroupCommandRecord tmpl{};
+  tmpl.axis_count = static_cast<std::uint8_t>(n);
+  CopyWords(tmpl.end, r, EndsOf(r), n);
+  tmpl.path_length = LengthOf(r);
+  CopyWords(tmpl.ratio, r, RatiosOf(r), n);
+  if constexpr (!std::is_same_v<Rec, GpMoveRequest>) {
+    tmpl.value = std::bit_cast<std::uint32_t>(r.radius);
+    tmpl.angle_per_unit = r.inverse_radius;
+    tmpl.arc_direction = static_cast<std::uint8_t>(r.direction);
+    const unsigned centres = rule.centre_by_count ? std::min(n, 3u) : 3u;
+    CopyWords(tmpl.centre, r, r.center, centres);
+    tmpl.axis_index = variant;
   }
   req.SetStatus(Send(dev, *g.group, tmpl, code));
 }
+
+template void PostMove<GpMoveRequest>(DeviceContext&, IoRequest&, const MoveRule&, std::uint8_t, std::uint8_t);
+template void PostMove<GpArcRequest>(DeviceContext&, IoRequest&, const MoveRule&, std::uint8_t, std::uint8_t);
+template void PostMove<GpHelixRequest>(DeviceContext&, IoRequest&, const MoveRule&, std::uint8_t, std::uint8_t);
+template void PostMove<Gp3DArcRequest>(DeviceContext&, IoRequest&, const MoveRule&, std::uint8_t, std::uint8_t);
 
 // ---------------------------------------------------------------- membership
 
@@ -139,14 +148,16 @@ void HandleGpAddAxis(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!RequestAxis(dev, req, &axis)) return;
   std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+  GpAddAxisRequest r = RequestRecord<GpAddAxisRequest>(req);
   unsigned holder;
   if (FindAxisInGroup(&dev, axis, &holder, nullptr)) {
     req.SetStatus(MVX_WARN_AXIS_ALREADY_IN_GROUP);
-    req.Put<std::uint32_t>(kOffAddIndex, holder);
+    r.group_index = holder;
+    PutReply(req, r, r.group_index);
     return;
   }
   GroupContext* g = nullptr;
-  const std::uint64_t id = req.Get<std::uint64_t>(kOffAddId);
+  const std::uint64_t id = r.group_token;
   if (id != 0) {
     g = FindGroupById(dev, id);
     if (g == nullptr) {
@@ -166,10 +177,12 @@ void HandleGpAddAxis(DeviceContext& dev, IoRequest& req) {
       OpenCount(req.ap, GroupIndex(dev, *g)) = 1;
       ++g->open_count;
     }
-    req.Put<std::uint64_t>(kOffAddId, ServiceGroupIdOf(GroupIndex(dev, *g)));
+    r.group_token = ServiceGroupIdOf(GroupIndex(dev, *g));
+    PutReply(req, r, r.group_token);
   }
   const unsigned gi = GroupIndex(dev, *g);
-  req.Put<std::uint32_t>(kOffAddIndex, gi);
+  r.group_index = gi;
+  PutReply(req, r, r.group_index);
   const unsigned n = MemberCount(*g);
   if (n >= dev.max_axes_per_group) {
     req.SetStatus(MVX_ERR_AXIS_CANNOT_SET_INTO_GROUP);
@@ -185,8 +198,7 @@ void HandleGpAddAxis(DeviceContext& dev, IoRequest& req) {
   unsigned at = 0;
   while (at < n && g->members[at].axis < axis) ++at;
   for (unsigned i = n; i > at; --i) g->members[i] = g->members[i - 1];
-  g->members[at] = GroupMember{req.Get<std::uint32_t>(0), static_cast<std::uint16_t>(axis),
-                               req.Get<std::uint64_t>(kOffAddReference)};
+  g->members[at] = GroupMember{r.device_number, static_cast<std::uint16_t>(axis), r.axis_token};
   g->member_count = static_cast<std::uint16_t>(n + 1);
   g->kind = kGroupInterpolation;
   g->free = 0;
@@ -201,8 +213,9 @@ void HandleGpRemAxis(DeviceContext& dev, IoRequest& req) {
     req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
     return;
   }
-  const std::uint16_t axis = req.Get<std::uint16_t>(kOffAxis);
-  const std::uint32_t device_number = req.Get<std::uint32_t>(0);
+  const GpCmdRequest r = RequestRecord<GpCmdRequest>(req);
+  const std::uint16_t axis = r.axis;
+  const std::uint32_t device_number = r.device_number;
   unsigned at = n;
   for (unsigned i = 0; i < n && at == n; ++i) {
     if (group.members[i].axis == axis && group.members[i].device_number == device_number) at = i;
@@ -251,7 +264,8 @@ void HandleGpClose(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleGpOpen(DeviceContext& dev, IoRequest& req) {
-  const std::uint32_t index = req.Get<std::uint32_t>(4);
+  GpOpenRequest r = RequestRecord<GpOpenRequest>(req);
+  const std::uint32_t index = r.group_index;
   if (index >= dev.group_count || index >= kMaxGroups) {
     req.SetStatus(MVX_ERR_INVALID_GROUP_HANDLE);
     return;
@@ -263,12 +277,13 @@ void HandleGpOpen(DeviceContext& dev, IoRequest& req) {
     ++group.open_count;
   }
   const unsigned n = MemberCount(group);
-  req.Put<std::uint32_t>(24, n);
-  std::uint32_t mask = req.Get<std::uint32_t>(8);
-  for (unsigned i = 0; i < n; ++i) mask |= 1u << (group.members[i].axis % 32);
-  req.Put<std::uint32_t>(8, mask);
+  r.member_count = n;
+  PutReply(req, r, r.member_count);
+  for (unsigned i = 0; i < n; ++i) r.member_mask |= 1u << (group.members[i].axis % 32);
+  PutReply(req, r, r.member_mask);
   group.free = 0;
-  req.Put<std::uint64_t>(16, ServiceGroupIdOf(index));
+  r.group_token = ServiceGroupIdOf(index);
+  PutReply(req, r, r.group_token);
 }
 
 // ---------------------------------------------------------------- status reads
@@ -281,7 +296,9 @@ void HandleGpGetState(DeviceContext& dev, IoRequest& req) {
   if (state == 1 && (fw::HandshakeState(dev.shared_block->group_handshake[gi]) & 2u) != 0) {
     state = kGroupStateCommandPending;
   }
-  req.Put<std::uint16_t>(kOffAnswer, state);
+  GpStateRequest r = RequestRecord<GpStateRequest>(req);
+  r.state = state;
+  PutReply(req, r, r.state);
 }
 
 void HandleGpGetCmdVel(DeviceContext& dev, IoRequest& req) {
@@ -292,34 +309,53 @@ void HandleGpGetCmdVel(DeviceContext& dev, IoRequest& req) {
     return;
   }
   const unsigned gi = GroupIndex(dev, *g.group);
-  req.Put<std::int32_t>(kOffAnswer, fw::SharedField(dev.shared_block->group_status[gi].command_velocity));
+  GpCmdVelRequest r = RequestRecord<GpCmdVelRequest>(req);
+  r.velocity = fw::SharedField(dev.shared_block->group_status[gi].command_velocity);
+  PutReply(req, r, r.velocity);
 }
 
 void HandleGpGetCmdPositions(DeviceContext& dev, IoRequest& req) {
   LockedGroup g = TakeGroup(dev, req);
   if (g.group == nullptr) return;
+  GpCmdPositionsRequest r = RequestRecord<GpCmdPositionsRequest>(req);
   const unsigned n = MemberCount(*g.group);
   for (unsigned i = 0; i < n; ++i) {
     const unsigned a = g.group->members[i].axis;
-    const std::int32_t p = a < kMaxAxes ? fw::SharedField(dev.shared_block->axis_status[a].command_position) : 0;
-    req.Put<std::int32_t>(16 + 4 * i, p);
+    r.positions[i] = a < kMaxAxes ? fw::SharedField(dev.shared_block->axis_status[a].command_position) : 0;
+    PutReply(req, r, r.positions[i]);
   }
-  req.Put<std::uint32_t>(48, n);
+  r.member_count = n;
+  PutReply(req, r, r.member_count);
 }
 
 // ---------------------------------------------------------------- motions
 
-void HandleGpMoveLine(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, kLineLayout, GPCMD_MOVE_LINE); }
-void HandleGpMoveDirect(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, kLineLayout, GPCMD_MOVE_DIRECT); }
-void HandleGpMoveCircular(DeviceContext& dev, IoRequest& req) {
-  PostMove(dev, req, kCircularLayout, GPCMD_MOVE_ARC);
+namespace {
+// Lines from two members; arcs up to the model's members per group, a
+// circle's centre words as many as its axes, a helix always three.
+constexpr MoveRule kLineRule{2, false, false};
+constexpr MoveRule kCircularRule{2, true, true};
+constexpr MoveRule kHelixRule{3, true, false};
+constexpr MoveRule kArc3DRule{3, true, true};
+}  // namespace
+
+void HandleGpMoveLine(DeviceContext& dev, IoRequest& req) {
+  PostMove<GpMoveRequest>(dev, req, kLineRule, GPCMD_MOVE_LINE);
 }
-void HandleGpMoveHelix(DeviceContext& dev, IoRequest& req) { PostMove(dev, req, kHelixLayout, GPCMD_MOVE_HELIX); }
+void HandleGpMoveDirect(DeviceContext& dev, IoRequest& req) {
+  PostMove<GpMoveRequest>(dev, req, kLineRule, GPCMD_MOVE_DIRECT);
+}
+void HandleGpMoveCircular(DeviceContext& dev, IoRequest& req) {
+  PostMove<GpArcRequest>(dev, req, kCircularRule, GPCMD_MOVE_ARC);
+}
+void HandleGpMoveHelix(DeviceContext& dev, IoRequest& req) {
+  PostMove<GpHelixRequest>(dev, req, kHelixRule, GPCMD_MOVE_HELIX);
+}
 void HandleGpMove3DArc(DeviceContext& dev, IoRequest& req) {
-  PostMove(dev, req, kArc3DLayout, GPCMD_MOVE_3D_ARC, 0);
+  PostMove<Gp3DArcRequest>(dev, req, kArc3DRule, GPCMD_MOVE_3D_ARC, 0);
 }
 void HandleGpMove3DArcV(DeviceContext& dev, IoRequest& req) {
-  PostMove(dev, req, kArc3DLayout, GPCMD_MOVE_3D_ARC_V, 1);
+  PostMove<Gp3DArcRequest>(dev, req, kArc3DRule, GPCMD_MOVE_3D_ARC_V, 1);
 }
 void HandleGpStopDec(DeviceContext& dev, IoRequest& req) { SendPlain(dev, req, GPCMD_STOP_DEC, 2); }
 void HandleGpStopEmg(DeviceContext& dev, IoRequest& req) { SendPlain(dev, req, GPCMD_STOP_EMG, 2); }
@@ -330,14 +366,15 @@ void HandleGpResumeMotion(DeviceContext& dev, IoRequest& req) { SendPlain(dev, r
 void HandleGpChangeVel(DeviceContext& dev, IoRequest& req) {
   LockedGroup g = TakeGroup(dev, req);
   if (g.group == nullptr) return;
-  // Only these three words change; the word at +56, the S-curve
-  // deceleration here, is what the driver sends as its by-rate flag, and
-  // the mailbox turns it into the firmware's rate byte.
+  // Only these three words change; the by-rate flag travels as the
+  // S-curve deceleration, which the mailbox turns into the firmware's rate
+  // byte.
+  const GpVelRequest r = RequestRecord<GpVelRequest>(req);
   GroupSpeedParams& s = g.group->speed;
-  s.drive_vel = req.Get<std::int32_t>(60);
-  s.decel_distance = req.Get<std::int32_t>(52);
-  s.s_dec = req.Get<std::int32_t>(56);
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
+  s.drive_vel = r.velocity;
+  s.decel_distance = r.dec_distance;
+  s.s_dec = static_cast<std::int32_t>(r.by_rate);
+  fw::GroupCommandRecord tmpl{};
   req.SetStatus(Send(dev, *g.group, tmpl, GPCMD_CHANGE_VEL));
 }
 
@@ -355,10 +392,18 @@ std::uint8_t Alternating(std::uint8_t command, std::uint8_t first) {
 
 bool In(std::uint8_t c, std::uint8_t lo, std::uint8_t hi) { return c >= lo && c <= hi; }
 
-// Batch and segment fields.
-constexpr std::size_t kOffBatchCount = 16;
-constexpr std::size_t kOffSegments = 24;
-constexpr std::size_t kSegmentBytes = sizeof(PathSegment);
+// A batch's segment count and one segment, each read alone: a batch is
+// not copied whole.
+std::uint32_t SegmentCount(const IoRequest& req) {
+  std::uint32_t count;
+  std::memcpy(&count, req.data + offsetof(PathBatch, count), sizeof count);
+  return count;
+}
+PathSegment SegmentOf(const IoRequest& req, std::uint32_t i) {
+  PathSegment seg;
+  std::memcpy(&seg, req.data + offsetof(PathBatch, segments) + sizeof seg * i, sizeof seg);
+  return seg;
+}
 
 bool IsArcKind(std::uint8_t k) {
   switch (k) {
@@ -413,7 +458,7 @@ void HandleGpAddPath(DeviceContext& dev, IoRequest& req) {
   GroupContext& group = *g.group;
   const unsigned gi = GroupIndex(dev, group);
   const unsigned members = MemberCount(group);
-  const std::uint32_t count = req.Get<std::uint32_t>(kOffBatchCount);
+  const std::uint32_t count = SegmentCount(req);
   // A longer batch than the request holds is refused before anything is
   // queued.
   if (count > kPathBatchSegments) {
@@ -430,44 +475,37 @@ void HandleGpAddPath(DeviceContext& dev, IoRequest& req) {
     return;
   }
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t at = kOffSegments + kSegmentBytes * i;
-    const std::uint8_t* seg = req.data + at;
-    std::uint8_t tmpl[kGroupTemplateBytes] = {};
-    tmpl[19] = seg[1];
-    const PathKind k = robot ? RobotPathKind(seg[0]) : PlainPathKind(seg[0]);
+    const PathSegment seg = SegmentOf(req, i);
+    fw::GroupCommandRecord tmpl{};
+    tmpl.sub_mode = seg.blend_mode;
+    const PathKind k = robot ? RobotPathKind(seg.command) : PlainPathKind(seg.command);
     if (k.kind == 0) {
       req.SetStatus(kMailboxBadPathSegment);
       return;
     }
     // The count indexes the segment's eight words.
-    const unsigned axes = req.Get<std::uint16_t>(at + 2);
+    const unsigned axes = seg.axis_count;
     if (axes > members || axes > kMaxGroupMembers) {
       req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
       return;
     }
     GroupSpeedParams& s = group.speed;
-    s.start_vel = req.Get<std::int32_t>(at + 4);
-    s.drive_vel = req.Get<std::int32_t>(at + 8);
-    s.trap_acc = req.Get<std::int32_t>(at + 64);
-    s.trap_dec = req.Get<std::int32_t>(at + 68);
-    s.s_acc = req.Get<std::int32_t>(at + 72);
-    s.s_dec = req.Get<std::int32_t>(at + 76);
-    s.decel_distance = req.Get<std::int32_t>(at + 80);
+    TakeGroupSpeed(seg, s);
     const unsigned n = robot ? members : axes;
-    tmpl[kTmplCount] = static_cast<std::uint8_t>(n);
-    tmpl[100] = k.kind;
+    tmpl.axis_count = static_cast<std::uint8_t>(n);
+    tmpl.segment_kind = k.kind;
     if (IsArcKind(k.kind)) {
-      std::memcpy(tmpl + kTmplCentre, seg + 12, 12);
-      std::memcpy(tmpl + kTmplRadius, seg + 84, 4);
-      std::memcpy(tmpl + kTmplRate, seg + 88, 8);
+      std::memcpy(tmpl.centre, seg.center, sizeof tmpl.centre);
+      tmpl.value = std::bit_cast<std::uint32_t>(seg.radius);
+      tmpl.angle_per_unit = seg.inverse_radius;
     }
     if (IsArcKind(k.kind) || IsLineKind(k.kind) || k.kind == 128) {
-      std::memcpy(tmpl + kTmplLength, seg + 96, 4);
-      std::memcpy(tmpl + kTmplEnds, seg + 24, 4 * (k.kind == 128 ? axes : n));
+      tmpl.path_length = static_cast<std::uint32_t>(seg.length);
+      std::memcpy(tmpl.end, seg.end, 4 * (k.kind == 128 ? axes : n));
     }
-    if (IsArcKind(k.kind) || IsLineKind(k.kind)) std::memcpy(tmpl + kTmplRatios, seg + 100, 4 * n);
-    tmpl[kTmplDirection] = k.direction;
-    tmpl[kTmplVariant] = k.variant;
+    if (IsArcKind(k.kind) || IsLineKind(k.kind)) std::memcpy(tmpl.ratio, seg.ratio, 4 * n);
+    tmpl.arc_direction = k.direction;
+    tmpl.axis_index = k.variant;
     fw::GroupCommandRecord rec{};
     fw::SpeedBlock master{};
     if (!BuildPathSegment(tmpl, s, rec, master)) {
@@ -488,10 +526,12 @@ void HandleGpMovePath(DeviceContext& dev, IoRequest& req) { SendPlain(dev, req, 
 void HandleGpMoveSelPath(DeviceContext& dev, IoRequest& req) {
   LockedGroup g = TakeGroup(dev, req);
   if (g.group == nullptr) return;
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  std::memcpy(tmpl + 20, req.data + 16, 4);
-  std::memcpy(tmpl + 24, req.data + 20, 4);
-  tmpl[100] = req.data[24];
+  const GpSelPathRequest r = RequestRecord<GpSelPathRequest>(req);
+  // The range travels in the first two end words, the runs as the kind.
+  fw::GroupCommandRecord tmpl{};
+  tmpl.end[0] = static_cast<std::int32_t>(r.first);
+  tmpl.end[1] = static_cast<std::int32_t>(r.last);
+  tmpl.segment_kind = r.runs;
   req.SetStatus(Send(dev, *g.group, tmpl, GPCMD_MOVE_SEL_PATH));
 }
 
@@ -499,29 +539,41 @@ void HandleGpGetPathStatus(DeviceContext& dev, IoRequest& req) {
   LockedGroup g = TakeGroup(dev, req);
   if (g.group == nullptr) return;
   const fw::GroupStatusBlock st = fw::SharedSnapshot(dev.shared_block->group_status[GroupIndex(dev, *g.group)]);
-  req.Put<std::int32_t>(16, st.path_index_plus1);
-  req.Put<std::uint32_t>(20, st.segment_code);
-  req.Put<std::int32_t>(24, st.queued_segments);
-  req.Put<std::int32_t>(28, st.free_slots);
-  req.Put<std::int32_t>(32, static_cast<std::int8_t>(st.segment_bytes[1]));
-  req.Put<std::uint32_t>(36, st.segment_bytes[0]);
+  GpPathStatusRequest r = RequestRecord<GpPathStatusRequest>(req);
+  const auto word = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+  r.index = word(st.path_index_plus1);
+  r.kind = st.segment_code;
+  r.queued = word(st.queued_segments);
+  r.free_slots = word(st.free_slots);
+  r.axis_count = word(static_cast<std::int8_t>(st.segment_bytes[1]));
+  r.direction = st.segment_bytes[0];
+  // The six reply words, from the index to the direction.
+  PutReply(req, r, r.index, offsetof(GpPathStatusRequest, status) - offsetof(GpPathStatusRequest, index));
 }
 
 void HandleGpGetPathIndexStatus(DeviceContext& dev, IoRequest& req) {
   LockedGroup g = TakeGroup(dev, req);
   if (g.group == nullptr) return;
+  GpPathIndexStatusRequest r = RequestRecord<GpPathIndexStatusRequest>(req);
   std::uint32_t w[kSystemDataWords] = {};
   const std::uint32_t status = dev.mailbox->ReadSystemParameter(
-      FWP_GP_PATH_INDEX_STATUS, static_cast<std::uint8_t>(GroupIndex(dev, *g.group)), req.Get<std::uint32_t>(16),
-      kSystemDataWords, w);
+      FWP_GP_PATH_INDEX_STATUS, static_cast<std::uint8_t>(GroupIndex(dev, *g.group)), r.index, kSystemDataWords, w);
   req.SetStatus(status);
   if (status != MVX_SUCCESS) return;
-  req.Put<std::uint16_t>(20, static_cast<std::uint16_t>(w[0]));
-  req.Put<std::uint16_t>(22, static_cast<std::uint16_t>(w[1]));
-  req.Put<std::uint32_t>(24, w[2]);
-  req.Put<std::uint32_t>(28, w[3]);
-  for (unsigned i = 0; i < 3; ++i) req.Put<std::uint32_t>(64 + 4 * i, w[4 + i]);
-  for (unsigned i = 0; i < MemberCount(*g.group); ++i) req.Put<std::uint32_t>(32 + 4 * i, w[7 + i]);
+  r.kind = static_cast<std::uint16_t>(w[0]);
+  r.direction = static_cast<std::uint16_t>(w[1]);
+  r.drive_vel = w[2];
+  r.start_vel = w[3];
+  // The kind, direction and the two velocities.
+  PutReply(req, r, r.kind, offsetof(GpPathIndexStatusRequest, end) - offsetof(GpPathIndexStatusRequest, kind));
+  for (unsigned i = 0; i < 3; ++i) {
+    r.center[i] = static_cast<std::int32_t>(w[4 + i]);
+    PutReply(req, r, r.center[i]);
+  }
+  for (unsigned i = 0; i < MemberCount(*g.group); ++i) {
+    r.end[i] = static_cast<std::int32_t>(w[7 + i]);
+    PutReply(req, r, r.end[i]);
+  }
 }
 
 }  // namespace simcard::service

@@ -38,28 +38,22 @@ void HandleGpChangeVel(DeviceContext& dev, IoRequest& req);
 void HandleGpPauseMotion(DeviceContext& dev, IoRequest& req);
 void HandleGpResumeMotion(DeviceContext& dev, IoRequest& req);
 
-// Where a move request keeps what its group command carries.
-inline constexpr std::size_t kNoField = ~std::size_t{0};
-struct MoveLayout {
+// Which groups a move goes to: at least `min_members` members, and with
+// `up_to_maximum` at most the model's members per group; an arc sends as
+// many centre words as it has axes (at most three) with `centre_by_count`,
+// else always three.
+struct MoveRule {
   unsigned min_members;
-  bool up_to_maximum;        // at most the model's members per group
-  std::size_t speed[7];      // VS, VD, TA, TD, SA, SD, DD
-  std::size_t count;         // the byte of the axis count n
-  std::size_t ends;          // n words
-  std::size_t length;
-  std::size_t ratios;        // n words
-  std::size_t radius = kNoField;  // arcs: radius, inverse radius, direction byte
-  std::size_t rate = kNoField;
-  std::size_t direction = kNoField;
-  std::size_t centre = kNoField;
-  bool centre_by_count = false;  // min(n, 3) centre words, else always 3
+  bool up_to_maximum;
+  bool centre_by_count;
 };
-// A move: the member check, the speed block into the GroupContext, the
-// template from the request's fields, the command to the firmware, under
-// the bookkeeping lock. Byte 101 of the template is `variant` (the 3-D arc
-// by normal and angle sets it).
-void PostMove(DeviceContext& dev, IoRequest& req, const MoveLayout& layout, std::uint8_t code,
-              std::uint8_t variant = 0);
+// A move of request record `Rec` (GpMoveRequest, GpArcRequest,
+// GpHelixRequest or Gp3DArcRequest): the member check, the speed block into
+// the GroupContext, the template from the request's fields, the command to
+// the firmware, under the bookkeeping lock. The template's axis index byte
+// of an arc is `variant` (the 3-D arc by normal and angle sets it).
+template <typename Rec>
+void PostMove(DeviceContext& dev, IoRequest& req, const MoveRule& rule, std::uint8_t code, std::uint8_t variant = 0);
 
 // The path buffer. A batch queues its segments one by one under the
 // firmware lock, each with its own result, and stops at the first that is

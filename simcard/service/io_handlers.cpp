@@ -5,27 +5,23 @@
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/requests.h"
 #include "simcard/service/axis_handlers.h"
+#include "simcard/service/request_record.h"
 
 namespace simcard::service {
 namespace {
 
-// The 16-byte I/O requests: channel or bit number (i16) at +6, value at +8.
-constexpr std::size_t kOffChannel = 6;
-constexpr std::size_t kOffBitValue = 8;
-// The compare value requests: status at +8, the value at +12.
-constexpr std::size_t kOffCmpValue = 12;
-// The compare-table chunk (CmpTableRequest).
-constexpr std::size_t kOffCmpCount = 8;
-constexpr std::size_t kOffCmpFirst = 16;
-// The automatic run: start, end and interval at +8.
-constexpr std::size_t kOffCmpAuto = 8;
-constexpr std::size_t kOffCmpIndex = 16;
-// The latch reads.
-constexpr std::size_t kOffLatchNumber = 8;
-constexpr std::size_t kOffLatchPosition = 12;
-constexpr std::size_t kOffLatchFlag = 6;
-
-std::int16_t Channel(const IoRequest& req) { return req.Get<std::int16_t>(kOffChannel); }
+// The channel (or bit number) of the 16-byte I/O requests.
+std::int16_t Channel(const IoRequest& req) { return RequestRecord<AxValueRequest>(req).word; }
+// The low byte of their value.
+std::uint8_t ValueByte(const IoRequest& req) {
+  return static_cast<std::uint8_t>(RequestRecord<AxValueRequest>(req).value);
+}
+// Answers a word of an I/O read in the value of the request.
+void AnswerValue(IoRequest& req, std::uint32_t word) {
+  AxValueRequest r = RequestRecord<AxValueRequest>(req);
+  r.value = static_cast<std::int32_t>(word);
+  PutReply(req, r, r.value);
+}
 std::uint32_t ShiftOf(std::int32_t n) { return static_cast<std::uint32_t>(n) % 32u; }
 
 const fw::AxisStatusBlock& StatusOf(const DeviceContext& dev, unsigned axis) {
@@ -58,11 +54,15 @@ void Rearm(DeviceContext& dev, IoRequest& req, unsigned axis) {
       dev.mailbox->SendSystemCommand(FWP_AX_CMP_INDEX, static_cast<std::uint8_t>(axis), 0, nullptr, 0));
 }
 
-// One word of an axis parameter into the reply at `offset` when it is read.
-void ReadAxisWord(DeviceContext& dev, IoRequest& req, unsigned axis, std::uint16_t id, std::size_t offset) {
+// One word of an axis parameter into `field` of the reply when it is read.
+template <typename Rec, typename Field>
+void ReadAxisWord(DeviceContext& dev, IoRequest& req, unsigned axis, std::uint16_t id, Rec& r, Field& field) {
   std::uint32_t w = 0;
   const std::uint32_t rc = dev.mailbox->ReadSystemParameter(id, static_cast<std::uint8_t>(axis), 0, 1, &w);
-  if (rc == MVX_SUCCESS) req.Put<std::uint32_t>(offset, w);
+  if (rc == MVX_SUCCESS) {
+    field = static_cast<Field>(w);
+    PutReply(req, r, field);
+  }
   req.SetStatus(rc);
 }
 
@@ -72,47 +72,47 @@ void ReadAxisWord(DeviceContext& dev, IoRequest& req, unsigned axis, std::uint16
 
 void HandleAxDoSetBit(DeviceContext& dev, IoRequest& req) {
   const auto channel = static_cast<std::uint16_t>(Channel(req) - kAxisOutputChannelBase);
-  PostBitCommand(dev, req, fw::AXCMD_DO_SET_BIT, channel, req.Get<std::uint8_t>(kOffBitValue) & 1);
+  PostBitCommand(dev, req, fw::AXCMD_DO_SET_BIT, channel, ValueByte(req) & 1);
 }
 
 void HandleAxDiSetBit(DeviceContext& dev, IoRequest& req) {
   PostBitCommand(dev, req, fw::AXCMD_DI_SET_BIT, static_cast<std::uint16_t>(Channel(req)),
-                 req.Get<std::uint8_t>(kOffBitValue) & 1);
+                 ValueByte(req) & 1);
 }
 
 void HandleAxDoGetBit(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   const std::uint32_t bits = fw::SharedField(StatusOf(dev, axis).output_bits);
-  req.Put<std::uint32_t>(kOffBitValue, (bits >> ShiftOf(Channel(req) - kAxisOutputChannelBase)) & 1u);
+  AnswerValue(req, (bits >> ShiftOf(Channel(req) - kAxisOutputChannelBase)) & 1u);
 }
 
 void HandleAxDiGetBit(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   const std::uint32_t bits = fw::SharedField(StatusOf(dev, axis).input_bits);
-  req.Put<std::uint32_t>(kOffBitValue, (bits >> ShiftOf(Channel(req))) & 1u);
+  AnswerValue(req, (bits >> ShiftOf(Channel(req))) & 1u);
 }
 
 void HandleAxDiGetByte(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   const std::uint32_t bits = fw::SharedField(StatusOf(dev, axis).input_bits);
-  req.Put<std::uint32_t>(kOffBitValue, bits >> ShiftOf(Channel(req)));
+  AnswerValue(req, bits >> ShiftOf(Channel(req)));
 }
 
 void HandleAxDoGetByte(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   const std::uint32_t bits = fw::SharedField(StatusOf(dev, axis).output_bits);
-  req.Put<std::uint32_t>(kOffBitValue, (bits >> ShiftOf(Channel(req))) << 4);
+  AnswerValue(req, (bits >> ShiftOf(Channel(req))) << 4);
 }
 
 // The card has no byte write of an axis's outputs: the command it is sent
 // as is refused by the axis-command primitive.
 void HandleAxDoSetByte(DeviceContext& dev, IoRequest& req) {
   PostBitCommand(dev, req, kAxisCommandDoSetByte, static_cast<std::uint16_t>(Channel(req)),
-                 static_cast<std::uint8_t>(req.Get<std::uint8_t>(kOffBitValue) >> 4));
+                 static_cast<std::uint8_t>(ValueByte(req) >> 4));
 }
 
 // ---- Compare
@@ -120,20 +120,22 @@ void HandleAxDoSetByte(DeviceContext& dev, IoRequest& req) {
 void HandleAxSetCmpData(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  PostAxisCommand(dev, req, axis, fw::AXCMD_SET_CMP_DATA,
-                  [&](AxisCommandParams& p) { p.distance = req.Get<std::int32_t>(kOffCmpValue); });
+  const AxCmpDataRequest r = RequestRecord<AxCmpDataRequest>(req);
+  PostAxisCommand(dev, req, axis, fw::AXCMD_SET_CMP_DATA, [&](AxisCommandParams& p) { p.distance = r.value; });
 }
 
 void HandleAxGetCmpData(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  ReadAxisWord(dev, req, axis, FWP_AX_CMP_DATA, kOffCmpValue);
+  AxCmpDataRequest r = RequestRecord<AxCmpDataRequest>(req);
+  ReadAxisWord(dev, req, axis, FWP_AX_CMP_DATA, r, r.value);
 }
 
 void HandleAxSetCmpTable(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  const std::uint32_t count = req.Get<std::uint32_t>(kOffCmpCount);
+  const CmpTableRequest r = RequestRecord<CmpTableRequest>(req);
+  const std::uint32_t count = r.count;
   // A chunk holds at most 32 points, and the request must carry every point
   // it announces (sizes in 64 bits, so that no count wraps past the test).
   if (count > kSystemDataWords ||
@@ -141,13 +143,10 @@ void HandleAxSetCmpTable(DeviceContext& dev, IoRequest& req) {
     req.SetStatus(MVX_ERR_INVALID_INPUT_PARAM);
     return;
   }
-  std::uint32_t block[kSystemDataWords] = {};
-  std::memcpy(block, req.data + kCmpTableHeadSize, 4u * count);
   // The whole u32 offset: a u16 would fold the points of a long table
   // (100,000 points) back onto its first 65,536 entries.
-  const std::uint32_t first = req.Get<std::uint32_t>(kOffCmpFirst);
-  const std::uint32_t rc =
-      dev.mailbox->SendSystemCommand(FWP_AX_CMP_TABLE, static_cast<std::uint8_t>(axis), first, block, 4u * count);
+  const std::uint32_t rc = dev.mailbox->SendSystemCommand(FWP_AX_CMP_TABLE, static_cast<std::uint8_t>(axis), r.first,
+                                                          r.points, 4u * count);
   if (rc != MVX_SUCCESS) {
     req.SetStatus(rc);
     return;
@@ -158,8 +157,8 @@ void HandleAxSetCmpTable(DeviceContext& dev, IoRequest& req) {
 void HandleAxSetCmpAuto(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  std::uint32_t words[3];
-  std::memcpy(words, req.data + kOffCmpAuto, sizeof words);
+  const AxCmpAutoRequest r = RequestRecord<AxCmpAutoRequest>(req);
+  const std::int32_t words[3] = {r.start, r.end, r.interval};
   const std::uint32_t rc =
       dev.mailbox->SendSystemCommand(FWP_AX_CMP_AUTO, static_cast<std::uint8_t>(axis), 0, words, sizeof words);
   if (rc != MVX_SUCCESS) {
@@ -170,7 +169,7 @@ void HandleAxSetCmpAuto(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleAxChangeCmpIndex(DeviceContext& dev, IoRequest& req) {
-  AxisAction(dev, req, FWP_AX_CMP_INDEX, req.Get<std::uint32_t>(kOffCmpIndex));
+  AxisAction(dev, req, FWP_AX_CMP_INDEX, RequestRecord<AxCmpIndexRequest>(req).index);
 }
 
 // ---- Latch
@@ -178,18 +177,21 @@ void HandleAxChangeCmpIndex(DeviceContext& dev, IoRequest& req) {
 void HandleAxGetLatchData(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  const std::uint32_t counter = req.Get<std::uint32_t>(kOffLatchNumber);
+  AxLatchDataRequest r = RequestRecord<AxLatchDataRequest>(req);
+  const std::uint32_t counter = r.latch;
   if (counter > 1) {
     req.SetStatus(MVX_ERR_INVALID_COUNTER_NUMBER);
     return;
   }
-  ReadAxisWord(dev, req, axis, counter == 0 ? FWP_AX_1793 : FWP_AX_1794, kOffLatchPosition);
+  ReadAxisWord(dev, req, axis, counter == 0 ? FWP_AX_1793 : FWP_AX_1794, r, r.position);
 }
 
 void HandleAxGetLatchFlag(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
-  req.Put<std::uint16_t>(kOffLatchFlag, fw::SharedField(StatusOf(dev, axis).latch_flag));
+  AxCmdRequest r = RequestRecord<AxCmdRequest>(req);
+  r.value = fw::SharedField(StatusOf(dev, axis).latch_flag);
+  PutReply(req, r, r.value);
 }
 
 void HandleAxResetLatch(DeviceContext& dev, IoRequest& req) { AxisAction(dev, req, FWP_AX_LATCH_RESET); }

@@ -25,31 +25,28 @@ void SpinMicroseconds(unsigned us) {
   }
 }
 
-void PutI32(std::uint8_t* rec, std::size_t off, std::int32_t v) { std::memcpy(rec + off, &v, 4); }
-
-std::uint8_t* Bytes(fw::AxisCommandRecord& r) { return reinterpret_cast<std::uint8_t*>(&r); }
-std::uint8_t* Bytes(fw::GroupCommandRecord& r) { return reinterpret_cast<std::uint8_t*>(&r); }
-
-void CopyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t from, std::size_t to) {
-  std::memcpy(dst + from, src + from, to - from + 1);
+// One field of a record copied whole from the same field of another.
+template <typename Field>
+void CopyField(Field& to, const Field& from) {
+  std::memcpy(&to, &from, sizeof to);
 }
 
 // Start and driving velocity, the S-curve or the trapezoid pair, and the
 // profile type (1 for S-curve) of a speed block.
 template <typename Speed>
-void WriteSpeedBlock(std::uint8_t* rec, const Speed& p, bool s_curve) {
-  PutI32(rec, 8, p.start_vel);
-  PutI32(rec, 12, p.drive_vel);
-  PutI32(rec, 16, s_curve ? p.s_acc : p.trap_acc);
-  PutI32(rec, 20, s_curve ? p.s_dec : p.trap_dec);
-  rec[29] = s_curve ? 1 : 0;
+void WriteSpeedBlock(fw::SpeedBlock& b, const Speed& p, bool s_curve) {
+  b.start_velocity = p.start_vel;
+  b.driving_velocity = p.drive_vel;
+  b.acceleration = s_curve ? p.s_acc : p.trap_acc;
+  b.deceleration = s_curve ? p.s_dec : p.trap_dec;
+  b.profile_type = s_curve ? 1 : 0;
 }
 
 // An axis command's speed block takes the S-curve pair when either of its
 // values is set, and the direction byte.
-void WriteAxisSpeedBlock(std::uint8_t* rec, const AxisCommandParams& p) {
-  WriteSpeedBlock(rec, p, p.s_acc != 0 || p.s_dec != 0);
-  rec[28] = p.direction;
+void WriteAxisSpeedBlock(fw::SpeedBlock& b, const AxisCommandParams& p) {
+  WriteSpeedBlock(b, p, p.s_acc != 0 || p.s_dec != 0);
+  b.direction = p.direction;
 }
 
 enum class AxisFields {
@@ -97,14 +94,14 @@ AxisFields AxisFieldsOf(std::uint8_t type) {
 }
 
 enum class GroupFields {
-  k3dArc,       // byte 101, then as kArc
-  kArc,         // byte 16, bytes 0..3, 8..15, 52..63, then as kLine
-  kLine,        // byte 18, bytes 64..99, 20..51
+  k3dArc,       // axis index, then as kArc
+  kArc,         // arc direction, value, angle per unit, centre, then as kLine
+  kLine,        // axis count, path length, ratios, ends
   kChangeVel,   // none; the master's acceleration words cleared
-  kAddPath,     // path segment, then bytes 100 and 19
-  kMember,      // byte 101
-  kDrive,       // bytes 101 and 100
-  kSelPath,     // bytes 20..27, byte 100
+  kAddPath,     // path segment, then segment kind and sub-mode
+  kMember,      // axis index
+  kDrive,       // axis index and segment kind
+  kSelPath,     // the first two end words, segment kind
   kNone,
   kInvalid,
 };
@@ -148,38 +145,39 @@ bool PostsMasterSpeedBlock(GroupFields f) {
   }
 }
 
-void CopyLineFields(std::uint8_t* rec, const std::uint8_t* t) {
-  CopyBytes(rec, t, 64, 99);
-  CopyBytes(rec, t, 20, 51);
+void CopyLineFields(fw::GroupCommandRecord& rec, const fw::GroupCommandRecord& t) {
+  rec.path_length = t.path_length;
+  CopyField(rec.ratio, t.ratio);
+  CopyField(rec.end, t.end);
 }
 
-void CopyArcFields(std::uint8_t* rec, const std::uint8_t* t) {
-  rec[16] = t[16];
-  CopyBytes(rec, t, 0, 3);
-  CopyBytes(rec, t, 8, 15);
-  CopyBytes(rec, t, 52, 63);
+void CopyArcFields(fw::GroupCommandRecord& rec, const fw::GroupCommandRecord& t) {
+  rec.arc_direction = t.arc_direction;
+  rec.value = t.value;
+  CopyField(rec.angle_per_unit, t.angle_per_unit);
+  CopyField(rec.centre, t.centre);
 }
 
 // A group's speed block in its master's axis record.
-void WriteGroupSpeedBlock(std::uint8_t* m, const GroupSpeedParams& s, std::uint8_t code) {
+void WriteGroupSpeedBlock(fw::SpeedBlock& m, const GroupSpeedParams& s, std::uint8_t code) {
   WriteSpeedBlock(m, s, s.s_acc > 0 || s.s_dec > 0);  // signed test
-  PutI32(m, 24, s.decel_distance);
-  if (code != GPCMD_JOG) m[28] = 1;
+  m.decel_distance = s.decel_distance;
+  if (code != GPCMD_JOG) m.direction = 1;
 }
 
 // The group record of one queued path segment; false for a segment kind
 // that no path segment has.
-bool BuildPathSegmentCommand(std::uint8_t* rec, const std::uint8_t* t) {
-  rec[18] = t[18];
-  std::memset(rec + 52, 0, 12);
-  switch (t[100]) {
+bool BuildPathSegmentCommand(fw::GroupCommandRecord& rec, const fw::GroupCommandRecord& t) {
+  rec.axis_count = t.axis_count;
+  std::memset(rec.centre, 0, sizeof rec.centre);
+  switch (t.segment_kind) {
     case 96: case 111:
       return true;
     case 97: case 98: case 106: case 107: case 128: case 132: case 133: case 134: case 135:
       CopyLineFields(rec, t);
       return true;
     case 101: case 120:
-      rec[101] = t[101];
+      rec.axis_index = t.axis_index;
       [[fallthrough]];
     case 99: case 100: case 112: case 119: case 121: case 136: case 137: case 142:
       CopyArcFields(rec, t);
@@ -192,17 +190,15 @@ bool BuildPathSegmentCommand(std::uint8_t* rec, const std::uint8_t* t) {
 
 }  // namespace
 
-bool BuildPathSegment(const std::uint8_t* tmpl, const GroupSpeedParams& s, fw::GroupCommandRecord& rec,
+bool BuildPathSegment(const fw::GroupCommandRecord& tmpl, const GroupSpeedParams& s, fw::GroupCommandRecord& rec,
                       fw::SpeedBlock& master) {
-  fw::AxisCommandRecord m{};
-  WriteGroupSpeedBlock(Bytes(m), s, GPCMD_ADD_PATH);
-  master = m.speed;
+  master = fw::SpeedBlock{};
+  WriteGroupSpeedBlock(master, s, GPCMD_ADD_PATH);
   rec = fw::GroupCommandRecord{};
-  std::uint8_t* r = Bytes(rec);
-  if (!BuildPathSegmentCommand(r, tmpl)) return false;
-  r[100] = tmpl[100];
-  r[19] = tmpl[19];
-  r[17] = GPCMD_ADD_PATH;
+  if (!BuildPathSegmentCommand(rec, tmpl)) return false;
+  rec.segment_kind = tmpl.segment_kind;
+  rec.sub_mode = tmpl.sub_mode;
+  rec.code = GPCMD_ADD_PATH;
   return true;
 }
 
@@ -236,53 +232,56 @@ MailboxResult FirmwareMailbox::SendAxisCommand(unsigned axis, const AxisCommandP
   const AxisFields fields = AxisFieldsOf(type);
   if (fields == AxisFields::kInvalid) return kMailboxBadAxisCommand;
 
-  std::uint8_t* rec = Bytes(staging_.axis_command[axis]);
+  fw::AxisCommandRecord& rec = staging_.axis_command[axis];
+  fw::SpeedBlock& speed = rec.speed;
   switch (fields) {
     case AxisFields::kHome:
-      rec[1] = static_cast<std::uint8_t>(p.home_mode & 0xFF);
+      rec.sub_argument = static_cast<std::uint8_t>(p.home_mode & 0xFF);
       [[fallthrough]];
     case AxisFields::kMove:
-      PutI32(rec, 4, p.distance);
-      PutI32(rec, 24, p.decel_distance);
-      WriteAxisSpeedBlock(rec, p);
+      rec.value = p.distance;
+      speed.decel_distance = p.decel_distance;
+      WriteAxisSpeedBlock(speed, p);
       break;
     case AxisFields::kFollow:
-      PutI32(rec, 24, p.decel_distance);
-      WriteAxisSpeedBlock(rec, p);
+      speed.decel_distance = p.decel_distance;
+      WriteAxisSpeedBlock(speed, p);
       break;
     case AxisFields::kSpeed:
-      WriteAxisSpeedBlock(rec, p);
+      WriteAxisSpeedBlock(speed, p);
       break;
     case AxisFields::kChangePos:
-      PutI32(rec, 4, p.distance);
-      rec[28] = p.direction;
+      rec.value = p.distance;
+      speed.direction = p.direction;
       break;
     case AxisFields::kValue:
-      PutI32(rec, 4, p.distance);
+      rec.value = p.distance;
       break;
     case AxisFields::kChangeVel:
-      PutI32(rec, 12, p.drive_vel);
-      rec[29] = p.s_dec != 0 ? 1 : 0;
-      std::memset(rec + 16, 0, 12);
+      speed.driving_velocity = p.drive_vel;
+      speed.profile_type = p.s_dec != 0 ? 1 : 0;
+      speed.acceleration = 0;
+      speed.deceleration = 0;
+      speed.decel_distance = 0;
       break;
     case AxisFields::kChangeVelEx:
-      PutI32(rec, 12, p.drive_vel);
-      PutI32(rec, 16, p.trap_acc);
-      PutI32(rec, 20, p.trap_dec);
-      rec[29] = p.s_dec != 0 ? 1 : 0;
-      std::memset(rec + 24, 0, 4);
+      speed.driving_velocity = p.drive_vel;
+      speed.acceleration = p.trap_acc;
+      speed.deceleration = p.trap_dec;
+      speed.profile_type = p.s_dec != 0 ? 1 : 0;
+      speed.decel_distance = 0;
       break;
     case AxisFields::kStopDecEx:
-      PutI32(rec, 20, p.trap_dec);
+      speed.deceleration = p.trap_dec;
       break;
     case AxisFields::kBit:
-      rec[1] = p.bit_value;
+      rec.sub_argument = p.bit_value;
       break;
     case AxisFields::kNothing:
     case AxisFields::kInvalid:
       break;
   }
-  rec[0] = type;
+  rec.type = type;
 
   if (!PostAndWait(pair, &shared_.axis_command[axis], &staging_.axis_command[axis],
                    sizeof(fw::AxisCommandRecord))) {
@@ -296,7 +295,7 @@ MailboxResult FirmwareMailbox::SendAxisCommand(unsigned axis, const AxisCommandP
   return kMailboxOk;
 }
 
-MailboxResult FirmwareMailbox::SendGroupCommand(const std::uint8_t* tmpl, unsigned group,
+MailboxResult FirmwareMailbox::SendGroupCommand(const fw::GroupCommandRecord* tmpl, unsigned group,
                                                 unsigned master_axis, const GroupSpeedParams& s) {
   if (tmpl == nullptr) return kMailboxBadGroupCommand;
   if (group >= 4 || master_axis >= 8) return kMailboxBadSize;
@@ -310,15 +309,17 @@ MailboxResult FirmwareMailbox::SendGroupCommand(const std::uint8_t* tmpl, unsign
   // has taken it, and the reverse.
   std::lock_guard<std::recursive_mutex> master_lock(command_locks_[master_axis]);
 
-  const std::uint8_t code = tmpl[17];
-  std::uint8_t* m = Bytes(staging_.axis_command[master_axis]);
+  const fw::GroupCommandRecord& t = *tmpl;
+  const std::uint8_t code = t.code;
+  fw::SpeedBlock& m = staging_.axis_command[master_axis].speed;
   WriteGroupSpeedBlock(m, s, code);
 
   const GroupFields fields = GroupFieldsOf(code);
   if (fields == GroupFields::kInvalid) return kMailboxBadGroupCommand;
   if (fields == GroupFields::kChangeVel) {
-    m[29] = s.s_dec > 0 ? 1 : 0;
-    std::memset(m + 16, 0, 8);
+    m.profile_type = s.s_dec > 0 ? 1 : 0;
+    m.acceleration = 0;
+    m.deceleration = 0;
   }
 
   const auto post_master = [&]() -> bool {
@@ -330,44 +331,45 @@ MailboxResult FirmwareMailbox::SendGroupCommand(const std::uint8_t* tmpl, unsign
     return true;
   };
 
-  std::uint8_t* rec = Bytes(staging_.group_command[group]);
+  fw::GroupCommandRecord& rec = staging_.group_command[group];
   if (PostsMasterSpeedBlock(fields) && fields != GroupFields::kAddPath) {
     if (!post_master()) return kMailboxNoAck;
   }
   switch (fields) {
     case GroupFields::k3dArc:
-      rec[101] = tmpl[101];
+      rec.axis_index = t.axis_index;
       [[fallthrough]];
     case GroupFields::kArc:
-      CopyArcFields(rec, tmpl);
+      CopyArcFields(rec, t);
       [[fallthrough]];
     case GroupFields::kLine:
-      rec[18] = tmpl[18];
-      CopyLineFields(rec, tmpl);
+      rec.axis_count = t.axis_count;
+      CopyLineFields(rec, t);
       break;
     case GroupFields::kAddPath:
       if (!post_master()) return kMailboxNoAck;
-      if (!BuildPathSegmentCommand(rec, tmpl)) return kMailboxBadPathSegment;
-      rec[100] = tmpl[100];
-      rec[19] = tmpl[19];
+      if (!BuildPathSegmentCommand(rec, t)) return kMailboxBadPathSegment;
+      rec.segment_kind = t.segment_kind;
+      rec.sub_mode = t.sub_mode;
       break;
     case GroupFields::kMember:
-      rec[101] = tmpl[101];
+      rec.axis_index = t.axis_index;
       break;
     case GroupFields::kDrive:
-      rec[101] = tmpl[101];
-      rec[100] = tmpl[100];
+      rec.axis_index = t.axis_index;
+      rec.segment_kind = t.segment_kind;
       break;
     case GroupFields::kSelPath:
-      CopyBytes(rec, tmpl, 20, 27);
-      rec[100] = tmpl[100];
+      rec.end[0] = t.end[0];
+      rec.end[1] = t.end[1];
+      rec.segment_kind = t.segment_kind;
       break;
     case GroupFields::kChangeVel:
     case GroupFields::kNone:
     case GroupFields::kInvalid:
       break;
   }
-  rec[17] = code;
+  rec.code = code;
 
   if (!PostAndWait(pair, &shared_.group_command[group], &staging_.group_command[group],
                    sizeof(fw::GroupCommandRecord))) {

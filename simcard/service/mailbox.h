@@ -60,13 +60,11 @@ struct GroupSpeedParams {
   std::int32_t decel_distance = 0;
 };
 
-inline constexpr std::size_t kGroupTemplateBytes = 104;
-
 // The group record and the master's speed block of one path segment built
 // in `tmpl`, as SendGroupCommand posts them for GPCMD_ADD_PATH, for a
 // segment queued without the handshake; false for a kind that no path
 // segment has.
-bool BuildPathSegment(const std::uint8_t* tmpl, const GroupSpeedParams& speed, fw::GroupCommandRecord& rec,
+bool BuildPathSegment(const fw::GroupCommandRecord& tmpl, const GroupSpeedParams& speed, fw::GroupCommandRecord& rec,
                       fw::SpeedBlock& master);
 inline constexpr std::size_t kSystemDataWords = 32;
 
@@ -92,10 +90,11 @@ class FirmwareMailbox {
   // waits until the firmware has executed it for one cycle.
   MailboxResult SendAxisCommand(unsigned axis, const AxisCommandParams& params, std::uint8_t type);
 
-  // Posts the group command whose code is byte 17 of `tmpl` (104 bytes) for
-  // group `group` (0 to 3); `master_axis` is the axis in the group's first
-  // member slot (0 for a group without members).
-  MailboxResult SendGroupCommand(const std::uint8_t* tmpl, unsigned group, unsigned master_axis,
+  // Posts the group command whose code is that of the template `tmpl`, a
+  // group record of which the command's fields are taken, for group `group`
+  // (0 to 3); `master_axis` is the axis in the group's first member slot (0
+  // for a group without members). No template: kMailboxBadGroupCommand.
+  MailboxResult SendGroupCommand(const fw::GroupCommandRecord* tmpl, unsigned group, unsigned master_axis,
                                  const GroupSpeedParams& speed);
 
   // A system SET with `byte_count` bytes of data (at most 128).

@@ -7,7 +7,9 @@
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
+#include "simcard/protocol/requests.h"
 #include "simcard/service/group_handlers.h"
+#include "simcard/service/request_record.h"
 
 namespace simcard::service {
 namespace {
@@ -17,15 +19,10 @@ constexpr unsigned kRobotMembers = 4;
 constexpr std::uint32_t kNotInitialised = 0x80000000u;
 constexpr std::uint32_t kBadExtDriveMode = 0x800000D8u;
 
-// Template bytes of the jog and external-drive commands.
-constexpr std::size_t kTmplSelector = 100;
-constexpr std::size_t kTmplJogAxis = 101;
-
-// GpMoveRequest and GpArcRequest of the robot moves: the four values,
-// ratios and (arcs) the three centre words, whatever the member count.
-constexpr MoveLayout kRobotLineLayout{0, false, {120, 124, 128, 132, 136, 140, 148}, 146, 52, 116, 84};
-constexpr MoveLayout kRobotArcLayout{kRobotMembers, true, {116, 120, 124, 128, 132, 136, 204}, 152, 52, 168, 172,
-                                     148, 160, 140, 84, false};
+// The robot moves: the four values, ratios and (arcs) the three centre
+// words, whatever the member count.
+constexpr MoveRule kRobotLineRule{0, false, false};
+constexpr MoveRule kRobotArcRule{kRobotMembers, true, false};
 
 std::uint32_t& OpenCount(ApContext* ap) { return ap->open_counts[8 + kRobotGroup]; }
 
@@ -67,29 +64,31 @@ void PostDrive(DeviceContext& dev, IoRequest& req, std::uint8_t code, std::uint8
     return;
   }
   GroupContext& g = dev.groups[kRobotGroup];
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[17] = code;
-  tmpl[kTmplSelector] = selector;
-  tmpl[kTmplJogAxis] = jog_axis;
+  // The jog axis travels as the template's axis index, the mode as its kind.
+  fw::GroupCommandRecord tmpl{};
+  tmpl.code = code;
+  tmpl.segment_kind = selector;
+  tmpl.axis_index = jog_axis;
   const unsigned master = g.members[0].axis;
   // The jog's direction rides in the master's staging record, written
   // under its command lock, which the group command then takes too.
   std::lock_guard<std::recursive_mutex> axis_lock(dev.mailbox->CommandLock(master));
   if (direction != nullptr) dev.mailbox->StagingAxisRecord(master).speed.direction = *direction;
-  req.SetStatus(dev.mailbox->SendGroupCommand(tmpl, kRobotGroup, master, g.speed));
+  req.SetStatus(dev.mailbox->SendGroupCommand(&tmpl, kRobotGroup, master, g.speed));
 }
 
 }  // namespace
 
 void HandleRbSetExtDrive(DeviceContext& dev, IoRequest& req) {
-  const std::int16_t mode = req.Get<std::int16_t>(6);
-  PostDrive(dev, req, GPCMD_RB_SET_EXT_DRIVE, static_cast<std::uint8_t>(mode), mode >= 0 && mode <= 2, req.data[4],
-            nullptr);
+  const RbExtDriveRequest r = RequestRecord<RbExtDriveRequest>(req);
+  PostDrive(dev, req, GPCMD_RB_SET_EXT_DRIVE, static_cast<std::uint8_t>(r.mode), r.mode >= 0 && r.mode <= 2,
+            static_cast<std::uint8_t>(r.jog_axis), nullptr);
 }
 
 void HandleRbJog(DeviceContext& dev, IoRequest& req) {
-  const std::uint8_t direction = req.data[6];
-  PostDrive(dev, req, GPCMD_JOG, 0, true, req.data[4], &direction);
+  const RbJogRequest r = RequestRecord<RbJogRequest>(req);
+  const auto direction = static_cast<std::uint8_t>(r.direction);
+  PostDrive(dev, req, GPCMD_JOG, 0, true, static_cast<std::uint8_t>(r.jog_axis), &direction);
 }
 
 void HandleRbSetMode(DeviceContext& dev, IoRequest& req) {
@@ -101,9 +100,10 @@ void HandleRbSetMode(DeviceContext& dev, IoRequest& req) {
     return;
   }
   // The mode, then one value per member.
+  const RbModeRequest r = RequestRecord<RbModeRequest>(req);
   std::uint32_t words[1 + kRobotMembers] = {};
-  words[0] = req.Get<std::uint16_t>(48);
-  for (unsigned i = 0; i < kRobotMembers; ++i) words[1 + i] = req.Get<std::uint32_t>(16 + 4 * i);
+  words[0] = r.mode;
+  for (unsigned i = 0; i < kRobotMembers; ++i) words[1 + i] = static_cast<std::uint32_t>(r.values[i]);
   req.SetStatus(dev.mailbox->SendSystemCommand(FWP_GP_RB_MODE, static_cast<std::uint8_t>(kRobotGroup), 0, words,
                                                sizeof words));
 }
@@ -129,7 +129,7 @@ void HandleRbOpen(DeviceContext& dev, IoRequest& req) {
       req.SetStatus(status);
       return;
     }
-    const std::uint32_t device_number = req.Get<std::uint32_t>(0);
+    const std::uint32_t device_number = RequestRecord<GpCmdRequest>(req).device_number;
     for (unsigned a = 0; a < kRobotMembers; ++a) {
       g.members[a] = GroupMember{device_number, static_cast<std::uint16_t>(a), a};
     }
@@ -139,7 +139,9 @@ void HandleRbOpen(DeviceContext& dev, IoRequest& req) {
   }
   ++g.open_count;
   if (req.ap != nullptr) ++OpenCount(req.ap);
-  req.Put<std::uint64_t>(8, ServiceGroupIdOf(kRobotGroup));
+  GpCmdRequest r = RequestRecord<GpCmdRequest>(req);
+  r.group_token = ServiceGroupIdOf(kRobotGroup);
+  PutReply(req, r, r.group_token);
 }
 
 void HandleRbClose(DeviceContext& dev, IoRequest& req) {
@@ -179,13 +181,14 @@ void HandleRbMove(DeviceContext& dev, IoRequest& req) {
   }
   std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
   if (RequestRobot(dev, req) == nullptr) return;
-  PostMove(dev, req, kRobotLineLayout, code);
+  PostMove<GpMoveRequest>(dev, req, kRobotLineRule, code);
 }
 
 void HandleRbMoveArc(DeviceContext& dev, IoRequest& req) {
   std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
   if (RequestRobot(dev, req) == nullptr) return;
-  PostMove(dev, req, kRobotArcLayout, req.code == IOCTL_RB_MOVE_ARC_ABS ? GPCMD_RB_MOVE_ARC_ABS : GPCMD_RB_MOVE_ARC);
+  PostMove<GpArcRequest>(dev, req, kRobotArcRule,
+                         req.code == IOCTL_RB_MOVE_ARC_ABS ? GPCMD_RB_MOVE_ARC_ABS : GPCMD_RB_MOVE_ARC);
 }
 
 }  // namespace simcard::service

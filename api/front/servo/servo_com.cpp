@@ -181,7 +181,7 @@ MvxErrorCode RunModbus0066(CServoCom& com, std::uint32_t station, Reading* readi
   const auto select = ModbusRequest(station, kModbusWriteSingle, 0x0062, 0x0002);
   const auto read = ModbusRequest(station, kModbusReadHolding, 0x0066, 4);
   int retries = 0;
-  // Steps 1 and 2: select the position registers; the drive echoes the request.
+  // Select the position registers; the drive echoes the request.
   for (;;) {
     com.Write(select);
     PauseAfterStep();
@@ -193,7 +193,7 @@ MvxErrorCode RunModbus0066(CServoCom& com, std::uint32_t station, Reading* readi
     ++retries;
   }
   retries = 0;
-  // Steps 3 and 4: read them.
+  // Read the selected registers.
   for (;;) {
     com.Write(read);
     PauseAfterStep();

@@ -286,10 +286,10 @@ TEST_F(DriverCard, GroupHandlesReachTheirGroupAndAnAxisFallsBackToItsGroupsError
   // Group 1's firmware refuses a command: its word, and an axis of the group
   // with no error of its own, report it.
   EXPECT_EQ(Mvx_GetLastError(g1), MVX_SUCCESS);
-  std::uint8_t tmpl[simcard::service::kGroupTemplateBytes] = {};
-  tmpl[17] = 109;  // take out axis 7, which is no member
-  tmpl[101] = 7;
-  ASSERT_EQ(card_.ctx().mailbox->SendGroupCommand(tmpl, 1, 0, simcard::service::GroupSpeedParams{}), 0u);
+  simcard::fw::GroupCommandRecord tmpl{};
+  tmpl.code = 109;  // take out axis 7, which is no member
+  tmpl.axis_index = 7;
+  ASSERT_EQ(card_.ctx().mailbox->SendGroupCommand(&tmpl, 1, 0, simcard::service::GroupSpeedParams{}), 0u);
   ASSERT_TRUE(WaitUntil([&] { return Mvx_GetLastError(g1) != MVX_SUCCESS; }));
   const MvxErrorCode group_error = Mvx_GetLastError(g1);
   MvxHandle ax = OpenAxis(3);

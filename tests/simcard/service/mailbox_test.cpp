@@ -145,9 +145,9 @@ TEST(MailboxStopped, AxisCommandAnswersNoAckAndTheNextWritesNothing) {
 TEST(MailboxStopped, GroupAndSystemCommandsAnswerNoAck) {
   auto shared = NewBlock();
   FirmwareMailbox mb(*shared, [] {});  // a processor that never answers
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[17] = 103;  // GPCMD_STOP_DEC
-  EXPECT_EQ(mb.SendGroupCommand(tmpl, 1, 0, GroupSpeedParams{}), kMailboxNoAck);
+  fw::GroupCommandRecord tmpl{};
+  tmpl.code = 103;  // GPCMD_STOP_DEC
+  EXPECT_EQ(mb.SendGroupCommand(&tmpl, 1, 0, GroupSpeedParams{}), kMailboxNoAck);
   EXPECT_EQ(fw::HandshakeState(shared->group_handshake[1]), 3u);
 
   std::uint32_t v = 7;
@@ -242,16 +242,16 @@ TEST(MailboxGroup, AddAxisToAnEmptyGroupStagesButDoesNotPostTheMaster) {
   auto shared = NewBlock();
   AckingFirmware fwsim(*shared);
   FirmwareMailbox mb(*shared, nullptr);
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[17] = 108;  // GPCMD_ADD_AXIS
-  tmpl[101] = 2;
+  fw::GroupCommandRecord tmpl{};
+  tmpl.code = 108;  // GPCMD_ADD_AXIS
+  tmpl.axis_index = 2;
   GroupSpeedParams s;
   s.start_vel = 10;
   s.drive_vel = 20;
   s.trap_acc = 30;
   s.trap_dec = 40;
   s.decel_distance = 50;
-  ASSERT_EQ(mb.SendGroupCommand(tmpl, 0, 0, s), kMailboxOk);
+  ASSERT_EQ(mb.SendGroupCommand(&tmpl, 0, 0, s), kMailboxOk);
   EXPECT_EQ(fwsim.TakenGroupRecord(0).code, 108);
   EXPECT_EQ(fwsim.TakenGroupRecord(0).axis_index, 2);
   EXPECT_EQ(mb.StagingAxisRecord(0).speed.driving_velocity, 20);
@@ -264,17 +264,17 @@ TEST(MailboxGroup, LinePostsTheMasterSpeedBlock) {
   auto shared = NewBlock();
   AckingFirmware fwsim(*shared);
   FirmwareMailbox mb(*shared, nullptr);
-  std::uint8_t tmpl[kGroupTemplateBytes];
-  std::memset(tmpl, 0x11, sizeof(tmpl));
-  tmpl[17] = 97;  // GPCMD_MOVE_LINE
-  tmpl[18] = 2;
+  fw::GroupCommandRecord tmpl;
+  std::memset(&tmpl, 0x11, sizeof(tmpl));
+  tmpl.code = 97;  // GPCMD_MOVE_LINE
+  tmpl.axis_count = 2;
   GroupSpeedParams s;
   s.start_vel = 10;
   s.drive_vel = 20;
   s.s_acc = 60;
   s.s_dec = 0;
   s.trap_acc = 30;
-  ASSERT_EQ(mb.SendGroupCommand(tmpl, 1, 5, s), kMailboxOk);
+  ASSERT_EQ(mb.SendGroupCommand(&tmpl, 1, 5, s), kMailboxOk);
   EXPECT_EQ(shared->axis_command[5].speed.driving_velocity, 20);
   EXPECT_EQ(shared->axis_command[5].speed.acceleration, 60);  // signed > 0 picks the S pair
   EXPECT_EQ(shared->axis_command[5].speed.profile_type, 1);
@@ -291,32 +291,31 @@ TEST(MailboxGroup, PathSegmentKindsOutsideTheTableAreRefusedAfterTheMasterBlock)
   auto shared = NewBlock();
   AckingFirmware fwsim(*shared);
   FirmwareMailbox mb(*shared, nullptr);
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[17] = 115;  // GPCMD_ADD_PATH
+  fw::GroupCommandRecord tmpl{};
+  tmpl.code = 115;  // GPCMD_ADD_PATH
   GroupSpeedParams s;
   s.drive_vel = 1234;
   for (std::uint8_t kind : {130, 131, 0, 200}) {
-    tmpl[100] = kind;
-    EXPECT_EQ(mb.SendGroupCommand(tmpl, 0, 1, s), kMailboxBadPathSegment) << int(kind);
+    tmpl.segment_kind = kind;
+    EXPECT_EQ(mb.SendGroupCommand(&tmpl, 0, 1, s), kMailboxBadPathSegment) << int(kind);
   }
   EXPECT_EQ(shared->axis_command[1].speed.driving_velocity, 1234);
   EXPECT_EQ(fwsim.GroupTakes(0), 0);
 
-  tmpl[100] = 99;  // an arc segment
-  tmpl[16] = 1;
-  tmpl[19] = 2;
-  std::int32_t centre = 4321;
-  std::memcpy(tmpl + 52, &centre, 4);
-  ASSERT_EQ(mb.SendGroupCommand(tmpl, 0, 1, s), kMailboxOk);
+  tmpl.segment_kind = 99;  // an arc segment
+  tmpl.arc_direction = 1;
+  tmpl.sub_mode = 2;
+  tmpl.centre[0] = 4321;
+  ASSERT_EQ(mb.SendGroupCommand(&tmpl, 0, 1, s), kMailboxOk);
   const fw::GroupCommandRecord r = fwsim.TakenGroupRecord(0);
   EXPECT_EQ(r.segment_kind, 99);
   EXPECT_EQ(r.sub_mode, 2);
   EXPECT_EQ(r.arc_direction, 1);
   EXPECT_EQ(r.centre[0], 4321);
 
-  std::uint8_t bad[kGroupTemplateBytes] = {};
-  bad[17] = 7;
-  EXPECT_EQ(mb.SendGroupCommand(bad, 0, 1, s), kMailboxBadGroupCommand);
+  fw::GroupCommandRecord bad{};
+  bad.code = 7;
+  EXPECT_EQ(mb.SendGroupCommand(&bad, 0, 1, s), kMailboxBadGroupCommand);
   EXPECT_EQ(mb.SendGroupCommand(nullptr, 0, 1, s), kMailboxBadGroupCommand);
 }
 
@@ -432,9 +431,9 @@ TEST(MailboxWithFirmware, StoppedCycleAnswersTheBoundedWaitError) {
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(card.mailbox.SendAxisCommand(0, p, 12), kMailboxNoAck);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::microseconds(10001 * 100));
-  std::uint8_t tmpl[kGroupTemplateBytes] = {};
-  tmpl[17] = 110;  // GPCMD_RESET_ERROR
-  EXPECT_EQ(card.mailbox.SendGroupCommand(tmpl, 0, 0, GroupSpeedParams{}), kMailboxNoAck);
+  fw::GroupCommandRecord tmpl{};
+  tmpl.code = 110;  // GPCMD_RESET_ERROR
+  EXPECT_EQ(card.mailbox.SendGroupCommand(&tmpl, 0, 0, GroupSpeedParams{}), kMailboxNoAck);
   // System commands do not wait for the cycle.
   std::uint32_t out[1] = {};
   EXPECT_EQ(card.mailbox.ReadSystemParameter(FWP_DEV_FW_VERSION, 0, 0, 1, out), MVX_SUCCESS);
