@@ -1,6 +1,8 @@
 // The card service started through the service manager: its status
 // reports, the firmware cycle, stop and shutdown, and the ring simulator of
 // the master-ring models.
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +126,44 @@ TEST(ServiceRun, RingModelStartsTheSimulatorAndEndsItAtStop) {
   EXPECT_EQ(parent, static_cast<long>(card.pid()));
   EXPECT_NE(text.find("stopped " + std::to_string(sim_pid)), std::string::npos);
   EXPECT_FALSE(platform::IsProcessAlive(static_cast<pid_t>(sim_pid)));
+}
+
+// A platform root so long that the card's pipe socket does not fit a socket
+// address: the card cannot make its pipe, so it refuses to start. It never
+// reports running, says why in its output and its event log, and ends with
+// its own exit code, in its last status as in its process's exit.
+TEST(ServiceRun, ACardThatCannotMakeItsPipeRefusesToStart) {
+  constexpr int kStartFailedExit = 11;  // the program's code of a refused start
+  svctest::ServiceRoot root;
+  const std::filesystem::path long_root = root.path() / std::string(120, 'r');
+  ASSERT_TRUE(std::filesystem::create_directories(long_root));
+  ::setenv("MVX_ROOT", long_root.c_str(), 1);  // the temporary root restores it
+  const std::string name = "KrvTessaSvcVRN9641M(0)";
+  ASSERT_EQ(svctest::RunService({"-Install", "-N", "VRN-9641", "-B", "0"}).exit_code, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(platform::StartService(name, &pid), 0);
+  const int status = svctest::WaitChild(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kStartFailedExit);
+
+  const auto h = platform::ReadServiceHistory(name);
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[0].state, ServiceState::kStartPending);
+  EXPECT_EQ(h[1].state, ServiceState::kStopped);
+  EXPECT_EQ(h[1].exit_code, platform::kExitServiceSpecific);
+  EXPECT_EQ(h[1].specific_exit_code, static_cast<std::uint32_t>(kStartFailedExit));
+  platform::ServiceStatus s;
+  ASSERT_EQ(platform::QueryServiceStatus(name, &s), 0);
+  EXPECT_EQ(s.state, ServiceState::kStopped);
+
+  EXPECT_EQ(svctest::CountEvents("CreateNamedPipe failed with " + std::to_string(ENAMETOOLONG)), 1);
+  EXPECT_TRUE(HasEventStarting("Start Device thread failed failed with "));
+  EXPECT_TRUE(HasEventStarting("Service stop failed with "));
+  EXPECT_EQ(svctest::CountEvents("service runing"), 0);
+  const std::string out = svctest::ReadAll(long_root / "log" / (name + ".out"));
+  EXPECT_NE(out.find("cannot create the pipe: socket path "), std::string::npos) << out;
+  EXPECT_EQ(out.find("awaiting client connection"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(long_root / "pipes" / "KrvTessa" / "0xa7000000"));
 }
 
 TEST(ServiceRun, StopWhileClientsHoldTheDeviceOpen) {
