@@ -1,6 +1,9 @@
 // The card service started through the service manager: its status
 // reports, the firmware cycle, stop and shutdown, and the ring simulator of
 // the master-ring models.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -9,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ipc/shared_section.h"
 #include "platform/registry/event_log.h"
+#include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
@@ -164,6 +169,56 @@ TEST(ServiceRun, ACardThatCannotMakeItsPipeRefusesToStart) {
   EXPECT_NE(out.find("cannot create the pipe: socket path "), std::string::npos) << out;
   EXPECT_EQ(out.find("awaiting client connection"), std::string::npos) << out;
   EXPECT_FALSE(std::filesystem::exists(long_root / "pipes" / "KrvTessa" / "0xa7000000"));
+}
+
+// Everything the platform makes under a root is its owner's and its group's
+// only, even where the umask would let the world in: directories 0770, the
+// registry with its WAL and index files 0660, the other files without a bit
+// for others. A running card with a client makes them all, as does a shared
+// section, the serial links directory and the event log.
+TEST(ServiceRun, EverythingUnderTheRootIsOwnerAndGroupOnly) {
+  struct Umask {
+    mode_t previous = ::umask(0);
+    ~Umask() { ::umask(previous); }
+  } open_umask;
+  svctest::ServiceRoot root;
+  {
+    RunningCard card("VRN-9641", 0, 0xA7000000u, "KrvTessaSvcVRN9641M(0)");
+    ASSERT_TRUE(card.running());
+    auto pipe = svctest::Connect(card.number());
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(svctest::DevOpen(*pipe, card.number()).status, platform::IpcStatus::kOk);
+    ASSERT_NE(platform::SharedSection::Open("ModesTest", 64), nullptr);
+    platform::RootSubdir("dev");
+    // The registry's WAL and index files exist while a connection is open.
+    ASSERT_EQ(platform::RegistryKey::Create("Modes", nullptr), platform::RegStatus::kOk);
+    struct Want {
+      const char* file;
+      mode_t mode;
+    } exact[] = {{"registry.db", 0660}, {"registry.db-wal", 0660}, {"registry.db-shm", 0660},
+                 {"services", 0770},    {"log", 0770},             {"pipes", 0770},
+                 {"pipes/KrvTessa", 0770}, {"pipes/KrvTessa/0xa7000000", 0660}, {"dev", 0770},
+                 {"sections", 0770}};
+    for (const Want& w : exact) {
+      struct stat st {};
+      ASSERT_EQ(::lstat((root.path() / w.file).c_str(), &st), 0) << w.file;
+      EXPECT_EQ(st.st_mode & 07777, w.mode) << w.file;
+    }
+    EXPECT_EQ(card.Stop(), 0);
+  }
+  std::vector<std::string> seen;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.path())) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(e.path().c_str(), &st), 0) << e.path();
+    if (S_ISLNK(st.st_mode)) continue;
+    seen.push_back(e.path().lexically_relative(root.path()).string());
+    EXPECT_EQ(st.st_mode & S_IRWXO, 0u) << seen.back() << " has mode " << std::oct << (st.st_mode & 07777);
+  }
+  // The files of every kind were there to be checked.
+  for (const char* f : {"objects", "log/events.log", "log/KrvTessaSvcVRN9641M(0).out",
+                        "services/KrvTessaSvcVRN9641M(0).status", "services/KrvTessaSvcVRN9641M(0).pid",
+                        "services/KrvTessaSvcVRN9641M(0).history", "sections/ModesTest"})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), f), seen.end()) << f << " in " << ::testing::PrintToString(seen);
 }
 
 TEST(ServiceRun, StopWhileClientsHoldTheDeviceOpen) {
