@@ -1,5 +1,8 @@
 #include "platform/core/root.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +16,21 @@ std::filesystem::path Root() {
   return std::filesystem::path("/var/lib/mvx");
 }
 
+bool MakePrivateDirectories(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return true;
+  const std::filesystem::path parent = dir.parent_path();
+  if (!parent.empty() && parent != dir && !MakePrivateDirectories(parent)) return false;
+  if (::mkdir(dir.c_str(), kPrivateDirMode) == 0) {
+    ::chmod(dir.c_str(), kPrivateDirMode);  // the umask may have taken bits off
+    return true;
+  }
+  return errno == EEXIST && std::filesystem::is_directory(dir, ec);
+}
+
 std::filesystem::path RootSubdir(const std::string& name) {
   std::filesystem::path dir = Root() / name;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  MakePrivateDirectories(dir);
   return dir;
 }
 

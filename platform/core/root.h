@@ -14,6 +14,17 @@ std::filesystem::path Root();
 // A directory below the root, created (with its parents) when missing.
 std::filesystem::path RootSubdir(const std::string& name);
 
+// What the platform makes under the root is its owner's and its group's
+// only: directories 0770, files 0660 (set exactly where group members must
+// write, as the registry's files; else asked for at creation).
+inline constexpr unsigned kPrivateDirMode = 0770;
+inline constexpr unsigned kPrivateFileMode = 0660;
+
+// Creates dir and each missing parent with kPrivateDirMode, whatever the
+// umask; levels that exist are left as they are. False when dir is not a
+// directory afterwards.
+bool MakePrivateDirectories(const std::filesystem::path& dir);
+
 // A short hash of the root's absolute path, carried by the names of POSIX
 // shared-memory objects so that two roots never share an object.
 std::string RootTag();

@@ -302,7 +302,7 @@ EventDomain* SharedEventTable(IpcError* err) {
   auto& tables = Tables();
   auto it = tables.find(key);
   if (it != tables.end()) return it->second;
-  std::filesystem::create_directories(root, ec);
+  MakePrivateDirectories(root);
   SharedTable* table = MapTable(root / "objects", err);
   if (table != nullptr) tables.emplace(key, table);
   return table;

@@ -42,7 +42,7 @@ bool MakeAddress(const std::filesystem::path& path, sockaddr_un* addr, socklen_t
   std::memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
   if (text.size() >= sizeof addr->sun_path) {
-    Fail(err, IpcStatus::kBadName, 0,
+    Fail(err, IpcStatus::kBadName, ENAMETOOLONG,
          "socket path " + text + " is longer than the " +
              std::to_string(sizeof addr->sun_path - 1) + " bytes a socket address holds");
     return false;
@@ -157,9 +157,8 @@ IpcStatus ReceiveMessage(int fd, void* buffer, std::size_t capacity, std::size_t
 
 // Creates each missing directory from <root>/pipes down to dir, mode 0770.
 bool MakeSocketDirectories(const std::filesystem::path& dir, IpcError* err) {
-  std::error_code ec;
   std::filesystem::path pipes = Root() / "pipes";
-  std::filesystem::create_directories(Root(), ec);
+  MakePrivateDirectories(Root());
   std::filesystem::path current = pipes;
   std::filesystem::path rel = dir.lexically_relative(pipes);
   std::vector<std::filesystem::path> levels{pipes};

@@ -1,6 +1,8 @@
 #include "platform/registry/registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -35,14 +37,34 @@ bool Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool InitSchema(sqlite3* db) {
-  // journal_mode is a property of the file; asking again is harmless.
+// The one-row answer of a query as text ("" when none or on failure).
+std::string QueryText(sqlite3* db, const char* sql) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr) != SQLITE_OK) return false;
-  int rc = sqlite3_step(st);
+  std::string out;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(st, 0);
+    if (t != nullptr) out = reinterpret_cast<const char*>(t);
+  }
   sqlite3_finalize(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+  return out;
+}
+
+// Whether the tables and the root key are there; a plain read, which in WAL
+// mode never waits on a writer.
+bool SchemaReady(sqlite3* db) {
+  return QueryText(db, "PRAGMA journal_mode") == "wal" &&
+         QueryText(db,
+                   "SELECT count(*) FROM sqlite_master WHERE name IN ('keys', 'vals', 'keys_by_parent')") == "3" &&
+         QueryText(db, "SELECT count(*) FROM keys WHERE id = 1") == "1";
+}
+
+bool InitSchema(sqlite3* db) {
   if (!Exec(db, "PRAGMA foreign_keys=ON")) return false;
+  // A new connection to a made registry only reads, so that a process that
+  // starts while another holds a write transaction is not held up by it.
+  if (SchemaReady(db)) return true;
+  // journal_mode is a property of the file; asking again is harmless.
+  if (QueryText(db, "PRAGMA journal_mode=WAL") != "wal") return false;
   if (!Exec(db, "BEGIN IMMEDIATE")) return false;
   bool ok = Exec(db,
                  "CREATE TABLE IF NOT EXISTS keys("
@@ -75,8 +97,16 @@ std::shared_ptr<Db> Connect() {
   }
   std::lock_guard<std::mutex> lock(g_cache_mu);
   if (g_cache && g_cache->file == file && g_cache->pid == getpid()) return g_cache;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  MakePrivateDirectories(std::filesystem::path(file).parent_path());
+  // Made here, owner and group only (readers of the group write the shared
+  // index too); SQLite gives its WAL and index files the database's mode.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size == 0 && (st.st_mode & 07777) != kPrivateFileMode)
+      ::fchmod(fd, kPrivateFileMode);
+    ::close(fd);
+  }
   auto db = std::make_shared<Db>();
   db->file = file;
   db->pid = getpid();
@@ -129,14 +159,21 @@ class Stmt {
   bool ok_ = false;
 };
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back unless committed.
+// BEGIN IMMEDIATE ... COMMIT, rolled back unless committed. The begin waits
+// at most the busy time-out for another process's write transaction.
 class WriteTxn {
  public:
-  explicit WriteTxn(sqlite3* db) : db_(db) { open_ = Exec(db_, "BEGIN IMMEDIATE"); }
+  explicit WriteTxn(sqlite3* db) : db_(db) {
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    open_ = rc == SQLITE_OK;
+    busy_ = (rc & 0xFF) == SQLITE_BUSY;
+  }
   ~WriteTxn() {
     if (open_) Exec(db_, "ROLLBACK");
   }
   bool ok() const { return open_; }
+  // Why the transaction did not begin: kBusy while another writer holds it.
+  RegStatus failure() const { return busy_ ? RegStatus::kBusy : RegStatus::kFailed; }
   bool Commit() {
     if (!open_) return false;
     open_ = false;
@@ -148,6 +185,7 @@ class WriteTxn {
  private:
   sqlite3* db_;
   bool open_ = false;
+  bool busy_ = false;
 };
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -242,6 +280,7 @@ const char* RegStatusText(RegStatus s) {
     case RegStatus::kMoreData: return "buffer too small";
     case RegStatus::kHasSubkeys: return "key has subkeys";
     case RegStatus::kInvalid: return "invalid path, name or value";
+    case RegStatus::kBusy: return "registry busy: another process holds a write transaction";
     case RegStatus::kFailed: return "registry database failure";
   }
   return "unknown";
@@ -298,7 +337,7 @@ RegStatus RegistryKey::Create(std::string_view path, RegistryKey* out, bool* cre
   if (!db) return RegStatus::kFailed;
   std::lock_guard<std::mutex> lock(db->mu);
   WriteTxn txn(db->handle);
-  if (!txn.ok()) return RegStatus::kFailed;
+  if (!txn.ok()) return txn.failure();
   std::int64_t id = kRootId;
   std::string stored = kRootName;
   bool made = false;
@@ -343,7 +382,7 @@ RegStatus RegistryKey::Delete(std::string_view path, bool tree) {
   if (!db) return RegStatus::kFailed;
   std::lock_guard<std::mutex> lock(db->mu);
   WriteTxn txn(db->handle);
-  if (!txn.ok()) return RegStatus::kFailed;
+  if (!txn.ok()) return txn.failure();
   std::int64_t id = 0;
   RegStatus s = FindKey(db->handle, JoinPath(parts), &id, nullptr);
   if (s != RegStatus::kOk) return s;
@@ -420,7 +459,7 @@ RegStatus RegistryKey::WriteValue(std::string_view name, RegType type, const voi
   std::lock_guard<std::mutex> lock(impl_->db->mu);
   sqlite3* db = impl_->db->handle;
   WriteTxn txn(db);
-  if (!txn.ok()) return RegStatus::kFailed;
+  if (!txn.ok()) return txn.failure();
   RegStatus alive = KeyAlive(db, impl_->id);
   if (alive != RegStatus::kOk) return alive;
   Stmt st(db,
@@ -452,7 +491,7 @@ RegStatus RegistryKey::DeleteValue(std::string_view name) {
   std::lock_guard<std::mutex> lock(impl_->db->mu);
   sqlite3* db = impl_->db->handle;
   WriteTxn txn(db);
-  if (!txn.ok()) return RegStatus::kFailed;
+  if (!txn.ok()) return txn.failure();
   Stmt st(db, "DELETE FROM vals WHERE key = ? AND name = ?");
   st.Bind(1, impl_->id).Bind(2, name);
   if (st.Step() != SQLITE_DONE) return RegStatus::kFailed;

@@ -30,6 +30,7 @@ enum class RegStatus {
   kMoreData,   // the caller's buffer is too small; the size needed is reported
   kHasSubkeys, // a key with subkeys cannot be deleted without its tree
   kInvalid,    // a malformed path or name
+  kBusy,       // a write waited its bounded time for another process's write transaction
   kFailed,     // the database could not be opened, read or written
 };
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/core/root.h"
+
 extern char** environ;
 
 namespace platform {
@@ -41,7 +43,7 @@ int SpawnProgram(const std::string& program, const std::vector<std::string>& arg
   }
   if (!options.stdin_path.empty()) posix_spawn_file_actions_addopen(&actions, 0, options.stdin_path.c_str(), O_RDONLY, 0);
   if (!options.stdout_path.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, kPrivateFileMode);
   }
   if (options.stderr_to_stdout) posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);

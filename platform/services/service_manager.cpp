@@ -28,6 +28,7 @@ int FromReg(RegStatus s) {
     case RegStatus::kInvalid: return EINVAL;
     case RegStatus::kMoreData: return EOVERFLOW;
     case RegStatus::kHasSubkeys: return ENOTEMPTY;
+    case RegStatus::kBusy: return EBUSY;
     case RegStatus::kFailed: return kErrorManagerUnavailable;
   }
   return kErrorManagerUnavailable;

@@ -62,7 +62,7 @@ int WriteWhole(int fd, const std::string& text) {
 // Write to a temporary file in the same directory, then rename over.
 int ReplaceFile(const std::filesystem::path& path, const std::string& text) {
   std::string tmp = path.string() + ".tmp." + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0) return errno;
   int err = WriteWhole(fd, text);
   if (::close(fd) != 0 && err == 0) err = errno;
@@ -107,7 +107,7 @@ int WriteServiceStatusFile(const std::string& name, const ServiceStatus& status,
     // The history line goes first, so a reader that already sees this status
     // in the status file always finds it in the history too. One write on an
     // O_APPEND descriptor: lines never interleave.
-    int fd = ::open(ServiceHistoryPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(ServiceHistoryPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFileMode);
     if (fd < 0) return errno;
     int err = WriteWhole(fd, line);
     ::close(fd);

@@ -43,6 +43,9 @@ inline constexpr std::uint32_t kServiceOwnProcess = 0x10;
 inline constexpr std::uint32_t kStartAuto = 2;
 inline constexpr std::uint32_t kStartDemand = 3;
 inline constexpr std::uint32_t kErrorControlNormal = 1;
+// The exit code of a service that ended on an error of its own, which
+// specific_exit_code then holds.
+inline constexpr std::uint32_t kExitServiceSpecific = 1066;
 
 struct ServiceStatus {
   std::uint32_t service_type = kServiceOwnProcess;

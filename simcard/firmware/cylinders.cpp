@@ -213,6 +213,10 @@ FwResult Firmware::CylinderCommand(SystemCommandBlock& c, bool set, std::uint32_
       ch.stop_request = 0;
       ch.done_timer[t] = b.done_time;
       ch.alarm_timer[t] = b.alarm_time;
+      // The stroke shows from its acceptance: a status read (or a wait) in
+      // the caller's thread before the next cycle's output step must not
+      // see the previous stroke's end, or an idle 0, as this one done.
+      ch.status = t == 1 ? kCylMovingForward : kCylMovingBackward;
       return MVX_SUCCESS;
     }
     case FWP_CYL_STOP:

@@ -17,6 +17,7 @@ enum SvcExitCode : int {
   SVC_EXIT_INSTALL_FAILED = 8,
   SVC_EXIT_UNINSTALL_FAILED = 9,
   SVC_EXIT_DISPATCHER_FAILED = 10,
+  SVC_EXIT_START_FAILED = 11,  // the service refused to start (its error events say why)
 };
 
 enum class Role {

@@ -1,6 +1,8 @@
 #include "simcard/service/device_context.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/protocol/group_commands.h"
 #include "simcard/protocol/pipe_frame.h"
+#include "simcard/service/event_report.h"
 #include "simcard/service/pipe_server.h"
 #include "simcard/service/service_names.h"
 
@@ -183,13 +186,21 @@ void FreeDeviceContext(DeviceContext* ctx) {
 
 bool StartDeviceThreads(DeviceContext* ctx) {
   if (ctx == nullptr || !ctx->device_event) return false;
+  // The pipe listens before anything starts and before the service reports
+  // running: a card that no client can reach refuses to start, with the
+  // reason in its output and an error event.
+  platform::IpcError pipe_error;
+  if (!OpenPipeListener(ctx, &pipe_error)) {
+    std::fprintf(stderr, "\nPipe Server: cannot create the pipe: %s\n", pipe_error.message().c_str());
+    std::fflush(stderr);
+    errno = pipe_error.sys_errno != 0 ? pipe_error.sys_errno : EINVAL;
+    ReportServiceEvent(ServiceEventType::kError, "CreateNamedPipe");
+    return false;
+  }
   try {
     ctx->device_thread_running = true;
     ctx->event_thread = std::thread(DeviceEventThread, ctx);
     ctx->listener_running = true;
-    // The pipe listens before the service reports running; a failure here
-    // is retried by the listener thread, as a late pipe was before.
-    OpenPipeListener(ctx);
     ctx->listener_thread = std::thread(PipeListenerThread, ctx);
   } catch (...) {
     return false;

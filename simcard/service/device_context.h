@@ -178,7 +178,9 @@ bool InitDeviceContext(std::uint32_t device_number, DeviceContext* context);
 // Frees the context and its memory. Call only after StopDeviceThreads.
 void FreeDeviceContext(DeviceContext* context);
 
-// Starts the device event thread and the pipe listener.
+// Creates the card's pipe, then starts the device event thread and the pipe
+// listener. False, with an error event, when the pipe cannot be created
+// (then no thread runs) or a thread cannot be started.
 bool StartDeviceThreads(DeviceContext* context);
 // Stops accepting connections, ends the open ones (each connection undoes
 // its opens as it ends), ends the device event thread, and waits for all of

@@ -141,10 +141,13 @@ void ReapEndedConnections(DeviceContext* ctx) {
 
 }  // namespace
 
-bool OpenPipeListener(DeviceContext* ctx) {
+bool OpenPipeListener(DeviceContext* ctx, platform::IpcError* err) {
   char pipe_name[kPipeNameBufferSize];
-  if (!BuildPipeName(ctx->device_number, pipe_name, sizeof pipe_name)) return false;
-  std::unique_ptr<platform::PipeListener> listener = platform::PipeListener::Create(pipe_name);
+  if (!BuildPipeName(ctx->device_number, pipe_name, sizeof pipe_name)) {
+    if (err != nullptr) *err = {platform::IpcStatus::kBadName, 0, "no pipe name for the device number"};
+    return false;
+  }
+  std::unique_ptr<platform::PipeListener> listener = platform::PipeListener::Create(pipe_name, err);
   if (!listener) return false;
   std::lock_guard<std::mutex> lock(ctx->threads_lock);
   if (!ctx->listener) ctx->listener = std::move(listener);

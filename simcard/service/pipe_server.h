@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ipc/ipc_status.h"
 #include "simcard/protocol/pipe_frame.h"
 
 namespace simcard::service {
@@ -18,9 +19,10 @@ inline constexpr std::size_t kFrameHeaderSize = ::simcard::kPipeFrameHeaderSize;
 inline constexpr std::size_t kMaxReplySize = ::simcard::kMaxReplySize;
 
 // Creates the card's listening pipe, so that a client connecting as soon as
-// the service reports running is queued rather than refused. False when the
-// pipe cannot be created now; the listener thread then tries again itself.
-bool OpenPipeListener(DeviceContext* context);
+// the service reports running is queued rather than refused. False, with the
+// reason in *err, when the pipe cannot be created: the service then refuses
+// to start, since a card nobody can reach must not report running.
+bool OpenPipeListener(DeviceContext* context, platform::IpcError* err = nullptr);
 
 // Runs until the listener running flag is cleared (StopDeviceThreads).
 void PipeListenerThread(DeviceContext* context);

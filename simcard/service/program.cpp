@@ -103,7 +103,7 @@ int RunAsService(const std::vector<std::string>& args) {
     ReportServiceEvent(ServiceEventType::kError, "StartServiceCtrlDispatcher is failed");
     return SVC_EXIT_DISPATCHER_FAILED;
   }
-  return SVC_EXIT_OK;
+  return ServiceExitCode();
 }
 
 }  // namespace

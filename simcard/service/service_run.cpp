@@ -11,6 +11,7 @@
 #include "platform/services/process.h"
 #include "platform/services/service_dispatcher.h"
 #include "simcard/firmware/motion_thread.h"
+#include "simcard/service/command_line.h"
 #include "simcard/service/device_context.h"
 #include "simcard/service/event_report.h"
 #include "simcard/service/service_names.h"
@@ -45,6 +46,7 @@ class ControlPort {
 };
 
 std::atomic<std::uint32_t> g_device_number{0};
+std::atomic<int> g_exit_code{SVC_EXIT_OK};
 std::mutex g_port_mutex;
 ControlPort* g_control_port = nullptr;
 
@@ -53,6 +55,7 @@ struct RunState {
   platform::ServiceStatusHandle* status_handle = nullptr;
   platform::ServiceStatus status;
   std::uint32_t check_point = 1;
+  int exit_code = SVC_EXIT_OK;  // a failed start stops with its own code, never as a success
   std::unique_ptr<fw::MotionThread> motion;
   platform::ChildProcess simulator;
 };
@@ -61,8 +64,8 @@ void Report(RunState& rs, platform::ServiceState state) {
   rs.status.service_type = platform::kServiceOwnProcess;
   rs.status.controls_accepted = platform::kAcceptStop | platform::kAcceptShutdown;
   rs.status.state = state;
-  rs.status.exit_code = 0;
-  rs.status.specific_exit_code = 0;
+  rs.status.exit_code = rs.exit_code == SVC_EXIT_OK ? 0 : platform::kExitServiceSpecific;
+  rs.status.specific_exit_code = static_cast<std::uint32_t>(rs.exit_code);
   if (state == platform::ServiceState::kStartPending || state == platform::ServiceState::kStopPending) {
     rs.status.wait_hint_ms = kPendingWaitHintMs;
     rs.status.check_point = rs.check_point++;
@@ -172,6 +175,7 @@ void Teardown(RunState& rs, DeviceContext* context) {
 
 void SetServedDeviceNumber(std::uint32_t device_number) { g_device_number = device_number; }
 std::uint32_t ServedDeviceNumber() { return g_device_number.load(); }
+int ServiceExitCode() { return g_exit_code.load(); }
 
 void ServiceCtrlHandler(std::uint32_t control) {
   char text[kEventMessageSize];
@@ -190,8 +194,13 @@ void ServiceMain() {
   }
   RunState rs;
   DeviceContext* context = nullptr;
-  if (Start(rs, context)) ControlLoop(rs, port, context);
+  if (Start(rs, context)) {
+    ControlLoop(rs, port, context);
+  } else {
+    rs.exit_code = SVC_EXIT_START_FAILED;
+  }
   Teardown(rs, context);
+  g_exit_code = rs.exit_code;
   std::lock_guard<std::mutex> lock(g_port_mutex);
   g_control_port = nullptr;
 }

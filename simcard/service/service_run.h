@@ -12,6 +12,9 @@ std::uint32_t ServedDeviceNumber();
 // ring simulator of the master-ring models), reports running, serves
 // controls until stop or shutdown, and takes everything down again.
 void ServiceMain();
+// What the service routine ended with: SVC_EXIT_OK, or SVC_EXIT_START_FAILED
+// when the card could not be brought up. The process exits with it.
+int ServiceExitCode();
 
 // Logs the control and hands stop, pause, continue, interrogate and
 // shutdown to ServiceMain's control loop.

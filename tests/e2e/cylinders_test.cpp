@@ -108,6 +108,8 @@ TEST_F(CylinderE2E, ForwardOnATimeBackOnAnInputAndAnAlarmWhenNoInputComes) {
   EXPECT_TRUE(WaitOutputs(ax, 0, 0));  // done: both outputs off
 
   ASSERT_EQ(Mvx_CYLMove(cyl, 0), MVX_SUCCESS);
+  // Moving from the move's answer on, not still at the forward end.
+  EXPECT_EQ(Status(cyl), kMovingBackward);
   EXPECT_TRUE(WaitOutputs(ax, 0, 1));
   EXPECT_EQ(Status(cyl), kMovingBackward);
   EXPECT_FALSE(svctest::WaitFor([&] { return Status(cyl) != kMovingBackward; }, 300));  // waits for its input

@@ -1,13 +1,20 @@
 // The card service started through the service manager: its status
 // reports, the firmware cycle, stop and shutdown, and the ring simulator of
 // the master-ring models.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/ipc/shared_section.h"
 #include "platform/registry/event_log.h"
+#include "platform/registry/registry.h"
 #include "platform/services/service_manager.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
@@ -124,6 +131,94 @@ TEST(ServiceRun, RingModelStartsTheSimulatorAndEndsItAtStop) {
   EXPECT_EQ(parent, static_cast<long>(card.pid()));
   EXPECT_NE(text.find("stopped " + std::to_string(sim_pid)), std::string::npos);
   EXPECT_FALSE(platform::IsProcessAlive(static_cast<pid_t>(sim_pid)));
+}
+
+// A platform root so long that the card's pipe socket does not fit a socket
+// address: the card cannot make its pipe, so it refuses to start. It never
+// reports running, says why in its output and its event log, and ends with
+// its own exit code, in its last status as in its process's exit.
+TEST(ServiceRun, ACardThatCannotMakeItsPipeRefusesToStart) {
+  constexpr int kStartFailedExit = 11;  // the program's code of a refused start
+  svctest::ServiceRoot root;
+  const std::filesystem::path long_root = root.path() / std::string(120, 'r');
+  ASSERT_TRUE(std::filesystem::create_directories(long_root));
+  ::setenv("MVX_ROOT", long_root.c_str(), 1);  // the temporary root restores it
+  const std::string name = "KrvTessaSvcVRN9641M(0)";
+  ASSERT_EQ(svctest::RunService({"-Install", "-N", "VRN-9641", "-B", "0"}).exit_code, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(platform::StartService(name, &pid), 0);
+  const int status = svctest::WaitChild(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kStartFailedExit);
+
+  const auto h = platform::ReadServiceHistory(name);
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[0].state, ServiceState::kStartPending);
+  EXPECT_EQ(h[1].state, ServiceState::kStopped);
+  EXPECT_EQ(h[1].exit_code, platform::kExitServiceSpecific);
+  EXPECT_EQ(h[1].specific_exit_code, static_cast<std::uint32_t>(kStartFailedExit));
+  platform::ServiceStatus s;
+  ASSERT_EQ(platform::QueryServiceStatus(name, &s), 0);
+  EXPECT_EQ(s.state, ServiceState::kStopped);
+
+  EXPECT_EQ(svctest::CountEvents("CreateNamedPipe failed with " + std::to_string(ENAMETOOLONG)), 1);
+  EXPECT_TRUE(HasEventStarting("Start Device thread failed failed with "));
+  EXPECT_TRUE(HasEventStarting("Service stop failed with "));
+  EXPECT_EQ(svctest::CountEvents("service runing"), 0);
+  const std::string out = svctest::ReadAll(long_root / "log" / (name + ".out"));
+  EXPECT_NE(out.find("cannot create the pipe: socket path "), std::string::npos) << out;
+  EXPECT_EQ(out.find("awaiting client connection"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(long_root / "pipes" / "KrvTessa" / "0xa7000000"));
+}
+
+// Everything the platform makes under a root is its owner's and its group's
+// only, even where the umask would let the world in: directories 0770, the
+// registry with its WAL and index files 0660, the other files without a bit
+// for others. A running card with a client makes them all, as does a shared
+// section, the serial links directory and the event log.
+TEST(ServiceRun, EverythingUnderTheRootIsOwnerAndGroupOnly) {
+  struct Umask {
+    mode_t previous = ::umask(0);
+    ~Umask() { ::umask(previous); }
+  } open_umask;
+  svctest::ServiceRoot root;
+  {
+    RunningCard card("VRN-9641", 0, 0xA7000000u, "KrvTessaSvcVRN9641M(0)");
+    ASSERT_TRUE(card.running());
+    auto pipe = svctest::Connect(card.number());
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(svctest::DevOpen(*pipe, card.number()).status, platform::IpcStatus::kOk);
+    ASSERT_NE(platform::SharedSection::Open("ModesTest", 64), nullptr);
+    platform::RootSubdir("dev");
+    // The registry's WAL and index files exist while a connection is open.
+    ASSERT_EQ(platform::RegistryKey::Create("Modes", nullptr), platform::RegStatus::kOk);
+    struct Want {
+      const char* file;
+      mode_t mode;
+    } exact[] = {{"registry.db", 0660}, {"registry.db-wal", 0660}, {"registry.db-shm", 0660},
+                 {"services", 0770},    {"log", 0770},             {"pipes", 0770},
+                 {"pipes/KrvTessa", 0770}, {"pipes/KrvTessa/0xa7000000", 0660}, {"dev", 0770},
+                 {"sections", 0770}};
+    for (const Want& w : exact) {
+      struct stat st {};
+      ASSERT_EQ(::lstat((root.path() / w.file).c_str(), &st), 0) << w.file;
+      EXPECT_EQ(st.st_mode & 07777, w.mode) << w.file;
+    }
+    EXPECT_EQ(card.Stop(), 0);
+  }
+  std::vector<std::string> seen;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.path())) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(e.path().c_str(), &st), 0) << e.path();
+    if (S_ISLNK(st.st_mode)) continue;
+    seen.push_back(e.path().lexically_relative(root.path()).string());
+    EXPECT_EQ(st.st_mode & S_IRWXO, 0u) << seen.back() << " has mode " << std::oct << (st.st_mode & 07777);
+  }
+  // The files of every kind were there to be checked.
+  for (const char* f : {"objects", "log/events.log", "log/KrvTessaSvcVRN9641M(0).out",
+                        "services/KrvTessaSvcVRN9641M(0).status", "services/KrvTessaSvcVRN9641M(0).pid",
+                        "services/KrvTessaSvcVRN9641M(0).history", "sections/ModesTest"})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), f), seen.end()) << f << " in " << ::testing::PrintToString(seen);
 }
 
 TEST(ServiceRun, StopWhileClientsHoldTheDeviceOpen) {

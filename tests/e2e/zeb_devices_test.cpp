@@ -301,12 +301,13 @@ TEST_F(ZebDevicesE2E, AnAxisOutputPushedFromTheImageAndACylinderStrokeATaskWaits
   // The host creates and configures the cylinder and watches its strokes.
   std::unique_ptr<Host> host;
   ASSERT_EQ(zebtest::StartHost(&host, config), "ZEB_Initialize: 0x00000000");
-  auto task = zebtest::StartTask({"cylstatus", "9", "cylmove", "9", "1", "cylstarted", "9", "wait", "9", "8",
-                                  "cylstatus", "9", "exitprocess"});
+  // The wait follows the move at once: the stroke shows from the move's
+  // acceptance, so the wait ends with it, not on the idle status before it.
+  auto task = zebtest::StartTask({"cylstatus", "9", "cylmove", "9", "1", "wait", "9", "8", "cylstatus", "9",
+                                  "exitprocess"});
   EXPECT_NE(task->Output().find("sys 0x00000000\n"), std::string::npos) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cylstatus 0x00000000 0")) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cylmove 0x00000000")) << task->Output();
-  EXPECT_TRUE(task->WaitForLine("cylstarted 3")) << "moving forward: " << task->Output();
   EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cylstatus 0x00000000 1")) << "at its forward end: " << task->Output();
   EXPECT_EQ(task->Wait(), 0);
@@ -314,18 +315,35 @@ TEST_F(ZebDevicesE2E, AnAxisOutputPushedFromTheImageAndACylinderStrokeATaskWaits
   EXPECT_EQ(host->Wait(), 0);
 }
 
-TEST_F(ZebDevicesE2E, ACylinderStrokeOfTheStatementsEndsAWaitOnTheCylinder) {
+TEST_F(ZebDevicesE2E, EachCylinderStrokeOfTheStatementsEndsAWaitOnTheCylinderOnlyAtItsEnd) {
   svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
   ASSERT_TRUE(card.running());
   std::unique_ptr<Host> host;
   ASSERT_EQ(zebtest::StartHost(&host, Write("cyl.xml", CylinderConfig())), "ZEB_Initialize: 0x00000000");
-  auto task = zebtest::StartTask({"zbas", "CylBase", "9", "zbas", "CylMove", "0x8000,1", "cylstarted", "9", "wait",
-                                  "0x8000", "8", "zbas", "CylStatus", "9", "sys", "exitprocess"});
-  EXPECT_TRUE(task->WaitForLine("zbas CylMove 0")) << task->Output();
-  // Until the card took the stroke: before that the cylinder is idle, which a wait takes for done.
-  EXPECT_TRUE(task->WaitForLine("cylstarted 3")) << "moving forward: " << task->Output();
-  EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
-  EXPECT_TRUE(task->WaitForLine("zbas CylStatus 1")) << "at its forward end: " << task->Output();
+  // Strokes forth and back, each move followed at once by the wait, on the
+  // cylinder itself and on the base list. A wait that returned before its
+  // stroke's end would leave the status moving, or at the other end.
+  struct Stroke {
+    const char* target;
+    int direction;
+    int end;
+  } strokes[] = {{"0x8000", 1, 1}, {"0x8000", 0, 2}, {"9", 1, 1}, {"9", 0, 2}, {"0x8000", 1, 1}, {"9", 0, 2}};
+  std::vector<std::string> args = {"zbas", "CylBase", "9"};
+  for (const Stroke& s : strokes) {
+    const std::string target = s.target;
+    for (const std::string& a : {std::string("zbas"), std::string("CylMove"), target + "," + std::to_string(s.direction),
+                                 std::string("wait"), target, std::string("8"), std::string("zbas"),
+                                 std::string("CylStatus"), std::string("9")})
+      args.push_back(a);
+  }
+  args.insert(args.end(), {"sys", "exitprocess"});
+  auto task = zebtest::StartTask(args);
+  for (const Stroke& s : strokes) {
+    SCOPED_TRACE(testing::Message() << "stroke to " << s.direction << " waited on " << s.target);
+    EXPECT_TRUE(task->WaitForLine("zbas CylMove 0")) << task->Output();
+    EXPECT_TRUE(task->WaitForLine("wait 0x00000000", false, 30000)) << task->Output();
+    EXPECT_TRUE(task->WaitForLine("zbas CylStatus " + std::to_string(s.end))) << "at its end: " << task->Output();
+  }
   EXPECT_TRUE(task->WaitForLine("sys 0x00000000")) << task->Output();
   EXPECT_EQ(task->Wait(), 0);
   host->CloseInput();

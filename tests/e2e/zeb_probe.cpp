@@ -14,7 +14,7 @@
 //   print <text> | require <line> | resetevent <name> | messages | nodaq <library> |
 //   baseax <a,b,...> | group | closegroup <wait> | groupcfg <card> <slot> |
 //   gpspeed <v> | gpline <d1> <d2> | gpstate | errword <axis> |
-//   cylmove <id> <direction> | cylstatus <id> | cylstarted <id> |
+//   cylmove <id> <direction> | cylstatus <id> |
 //   gpspeeds <start> <speed> | pathbegin <threshold> | pathline <d1> <d2> |
 //   pathend | pathstatus |
 //   zbas <statement> <comma-separated arguments> | until <statement> <axis> <value> |
@@ -479,7 +479,7 @@ int main(int argc, char** argv) {
         const std::uint32_t st = Mvx_GpGetState(g.handle, &state);
         Out("gpstate " + Hex(st) + " " + std::to_string(state));
       }
-    } else if (cmd == "cylmove" || cmd == "cylstatus" || cmd == "cylstarted") {
+    } else if (cmd == "cylmove" || cmd == "cylstatus") {
       const auto id = static_cast<std::uint16_t>(std::strtoul(arg(), nullptr, 10));
       zeb::MotionDevice* dev = zeb::GetCylDevice(id);
       if (dev == nullptr) {
@@ -490,15 +490,6 @@ int main(int argc, char** argv) {
         const zeb::CylinderEntry& c = dev->cylinders().at(id);
         if (c.event) c.event->Reset();
         Out("cylmove " + Hex(Mvx_CYLMove(c.handle, direction)));
-      } else if (cmd == "cylstarted") {
-        // Until the card took the stroke (its status leaves 0), at most 5 s.
-        std::uint32_t status = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (Mvx_CYLStatus(dev->cylinders().at(id).handle, &status) == 0 && status == 0 &&
-               std::chrono::steady_clock::now() < until) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        Out("cylstarted " + std::to_string(status));
       } else {
         std::uint32_t status = 0;
         const std::uint32_t st = Mvx_CYLStatus(dev->cylinders().at(id).handle, &status);

@@ -1,12 +1,17 @@
 #include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/support/wait.h"
 
 #include "tests/support/temp_root.h"
 
@@ -184,6 +189,111 @@ TEST(Registry, ConcurrentWritersInSeveralProcesses) {
       EXPECT_EQ(v, static_cast<std::uint32_t>(p * 1000 + k));
     }
   }
+}
+
+// Waits for a child with a hang guard (killed past it); its wait status, or
+// -1 after the kill.
+int WaitChild(pid_t pid) {
+  int status = 0;
+  if (mvxtest::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60),
+                         std::chrono::milliseconds(5)))
+    return status;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// In a child: holds a write transaction on the registry file, with Value
+// changed to 2 but not committed, until a byte comes on `release`; then
+// commits. Reports on `ready` ('1' holding, '0' failed).
+[[noreturn]] void HoldWriteTransaction(int ready, int release) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(platform::RegistryFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE vals SET data = X'02000000' WHERE name = 'Value'", nullptr,
+                         nullptr, nullptr) == SQLITE_OK;
+  const char mark = ok ? '1' : '0';
+  ok = write(ready, &mark, 1) == 1 && ok;
+  char go = 0;
+  ok = read(release, &go, 1) == 1 && ok;
+  ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  _exit(ok ? 0 : 1);
+}
+
+// The holder child: told to commit and reaped at the end, also when the
+// test fails early (a closed release pipe ends its wait too).
+struct Holder {
+  pid_t pid = -1;
+  int ready = -1, release = -1;
+  ~Holder() { End(); }
+  int End() {
+    if (release >= 0) close(release);
+    if (ready >= 0) close(ready);
+    release = ready = -1;
+    const int status = pid > 0 ? WaitChild(pid) : -1;
+    pid = -1;
+    return status;
+  }
+};
+
+std::uint32_t ReadValue(RegStatus* status) {
+  RegistryKey key;
+  std::uint32_t v = 0;
+  *status = RegistryKey::Open("Held", &key);
+  if (*status == RegStatus::kOk) *status = key.ReadDword("Value", &v);
+  return v;
+}
+
+// While another process holds a write transaction, readers (of a connection
+// made before, and of a process that connects only now) answer at once from
+// the last committed state; a writer waits its bounded time and answers that
+// the registry is busy. Once the holder commits, its change reads and writes
+// go on.
+TEST(Registry, ReadersNeverWaitOnAnotherProcessesWriteTransaction) {
+  mvxtest::TempRoot root;
+  {
+    RegistryKey key;
+    ASSERT_EQ(RegistryKey::Create("Held", &key), RegStatus::kOk);
+    ASSERT_EQ(key.WriteDword("Value", 1), RegStatus::kOk);
+  }
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  Holder holder;
+  holder.pid = fork();
+  ASSERT_GE(holder.pid, 0);
+  if (holder.pid == 0) HoldWriteTransaction(ready[1], release[0]);
+  close(ready[1]);
+  close(release[0]);
+  holder.ready = ready[0];
+  holder.release = release[1];
+  char mark = 0;
+  ASSERT_EQ(read(holder.ready, &mark, 1), 1);
+  ASSERT_EQ(mark, '1') << "the child could not begin its transaction";
+
+  RegStatus st = RegStatus::kFailed;
+  EXPECT_EQ(ReadValue(&st), 1u);
+  EXPECT_EQ(st, RegStatus::kOk) << RegStatusText(st);
+  // A process whose first use of the registry comes now.
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    RegStatus s = RegStatus::kFailed;
+    const std::uint32_t v = ReadValue(&s);
+    _exit(s == RegStatus::kOk && v == 1 ? 0 : s == RegStatus::kOk ? 2 : 1);
+  }
+  const int read_status = WaitChild(reader);
+  EXPECT_TRUE(WIFEXITED(read_status) && WEXITSTATUS(read_status) == 0) << "reader's status " << read_status;
+
+  RegistryKey key;
+  ASSERT_EQ(RegistryKey::Open("Held", &key), RegStatus::kOk);
+  EXPECT_EQ(key.WriteDword("Other", 5), RegStatus::kBusy);
+  EXPECT_STREQ(RegStatusText(RegStatus::kBusy), "registry busy: another process holds a write transaction");
+
+  ASSERT_EQ(write(holder.release, "g", 1), 1);
+  const int holder_status = holder.End();
+  EXPECT_TRUE(WIFEXITED(holder_status) && WEXITSTATUS(holder_status) == 0) << "holder's status " << holder_status;
+  EXPECT_EQ(ReadValue(&st), 2u);
+  EXPECT_EQ(key.WriteDword("Other", 5), RegStatus::kOk);
 }
 
 }  // namespace

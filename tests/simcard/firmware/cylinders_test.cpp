@@ -165,6 +165,50 @@ TEST_F(CylinderTest, ATimedForwardMoveOfTwoOutputsIsDoneAfterItsTime) {
   EXPECT_EQ(Status(0), kCylAtBackward);
 }
 
+// A wait right after the move reads the status before any cycle ran: it
+// must see the stroke from the command on, whatever the channel showed
+// before (never moved, at an end, alarm), and only the stroke's end after.
+TEST_F(CylinderTest, AnAcceptedMoveShowsItsStrokeBeforeTheNextCycle) {
+  TwoOutputs(0, 0, 5, 0, 100000);
+  struct Case {
+    const char* what;
+    std::uint32_t target;
+    std::uint32_t moving, at_end;
+  } cases[] = {
+      {"forward from a channel that never moved", 1, kCylMovingForward, kCylAtForward},
+      {"backward from the forward end", 0, kCylMovingBackward, kCylAtBackward},
+      {"backward again from the backward end", 0, kCylMovingBackward, kCylAtBackward},
+      {"forward from the backward end", 1, kCylMovingForward, kCylAtForward},
+  };
+  ASSERT_EQ(Status(0), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(System(FWP_CYL_MOVE, 0, {c.target}), MVX_SUCCESS);
+    EXPECT_EQ(Status(0), c.moving);
+    // Done after its five cycles; the status shows moving until then.
+    for (int i = 1; i < 5; ++i) {
+      card_.Tick();
+      EXPECT_EQ(Status(0), c.moving) << "tick " << i;
+    }
+    EXPECT_EQ(TicksUntilEvent(0, CylDoneEventBit(0), 10), 1);
+    EXPECT_EQ(Status(0), c.at_end);
+  }
+
+  // From an alarm, and a stop before the next cycle still ends the stroke.
+  ASSERT_EQ(Config(0, true, 0, 5, 0, 0), MVX_SUCCESS);
+  ASSERT_EQ(System(FWP_CYL_MOVE, 0, {1}), MVX_SUCCESS);
+  card_.Tick();
+  ASSERT_EQ(Status(0), kCylAlarm);
+  ASSERT_EQ(System(FWP_CYL_MOVE, 0, {0}), MVX_SUCCESS);
+  EXPECT_EQ(Status(0), kCylMovingBackward);
+  ASSERT_EQ(System(FWP_CYL_STOP, 0, {0}), MVX_SUCCESS);
+  card_.Tick();
+  EXPECT_EQ(Status(0), 0u);
+  // A refused move changes nothing.
+  EXPECT_EQ(System(FWP_CYL_MOVE, 0, {2}), MVX_ERR_DEV_INVALID_PARAM);
+  EXPECT_EQ(Status(0), 0u);
+}
+
 TEST_F(CylinderTest, AnInputThatNeverComesEndsInAlarm) {
   TwoOutputs(0, 1, 0, AxisIn(0, 2), 1000);
   ASSERT_EQ(System(FWP_CYL_MOVE, 0, {1}), MVX_SUCCESS);
