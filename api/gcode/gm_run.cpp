@@ -315,6 +315,9 @@ void CGMSystem::StepExecute() {
     rc = AddBlendedEntry();
     if (rc != MVX_SUCCESS) {
       RaiseError(rc);
+      // An arc whose end is off its circle is itself the row in error, not
+      // the newest entry before it.
+      if (rc == MVX_ERR_INVALID_RADIUS_IN_GROUP) m_errorRow = m_row;
       return;
     }
     if (m_sectionLastRow == m_row) {
