@@ -140,7 +140,6 @@ MvxErrorCode CGMSystem::OpenGroupPath(std::uint32_t set) {
   if (rc == MVX_SUCCESS) rc = m_api.GpResetPath(&m_group);
   if (rc != MVX_SUCCESS) return rc;
   if (m_pathCapacity == 0) {
-    m_api.SleepMs(2);
     std::uint32_t current = 0, waiting = 0, free = 0;
     (void)ReadPathStatus(&current, &waiting, &free);
     m_pathCapacity = free;
