@@ -6,3 +6,11 @@ mvx_test(e2e_gcode_tests
   DEPS KRVMOT mvx_platform
   LABELS gcode)
 add_dependencies(e2e_gcode_tests KrvTessa KrvSimtrakSvc)
+
+# Whole programs (drilling, XZ and YZ profiles, a 10,000-move plotter job,
+# faulty arcs and feeds) run to their end on a running card.
+mvx_test(e2e_gcode_programs_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_programs_test.cpp
+  DEPS KRVMOT mvx_platform
+  LABELS gcode)
+add_dependencies(e2e_gcode_programs_tests KrvTessa KrvSimtrakSvc)
