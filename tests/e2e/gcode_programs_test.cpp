@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
@@ -25,7 +26,9 @@ namespace {
 using e2etest::CmdPosition;
 using e2etest::State;
 
-constexpr int kHangGuardMs = 240000;  // below the test's own time-out
+// A run that stands on one row in one state this long has hung; a long
+// job on a busy machine goes on as long as it moves on.
+constexpr auto kStallGuard = std::chrono::seconds(60);
 
 class GcodeProgramsE2E : public e2etest::GcodeCardE2E {
  protected:
@@ -51,13 +54,22 @@ class GcodeProgramsE2E : public e2etest::GcodeCardE2E {
   std::int32_t Run() {
     EXPECT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
     EXPECT_TRUE(svctest::WaitFor([&] { return GmState() != MVX_GMS_READY; }, 10000));
-    std::int32_t st = -1;
-    EXPECT_TRUE(svctest::WaitFor(
-        [&] {
-          st = GmState();
-          return st == MVX_GMS_READY || st == MVX_GMS_ERROR;
-        },
-        kHangGuardMs));
+    using clock = std::chrono::steady_clock;
+    std::int32_t st = GmState(), row = -1;
+    auto moved = clock::now();
+    while (st != MVX_GMS_READY && st != MVX_GMS_ERROR) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::int32_t r = -1;
+      Mvx_GmGetCurrentRow(gm_, &r);
+      const std::int32_t now = GmState();
+      if (r != row || now != st) moved = clock::now();
+      row = r;
+      st = now;
+      if (clock::now() - moved > kStallGuard) {
+        ADD_FAILURE() << "the run stands on row " << row << " in state " << st;
+        break;
+      }
+    }
     return st;
   }
 
