@@ -17,11 +17,12 @@
 // the job's time goes, up to its last add: calls_per_block (motion API calls
 // of the job thread, each one pipe round trip or more), us_per_call,
 // in_calls_share and in_sleeps_share (of the feeding time), and
-// calls_bound_blocks_per_s, the rate the job would reach if its thread
-// spent no time at all outside those calls and sleeps; beside them
-// us_per_bare_state_read (a loop of Mvx_AxGetState, the cheapest call) and
-// reads_bound_blocks_per_s, the rate if every call of the job cost no more
-// than that read.
+// calls_bound_blocks_per_s, the rate its own calls allow (calls_per_block x
+// us_per_call, both measured in this run: the rate of a thread that spent
+// no time at all outside its calls); job_to_calls_bound is the job's rate
+// beside it (goal: at least 0.8). Beside them us_per_bare_state_read (a
+// loop of Mvx_AxGetState, the cheapest call) and reads_bound_blocks_per_s,
+// the rate if every call of the job cost no more than that read.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -315,7 +316,9 @@ void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
     state.counters["us_per_call"] = callSeconds / static_cast<double>(spent.calls) * 1e6;
     state.counters["in_calls_share"] = callSeconds / fedSeconds;
     state.counters["in_sleeps_share"] = sleepSeconds / fedSeconds;
-    state.counters["calls_bound_blocks_per_s"] = blocks / (callSeconds + sleepSeconds);
+    const double callsBound = blocks / callSeconds;
+    state.counters["calls_bound_blocks_per_s"] = callsBound;
+    state.counters["job_to_calls_bound"] = (blocks / fedSeconds) / callsBound;
     const double readUs = std::chrono::duration<double>(reads).count() / kLines * 1e6;
     state.counters["us_per_bare_state_read"] = readUs;
     state.counters["reads_bound_blocks_per_s"] = 1e6 / (readUs * static_cast<double>(spent.calls) / blocks);

@@ -270,6 +270,11 @@ MvxErrorCode ArcGeometry(CGMSystem& s, const CGMCodeBlock& b, std::uint16_t* dir
         *out[k] = 0.0;
       }
     }
+    // An end off the start's circle (I and J read as increments by a
+    // program written for another control, say) would run to a point that
+    // is not the programmed one; the middle point of G2.1, G3.1 and G5 has
+    // no radius to check.
+    if ((c == code::G2 || c == code::G3) && GMArcEndOffCircle(S, E, centre)) return MVX_ERR_INVALID_RADIUS_IN_GROUP;
   }
   s.m_centres.assign(s.m_axisCount, 0.0);
   s.m_centres[a] = centre.x;

@@ -1,6 +1,7 @@
 #include "api/gcode/gm_geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace mvx::gcode {
@@ -28,6 +29,27 @@ void GMPlaneAxes(std::uint8_t plane, std::uint32_t* a, std::uint32_t* b) {
     case 2: *a = 0; *b = 2; break;
     default: *a = 0; *b = 1; break;
   }
+}
+
+std::uint32_t GMGroupPlane(std::uint8_t plane, std::uint32_t members) {
+  std::uint32_t a = 0, b = 1;
+  GMPlaneAxes(plane, &a, &b);
+  if (members == ((1u << a) | (1u << b))) return 0;
+  return (members & 7u) == 7u ? plane : 0;
+}
+
+std::uint32_t GMWithPlanePartner(std::uint8_t plane, std::uint32_t set, std::uint32_t count) {
+  if (std::popcount(set) != 1) return set;
+  std::uint32_t a = 0, b = 1;
+  GMPlaneAxes(plane, &a, &b);
+  const std::uint32_t partner = set == (1u << a) ? b : a;
+  return partner < count ? set | (1u << partner) : set;
+}
+
+bool GMArcEndOffCircle(GMVec2 start, GMVec2 end, GMVec2 centre) {
+  const double rs = std::hypot(start.x - centre.x, start.y - centre.y);
+  const double re = std::hypot(end.x - centre.x, end.y - centre.y);
+  return std::fabs(re - rs) > kGMArcRadiusTolerance.absolute + kGMArcRadiusTolerance.relative * rs;
 }
 
 MvxErrorCode GMCenterFromRadius(double r, double sx, double sy, double ex, double ey, std::int32_t code, double* cx,

@@ -18,6 +18,26 @@ inline GMVec2 GMRotateCcw90(GMVec2 v) { return {-v.y, v.x}; }
 // The plane's two axes: G17 (0) X and Y, G18 (2) X and Z, G19 (1) Y and Z.
 void GMPlaneAxes(std::uint8_t plane, std::uint32_t* a, std::uint32_t* b);
 
+// The reference plane a group of the axes `members` reads as the program's
+// plane: the group names planes by its own members (plane 0 its first two),
+// so the plane's two axes alone are plane 0, and X, Y and Z as the first
+// three members keep the program's number; any other group gets plane 0.
+std::uint32_t GMGroupPlane(std::uint8_t plane, std::uint32_t members);
+
+// A path line needs two members: a set of one axis takes the lowest-numbered
+// other axis of the plane as well (below `count`), which does not move.
+std::uint32_t GMWithPlanePartner(std::uint8_t plane, std::uint32_t set, std::uint32_t count);
+
+// How far the end of an arc by centre may lie off the circle through its
+// start: the radii may differ by `absolute` units plus `relative` times the
+// start radius.
+struct GMArcRadiusTolerance {
+  double absolute, relative;
+};
+inline constexpr GMArcRadiusTolerance kGMArcRadiusTolerance = {0.002, 0.001};
+// True when the end radius differs too far from the start radius.
+bool GMArcEndOffCircle(GMVec2 start, GMVec2 end, GMVec2 centre);
+
 // The centre of an arc of radius r from start to end for motion code `code`
 // (G2 = 20, G3 = 30); the sign of r picks the centre. A chord longer than
 // 2|r| puts the centre on the chord's middle. r = 0 answers 0x8100011C.

@@ -109,7 +109,12 @@ MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id) {
 
 }  // namespace
 
-MvxErrorCode CGMSystem::ApplyGroupMotionParams() { return ApplyProfile(*this, m_group, kGroupIds); }
+MvxErrorCode CGMSystem::ApplyGroupMotionParams() {
+  const MvxErrorCode rc = ApplyProfile(*this, m_group, kGroupIds);
+  // The card's property table answers a group's feed above its maximum with
+  // the robot's code; a job on a group names the group's own.
+  return rc == MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM ? MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM : rc;
+}
 MvxErrorCode CGMSystem::ApplyRobotMotionParams() { return ApplyProfile(*this, m_robot, kRobotIds); }
 
 MvxErrorCode CGMSystem::IssueWordedAxes(const CGMCodeBlock& b,
@@ -300,7 +305,9 @@ MvxErrorCode CGMSystem::MoveGroupArc(std::uint32_t mask, const std::vector<doubl
   if (n > 8 || n == 1) return MVX_ERR_GM_AXIS_COUNT_IN_ARC_WRONG;
   if (n == 0) return MVX_SUCCESS;
   rc = ApplyGroupMotionParams();
-  if (rc == MVX_SUCCESS) rc = GMSetU32IgnoringUnsupported(m_api, m_group, MVX_PROP_GP_REF_PLANE, m_plane);
+  if (rc == MVX_SUCCESS) {
+    rc = GMSetU32IgnoringUnsupported(m_api, m_group, MVX_PROP_GP_REF_PLANE, GMGroupPlane(m_plane, m_groupAxisMask));
+  }
   if (rc != MVX_SUCCESS) return rc;
   switch (m_execCode) {
     case code::G2:

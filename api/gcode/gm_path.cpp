@@ -94,7 +94,8 @@ MvxErrorCode CGMSystem::BeginGroupPath() {
   std::uint32_t set = 0;
   MvxErrorCode rc = ScanSection(&set);
   if (rc != MVX_SUCCESS) return rc;
-  return OpenGroupPath(set);
+  // A lone Z plunge or X feed still runs as a path line of two members.
+  return OpenGroupPath(GMWithPlanePartner(m_plane, set, m_axisCount));
 }
 
 MvxErrorCode CGMSystem::BeginBlockGroupPath(std::uint32_t axes) {
@@ -133,11 +134,12 @@ MvxErrorCode CGMSystem::OpenGroupPath(std::uint32_t set) {
   if (b == 0) return MVX_ERR_INVALID_HANDLE;
   rc = GMSetU32IgnoringUnsupported(m_api, m_group, MVX_PROP_GP_SPD_FWD, 1);
   if (rc == MVX_SUCCESS) rc = GMSetU32IgnoringUnsupported(m_api, m_group, MVX_PROP_GP_PARAM_808, 0);
-  if (rc == MVX_SUCCESS) rc = GMSetU32IgnoringUnsupported(m_api, m_group, MVX_PROP_GP_REF_PLANE, m_plane);
+  if (rc == MVX_SUCCESS) {
+    rc = GMSetU32IgnoringUnsupported(m_api, m_group, MVX_PROP_GP_REF_PLANE, GMGroupPlane(m_plane, b));
+  }
   if (rc == MVX_SUCCESS) rc = m_api.GpResetPath(&m_group);
   if (rc != MVX_SUCCESS) return rc;
   if (m_pathCapacity == 0) {
-    m_api.SleepMs(2);
     std::uint32_t current = 0, waiting = 0, free = 0;
     (void)ReadPathStatus(&current, &waiting, &free);
     m_pathCapacity = free;

@@ -315,6 +315,9 @@ void CGMSystem::StepExecute() {
     rc = AddBlendedEntry();
     if (rc != MVX_SUCCESS) {
       RaiseError(rc);
+      // An arc whose end is off its circle is itself the row in error, not
+      // the newest entry before it.
+      if (rc == MVX_ERR_INVALID_RADIUS_IN_GROUP) m_errorRow = m_row;
       return;
     }
     if (m_sectionLastRow == m_row) {
@@ -338,7 +341,8 @@ void CGMSystem::StepExecute() {
 
 // The blended path feed: starts a section on an idle group, starts the
 // buffer at 200 waiting entries or when it is full. *repeat asks for the
-// whole step again in the next turn.
+// whole step again in the next turn. It never pauses: while there is room
+// in the buffer the block goes in at once.
 MvxErrorCode CGMSystem::RunFeed(bool* repeat) {
   *repeat = false;
   std::uint32_t k = 0, waiting = 0, free = 0;
@@ -359,8 +363,9 @@ MvxErrorCode CGMSystem::RunFeed(bool* repeat) {
     if (rc != MVX_SUCCESS) return rc;
     std::uint16_t st = 0;
     MvxErrorCode sr = readState(&st);
+    // An idle group with nothing waiting is read once more, without a
+    // pause: the block in hand is fed at once whatever the second reading.
     if (waiting == 0 && sr == MVX_SUCCESS && st == 1) {
-      m_api.SleepMs(2);
       rc = ReadPathStatus(&k, &waiting, &free);
       if (rc != MVX_SUCCESS) return rc;
       sr = readState(&st);
@@ -380,7 +385,6 @@ MvxErrorCode CGMSystem::RunFeed(bool* repeat) {
     MvxErrorCode rc = m_robotMode ? BeginRobotPath() : BeginGroupPath();
     if (rc != MVX_SUCCESS) return rc;
     if (m_robotMode ? m_robot : m_group) {
-      m_api.SleepMs(2);
       rc = ReadPathStatus(&k, &waiting, &free);
       if (rc != MVX_SUCCESS) return rc;
     }

@@ -53,10 +53,7 @@ class PairWalker {
  public:
   explicit PairWalker(std::string_view bytes) : bytes_(bytes) {
     static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
-    if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel ||
-        std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) {
-      done_ = true;
-    }
+    if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel) done_ = true;
   }
   // The next pair; false at the final pair or at a fault, and then ok()
   // tells whether the text was an ASCII DXF.
@@ -69,11 +66,9 @@ class PairWalker {
     }
     p->value = Trim(valueLine);
     if (p->code == 0 && p->value == "EOF") {
+      // dxflib stops reading here: whatever follows (a mail footer, a
+      // second drawing, padding) is not part of the drawing.
       done_ = true;
-      // Only blank lines may follow.
-      while (NextLine(&codeLine)) {
-        if (!Trim(codeLine).empty()) return false;
-      }
       ok_ = true;
       return false;
     }
@@ -88,7 +83,8 @@ class PairWalker {
     const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - bytes_.data()) : bytes_.size();
     *line = bytes_.substr(at_, end - at_);
     at_ = nl ? end + 1 : bytes_.size();
-    return true;
+    // A NUL byte in the drawing is no ASCII DXF.
+    return std::memchr(line->data(), '\0', line->size()) == nullptr;
   }
 
   std::string_view bytes_;
@@ -573,7 +569,7 @@ bool IsAsciiDxf(std::string_view bytes) {
 }
 
 std::int32_t ReadEntities(const std::string& bytes, std::vector<Entity>* entities) {
-  if (!IsAsciiDxf(bytes)) return kNotReadable;
+  if (!IsAsciiDxf(bytes)) return kNotParsed;
   // An entity takes a hundred bytes and more of the file.
   entities->reserve(bytes.size() / 100);
   ReducingBuf buf(bytes);

@@ -39,16 +39,18 @@ struct Extents {
 
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kInvalidParam = static_cast<std::int32_t>(0x80000009u);
-constexpr std::int32_t kNotReadable = static_cast<std::int32_t>(0x80000042u);
+constexpr std::int32_t kNotReadable = static_cast<std::int32_t>(0x80000042u);  // the file does not open
+constexpr std::int32_t kNotParsed = static_cast<std::int32_t>(0x81000237u);    // it is no ASCII DXF
 constexpr std::int32_t kOutOfMemory = static_cast<std::int32_t>(0x80000004u);
 
 // Whether the bytes are an ASCII DXF drawing: no binary sentinel, no NUL
 // byte, complete code/value line pairs whose code lines are integers, and
-// a final "0" / "EOF" pair (blanks and CR around lines allowed).
+// a final "0" / "EOF" pair (blanks and CR around lines allowed); what
+// follows that pair is not read.
 bool IsAsciiDxf(std::string_view bytes);
 
 // Reads the entities of the ASCII DXF text with dxflib: kOk, or
-// kNotReadable when IsAsciiDxf refuses the text.
+// kNotParsed when IsAsciiDxf refuses the text.
 std::int32_t ReadEntities(const std::string& bytes, std::vector<Entity>* entities);
 
 // The loci of the entities: chained within the tolerance when chain is

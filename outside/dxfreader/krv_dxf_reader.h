@@ -44,9 +44,10 @@
  * tolerance wide, so the time grows with the number of entities, not its
  * square. With a = 0 every entity is a locus of its own, walked forward.
  *
- * Results: 0 success; 0x80000042 when the file cannot be opened or is not
- * an ASCII DXF drawing (a binary DXF, a NUL byte, a group code line that is
- * not a number, an odd last line, or no final "0" / "EOF" group);
+ * Results: 0 success; 0x80000042 when the file cannot be opened or read;
+ * 0x81000237 when it is not an ASCII DXF drawing (a binary DXF, a NUL byte,
+ * a group code line that is not a number, an odd last line, or no final
+ * "0" / "EOF" group; as dxflib does, nothing after that group is read);
  * 0x80000009 for a NULL pointer, an a other than 0 or 1, a drawing number
  * other than 0, a query while no drawing is open, a locus or sample number
  * outside its range, or a sample asked for as the wrong type; 0x80000004

@@ -46,9 +46,23 @@ TEST(DxfE2E, ConvertsThroughKrvmot) {
   ASSERT_EQ(Mvx_GmDxfToGCodeFile(Square().c_str(), 0.0, out.c_str(), &len), MVX_SUCCESS);
   EXPECT_EQ(svctest::ReadAll(out), kSquareText);
   EXPECT_EQ(len, std::strlen(kSquareText));
-  // A file that is no drawing: the reader's answer.
+  // A file that is no drawing cannot be parsed; one that is not there
+  // cannot be opened.
   len = sizeof text;
-  EXPECT_EQ(Mvx_GmDxfToGCodeText(out.c_str(), 0.0, text, &len), MVX_ERR_FAILED_OPEN_FILE);
+  EXPECT_EQ(Mvx_GmDxfToGCodeText(out.c_str(), 0.0, text, &len), MVX_ERR_GM_INVALID_FILE_FORMAT);
+  len = sizeof text;
+  const std::string missing = (root.path() / "missing.dxf").string();
+  EXPECT_EQ(Mvx_GmDxfToGCodeText(missing.c_str(), 0.0, text, &len), MVX_ERR_FAILED_OPEN_FILE);
+  // A drawing with bytes after its EOF group (a transfer's padding) is the
+  // drawing before them.
+  const std::string padded = (root.path() / "padded.dxf").string();
+  {
+    std::ofstream f(padded, std::ios::binary);
+    f << svctest::ReadAll(Square()) << std::string("\r\n\x1a\0\0 trailer", 13);
+  }
+  len = sizeof text;
+  ASSERT_EQ(Mvx_GmDxfToGCodeText(padded.c_str(), 0.0, text, &len), MVX_SUCCESS);
+  EXPECT_STREQ(text, kSquareText);
 }
 
 // The square, moved away from the origin, converted and run as a job: the

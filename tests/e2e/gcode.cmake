@@ -6,3 +6,14 @@ mvx_test(e2e_gcode_tests
   DEPS KRVMOT mvx_platform
   LABELS gcode)
 add_dependencies(e2e_gcode_tests KrvTessa KrvSimtrakSvc)
+
+# Whole programs (drilling, XZ and YZ profiles, a 10,000-move plotter job,
+# faulty arcs and feeds) run to their end on a running card. The plotter
+# job's 10,000 blocks take their calls' round trips, which a crowded machine
+# stretches: the tests guard against a stalled run, not a slow one.
+mvx_test(e2e_gcode_programs_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_programs_test.cpp
+  DEPS KRVMOT mvx_platform
+  LABELS gcode
+  PROPERTIES TIMEOUT 1200)
+add_dependencies(e2e_gcode_programs_tests KrvTessa KrvSimtrakSvc)

@@ -70,6 +70,58 @@ TEST(GcodeGeometry, ArcLengths) {
   EXPECT_NEAR(GMArcLengthByRadius({0, 0}, {10, 0}, 5, 0), M_PI * 5, 1e-9);
 }
 
+// The plane a section's group is told is the plane of its own members.
+TEST(GcodeGeometry, GroupPlaneIsThePlaneOfItsMembers) {
+  struct Case {
+    std::uint8_t plane;
+    std::uint32_t members, expected;
+  };
+  const Case cases[] = {
+      {0, 0b011, 0}, {2, 0b101, 0}, {1, 0b110, 0},     // the plane's two axes: its first two members
+      {0, 0b111, 0}, {2, 0b111, 2}, {1, 0b111, 1},     // X, Y and Z: the program's plane
+      {2, 0b1111, 2}, {1, 0b101, 0}, {2, 0b011, 0},    // with A; two axes that are not the plane's
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GMGroupPlane(c.plane, c.members), c.expected) << int(c.plane) << " " << c.members;
+  }
+}
+
+// One axis takes the lowest-numbered other axis of the plane; other sets
+// stay, and an axis the system does not have is not taken.
+TEST(GcodeGeometry, OneAxisSetTakesAPlaneAxisAsPartner) {
+  struct Case {
+    std::uint8_t plane;
+    std::uint32_t set, count, expected;
+  };
+  const Case cases[] = {
+      {0, 0b100, 4, 0b101}, {0, 0b001, 4, 0b011}, {0, 0b010, 4, 0b011},  // G17: Z and Y take X, X takes Y
+      {2, 0b100, 4, 0b101}, {2, 0b001, 4, 0b101}, {2, 0b010, 4, 0b011},  // G18: Z takes X, X takes Z
+      {1, 0b100, 4, 0b110}, {1, 0b010, 4, 0b110}, {1, 0b001, 4, 0b011},  // G19: Z takes Y, Y takes Z
+      {0, 0b1000, 4, 0b1001}, {0, 0b011, 4, 0b011}, {0, 0, 4, 0}, {0, 0b001, 1, 0b001},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GMWithPlanePartner(c.plane, c.set, c.count), c.expected) << int(c.plane) << " " << c.set;
+  }
+}
+
+// 0.002 units plus 0.1 % of the start radius, on either side of it.
+TEST(GcodeGeometry, ArcEndsOffTheirCircleBeyondTheTolerance) {
+  struct Case {
+    double r, endRadius;
+    bool off;
+  };
+  const Case cases[] = {
+      {5, 5, false},      {5, 5.0069, false}, {5, 4.9931, false}, {5, 5.0071, true},  {5, 4.9929, true},
+      {1000, 1000.9, false}, {1000, 1001.1, true}, {0.5, 0.5024, false}, {0.5, 0.5026, true}, {5, 15, true},
+  };
+  for (const Case& c : cases) {
+    // The end on a ray at 30 degrees from the centre (3, 4).
+    const GMVec2 centre = {3, 4}, start = {3 + c.r, 4};
+    const GMVec2 end = {3 + c.endRadius * std::cos(M_PI / 6), 4 + c.endRadius * std::sin(M_PI / 6)};
+    EXPECT_EQ(GMArcEndOffCircle(start, end, centre), c.off) << c.r << " " << c.endRadius;
+  }
+}
+
 TEST(GcodePathRows, KeepTheNewestEntriesOfTheCapacityByNumber) {
   GMPathRowMap rows;
   rows.Reset(3);

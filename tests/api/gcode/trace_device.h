@@ -8,6 +8,7 @@
 // busy for a number of state reads, and a started path execute one entry
 // per number of status reads. With the fake clock, sleeps advance a counter
 // instead of the time.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -364,7 +365,9 @@ inline MvxErrorCode GpAddAxis(MvxHandle* g, MvxHandle ax) {
   std::lock_guard<std::mutex> lock(d.mu);
   *g = &d.group;
   d.gp.open = true;
-  d.gp.members.push_back(d.AxisOf(ax));
+  // As on the card, members stand in axis order, whatever order they came in.
+  auto& m = d.gp.members;
+  m.insert(std::upper_bound(m.begin(), m.end(), d.AxisOf(ax)), d.AxisOf(ax));
   return rc;
 }
 inline MvxErrorCode GpRemAxis(MvxHandle, MvxHandle ax) {

@@ -66,7 +66,7 @@ void Check(const std::vector<Entity>& entities, double tolerance, bool chain) {
 void Run(const std::string& input) {
   std::vector<Entity> entities;
   const std::int32_t rc = ReadEntities(input, &entities);
-  if (rc != kOk && rc != kNotReadable) Fail("an answer that no rule gives");
+  if (rc != kOk && rc != kNotParsed) Fail("an answer that no rule gives");
   if (rc != kOk && !entities.empty()) Fail("entities from a refused file");
   Check(entities, 1e-6, true);
   Check(entities, 0.5, true);

@@ -226,8 +226,9 @@ class DxfReaderExports : public ::testing::Test {
 
 constexpr std::int32_t kInvalid = static_cast<std::int32_t>(0x80000009u);
 constexpr std::int32_t kNotReadable = static_cast<std::int32_t>(0x80000042u);
+constexpr std::int32_t kNotParsed = static_cast<std::int32_t>(0x81000237u);
 
-TEST_F(DxfReaderExports, FilesThatAreNoAsciiDxfAreRefused) {
+TEST_F(DxfReaderExports, FilesThatAreNoAsciiDxfAreRefusedAsSuch) {
   const std::string square = ReadFile(Data("square.dxf"));
   struct Case {
     const char* what;
@@ -239,12 +240,11 @@ TEST_F(DxfReaderExports, FilesThatAreNoAsciiDxfAreRefused) {
       {"no final EOF", square.substr(0, square.size() - 6)},
       {"a code line that is no number", "0\nSECTION\nX2\nENTITIES\n0\nEOF\n"},
       {"a code without its value", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\n"},
-      {"text after EOF", square + "0\nLINE\n"},
       {"an empty file", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(open_(Write("bad.dxf", c.bytes).c_str(), 0.0, 1, 100), kNotReadable);
+    EXPECT_EQ(open_(Write("bad.dxf", c.bytes).c_str(), 0.0, 1, 100), kNotParsed);
     std::uint32_t n = 0;
     EXPECT_EQ(loci_(&n), kInvalid) << "nothing is open";
   }
@@ -256,6 +256,26 @@ TEST_F(DxfReaderExports, FilesThatAreNoAsciiDxfAreRefused) {
   std::uint32_t n = 99;
   EXPECT_EQ(loci_(&n), 0);
   EXPECT_EQ(n, 0u);
+}
+
+// As dxflib reads it: the drawing ends at its EOF group, whatever follows.
+TEST_F(DxfReaderExports, BytesAfterTheEofGroupAreIgnored) {
+  const std::string square = ReadFile(Data("square.dxf"));
+  ASSERT_EQ(open_(Data("square.dxf").c_str(), 0.0, 1, 100), 0);
+  std::uint32_t loci = 0, samples = 0;
+  ASSERT_EQ(loci_(&loci), 0);
+  ASSERT_EQ(samples_(&samples, 1), 0);
+  const std::string tails[] = {"0\nLINE\n", "garbage that is no pair\r\n", std::string("\0\x1a\xff", 3),
+                               "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n5\n21\n5\n0\nENDSEC\n0\nEOF\n"};
+  for (const std::string& tail : tails) {
+    SCOPED_TRACE(testing::PrintToString(tail));
+    ASSERT_EQ(open_(Write("tail.dxf", square + tail).c_str(), 0.0, 1, 100), 0);
+    std::uint32_t n = 0, m = 0;
+    EXPECT_EQ(loci_(&n), 0);
+    EXPECT_EQ(n, loci);
+    EXPECT_EQ(samples_(&m, 1), 0);
+    EXPECT_EQ(m, samples);
+  }
 }
 
 TEST_F(DxfReaderExports, QueriesAnswerTheWalkedSamples) {
