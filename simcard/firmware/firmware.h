@@ -11,7 +11,8 @@
 //         0: clear the SharedBlock                                -> 1
 //         1: initialise axes and groups (parameter defaults)      -> 2
 //         2: as 3, in the same tick                               -> 3
-//         3: register exchange: read-back, pulse output, sampler  -> 3
+//         3: register exchange: encoder index, read-back, hand   -> 3
+//            wheel, pulse output, sampler, index reactions
 //   3. In state 3 only:
 //        TakeHostCommands: posted axis and group records into the shadow
 //          block, DoWord and words 417 to 421, then DispatchAxisCommands,
