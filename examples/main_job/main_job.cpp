@@ -300,8 +300,10 @@ void HomeOnIndex(MvxHandle dev) {
   double cmd = 0.0, actual = 0.0;
   Mvx_AxGetCmdPosition(axis, &cmd);
   Mvx_AxGetActualPosition(axis, &actual);
-  std::printf("axis 0: index found past %.1f; homed at command %.1f, actual %.1f; last error 0x%08x; close 0x%08x\n",
-              searched_to, cmd, actual, Mvx_GetLastError(axis), Mvx_AxClose(&axis));
+  const MvxErrorCode last = Mvx_GetLastError(axis);
+  std::printf("axis 0: searched to %.1f for the index; homed at command %.1f, actual %.1f; last error 0x%08x; ",
+              searched_to, cmd, actual, last);
+  std::printf("close 0x%08x\n", Mvx_AxClose(&axis));
 }
 
 // Turns the card's hand wheel with the mvxwheel tool while axis 1 follows
@@ -333,6 +335,8 @@ void TurnHandWheel(MvxHandle dev, std::uint32_t number) {
       Mvx_AxGetCmdPosition(axis, &pos);
       Mvx_AxGetState(axis, &state);
       std::printf("t=%4.1fs  | axis 1 %8.1f %s\n", Seconds(start), pos, StateName(state));
+      // The tool writes its own line to the same output.
+      std::fflush(stdout);
       if (done == pid) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
@@ -341,8 +345,9 @@ void TurnHandWheel(MvxHandle dev, std::uint32_t number) {
   }
   double pos = 0.0;
   Mvx_AxGetCmdPosition(axis, &pos);
-  std::printf("axis 1: at %.1f after the wheel's +3000 and -1000 counts; mode off 0x%08x; close 0x%08x\n", pos,
-              Mvx_AxSetExtDrive(axis, 0), Mvx_AxClose(&axis));
+  std::printf("axis 1: at %.1f after the wheel's +3000 and -1000 counts; ", pos);
+  std::printf("mode off 0x%08x; ", Mvx_AxSetExtDrive(axis, 0));
+  std::printf("close 0x%08x\n", Mvx_AxClose(&axis));
 }
 
 // ---- The motion-BASIC runtime
