@@ -138,6 +138,7 @@ const char* StateName(std::uint16_t s) {
     case 4: return "homing";
     case 5: return "moving";
     case 6: return "continuous";
+    case 9: return "hand wheel";
     default: return "other";
   }
 }
@@ -268,6 +269,85 @@ void HomeAxis(MvxHandle dev) {
   const MvxErrorCode last = Mvx_GetLastError(axis);
   std::printf("axis 0: homed at command %.1f, actual %.1f; last error 0x%08x; close 0x%08x\n", cmd, actual, last,
               Mvx_AxClose(&axis));
+}
+
+// Homes axis 0 on its encoder index (mode 2): the search runs at the home
+// low velocity until the next index mark of the card's encoder (every
+// 10000 counts unless <root>/simcard/encoder-index names the axis), and the
+// homing sets the positions to 0 there.
+void HomeOnIndex(MvxHandle dev) {
+  MvxHandle axis = nullptr;
+  MvxErrorCode rc = Mvx_AxOpen(dev, 0, &axis);
+  if (rc != MVX_SUCCESS) return;
+  rc = Mvx_AxHome(axis, 2, 0);
+  std::printf("axis 0: home mode 2 (encoder index), positive: 0x%08x %s\n", rc, Message(rc).c_str());
+  const auto start = std::chrono::steady_clock::now();
+  bool seen_homing = false;
+  double searched_to = 0.0;
+  while (rc == MVX_SUCCESS && Seconds(start) < 30.0) {
+    double pos = 0.0;
+    std::uint16_t state = 0;
+    Mvx_AxGetCmdPosition(axis, &pos);
+    Mvx_AxGetState(axis, &state);
+    std::printf("t=%4.1fs  | command %8.1f %s\n", Seconds(start), pos, StateName(state));
+    if (state == 4) {
+      seen_homing = true;
+      searched_to = pos;
+    }
+    if (seen_homing && state == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  double cmd = 0.0, actual = 0.0;
+  Mvx_AxGetCmdPosition(axis, &cmd);
+  Mvx_AxGetActualPosition(axis, &actual);
+  const MvxErrorCode last = Mvx_GetLastError(axis);
+  std::printf("axis 0: searched to %.1f for the index; homed at command %.1f, actual %.1f; last error 0x%08x; ",
+              searched_to, cmd, actual, last);
+  std::printf("close 0x%08x\n", Mvx_AxClose(&axis));
+}
+
+// Turns the card's hand wheel with the mvxwheel tool while axis 1 follows
+// it in hand-wheel mode at 2 pulses a count, printing the axis as it goes.
+void TurnHandWheel(MvxHandle dev, std::uint32_t number) {
+  MvxHandle axis = nullptr;
+  if (Mvx_AxOpen(dev, 1, &axis) != MVX_SUCCESS) return;
+  std::printf("axis 1: hand-wheel ratio 2: 0x%08x\n", Mvx_SetU32Property(axis, MVX_PROP_AX_EXT_PULSE_NUM, 2));
+  MvxErrorCode rc = Mvx_AxSetExtDrive(axis, 2);
+  std::uint16_t state = 0;
+  Mvx_AxGetState(axis, &state);
+  std::printf("axis 1: external drive mode 2: 0x%08x, %s\n", rc, StateName(state));
+  char card[16];
+  std::snprintf(card, sizeof card, "0x%08x", number);
+  const std::string tool = (platform::OwnProgramDir() / "mvxwheel").string();
+  for (const char* turn : {"+3000", "-1000"}) {
+    if (rc != MVX_SUCCESS) break;
+    std::printf("mvxwheel %s %s --rate 1500\n", card, turn);
+    std::fflush(stdout);
+    char* argv[] = {const_cast<char*>(tool.c_str()), card, const_cast<char*>(turn), const_cast<char*>("--rate"),
+                    const_cast<char*>("1500"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ) != 0) break;
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    for (;;) {
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      double pos = 0.0;
+      Mvx_AxGetCmdPosition(axis, &pos);
+      Mvx_AxGetState(axis, &state);
+      std::printf("t=%4.1fs  | axis 1 %8.1f %s\n", Seconds(start), pos, StateName(state));
+      // The tool writes its own line to the same output.
+      std::fflush(stdout);
+      if (done == pid) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::fflush(stdout);
+    std::printf("mvxwheel: exit %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  double pos = 0.0;
+  Mvx_AxGetCmdPosition(axis, &pos);
+  std::printf("axis 1: at %.1f after the wheel's +3000 and -1000 counts; ", pos);
+  std::printf("mode off 0x%08x; ", Mvx_AxSetExtDrive(axis, 0));
+  std::printf("close 0x%08x\n", Mvx_AxClose(&axis));
 }
 
 // ---- The motion-BASIC runtime
@@ -572,13 +652,16 @@ void JogAndSimStart(MvxHandle dev) {
 // What the job does with an opened card; it closes the device itself.
 using CardSteps = void (*)(MvxHandle* dev, std::uint32_t number, unsigned board);
 
-// The four-axis card: its configuration file, axes, homing, sampling, compare and latch, gear,
+// The four-axis card: its configuration file, axes, homing (on the home input
+// and on the index), the hand wheel, sampling, compare and latch, gear,
 // jog, cylinder, groups, G-code, then the motion-BASIC runtime.
 void FourAxisSteps(MvxHandle* device, std::uint32_t number, unsigned board) {
   MvxHandle dev = *device;
   LoadCardConfig(dev);
   MoveAxes(dev);
   HomeAxis(dev);
+  HomeOnIndex(dev);
+  TurnHandWheel(dev, number);
   SampleAxisMove(dev);
   CompareAndLatch(dev);
   GearAxes(dev);

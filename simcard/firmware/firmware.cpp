@@ -23,6 +23,19 @@ void Firmware::Start() {
   shadow_.fw_state = kFwStateReset;
   LoadModelProfile();
   regs_.Build();
+  for (EncoderIndex& e : index_) e.Reset();
+}
+
+void Firmware::SetIndexSpacing(int axis, std::int32_t counts) {
+  if (axis < 0 || axis >= kMaxAxes) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  index_[axis].SetSpacing(counts);
+}
+
+void Firmware::TurnHandWheel(std::int64_t counts, std::uint32_t rate) {
+  std::lock_guard<std::mutex> guard(lock_);
+  wheel_.Turn(counts, rate);
+  wheel_remaining_.store(wheel_.Remaining(), std::memory_order_release);
 }
 
 void Firmware::LoadModelProfile() {
@@ -127,11 +140,39 @@ void Firmware::InitialiseAxesAndGroups() {
 
 void Firmware::ExchangeRegisters() {
   chip_inputs_ = regs_.CombinedChipInputs();
+  const std::uint32_t index_changed = SenseEncoderIndex();
   for (int a = 0; a < AxisCount(); ++a) regs_.ReadBackAxis(a, shadow_.axis_status[a], ReadBackSettings(a));
+  // The hand wheel's pulses of this cycle; nothing else counts them.
+  const std::int32_t wheel = wheel_.Step();
+  wheel_remaining_.store(wheel_.Remaining(), std::memory_order_release);
+  regs_.SetExtPulseCounter(static_cast<std::int32_t>(static_cast<std::uint32_t>(regs_.ExtPulseCounter()) +
+                                                     static_cast<std::uint32_t>(wheel)));
   regs_.ReadBackDevice(shadow_.device_status);
   for (int a = 0; a < AxisCount(); ++a) regs_.OutputPulses(a, shadow_.axis_status[a]);
   regs_.WriteDevice(reg::kDeviceOutputs, static_cast<std::uint16_t>(shadow_.do_word & 0xFFFF));
   SampleMotionData();
+  // An index that came on stops a search as a changed input does.
+  for (int a = 0; a < AxisCount(); ++a) {
+    if (index_changed & (1u << a)) CheckAxisInputs(a);
+  }
+}
+
+std::uint32_t Firmware::SenseEncoderIndex() {
+  std::uint32_t changed = 0;
+  for (int a = 0; a < AxisCount(); ++a) {
+    EncoderIndex& e = index_[a];
+    if (e.Spacing() == 0) continue;
+    // The shaft turned by the pulses that brought the counters to what this
+    // cycle reads back.
+    const bool line = e.Turn(AsicRegisterMap::CycleStep(shadow_.axis_status[a]));
+    // The chip reads the line through the axis's index logic, as it reads
+    // a real encoder's.
+    const bool active = line != regs_.AxisBits(a, reg::kLogicBits, logicreg::kIndex);
+    if (regs_.AxisBits(a, reg::kAxisStatus, axst::kIndex) == active) continue;
+    regs_.SetAxisStatusBits(a, axst::kIndex, active);
+    changed |= 1u << a;
+  }
+  return changed;
 }
 
 namespace {

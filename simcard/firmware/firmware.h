@@ -11,7 +11,8 @@
 //         0: clear the SharedBlock                                -> 1
 //         1: initialise axes and groups (parameter defaults)      -> 2
 //         2: as 3, in the same tick                               -> 3
-//         3: register exchange: read-back, pulse output, sampler  -> 3
+//         3: register exchange: encoder index, read-back, hand   -> 3
+//            wheel, pulse output, sampler, index reactions
 //   3. In state 3 only:
 //        TakeHostCommands: posted axis and group records into the shadow
 //          block, DoWord and words 417 to 421, then DispatchAxisCommands,
@@ -35,6 +36,7 @@
 // area defines its members in its own source file. An area keeps its state
 // as one member of this class (section "Area state"), sized for the largest
 // model, declared in the area's own header.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,6 +45,7 @@
 #include "simcard/firmware/compare_feed.h"
 #include "simcard/firmware/cylinders.h"
 #include "simcard/firmware/group_record.h"
+#include "simcard/firmware/machine_inputs.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/path_ring.h"
@@ -92,6 +95,17 @@ class Firmware {
 
   // Where the device event goes; nullptr for none.
   void SetDeviceEvent(DeviceEventFn fn, void* context);
+
+  // ---- The machine's inputs (machine_inputs.h), under the firmware lock ----
+  // Counts between two index marks of an axis's encoder; 0 for none (the
+  // index bit of its status register is then left to whoever sets it). The
+  // marks start at counter 0 when the firmware starts.
+  void SetIndexSpacing(int axis, std::int32_t counts);
+  // Adds a turn of the hand wheel; the cycle adds its counts into the
+  // external pulse-input counter at `rate` counts per second.
+  void TurnHandWheel(std::int64_t counts, std::uint32_t rate);
+  // What the wheel has still to turn after the last tick (no lock).
+  std::int64_t HandWheelRemaining() const { return wheel_remaining_.load(std::memory_order_acquire); }
 
   // Event words, ORed into the SharedBlock atomically (any time in a cycle).
   void RaiseAxisEvent(int axis, std::uint32_t bits);
@@ -153,6 +167,9 @@ class Firmware {
   void ClearSharedBlock();
   void InitialiseAxesAndGroups();
   void ExchangeRegisters();
+  // The encoder index lines of this cycle into the axis status registers;
+  // the axes whose index bit changed, one bit each.
+  std::uint32_t SenseEncoderIndex();
   void TakeHostCommands();
   void PublishStatus();
 
@@ -223,6 +240,9 @@ class Firmware {
   FwShadowBlock shadow_{};
   AsicRegisterMap regs_;
   std::uint16_t chip_inputs_ = 0;
+  EncoderIndex index_[kMaxAxes];
+  HandWheel wheel_;
+  std::atomic<std::int64_t> wheel_remaining_{0};
 
   DeviceEventFn device_event_ = nullptr;
   void* device_event_context_ = nullptr;

@@ -485,8 +485,8 @@ void GroupKernel::StepStoppingGroups() {
   for (int g = 0; g < GroupCount(); ++g) {
     GroupRecord& G = Group(g);
     if (G.channel[0].state != GP_STATE_STOPPING && G.channel[1].state != GP_STATE_STOPPING) continue;
-    // A hand wheel follows the card's external pulse input, which never
-    // moves on the simulated card.
+    // A group on the hand wheel holds: its channel does not follow the
+    // external pulse input (not built).
     if (G.channel[0].ext_drive_mode == kGpExtMpg) continue;
     StepActiveChannel(g);
   }

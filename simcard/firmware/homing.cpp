@@ -186,7 +186,7 @@ FwResult HomeKernel::FwHomeExStart(int a, const AxisCommandRecord& c) {
 bool HomeKernel::PosLimit(int a) const { return (Status(a).motion_io & mio::kPosLimit) != 0; }
 bool HomeKernel::NegLimit(int a) const { return (Status(a).motion_io & mio::kNegLimit) != 0; }
 bool HomeKernel::HomeInput(int a) const { return (Status(a).motion_io & mio::kHome) != 0; }
-bool HomeKernel::IndexInput(int a) const { return (Status(a).motion_io & mio::kBit9) != 0; }
+bool HomeKernel::IndexInput(int a) const { return (Status(a).motion_io & mio::kIndex) != 0; }
 bool HomeKernel::LimitInDirection(int a, int direction) const {
   return direction == 1 ? PosLimit(a) : NegLimit(a);
 }

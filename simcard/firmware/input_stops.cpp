@@ -81,7 +81,7 @@ void Firmware::CheckAxisInputs(int a) {
     stop_by(axreact::kLimits);
     if (ax.mode_flags & kModeMelIsError) error = MVX_ERR_AX_NEGATIVE_HARD_LIMIT_EXCEEDED;
   }
-  if (((rose & axst::kHome) && (stop_bits & kStopBitHome)) || ((rose & axst::kBit8) && (stop_bits & kStopBitIndex))) {
+  if (((rose & axst::kHome) && (stop_bits & kStopBitHome)) || ((rose & axst::kIndex) && (stop_bits & kStopBitIndex))) {
     ax.home_stop_cause |= kHomeCauseHome;
     stop_by(axreact::kHome);
   }

@@ -26,6 +26,7 @@ bool MotionThread::Stop() {
 
 void MotionThread::OnTick() {
   ticks_.fetch_add(1, std::memory_order_relaxed);
+  if (before_tick_) before_tick_();
   firmware_.Tick();
 }
 

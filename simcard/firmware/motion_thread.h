@@ -4,6 +4,7 @@
 // Stop() returns only after the last tick has ended.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "platform/timer/periodic_timer.h"
 #include "simcard/firmware/firmware.h"
@@ -26,6 +27,10 @@ class MotionThread {
   // Always true; stops the timer when it runs.
   bool Stop();
 
+  // Runs in the timer thread before every tick (set before Start): where
+  // the service hands the machine's inputs to the firmware.
+  void SetBeforeTick(std::function<void()> fn) { before_tick_ = std::move(fn); }
+
   bool Running() const { return running_; }
   std::uint32_t period_ms() const { return period_ms_; }
   // Timer ticks since the last start.
@@ -37,6 +42,7 @@ class MotionThread {
   void OnTick();
 
   Firmware& firmware_;
+  std::function<void()> before_tick_;
   platform::PeriodicTimer timer_;
   std::atomic<std::uint32_t> ticks_{0};
   bool running_ = false;

@@ -307,13 +307,20 @@ void AsicRegisterMap::ReadBackDevice(DeviceStatusBlock& st) const {
   TrackFeedback(st, v);
 }
 
+std::int32_t AsicRegisterMap::CycleStep(const AxisStatusBlock& st) {
+  const std::int32_t pulses = st.cycle_pulses;
+  const std::int32_t n = pulses < 0 ? -pulses : pulses;
+  const std::int32_t d = st.direction;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(d * n)));
+}
+
 void AsicRegisterMap::OutputPulses(int axis, AxisStatusBlock& st) {
   const std::int32_t pulses = st.cycle_pulses;
   const std::int32_t n = pulses < 0 ? -pulses : pulses;
   const std::int32_t d = st.direction;
   const auto n16 = static_cast<std::uint16_t>(n);
   WriteAxis(axis, reg::kCyclePulses, d == 1 ? n16 : static_cast<std::uint16_t>(n16 | 0x8000));
-  const auto step = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(d * n)));
+  const std::int32_t step = CycleStep(st);
   const std::int32_t counter = static_cast<std::int32_t>(
       static_cast<std::uint32_t>(OutputCounter(axis)) + static_cast<std::uint32_t>(static_cast<std::int32_t>(step)));
   SetOutputCounter(axis, counter);

@@ -93,10 +93,15 @@ inline constexpr std::uint16_t kNegLimit = 0x10;
 inline constexpr std::uint16_t kBit5 = 0x20;   // positive software limit flagged
 inline constexpr std::uint16_t kBit6 = 0x40;   // negative software limit flagged
 inline constexpr std::uint16_t kHome = 0x80;
-inline constexpr std::uint16_t kBit8 = 0x100;
+inline constexpr std::uint16_t kIndex = 0x100;  // encoder index input
 inline constexpr std::uint16_t kLatch = 0x200;
 inline constexpr std::uint16_t kEmergency = 0x800;
 }  // namespace axst
+
+// Bits of the logic register (0x06E) that the register model reads itself.
+namespace logicreg {
+inline constexpr std::uint16_t kIndex = 0x100;  // index input active low
+}  // namespace logicreg
 
 // Bits of the motion I/O word (AxisStatusBlock bytes 44 to 47).
 namespace mio {
@@ -108,7 +113,7 @@ inline constexpr std::uint32_t kHome = 1u << 4;
 inline constexpr std::uint32_t kBackward = 1u << 5;
 inline constexpr std::uint32_t kEmergency = 1u << 6;
 inline constexpr std::uint32_t kErcOutput = 1u << 8;
-inline constexpr std::uint32_t kBit9 = 1u << 9;
+inline constexpr std::uint32_t kIndex = 1u << 9;  // encoder index input
 inline constexpr std::uint32_t kLatch = 1u << 11;
 inline constexpr std::uint32_t kInPosition = 1u << 13;
 inline constexpr std::uint32_t kBit14 = 1u << 14;
@@ -326,6 +331,9 @@ class AsicRegisterMap {
   // One cycle's pulses of an axis out of its status block into the pulse
   // register and output counter; the counter is read back into the block.
   void OutputPulses(int axis, AxisStatusBlock& st);
+  // What OutputPulses adds to the output counter: direction byte times the
+  // pulse count, as a signed 16-bit value.
+  static std::int32_t CycleStep(const AxisStatusBlock& st);
 
  private:
   static constexpr std::size_t kWindowRegisters = kChips * kChipStride / 2;

@@ -609,8 +609,8 @@ FwResult RobotKernel::EnterHandWheel(int g) {
   const FwResult r = EnterDriveMode(g, kGpExtMpg, entered);
   if (!entered) return r;
   ReArmHandWheel(g, false);
-  // The channel follows the card's external pulse input; that input never
-  // moves on the simulated card, so the members stand while they follow.
+  // The channel stands for following the card's external pulse input;
+  // its members hold while the wheel turns (the following is not built).
   fw_.groups_[g].channel[0].state = GP_STATE_STOPPING;
   return kOk;
 }

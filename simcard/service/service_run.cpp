@@ -7,10 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "platform/services/process.h"
 #include "platform/services/service_dispatcher.h"
 #include "simcard/firmware/motion_thread.h"
+#include "simcard/machine/stand_ins.h"
 #include "simcard/service/command_line.h"
 #include "simcard/service/device_context.h"
 #include "simcard/service/event_report.h"
@@ -57,6 +59,8 @@ struct RunState {
   std::uint32_t check_point = 1;
   int exit_code = SVC_EXIT_OK;  // a failed start stops with its own code, never as a success
   std::unique_ptr<fw::MotionThread> motion;
+  std::unique_ptr<machine::HandWheelChannel> wheel;
+  std::uint32_t wheel_taken = 0;
   platform::ChildProcess simulator;
 };
 
@@ -94,6 +98,30 @@ void StartRingSimulator(RunState& rs) {
   rs.simulator.Start(platform::OwnProgramDir() / kRingSimulatorProgram, {kRingSimulatorProgram});
 }
 
+// The card's machine: the index spacing of every axis from the root's file,
+// and the hand wheel's turns handed to the firmware before each cycle.
+void ConnectMachine(RunState& rs, std::uint32_t device_number, fw::Firmware& firmware) {
+  std::string problems;
+  const auto spacing = machine::ReadIndexSpacings(device_number, &problems);
+  if (!problems.empty()) std::fputs(problems.c_str(), stderr);
+  for (int a = 0; a < machine::kMaxAxes; ++a) firmware.SetIndexSpacing(a, spacing[a]);
+  rs.wheel = machine::HandWheelChannel::Open(device_number);
+  if (!rs.wheel) {
+    ReportServiceEvent(ServiceEventType::kError, "Open hand wheel");
+    return;
+  }
+  rs.wheel->DiscardTurns();
+  machine::HandWheelChannel* wheel = rs.wheel.get();
+  std::uint32_t* taken = &rs.wheel_taken;
+  rs.motion->SetBeforeTick([wheel, taken, &firmware] {
+    if (auto t = wheel->TakeTurns()) {
+      firmware.TurnHandWheel(t->counts, t->rate);
+      *taken = t->request;
+    }
+    wheel->Publish(firmware.HandWheelRemaining(), *taken);
+  });
+}
+
 // Ends the firmware cycle and the simulator; harmless when neither runs.
 void StopMotion(RunState& rs) {
   if (rs.motion) rs.motion->Stop();
@@ -127,6 +155,7 @@ bool Start(RunState& rs, DeviceContext*& context) {
     ReportServiceEvent(ServiceEventType::kError, "Creat motion thread error");
     return false;
   }
+  ConnectMachine(rs, device_number, *context->firmware);
   if (!rs.motion->Start()) {
     ReportServiceEvent(ServiceEventType::kError, "start motion thread error");
     return false;
@@ -163,6 +192,7 @@ void Teardown(RunState& rs, DeviceContext* context) {
     StopMotion(rs);
     rs.motion.reset();
   }
+  rs.wheel.reset();
   if (context != nullptr) {
     StopDeviceThreads(context);
     FreeDeviceContext(context);

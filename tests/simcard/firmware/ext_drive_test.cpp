@@ -119,7 +119,7 @@ TEST_F(ExtDrive, HandWheelMovesTheRatioTimesTheCounterChange) {
     AxisCommandRecord m = MoveCmd(0);
     m.type = AXCMD_EXT_DRIVE_MODE2;
     ASSERT_EQ(c.Command(1, m), kOk);
-    c.fw().Registers().SetExtPulseCounter(10);
+    c.fw().TurnHandWheel(10, kMaxHandWheelRate);
     ASSERT_TRUE(c.TickUntil([&] { return c.Position(1) == row.expected; }, 2000)) << c.Position(1);
     c.Tick(50);
     EXPECT_EQ(c.Position(1), row.expected);

@@ -102,7 +102,7 @@ class HomingCard {
     const bool ez = Machine::Index(p);
     if (ez != ez_) {
       ez_ = ez;
-      card.fw().Registers().SetAxisStatusBits(0, axst::kBit8, ez);
+      card.fw().Registers().SetAxisStatusBits(0, axst::kIndex, ez);
       EXPECT_EQ(card.SetParam(FWP_AX_1754, 0, 0), kOk);
     }
   }

@@ -175,7 +175,7 @@ TEST(RegisterModel, MotionIoWordFromTheStatusRegister) {
   const Case cases[] = {{axst::kBit0, mio::kBit0},           {axst::kAlarm, mio::kAlarm},
                         {axst::kPosLimit, mio::kPosLimit},   {axst::kNegLimit, mio::kNegLimit},
                         {axst::kHome, mio::kHome},           {axst::kEmergency, mio::kEmergency},
-                        {axst::kBit8, mio::kBit9},           {axst::kLatch, mio::kLatch},
+                        {axst::kIndex, mio::kIndex},           {axst::kLatch, mio::kLatch},
                         {axst::kInPosition, mio::kInPosition}, {axst::kBit5, mio::kBit16},
                         {axst::kBit6, mio::kBit17}};
   for (const Case& c : cases) {
