@@ -71,6 +71,21 @@ LockedGroup TakeGroup(DeviceContext& dev, IoRequest& req) {
   return g;
 }
 
+// The group of a status read, checked, with the records read-locked for the
+// rest of the handler: reads of other connections go on beside it.
+struct ReadGroup {
+  RecordsReadLock lock;
+  GroupContext* group = nullptr;
+};
+ReadGroup TakeGroupToRead(DeviceContext& dev, IoRequest& req) {
+  ReadGroup g{RecordsReadLock(dev.records_lock), RequestGroup(dev, req)};
+  if (g.group != nullptr && dev.shared_block == nullptr) {
+    req.SetStatus(0x800000D3u);
+    g.group = nullptr;
+  }
+  return g;
+}
+
 // Posts a group command built in `tmpl` through the group's master axis at
 // the group's speed.
 std::uint32_t Send(DeviceContext& dev, const GroupContext& g, std::uint8_t* tmpl, std::uint8_t code) {
@@ -90,7 +105,8 @@ void SendPlain(DeviceContext& dev, IoRequest& req, std::uint8_t code, unsigned m
 }
 
 // Empties a group record: no members, no opens, free again.
-void Dissolve(GroupContext& g) {
+void Dissolve(DeviceContext& dev, GroupContext& g) {
+  RecordsWriteLock records(dev.records_lock);
   const std::uint8_t index = g.index;
   g = GroupContext{};
   g.index = index;
@@ -182,6 +198,7 @@ void HandleGpAddAxis(DeviceContext& dev, IoRequest& req) {
   const std::uint32_t status = SendGroupCode(&dev, gi, GPCMD_ADD_AXIS, static_cast<std::uint8_t>(axis));
   req.SetStatus(status);
   if (status != MVX_SUCCESS) return;
+  RecordsWriteLock records(dev.records_lock);
   unsigned at = 0;
   while (at < n && g->members[at].axis < axis) ++at;
   for (unsigned i = n; i > at; --i) g->members[i] = g->members[i - 1];
@@ -212,17 +229,23 @@ void HandleGpRemAxis(DeviceContext& dev, IoRequest& req) {
     return;
   }
   const GroupContext before = group;
-  for (unsigned i = at + 1; i < n; ++i) group.members[i - 1] = group.members[i];
-  const unsigned last = std::min<unsigned>(dev.max_axes_per_group, kMaxGroupMembers);
-  if (last > 0) group.members[last - 1] = GroupMember{};
-  group.members[n - 1] = GroupMember{};
-  group.member_count = static_cast<std::uint16_t>(n - 1);
+  {
+    RecordsWriteLock records(dev.records_lock);
+    for (unsigned i = at + 1; i < n; ++i) group.members[i - 1] = group.members[i];
+    const unsigned last = std::min<unsigned>(dev.max_axes_per_group, kMaxGroupMembers);
+    if (last > 0) group.members[last - 1] = GroupMember{};
+    group.members[n - 1] = GroupMember{};
+    group.member_count = static_cast<std::uint16_t>(n - 1);
+  }
   const std::uint32_t status = SendGroupCode(&dev, GroupIndex(dev, group), GPCMD_REMOVE_AXIS,
                                              static_cast<std::uint8_t>(axis));
   req.SetStatus(status);
   // The firmware did not take it: both sides keep the member, so that they
   // agree on the master whose record carries the speed block.
-  if (status != MVX_SUCCESS) group = before;
+  if (status != MVX_SUCCESS) {
+    RecordsWriteLock records(dev.records_lock);
+    group = before;
+  }
 }
 
 void HandleGpClose(DeviceContext& dev, IoRequest& req) {
@@ -246,7 +269,7 @@ void HandleGpClose(DeviceContext& dev, IoRequest& req) {
       return;
     }
   }
-  Dissolve(group);
+  Dissolve(dev, group);
   OpenCount(req.ap, gi) = 0;
 }
 
@@ -267,6 +290,7 @@ void HandleGpOpen(DeviceContext& dev, IoRequest& req) {
   std::uint32_t mask = req.Get<std::uint32_t>(8);
   for (unsigned i = 0; i < n; ++i) mask |= 1u << (group.members[i].axis % 32);
   req.Put<std::uint32_t>(8, mask);
+  RecordsWriteLock records(dev.records_lock);
   group.free = 0;
   req.Put<std::uint64_t>(16, ServiceGroupIdOf(index));
 }
@@ -274,7 +298,7 @@ void HandleGpOpen(DeviceContext& dev, IoRequest& req) {
 // ---------------------------------------------------------------- status reads
 
 void HandleGpGetState(DeviceContext& dev, IoRequest& req) {
-  LockedGroup g = TakeGroup(dev, req);
+  ReadGroup g = TakeGroupToRead(dev, req);
   if (g.group == nullptr) return;
   const unsigned gi = GroupIndex(dev, *g.group);
   std::uint16_t state = fw::SharedField(dev.shared_block->group_status[gi].state);
@@ -285,7 +309,7 @@ void HandleGpGetState(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleGpGetCmdVel(DeviceContext& dev, IoRequest& req) {
-  LockedGroup g = TakeGroup(dev, req);
+  ReadGroup g = TakeGroupToRead(dev, req);
   if (g.group == nullptr) return;
   if (MemberCount(*g.group) <= 1) {
     req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
@@ -296,7 +320,7 @@ void HandleGpGetCmdVel(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleGpGetCmdPositions(DeviceContext& dev, IoRequest& req) {
-  LockedGroup g = TakeGroup(dev, req);
+  ReadGroup g = TakeGroupToRead(dev, req);
   if (g.group == nullptr) return;
   const unsigned n = MemberCount(*g.group);
   for (unsigned i = 0; i < n; ++i) {
@@ -496,7 +520,7 @@ void HandleGpMoveSelPath(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleGpGetPathStatus(DeviceContext& dev, IoRequest& req) {
-  LockedGroup g = TakeGroup(dev, req);
+  ReadGroup g = TakeGroupToRead(dev, req);
   if (g.group == nullptr) return;
   const fw::GroupStatusBlock st = fw::SharedSnapshot(dev.shared_block->group_status[GroupIndex(dev, *g.group)]);
   req.Put<std::int32_t>(16, st.path_index_plus1);
