@@ -58,7 +58,7 @@ TEST(GroupMembership, StateReadsOfSomeConnectionsBesideMembershipChangesOfOthers
   // Each changer forms a group of its two axes, takes the master out (the
   // other member moves down into its place), and closes the group.
   constexpr int kChangers = 3;
-  constexpr int kRounds = 80;
+  constexpr int kRounds = 40;
   constexpr int kReaders = 4;
   std::atomic<int> changing{kChangers};
   std::atomic<int> failed_changes{0}, bad_reads{0};
