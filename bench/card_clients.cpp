@@ -2,6 +2,8 @@
 // started again with kClientOption), each with its own connection to one
 // VRN-9641 that the service manager runs in a fresh root, read positions
 // (Mvx_AxGetCmdPosition: the parameter refresh and the read) all at once.
+// The memory is measured first, while the service has served no other
+// client (the threads of ended connections leave their memory behind).
 //   BM_PositionReadsOfManyClients: per client count n, the median and 99th
 //     percentile over all reads (p50_us_<n>, p99_us_<n>), the reads per
 //     second of all clients together (reads_per_s_<n>), and each median's
@@ -15,7 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -135,16 +137,35 @@ class Clients {
   std::vector<std::unique_ptr<platform::ChildProcess>> procs_;
 };
 
-bool CardReady(benchmark::State& state) {
-  if (g_card == nullptr || !g_card->ok) {
-    state.SkipWithError("the card's service does not run");
-    return false;
+void BM_ServiceMemoryPerConnection(benchmark::State& state) {
+  if (!benchsupport::CardsReady(state, g_card)) return;
+  const pid_t service = g_card->service.pid();
+  constexpr int kClients = 8;
+  int round = 0;
+  for (auto _ : state) {
+    const long before = ResidentKb(service);
+    Clients clients(kClients, "memory" + std::to_string(round++));
+    if (before < 0 || !clients.AllReady()) {
+      state.SkipWithError("no service memory or a client did not open the card");
+      return;
+    }
+    const long idle = ResidentKb(service);
+    clients.Go();
+    Latencies lat;
+    if (!clients.Collect(lat)) {
+      state.SkipWithError("a client's reads failed");
+      return;
+    }
+    const long after = ResidentKb(service);
+    state.counters["service_kb_without_clients"] = static_cast<double>(before);
+    state.counters["kb_per_idle_connection"] = static_cast<double>(idle - before) / kClients;
+    state.counters["kb_per_connection_after_reads"] = static_cast<double>(after - before) / kClients;
   }
-  return true;
 }
+BENCHMARK(BM_ServiceMemoryPerConnection)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PositionReadsOfManyClients(benchmark::State& state) {
-  if (!CardReady(state)) return;
+  if (!benchsupport::CardsReady(state, g_card)) return;
   int round = 0;
   for (auto _ : state) {
     double one = 0.0;
@@ -174,51 +195,9 @@ void BM_PositionReadsOfManyClients(benchmark::State& state) {
 }
 BENCHMARK(BM_PositionReadsOfManyClients)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ServiceMemoryPerConnection(benchmark::State& state) {
-  if (!CardReady(state)) return;
-  const pid_t service = g_card->service.pid();
-  constexpr int kClients = 8;
-  int round = 0;
-  for (auto _ : state) {
-    const long before = ResidentKb(service);
-    Clients clients(kClients, "memory" + std::to_string(round++));
-    if (before < 0 || !clients.AllReady()) {
-      state.SkipWithError("no service memory or a client did not open the card");
-      return;
-    }
-    const long idle = ResidentKb(service);
-    clients.Go();
-    Latencies lat;
-    if (!clients.Collect(lat)) {
-      state.SkipWithError("a client's reads failed");
-      return;
-    }
-    const long after = ResidentKb(service);
-    state.counters["service_kb_without_clients"] = static_cast<double>(before);
-    state.counters["kb_per_idle_connection"] = static_cast<double>(idle - before) / kClients;
-    state.counters["kb_per_connection_after_reads"] = static_cast<double>(after - before) / kClients;
-  }
-}
-BENCHMARK(BM_ServiceMemoryPerConnection)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == kClientOption) return RunClient(argv[2], std::stoi(argv[3]));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::size_t left = 0;
-  {
-    benchcard::Card card;
-    g_card = &card;
-    benchmark::RunSpecifiedBenchmarks();
-    g_card = nullptr;
-    left = card.TakeDown();
-  }
-  benchmark::Shutdown();
-  if (left != 0) {
-    std::fprintf(stderr, "%zu service process(es) of the benchmark's root were still alive at its end\n", left);
-    return 1;
-  }
-  return 0;
+  return benchsupport::RunOnCards(argc, argv, g_card);
 }

@@ -48,16 +48,8 @@ struct Card {
 };
 Card* g_card = nullptr;
 
-bool CardReady(benchmark::State& state) {
-  if (g_card == nullptr || !g_card->ok) {
-    state.SkipWithError("the card's service does not run");
-    return false;
-  }
-  return true;
-}
-
 void BM_DevOpenClose(benchmark::State& state) {
-  if (!CardReady(state)) return;
+  if (!benchsupport::CardsReady(state, g_card)) return;
   Latencies lat;
   for (auto _ : state) {
     MvxHandle h = nullptr;
@@ -108,7 +100,7 @@ constexpr int kOpenTransactions = 1 + 17 + 35 + 28 * 4 + 14 + 1;
 // (the close is not timed): open_p50_us, trips_p50_us, open_to_trips_p50,
 // and open_to_goal = open_p50 / (1.2 x trips_p50 + 1 ms) (goal: at most 1).
 void BM_DevOpenBesideRoundTrips(benchmark::State& state) {
-  if (!CardReady(state)) return;
+  if (!benchsupport::CardsReady(state, g_card)) return;
   benchsupport::PipeEchoProcess echo("\\\\.\\pipe\\Bench\\open_echo");
   if (!echo.ok()) {
     state.SkipWithError("no echo pipe");
@@ -126,7 +118,9 @@ void BM_DevOpenBesideRoundTrips(benchmark::State& state) {
     for (int i = 0; i < kOpenTransactions && echoed; ++i) echoed = MailboxEcho(echo.pipe(), nullptr);
     trips.Add(Clock::now() - t0);
     if (opened != MVX_SUCCESS || closed != MVX_SUCCESS || !echoed) {
-      state.SkipWithError("open, close or echo failed");
+      char text[80];
+      std::snprintf(text, sizeof text, "open 0x%08x, close 0x%08x, echo %s", opened, closed, echoed ? "ok" : "failed");
+      state.SkipWithError(text);
       return;
     }
   }
@@ -137,7 +131,7 @@ void BM_DevOpenBesideRoundTrips(benchmark::State& state) {
 BENCHMARK(BM_DevOpenBesideRoundTrips)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_MailboxRead(benchmark::State& state) {
-  if (!CardReady(state)) return;
+  if (!benchsupport::CardsReady(state, g_card)) return;
   MvxHandle h = nullptr;
   if (mvxtest::OpenRunningCard(kCard, &h) != MVX_SUCCESS) {
     state.SkipWithError("open failed");

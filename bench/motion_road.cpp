@@ -151,6 +151,18 @@ struct OwnConnection {
   }
 };
 
+// A group of the card's axes 2 and 3; closed with the object.
+struct TwoAxisGroup {
+  MvxHandle a2 = nullptr, a3 = nullptr, group = nullptr;
+  bool ok = Mvx_AxOpen(g_card->dev, 2, &a2) == 0 && Mvx_AxOpen(g_card->dev, 3, &a3) == 0 &&
+            Mvx_GpAddAxis(&group, a2) == 0 && Mvx_GpAddAxis(&group, a3) == 0;
+  ~TwoAxisGroup() {
+    if (group != nullptr) Mvx_GpClose(&group);
+    if (a2 != nullptr) Mvx_AxClose(&a2);
+    if (a3 != nullptr) Mvx_AxClose(&a3);
+  }
+};
+
 void BM_ServiceRoundTripBesideEcho(benchmark::State& state) {
   if (!benchsupport::CardsReady(state, g_card)) return;
   OwnConnection own;
@@ -174,9 +186,9 @@ BENCHMARK(BM_ServiceRoundTripBesideEcho)->Unit(benchmark::kMicrosecond);
 void BM_PathAddBesideRoundTrips(benchmark::State& state) {
   if (!benchsupport::CardsReady(state, g_card)) return;
   OwnConnection own;
-  MvxHandle a2 = nullptr, a3 = nullptr, group = nullptr;
-  if (!own.ok || Mvx_AxOpen(g_card->dev, 2, &a2) != 0 || Mvx_AxOpen(g_card->dev, 3, &a3) != 0 ||
-      Mvx_GpAddAxis(&group, a2) != 0 || Mvx_GpAddAxis(&group, a3) != 0 || Mvx_GpResetPath(&group) != 0) {
+  TwoAxisGroup g;
+  MvxHandle& group = g.group;
+  if (!own.ok || !g.ok || Mvx_GpResetPath(&group) != 0) {
     state.SkipWithError("no group");
     return;
   }
@@ -207,9 +219,6 @@ void BM_PathAddBesideRoundTrips(benchmark::State& state) {
     }
   }
   Mvx_GpResetPath(&group);
-  Mvx_GpClose(&group);
-  Mvx_AxClose(&a2);
-  Mvx_AxClose(&a3);
   if (failed) {
     state.SkipWithError("segment refused or a read failed");
     return;
@@ -225,9 +234,9 @@ BENCHMARK(BM_PathAddBesideRoundTrips)->Unit(benchmark::kMicrosecond)->Iterations
 // gp_to_ax_p50, to stay within 1.5.
 void BM_GroupLineBesideAxisMove(benchmark::State& state) {
   if (!benchsupport::CardsReady(state, g_card)) return;
-  MvxHandle a2 = nullptr, a3 = nullptr, group = nullptr;
-  if (Mvx_AxOpen(g_card->dev, 2, &a2) != 0 || Mvx_AxOpen(g_card->dev, 3, &a3) != 0 ||
-      Mvx_GpAddAxis(&group, a2) != 0 || Mvx_GpAddAxis(&group, a3) != 0) {
+  TwoAxisGroup g;
+  MvxHandle& group = g.group;
+  if (!g.ok) {
     state.SkipWithError("no group");
     return;
   }
@@ -254,9 +263,6 @@ void BM_GroupLineBesideAxisMove(benchmark::State& state) {
     target = target > 0.0 ? 0.0 : 1.0;
   }
   benchsupport::WaitGroupAtRest(group);
-  Mvx_GpClose(&group);
-  Mvx_AxClose(&a2);
-  Mvx_AxClose(&a3);
   if (failed) {
     state.SkipWithError("move refused");
     return;
