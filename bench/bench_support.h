@@ -3,18 +3,22 @@
 // per-call latencies reported as quantiles, and
 // message-pipe echoes, served by a thread of the benchmark's own process or
 // by a process of their own: the bare round trips that the card's requests
-// are compared with.
+// are compared with; for the benchmarks on running cards, the waits for
+// rest, the counters of calls timed beside a baseline, and their main.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "mvx/exports.h"
 #include "platform/ipc/message_pipe.h"
 #include "platform/services/process.h"
 
@@ -156,5 +160,66 @@ class PipeEchoProcess {
   platform::ChildProcess child_;
   std::unique_ptr<platform::MessagePipe> pipe_;
 };
+
+// ---- Benchmarks that drive running cards through libKRVMOT.so
+
+// Waits until the axis, group or robot reads ready (state 1) again.
+inline void WaitAxisAtRest(MvxHandle axis) {
+  std::uint16_t s = 0;
+  while (Mvx_AxGetState(axis, &s) == 0 && s != 1) std::this_thread::yield();
+}
+inline void WaitGroupAtRest(MvxHandle group) {
+  std::uint16_t s = 0;
+  while (Mvx_GpGetState(group, &s) == 0 && s != 1) std::this_thread::yield();
+}
+inline void WaitRobotAtRest(MvxHandle robot) {
+  std::uint16_t s = 0;
+  while (Mvx_RbGetState(robot, &s) == 0 && s != 1) std::this_thread::yield();
+}
+
+// The counters of calls timed beside a baseline in one run: <base>p50/p99,
+// <prefix>p50/p99 and <prefix>to_<base>p50, the ratio of the two medians.
+inline void ReportBeside(benchmark::State& state, Latencies& base, Latencies& other, const std::string& base_prefix,
+                         const std::string& prefix) {
+  const double base50 = base.Quantile(0.5), other50 = other.Quantile(0.5);
+  base.Report(state, base_prefix);
+  other.Report(state, prefix);
+  state.counters[prefix + "to_" + base_prefix + "p50"] = base50 > 0.0 ? other50 / base50 : 0.0;
+}
+
+// Skips the benchmark when its cards are not up.
+template <typename Cards>
+bool CardsReady(benchmark::State& state, const Cards* cards) {
+  if (cards != nullptr && cards->ok) return true;
+  state.SkipWithError("the card's service does not run");
+  return false;
+}
+
+// The main of a benchmark on running cards: the program serves as the echo
+// process when asked to; otherwise the cards (a default-constructible type
+// with ok and TakeDown(), which answers how many service processes of the
+// root were still alive) live for the whole run in *global and are taken
+// down before the program ends, which fails when any was left.
+template <typename Cards>
+int RunOnCards(int argc, char** argv, Cards*& global) {
+  int echo_exit = 0;
+  if (RunEchoProcess(argc, argv, &echo_exit)) return echo_exit;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::size_t left = 0;
+  {
+    Cards cards;
+    global = &cards;
+    benchmark::RunSpecifiedBenchmarks();
+    global = nullptr;
+    left = cards.TakeDown();
+  }
+  benchmark::Shutdown();
+  if (left != 0) {
+    std::fprintf(stderr, "%zu service process(es) of the benchmark's root were still alive at its end\n", left);
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace benchsupport

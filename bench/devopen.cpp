@@ -3,6 +3,10 @@
 //   BM_DevOpenClose: one open of the closed device (pipe, device open with
 //     the service's firmware check, the configuration read) and its close;
 //     median and 99th percentile of the pairs (p50_us, p99_us).
+//   BM_DevOpenBesideRoundTrips: one open beside as many bare round trips
+//     to an echo process as the open makes transactions (open_to_goal:
+//     the open's median against 1.2 times theirs plus 1 ms; goal: at most
+//     1).
 //   BM_MailboxRead: one firmware parameter read with Mvx_DevReadMailBox,
 //     and in the same iterations one message of the mailbox request's size
 //     through the bare message pipe to an echo in a process of its own (as
@@ -18,6 +22,7 @@
 
 #include "bench/bench_support.h"
 #include "mvx/exports.h"
+#include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/pipe_frame.h"
 #include "tests/e2e/service_support.h"
@@ -43,16 +48,8 @@ struct Card {
 };
 Card* g_card = nullptr;
 
-bool CardReady(benchmark::State& state) {
-  if (g_card == nullptr || !g_card->ok) {
-    state.SkipWithError("the card's service does not run");
-    return false;
-  }
-  return true;
-}
-
 void BM_DevOpenClose(benchmark::State& state) {
-  if (!CardReady(state)) return;
+  if (!benchsupport::CardsReady(state, g_card)) return;
   Latencies lat;
   for (auto _ : state) {
     MvxHandle h = nullptr;
@@ -71,8 +68,70 @@ void BM_DevOpenClose(benchmark::State& state) {
 }
 BENCHMARK(BM_DevOpenClose)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The driver's mailbox read of one word, frame and request as it sends them.
+struct MailboxFrame {
+  simcard::PipeRequestFrame head{sizeof(simcard::MailboxMessage), simcard::IOCTL_DEV_READ_MAILBOX};
+  simcard::MailboxMessage body{};
+  MailboxFrame() {
+    body.id = simcard::FWP_DEV_FW_VERSION;
+    body.word_count = 1;
+  }
+};
+
+// One round trip of the mailbox read's frame to an echo, timed into *lat
+// when given.
+bool MailboxEcho(platform::MessagePipe& pipe, Latencies* lat) {
+  static const MailboxFrame message;
+  MailboxFrame reply;
+  std::size_t got = 0;
+  const auto t0 = Clock::now();
+  const platform::IpcStatus st = pipe.Transact(&message, sizeof message, &reply, sizeof reply, &got);
+  if (lat != nullptr) lat->Add(Clock::now() - t0);
+  return st == platform::IpcStatus::kOk && got == sizeof message;
+}
+
+// The transactions of one open of the closed four-axis card: the device
+// open, the configuration read (17 device and 35 axis-feature parameters,
+// 28 per axis, 14 of group 0) and the firmware version read.
+constexpr int kOpenTransactions = 1 + 17 + 35 + 28 * 4 + 14 + 1;
+
+// One open of the closed device beside as many bare round trips of the
+// mailbox read's frame to an echo process, timed in the same iterations
+// (the close is not timed): open_p50_us, trips_p50_us, open_to_trips_p50,
+// and open_to_goal = open_p50 / (1.2 x trips_p50 + 1 ms) (goal: at most 1).
+void BM_DevOpenBesideRoundTrips(benchmark::State& state) {
+  if (!benchsupport::CardsReady(state, g_card)) return;
+  benchsupport::PipeEchoProcess echo("\\\\.\\pipe\\Bench\\open_echo");
+  if (!echo.ok()) {
+    state.SkipWithError("no echo pipe");
+    return;
+  }
+  Latencies open, trips;
+  for (auto _ : state) {
+    MvxHandle h = nullptr;
+    auto t0 = Clock::now();
+    const MvxErrorCode opened = Mvx_DevOpen(kCard, &h);
+    open.Add(Clock::now() - t0);
+    const MvxErrorCode closed = opened == MVX_SUCCESS ? Mvx_DevClose(&h) : opened;
+    t0 = Clock::now();
+    bool echoed = true;
+    for (int i = 0; i < kOpenTransactions && echoed; ++i) echoed = MailboxEcho(echo.pipe(), nullptr);
+    trips.Add(Clock::now() - t0);
+    if (opened != MVX_SUCCESS || closed != MVX_SUCCESS || !echoed) {
+      char text[80];
+      std::snprintf(text, sizeof text, "open 0x%08x, close 0x%08x, echo %s", opened, closed, echoed ? "ok" : "failed");
+      state.SkipWithError(text);
+      return;
+    }
+  }
+  const double o = open.Quantile(0.5), t = trips.Quantile(0.5);
+  benchsupport::ReportBeside(state, trips, open, "trips_", "open_");
+  state.counters["open_to_goal"] = o / (1.2 * t + 1000.0);
+}
+BENCHMARK(BM_DevOpenBesideRoundTrips)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_MailboxRead(benchmark::State& state) {
-  if (!CardReady(state)) return;
+  if (!benchsupport::CardsReady(state, g_card)) return;
   MvxHandle h = nullptr;
   if (mvxtest::OpenRunningCard(kCard, &h) != MVX_SUCCESS) {
     state.SkipWithError("open failed");
@@ -85,23 +144,13 @@ void BM_MailboxRead(benchmark::State& state) {
     Mvx_DevClose(&h);
     return;
   }
-  // The bare message is as long as the driver's mailbox request.
-  std::vector<char> message(sizeof(simcard::PipeRequestFrame) + sizeof(simcard::MailboxMessage), 'm');
-  std::vector<char> reply(message.size());
-  auto bare_round_trip = [&](platform::MessagePipe& pipe, Latencies& lat) {
-    std::size_t got = 0;
-    const auto t0 = Clock::now();
-    const platform::IpcStatus st = pipe.Transact(message.data(), message.size(), reply.data(), reply.size(), &got);
-    lat.Add(Clock::now() - t0);
-    return st == platform::IpcStatus::kOk && got == message.size();
-  };
   Latencies mailbox, bare, bare_thread;
   for (auto _ : state) {
     std::uint32_t word = 0;
     const auto t0 = Clock::now();
     const MvxErrorCode rc = Mvx_DevReadMailBox(h, simcard::FWP_DEV_FW_VERSION, 0, 1, &word);
     mailbox.Add(Clock::now() - t0);
-    const bool echoed = bare_round_trip(echo.pipe(), bare) && bare_round_trip(thread_echo.pipe(), bare_thread);
+    const bool echoed = MailboxEcho(echo.pipe(), &bare) && MailboxEcho(thread_echo.pipe(), &bare_thread);
     if (rc != MVX_SUCCESS || !echoed) {
       state.SkipWithError("mailbox read or echo failed");
       break;

@@ -7,13 +7,16 @@
 // 126 values for each); the goal for the feeds is under 2 % of the period.
 // The same goal holds for 32 cylinder channels in their completion checks
 // and 16 input-event channels, timed beside an idle card in the same run
-// ("added_fraction_of_1ms").
+// ("added_fraction_of_1ms"). The posted moves also report their slowest
+// cycle, the least of identical replicas, beside the mean.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "simcard/firmware/axis_commands.h"
@@ -243,6 +246,43 @@ void BM_FirmwareTick_8Axes_PostedMoves(benchmark::State& state) {
   state.counters["moves_posted"] = static_cast<double>(moves.posted);
 }
 BENCHMARK(BM_FirmwareTick_8Axes_PostedMoves);
+
+// The slowest cycle of the posted moves beside their mean. Identical
+// replicas of the card run in step (the same posts on the same ticks, so
+// each cycle does the same work on every replica); the least of a cycle's
+// replica times is that cycle's cost without the machine's interruptions,
+// and the largest of those over the run is the slowest case
+// ("slowest_fraction_of_1ms", beside "mean_fraction_of_1ms" of the same
+// least times and "fraction_of_1ms" of every tick timed).
+void BM_FirmwareTick_8Axes_PostedMovesSlowestCycle(benchmark::State& state) {
+  constexpr int kReplicas = 5;
+  std::vector<std::unique_ptr<MovingAxes>> replicas;
+  for (int r = 0; r < kReplicas; ++r) replicas.push_back(std::make_unique<MovingAxes>());
+  std::vector<double> least;
+  double all = 0.0;
+  for (auto _ : state) {
+    double best = 1e9;
+    for (auto& m : replicas) {
+      const auto t0 = benchsupport::Clock::now();
+      m->Tick();
+      const double s = std::chrono::duration<double>(benchsupport::Clock::now() - t0).count();
+      best = std::min(best, s);
+      all += s;
+    }
+    least.push_back(best);
+  }
+  if (least.empty()) return;
+  double sum = 0.0, slowest = 0.0;
+  for (double s : least) {
+    sum += s;
+    slowest = std::max(slowest, s);
+  }
+  state.counters["slowest_fraction_of_1ms"] = slowest / 1e-3;
+  state.counters["mean_fraction_of_1ms"] = sum / static_cast<double>(least.size()) / 1e-3;
+  state.counters["fraction_of_1ms"] = all / static_cast<double>(least.size() * kReplicas) / 1e-3;
+  state.counters["replicas_in_step"] = replicas.front()->posted == replicas.back()->posted ? 1 : 0;
+}
+BENCHMARK(BM_FirmwareTick_8Axes_PostedMovesSlowestCycle)->Iterations(20000);
 
 void BM_FirmwareTick_8Axes_CompareFeeds(benchmark::State& state) {
   RunningCard card(0xAA);

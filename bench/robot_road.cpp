@@ -10,7 +10,6 @@
 // counters seg_ and ax_ p50/p99 and seg_to_ax_p50 (goal: within 2).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -54,33 +53,15 @@ struct Cards {
 };
 Cards* g_cards = nullptr;
 
-// The counters of calls timed beside Mvx_AxMoveAbs: ax_ and `prefix`
-// p50/p99, and `prefix`to_ax_p50, the ratio of the two medians.
-void ReportBesideAxis(benchmark::State& state, Latencies& ax, Latencies& other, const std::string& prefix) {
-  const double ax50 = ax.Quantile(0.5), other50 = other.Quantile(0.5);
-  ax.Report(state, "ax_");
-  other.Report(state, prefix);
-  state.counters[prefix + "to_ax_p50"] = ax50 > 0.0 ? other50 / ax50 : 0.0;
-}
-
 void BM_RbMoveLinearAbsBesideAxMoveAbs(benchmark::State& state) {
-  if (g_cards == nullptr || !g_cards->ok) {
-    state.SkipWithError("no cards");
-    return;
-  }
+  if (!benchsupport::CardsReady(state, g_cards)) return;
   MvxHandle axis = g_cards->axis;
   MvxHandle robot = g_cards->robot;
   Mvx_SetF64Property(robot, MVX_PROP_RB_VEL_HIGH, 200.0);
   Mvx_SetF64Property(robot, MVX_PROP_RB_ACC, 2000.0);
   Mvx_SetF64Property(robot, MVX_PROP_RB_DEC, 2000.0);
-  const auto robot_at_rest = [&] {
-    std::uint16_t s = 0;
-    while (Mvx_RbGetState(robot, &s) == 0 && s != 1) std::this_thread::yield();
-  };
-  const auto axis_at_rest = [&] {
-    std::uint16_t s = 0;
-    while (Mvx_AxGetState(axis, &s) == 0 && s != 1) std::this_thread::yield();
-  };
+  const auto robot_at_rest = [&] { benchsupport::WaitRobotAtRest(robot); };
+  const auto axis_at_rest = [&] { benchsupport::WaitAxisAtRest(axis); };
   std::uint32_t n = 4;
   double bend[4] = {0, 90, 0, 0};
   if (Mvx_RbMoveAbs(robot, bend, &n) != 0) {
@@ -117,23 +98,17 @@ void BM_RbMoveLinearAbsBesideAxMoveAbs(benchmark::State& state) {
     state.SkipWithError("move refused");
     return;
   }
-  ReportBesideAxis(state, ax, rb, "rb_");
+  benchsupport::ReportBeside(state, ax, rb, "ax_", "rb_");
 }
 BENCHMARK(BM_RbMoveLinearAbsBesideAxMoveAbs)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // Segments are queued, never run: the robot stands while the path grows
 // (a few hundred of the buffer's 10,001 entries).
 void BM_RbAddPathBesideAxMoveAbs(benchmark::State& state) {
-  if (g_cards == nullptr || !g_cards->ok) {
-    state.SkipWithError("no cards");
-    return;
-  }
+  if (!benchsupport::CardsReady(state, g_cards)) return;
   MvxHandle axis = g_cards->axis;
   MvxHandle robot = g_cards->robot;
-  const auto axis_at_rest = [&] {
-    std::uint16_t s = 0;
-    while (Mvx_AxGetState(axis, &s) == 0 && s != 1) std::this_thread::yield();
-  };
+  const auto axis_at_rest = [&] { benchsupport::WaitAxisAtRest(axis); };
   double home[4];
   if (Mvx_RbGetCmdPosition(robot, home, 4) != 0 || Mvx_RbResetPath(&robot) != 0) {
     state.SkipWithError("no robot");
@@ -166,7 +141,7 @@ void BM_RbAddPathBesideAxMoveAbs(benchmark::State& state) {
     state.SkipWithError("move or segment refused");
     return;
   }
-  ReportBesideAxis(state, ax, seg, "seg_");
+  benchsupport::ReportBeside(state, ax, seg, "ax_", "seg_");
 }
 BENCHMARK(BM_RbAddPathBesideAxMoveAbs)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -174,21 +149,4 @@ BENCHMARK(BM_RbAddPathBesideAxMoveAbs)->Unit(benchmark::kMicrosecond)->Iteration
 
 // The cards live for the whole run and are taken down (services stopped,
 // processes reaped) before the program ends.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::size_t left = 0;
-  {
-    Cards cards;
-    g_cards = &cards;
-    benchmark::RunSpecifiedBenchmarks();
-    g_cards = nullptr;
-    left = cards.TakeDown();
-  }
-  benchmark::Shutdown();
-  if (left != 0) {
-    std::fprintf(stderr, "%zu service process(es) of the benchmark's root were still alive at its end\n", left);
-    return 1;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunOnCards(argc, argv, g_cards); }

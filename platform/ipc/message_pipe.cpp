@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -64,95 +65,188 @@ void RaiseBuffers(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
 }
 
-// With SO_PASSCRED every received record carries the sender's credentials,
-// so an empty message (credentials present) is told apart from the end of
-// the connection (none): both read as 0 bytes.
-void PassCredentials(int fd) {
-  int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+// Framing below the messages. Every socket record starts with a
+// RecordHead: the message's length and how many of its bytes travel (the
+// message less its trailing zero bytes, which the receiver restores). A
+// message of up to kPipeInlineBytes travelling bytes goes in one record
+// behind its head; a longer one as a record of the head alone and then one
+// of the bytes, so that a receiver can make room before it reads them. An
+// empty message is a record of its head alone, never the 0-byte read that
+// ends a connection.
+struct RecordHead {
+  std::uint32_t length;
+  std::uint32_t travelling;
+};
+
+constexpr std::size_t kMaxParts = 8;
+
+// How many bytes of the message the parts make up remain once its trailing
+// zero bytes are cut.
+std::size_t TravellingBytes(const ConstBuffer* parts, std::size_t part_count) {
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < part_count; ++i) before += parts[i].size;
+  for (std::size_t i = part_count; i-- > 0;) {
+    before -= parts[i].size;
+    const auto* p = static_cast<const unsigned char*>(parts[i].data);
+    std::size_t n = parts[i].size;
+    // A word at a time while the tail is zero.
+    while (n >= sizeof(std::uint64_t)) {
+      std::uint64_t w;
+      std::memcpy(&w, p + n - sizeof w, sizeof w);
+      if (w != 0) break;
+      n -= sizeof w;
+    }
+    while (n > 0 && p[n - 1] == 0) --n;
+    if (n > 0) return before + n;
+  }
+  return 0;
+}
+
+IpcStatus SendFailure(int e, std::size_t total, IpcError* err) {
+  if (e == EPIPE || e == ECONNRESET || e == ENOTCONN || e == EBADF || e == ESHUTDOWN)
+    return Fail(err, IpcStatus::kClosed, e, "the other end of the pipe has gone");
+  if (e == EMSGSIZE)
+    return Fail(err, IpcStatus::kTooLarge, e,
+                "the socket buffer cannot hold a message of " + std::to_string(total) +
+                    " bytes (the system limit net.core.wmem_max is lower; CAP_NET_ADMIN lifts it)");
+  return Fail(err, IpcStatus::kFailed, e, "sending a pipe message failed");
+}
+
+// Sends one record of the iov entries; all of it or a failure.
+IpcStatus SendRecord(int fd, iovec* iov, std::size_t count, std::size_t bytes, std::size_t total,
+                     IpcError* err) {
+  msghdr msg{};
+  msg.msg_iov = iov;
+  msg.msg_iovlen = count;
+  for (;;) {
+    ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+    if (n >= 0) {
+      if (static_cast<std::size_t>(n) != bytes)
+        return Fail(err, IpcStatus::kFailed, 0, "a message was sent only in part");
+      return IpcStatus::kOk;
+    }
+    if (errno == EINTR) continue;
+    return SendFailure(errno, total, err);
+  }
 }
 
 IpcStatus SendMessage(int fd, const ConstBuffer* parts, std::size_t part_count, IpcError* err) {
-  std::size_t total = 0;
-  constexpr std::size_t kMaxParts = 8;
   if (part_count > kMaxParts) return Fail(err, IpcStatus::kInvalid, 0, "too many message parts");
-  iovec iov[kMaxParts];
-  for (std::size_t i = 0; i < part_count; ++i) {
-    iov[i].iov_base = const_cast<void*>(parts[i].data);
-    iov[i].iov_len = parts[i].size;
-    total += parts[i].size;
-  }
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < part_count; ++i) total += parts[i].size;
   if (total > kPipeMaxMessage) {
     return Fail(err, IpcStatus::kTooLarge, 0,
                 "a message of " + std::to_string(total) + " bytes is larger than the pipe maximum of " +
                     std::to_string(kPipeMaxMessage) + " bytes");
   }
+  const std::size_t travelling = TravellingBytes(parts, part_count);
+  RecordHead head{static_cast<std::uint32_t>(total), static_cast<std::uint32_t>(travelling)};
+  iovec iov[1 + kMaxParts];
+  iov[0] = {&head, sizeof head};
+  std::size_t count = 0, left = travelling;
+  for (std::size_t i = 0; i < part_count && left > 0; ++i) {
+    const std::size_t take = std::min(left, parts[i].size);
+    iov[1 + count++] = {const_cast<void*>(parts[i].data), take};
+    left -= take;
+  }
+  if (travelling <= kPipeInlineBytes) return SendRecord(fd, iov, 1 + count, sizeof head + travelling, total, err);
+  IpcStatus st = SendRecord(fd, iov, 1, sizeof head, total, err);
+  if (st != IpcStatus::kOk) return st;
+  return SendRecord(fd, iov + 1, count, travelling, total, err);
+}
+
+IpcStatus ReceiveFailure(int e, IpcError* err) {
+  if (e == ECONNRESET || e == ENOTCONN || e == EBADF || e == EPIPE)
+    return Fail(err, IpcStatus::kClosed, e, "the other end of the pipe has gone");
+  return Fail(err, IpcStatus::kFailed, e, "receiving a pipe message failed");
+}
+
+IpcStatus TooLarge(std::size_t length, std::size_t capacity, IpcError* err) {
+  return Fail(err, IpcStatus::kTooLarge, 0,
+              "a message of " + std::to_string(length) + " bytes is larger than the buffer of " +
+                  std::to_string(capacity) + " bytes");
+}
+
+// Reads one record into the iov entries; *flags gets the record's flags.
+// No control buffer is given: descriptors are never part of the protocol,
+// and the kernel drops any that a peer sends (MSG_CTRUNC).
+IpcStatus ReceiveRecord(int fd, iovec* iov, std::size_t count, std::size_t* got, int* flags, IpcError* err) {
   msghdr msg{};
   msg.msg_iov = iov;
-  msg.msg_iovlen = part_count;
+  msg.msg_iovlen = count;
   for (;;) {
-    ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+    ssize_t n = recvmsg(fd, &msg, MSG_TRUNC | MSG_CMSG_CLOEXEC);
     if (n >= 0) {
-      if (static_cast<std::size_t>(n) != total)
-        return Fail(err, IpcStatus::kFailed, 0, "a message was sent only in part");
+      *got = static_cast<std::size_t>(n);
+      *flags = msg.msg_flags;
       return IpcStatus::kOk;
     }
-    int e = errno;
-    if (e == EINTR) continue;
-    if (e == EPIPE || e == ECONNRESET || e == ENOTCONN || e == EBADF || e == ESHUTDOWN)
-      return Fail(err, IpcStatus::kClosed, e, "the other end of the pipe has gone");
-    if (e == EMSGSIZE)
-      return Fail(err, IpcStatus::kTooLarge, e,
-                  "the socket buffer cannot hold a message of " + std::to_string(total) +
-                      " bytes (the system limit net.core.wmem_max is lower; CAP_NET_ADMIN lifts it)");
-    return Fail(err, IpcStatus::kFailed, e, "sending a pipe message failed");
+    if (errno == EINTR) continue;
+    return ReceiveFailure(errno, err);
   }
 }
 
-IpcStatus ReceiveMessage(int fd, void* buffer, std::size_t capacity, std::size_t* size,
-                         IpcError* err) {
-  if (size != nullptr) *size = 0;
-  alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(ucred))];
-  for (;;) {
-    iovec iov{buffer, capacity};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    ssize_t n = recvmsg(fd, &msg, MSG_TRUNC | MSG_CMSG_CLOEXEC);
-    if (n < 0) {
-      int e = errno;
-      if (e == EINTR) continue;
-      if (e == ECONNRESET || e == ENOTCONN || e == EBADF || e == EPIPE)
-        return Fail(err, IpcStatus::kClosed, e, "the other end of the pipe has gone");
-      return Fail(err, IpcStatus::kFailed, e, "receiving a pipe message failed");
-    }
-    bool has_credentials = false;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level != SOL_SOCKET) continue;
-      if (c->cmsg_type == SCM_CREDENTIALS) has_credentials = true;
-      if (c->cmsg_type == SCM_RIGHTS) {
-        // Descriptors are never part of the protocol: close any that came.
-        std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (std::size_t i = 0; i < count; ++i) {
-          int passed;
-          std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
-          close(passed);
-        }
-      }
-    }
-    if (n == 0 && !has_credentials)
-      return Fail(err, IpcStatus::kClosed, 0, "the other end closed the pipe");
-    std::size_t length = static_cast<std::size_t>(n);
-    if ((msg.msg_flags & MSG_TRUNC) != 0 || length > capacity) {
-      return Fail(err, IpcStatus::kTooLarge, 0,
-                  "a message of " + std::to_string(length) + " bytes is larger than the buffer of " +
-                      std::to_string(capacity) + " bytes");
-    }
-    if (size != nullptr) *size = length;
-    return IpcStatus::kOk;
+// Where a received message goes: a fixed buffer, or a growing one that is
+// made large enough for the message before its bytes are read.
+struct MessageSink {
+  void* data;
+  std::size_t capacity;
+  std::vector<std::uint8_t>* growing;  // nullptr for a fixed buffer
+
+  bool Fit(std::size_t length) {
+    if (length <= capacity) return true;
+    if (growing == nullptr) return false;
+    growing->resize(length);
+    data = growing->data();
+    capacity = growing->size();
+    return true;
   }
+};
+
+// Consumes the record the peer sent behind a head alone that the receiver
+// has no room for.
+void DropRecord(int fd) {
+  char none;
+  iovec iov{&none, 0};
+  std::size_t got;
+  int flags;
+  ReceiveRecord(fd, &iov, 1, &got, &flags, nullptr);
+}
+
+IpcStatus ReceiveMessage(int fd, MessageSink sink, std::size_t* size, IpcError* err) {
+  if (size != nullptr) *size = 0;
+  RecordHead head{};
+  iovec iov[2] = {{&head, sizeof head}, {sink.data, sink.capacity}};
+  std::size_t got = 0;
+  int flags = 0;
+  IpcStatus st = ReceiveRecord(fd, iov, 2, &got, &flags, err);
+  if (st != IpcStatus::kOk) return st;
+  if (got == 0) return Fail(err, IpcStatus::kClosed, 0, "the other end closed the pipe");
+  if (got < sizeof head || head.travelling > head.length || head.length > kPipeMaxMessage)
+    return Fail(err, IpcStatus::kFailed, 0, "a pipe record without its frame");
+  const std::size_t length = head.length, travelling = head.travelling;
+  const std::size_t inline_bytes = got - sizeof head;
+  if (inline_bytes == travelling) {
+    // The whole message came: it must fit, and its zero tail is restored.
+    if ((flags & MSG_TRUNC) != 0 || !sink.Fit(length)) return TooLarge(length, sink.capacity, err);
+  } else if (inline_bytes == 0 && (flags & MSG_TRUNC) == 0) {
+    // The head alone: the bytes follow in a record of their own.
+    if (!sink.Fit(length)) {
+      DropRecord(fd);
+      return TooLarge(length, sink.capacity, err);
+    }
+    iovec body{sink.data, travelling};
+    st = ReceiveRecord(fd, &body, 1, &got, &flags, err);
+    if (st != IpcStatus::kOk) return st;
+    if (got != travelling || (flags & MSG_TRUNC) != 0)
+      return Fail(err, IpcStatus::kFailed, 0, "a pipe message came without the bytes its frame announced");
+  } else {
+    if ((flags & MSG_TRUNC) != 0) return TooLarge(length, sink.capacity, err);
+    return Fail(err, IpcStatus::kFailed, 0, "a pipe record whose frame does not match it");
+  }
+  std::memset(static_cast<std::uint8_t*>(sink.data) + travelling, 0, length - travelling);
+  if (size != nullptr) *size = length;
+  return IpcStatus::kOk;
 }
 
 // Creates each missing directory from <root>/pipes down to dir, mode 0770.
@@ -221,7 +315,6 @@ int ConnectSocket(std::string_view pipe_name, IpcError* err) {
     return -1;
   }
   RaiseBuffers(fd);
-  PassCredentials(fd);
   for (;;) {
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), addr_len) == 0) return fd;
     int e = errno;
@@ -284,7 +377,7 @@ IpcStatus MessagePipe::Transact(const ConstBuffer* parts, std::size_t part_count
     if (fd_ < 0) return Fail(err, IpcStatus::kClosed, 0, "the pipe handle is closed");
     serial = serial_;
     st = SendMessage(fd_, parts, part_count, err);
-    if (st == IpcStatus::kOk) st = ReceiveMessage(fd_, reply, reply_capacity, reply_size, err);
+    if (st == IpcStatus::kOk) st = ReceiveMessage(fd_, {reply, reply_capacity, nullptr}, reply_size, err);
   }
   // A connection whose server has gone, or whose send or receive failed
   // half-way, can carry no further request: a later reply could answer an
@@ -322,7 +415,12 @@ PipeConnection::~PipeConnection() {
 
 IpcStatus PipeConnection::Receive(void* buffer, std::size_t capacity, std::size_t* size,
                                   IpcError* err) {
-  return ReceiveMessage(fd_, buffer, capacity, size, err);
+  return ReceiveMessage(fd_, {buffer, capacity, nullptr}, size, err);
+}
+
+IpcStatus PipeConnection::Receive(std::vector<std::uint8_t>& buffer, std::size_t* size, IpcError* err) {
+  if (buffer.size() < kPipeInlineBytes) buffer.resize(kPipeInlineBytes);
+  return ReceiveMessage(fd_, {buffer.data(), buffer.size(), &buffer}, size, err);
 }
 
 IpcStatus PipeConnection::Send(const void* data, std::size_t size, IpcError* err) {
@@ -446,7 +544,6 @@ std::unique_ptr<PipeConnection> PipeListener::Accept(IpcError* err) {
       continue;
     }
     RaiseBuffers(cfd);
-    PassCredentials(cfd);
     live_->fetch_add(1);
     return std::unique_ptr<PipeConnection>(new PipeConnection(cfd, peer, live_));
   }

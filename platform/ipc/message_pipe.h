@@ -5,8 +5,13 @@
 //
 // Server: one listening socket; each accepted connection is one pipe
 // instance. The socket directory is mode 0770 and the socket 0660, owned by
-// the server's user and group, and every connecting peer is checked by its
-// credentials: same user, root, or a member of the socket's group.
+// the server's user and group, and every connecting peer is checked once,
+// when it is accepted, by its credentials (SO_PEERCRED): same user, root, or
+// a member of the socket's group.
+//
+// Framing (invisible to the users): a message travels without its trailing
+// zero bytes, behind a small head that gives its whole length; the receiver
+// restores them, so that it reads exactly the message that was sent.
 //
 // Client: connecting fails at once when no server listens. A transaction
 // (one message out, one message in) runs under a per-handle mutex, so the
@@ -22,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/ipc/ipc_status.h"
 
@@ -29,6 +35,11 @@ namespace platform {
 
 // The largest message a pipe carries, in either direction.
 inline constexpr std::size_t kPipeMaxMessage = 1223376;
+
+// A message whose bytes up to its last non-zero one number at most this
+// many travels in a single socket record; a receiver whose buffer grows
+// starts with room for that.
+inline constexpr std::size_t kPipeInlineBytes = 8 * 1024;
 
 // The most connections one server holds at once.
 inline constexpr std::size_t kPipeMaxInstances = 255;
@@ -114,6 +125,9 @@ class PipeConnection {
   // consumed and reported as kTooLarge; an empty message is kOk with size 0;
   // kClosed when the client has gone.
   IpcStatus Receive(void* buffer, std::size_t capacity, std::size_t* size, IpcError* err = nullptr);
+  // The same into a buffer that grows to hold the message (never beyond
+  // kPipeMaxMessage) and never shrinks: it holds at least kPipeInlineBytes.
+  IpcStatus Receive(std::vector<std::uint8_t>& buffer, std::size_t* size, IpcError* err = nullptr);
   // Writes one message of exactly size bytes (0 is allowed).
   IpcStatus Send(const void* data, std::size_t size, IpcError* err = nullptr);
 

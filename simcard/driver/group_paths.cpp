@@ -420,14 +420,17 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
     if (const MvxErrorCode rc = StartOrContinuePath(c); rc != MVX_SUCCESS) return rc;
   }
 
-  // The batches: S / 600 + 1 transactions, the last one possibly empty.
+  // The batches: full ones of 600 segments and the rest; a call without
+  // segments still sends one, empty, and a multiple of 600 no empty one
+  // after its full batches.
   const std::uint32_t segments = UsesArrays(command) ? 1 : *count / n;
-  const std::uint32_t batches = segments / simcard::kPathBatchSegments + 1;
+  const std::uint32_t batches =
+      segments == 0 ? 1 : (segments + simcard::kPathBatchSegments - 1) / simcard::kPathBatchSegments;
   auto batch = std::make_unique<simcard::PathBatch>();
   for (std::uint32_t b = 0; b < batches; ++b) {
     std::memset(batch.get(), 0, sizeof *batch);
     const std::uint32_t in_batch =
-        b + 1 < batches ? simcard::kPathBatchSegments : segments % simcard::kPathBatchSegments;
+        b + 1 < batches ? simcard::kPathBatchSegments : segments - b * simcard::kPathBatchSegments;
     batch->device_number = g->device_number;
     batch->group_token = g->token;
     batch->count = in_batch;

@@ -110,6 +110,7 @@ void StopRingGroups(DeviceContext& dev, unsigned axis, std::uint8_t code) {
 void RemoveFromGroup(DeviceContext& dev, unsigned axis) {
   unsigned group, slot;
   if (!FindAxisInGroup(&dev, axis, &group, &slot)) return;
+  RecordsWriteLock records(dev.records_lock);
   GroupContext& g = dev.groups[group];
   const unsigned n = std::min<unsigned>(g.member_count, kMaxGroupMembers);
   for (unsigned i = slot + 1; i < n; ++i) g.members[i - 1] = g.members[i];
@@ -174,6 +175,7 @@ void ReadParamCache(DeviceContext& dev, unsigned axis) {
     std::uint32_t word = 0;
     const MailboxResult rc =
         dev.mailbox->ReadSystemParameter(s.id, static_cast<std::uint8_t>(axis), 0, 1, &word);
+    RecordsWriteLock records(dev.records_lock);
     cache.*s.field = rc == kMailboxOk ? static_cast<std::int32_t>(word) : s.fallback;
   }
 }
@@ -347,12 +349,14 @@ void HandleAxSetProperty(DeviceContext& dev, IoRequest& req) {
       req.SetStatus(p.over_bound);
       return;
     }
+    RecordsWriteLock records(dev.records_lock);
     cache.*p.field = value;
     return;
   }
   if (id == 551 || id == 657) {
     // A zero factor part would make the unit factor meaningless; it is
     // ignored.
+    RecordsWriteLock records(dev.records_lock);
     if (value != 0) cache.*(id == 551 ? &AxisParamCache::pls_per_unit : &AxisParamCache::pls_per_unit_denominator) = value;
     return;
   }
@@ -360,6 +364,7 @@ void HandleAxSetProperty(DeviceContext& dev, IoRequest& req) {
     if (p.id != id) continue;
     const MailboxResult rc = dev.mailbox->SendSystemCommand(p.fw_id, index, 0, &value, sizeof value);
     req.SetStatus(rc);
+    RecordsWriteLock records(dev.records_lock);
     if (rc == kMailboxOk) cache.*p.field = value;
     return;
   }
@@ -379,7 +384,7 @@ void HandleAxGetProperty(DeviceContext& dev, IoRequest& req) {
   AxPropRequest r = RequestRecord<AxPropRequest>(req);
   const std::uint32_t id = r.property;
   if (std::int32_t AxisParamCache::*field = CachedField(id); field != nullptr) {
-    std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+    RecordsReadLock hold(dev.records_lock);
     r.value = dev.axes[axis].params.*field;
     PutReply(req, r, r.value);
     return;
@@ -403,7 +408,7 @@ void HandleAxReadParams(DeviceContext& dev, IoRequest& req) {
   if (!TakeAxis(dev, req, &axis)) return;
   AxisParamCache c;
   {
-    std::lock_guard<std::recursive_mutex> hold(dev.bookkeeping_lock);
+    RecordsReadLock hold(dev.records_lock);
     c = dev.axes[axis].params;
   }
   AxParamSnapshot r = RequestRecord<AxParamSnapshot>(req);
@@ -447,6 +452,7 @@ void HandleAxGetState(DeviceContext& dev, IoRequest& req) {
     // A command taken by the service but not yet completed by the firmware.
     bool pending = (fw::HandshakeState(dev.shared_block->axis_handshake[axis]) & 2u) != 0;
     unsigned group;
+    RecordsReadLock records(dev.records_lock);
     if (!pending && FindAxisInGroup(&dev, axis, &group, nullptr))
       pending = (fw::HandshakeState(dev.shared_block->group_handshake[group]) & 2u) != 0;
     if (pending) state = kAxisStateCommandPending;

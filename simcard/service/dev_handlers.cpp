@@ -66,11 +66,9 @@ void HandleDevOpen(DeviceContext& dev, IoRequest& req) {
     req.SetStatus(MVX_ERR_FIRMWARE_DOWN);
     return;
   }
-  // The check ends as soon as the counter has moved.
-  const std::uint32_t& counter = dev.shared_block->cycle_counter;
-  const std::uint32_t before = fw::AtomicLoad(counter);
-  if (!BusyWaitUntil(kLivenessWaitMicroseconds, [&] { return fw::AtomicLoad(counter) != before; }))
-    req.SetStatus(MVX_ERR_FIRMWARE_DOWN);
+  // The check ends as soon as the counter has moved, or at once when an
+  // earlier check saw it less than the window ago and it has moved since.
+  if (!FirmwareCycleMoves(&dev, kLivenessWaitMicroseconds)) req.SetStatus(MVX_ERR_FIRMWARE_DOWN);
 }
 
 void HandleDevClose(DeviceContext&, IoRequest& req) {

@@ -36,6 +36,7 @@ unsigned MasterAxis(const GroupContext& g) { return g.member_count > 0 ? g.membe
 // Takes a closed axis out of the service's member tables, as the firmware
 // does on its side.
 void RemoveAxisFromGroups(DeviceContext* ctx, unsigned axis) {
+  RecordsWriteLock records(ctx->records_lock);
   for (unsigned g = 0; g < ctx->group_count; ++g) {
     GroupContext& group = ctx->groups[g];
     unsigned n = group.member_count <= kMaxGroupMembers ? group.member_count : 0;
@@ -101,6 +102,19 @@ std::uint32_t SendGroupCode(DeviceContext* ctx, unsigned g, std::uint8_t code, s
   const GroupContext& group = ctx->groups[g];
   return ctx->mailbox->SendGroupCommand(&tmpl, g, MasterAxis(group), group.speed);
 }
+
+WriterFirstSharedMutex::WriterFirstSharedMutex() {
+  pthread_rwlockattr_t attr;
+  pthread_rwlockattr_init(&attr);
+  pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+  pthread_rwlock_init(&lock_, &attr);
+  pthread_rwlockattr_destroy(&attr);
+}
+WriterFirstSharedMutex::~WriterFirstSharedMutex() { pthread_rwlock_destroy(&lock_); }
+void WriterFirstSharedMutex::lock() { pthread_rwlock_wrlock(&lock_); }
+void WriterFirstSharedMutex::unlock() { pthread_rwlock_unlock(&lock_); }
+void WriterFirstSharedMutex::lock_shared() { pthread_rwlock_rdlock(&lock_); }
+void WriterFirstSharedMutex::unlock_shared() { pthread_rwlock_unlock(&lock_); }
 
 ApContext::ApContext() {
   for (unsigned i = 0; i < kEventWords; ++i) {
@@ -284,6 +298,7 @@ void UndoConnectionOpens(DeviceContext* ctx, ApContext* ap) {
       bool last = group.open_count == n;
       group.open_count = static_cast<std::uint16_t>(group.open_count >= n ? group.open_count - n : 0);
       if (last && SendGroupCode(ctx, g, GPCMD_RB_CLOSE, 0) == 0) {
+        RecordsWriteLock records(ctx->records_lock);
         group.open_count = 0;
         group.member_count = 0;
         group.kind = kGroupNone;
@@ -300,6 +315,7 @@ void UndoConnectionOpens(DeviceContext* ctx, ApContext* ap) {
       for (unsigned i = 0; i < members; ++i) {
         SendGroupCode(ctx, g, GPCMD_REMOVE_AXIS, static_cast<std::uint8_t>(group.members[i].axis));
       }
+      RecordsWriteLock records(ctx->records_lock);
       group = GroupContext{};
       group.index = static_cast<std::uint8_t>(g);
       group.free = 1;
@@ -344,6 +360,26 @@ bool IsRingGroupMember(const DeviceContext* ctx, unsigned group, unsigned axis) 
     if (gc.members[i].axis == axis) return true;
   }
   return false;
+}
+
+bool FirmwareCycleMoves(DeviceContext* ctx, std::uint32_t window_us) {
+  const std::uint32_t& counter = ctx->shared_block->cycle_counter;
+  DeviceContext::CycleSighting& sighting = ctx->cycle_sighting;
+  const std::uint32_t now = fw::AtomicLoad(counter);
+  const auto at = std::chrono::steady_clock::now();
+  bool moved = false;
+  {
+    std::lock_guard<std::mutex> hold(sighting.lock);
+    moved = sighting.seen && sighting.counter != now && at - sighting.at <= std::chrono::microseconds(window_us);
+  }
+  if (!moved) moved = BusyWaitUntil(window_us, [&] { return fw::AtomicLoad(counter) != now; });
+  if (moved) {
+    std::lock_guard<std::mutex> hold(sighting.lock);
+    sighting.seen = true;
+    sighting.counter = fw::AtomicLoad(counter);
+    sighting.at = std::chrono::steady_clock::now();
+  }
+  return moved;
 }
 
 bool BusyWaitUntil(std::uint32_t microseconds, const std::function<bool()>& done) {

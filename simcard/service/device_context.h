@@ -10,12 +10,25 @@
 // the connection count. bookkeeping_lock guards the open counts and the
 // group records, which connections of several clients change at once. The
 // command locks and the system-mailbox lock are the mailbox's. Order where
-// several are held: list_lock, bookkeeping_lock, a mailbox lock.
+// several are held: list_lock, bookkeeping_lock, records_lock, a mailbox
+// lock.
+//
+// Status reads take no device-wide lock of their own: what they walk (a
+// group's membership: member count, members, kind and free flag; an axis's
+// cached parameters) is written under bookkeeping_lock and records_lock
+// held exclusively, and read under either of them, records_lock shared
+// (RecordsReadLock), so that the reads of several clients go side by side
+// and never see a half-changed list. records_lock is held only while the
+// fields change, never across a wait for the firmware.
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +51,25 @@ inline constexpr unsigned kCylinderChannels = 32;
 inline constexpr std::uint32_t kInvalidModelType = 0xFFFFFFFFu;
 
 struct DeviceContext;
+
+// A reader-writer lock whose writer goes before readers that come after it:
+// the status reads of many clients, back to back, never keep a membership
+// change waiting. Meets SharedMutex, for std::shared_lock and
+// std::unique_lock.
+class WriterFirstSharedMutex {
+ public:
+  WriterFirstSharedMutex();
+  ~WriterFirstSharedMutex();
+  WriterFirstSharedMutex(const WriterFirstSharedMutex&) = delete;
+  WriterFirstSharedMutex& operator=(const WriterFirstSharedMutex&) = delete;
+  void lock();
+  void unlock();
+  void lock_shared();
+  void unlock_shared();
+
+ private:
+  pthread_rwlock_t lock_;
+};
 
 // The axis parameters that the service caches, read from the firmware at
 // the axis's first open and kept up to date by the property handlers.
@@ -145,11 +177,20 @@ struct DeviceContext {
   ApContext* connections = nullptr;  // head, in creation order
   std::recursive_mutex list_lock;
   std::recursive_mutex bookkeeping_lock;
+  WriterFirstSharedMutex records_lock;
   std::unique_ptr<platform::Event> device_event;  // DeviceEvent
   std::atomic<std::uint32_t> device_pending[kEventWords];
   std::atomic<bool> device_thread_running{false};
   std::atomic<bool> listener_running{false};
   std::atomic<std::uint32_t> active_connections{0};
+
+  // The firmware's cycle counter as a liveness check last saw it, and when.
+  struct CycleSighting {
+    std::mutex lock;
+    bool seen = false;
+    std::uint32_t counter = 0;
+    std::chrono::steady_clock::time_point at;
+  } cycle_sighting;
 
   // Threads of the context, all joined before it is freed.
   std::thread event_thread;
@@ -163,6 +204,11 @@ struct DeviceContext {
   };
   std::vector<std::unique_ptr<ConnectionThread>> connection_threads;
 };
+
+// Held by a status read over the records it walks; held exclusively, beside
+// bookkeeping_lock, while they change.
+using RecordsReadLock = std::shared_lock<WriterFirstSharedMutex>;
+using RecordsWriteLock = std::unique_lock<WriterFirstSharedMutex>;
 
 // The context of the card this process serves; nullptr outside a service run.
 DeviceContext* CurrentDeviceContext();
@@ -199,7 +245,7 @@ void UndoConnectionOpens(DeviceContext* context, ApContext* ap);
 ApContext* FindApContext(DeviceContext* context, const platform::PipeConnection* pipe);
 
 // The first group (in index order) holding the axis, with the member slot;
-// false when none does.
+// false when none does. Call under bookkeeping_lock or a RecordsReadLock.
 bool FindAxisInGroup(const DeviceContext* context, unsigned axis, unsigned* group, unsigned* slot);
 // Only for the master-ring models: whether the group exists and holds the axis.
 bool IsRingGroupMember(const DeviceContext* context, unsigned group, unsigned axis);
@@ -207,6 +253,12 @@ bool IsRingGroupMember(const DeviceContext* context, unsigned group, unsigned ax
 // codes that name one) through the group's master axis at the group's
 // speed; the mailbox's result.
 std::uint32_t SendGroupCode(DeviceContext* context, unsigned group, std::uint8_t code, std::uint8_t axis = 0);
+
+// Whether the firmware's cycle counter moves within `window_us`: at once
+// when it differs from what an earlier check saw less than `window_us` ago
+// (it has moved within the window then), otherwise spinning until it moves
+// or the window has passed.
+bool FirmwareCycleMoves(DeviceContext* context, std::uint32_t window_us);
 
 // Spins (never sleeps) until done() holds or at least `microseconds` have
 // passed; whether done() held. done() is asked first and once more at the

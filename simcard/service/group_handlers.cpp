@@ -79,6 +79,21 @@ LockedGroup TakeGroup(DeviceContext& dev, IoRequest& req) {
   return g;
 }
 
+// The group of a status read, checked, with the records read-locked for the
+// rest of the handler: reads of other connections go on beside it.
+struct ReadGroup {
+  RecordsReadLock lock;
+  GroupContext* group = nullptr;
+};
+ReadGroup TakeGroupToRead(DeviceContext& dev, IoRequest& req) {
+  ReadGroup g{RecordsReadLock(dev.records_lock), RequestGroup(dev, req)};
+  if (g.group != nullptr && dev.shared_block == nullptr) {
+    req.SetStatus(0x800000D3u);
+    g.group = nullptr;
+  }
+  return g;
+}
+
 // Posts a group command built in `tmpl` through the group's master axis at
 // the group's speed.
 std::uint32_t Send(DeviceContext& dev, const GroupContext& g, fw::GroupCommandRecord& tmpl, std::uint8_t code) {
@@ -98,7 +113,8 @@ void SendPlain(DeviceContext& dev, IoRequest& req, std::uint8_t code, unsigned m
 }
 
 // Empties a group record: no members, no opens, free again.
-void Dissolve(GroupContext& g) {
+void Dissolve(DeviceContext& dev, GroupContext& g) {
+  RecordsWriteLock records(dev.records_lock);
   const std::uint8_t index = g.index;
   g = GroupContext{};
   g.index = index;
@@ -195,6 +211,7 @@ void HandleGpAddAxis(DeviceContext& dev, IoRequest& req) {
   const std::uint32_t status = SendGroupCode(&dev, gi, GPCMD_ADD_AXIS, static_cast<std::uint8_t>(axis));
   req.SetStatus(status);
   if (status != MVX_SUCCESS) return;
+  RecordsWriteLock records(dev.records_lock);
   unsigned at = 0;
   while (at < n && g->members[at].axis < axis) ++at;
   for (unsigned i = n; i > at; --i) g->members[i] = g->members[i - 1];
@@ -225,17 +242,23 @@ void HandleGpRemAxis(DeviceContext& dev, IoRequest& req) {
     return;
   }
   const GroupContext before = group;
-  for (unsigned i = at + 1; i < n; ++i) group.members[i - 1] = group.members[i];
-  const unsigned last = std::min<unsigned>(dev.max_axes_per_group, kMaxGroupMembers);
-  if (last > 0) group.members[last - 1] = GroupMember{};
-  group.members[n - 1] = GroupMember{};
-  group.member_count = static_cast<std::uint16_t>(n - 1);
+  {
+    RecordsWriteLock records(dev.records_lock);
+    for (unsigned i = at + 1; i < n; ++i) group.members[i - 1] = group.members[i];
+    const unsigned last = std::min<unsigned>(dev.max_axes_per_group, kMaxGroupMembers);
+    if (last > 0) group.members[last - 1] = GroupMember{};
+    group.members[n - 1] = GroupMember{};
+    group.member_count = static_cast<std::uint16_t>(n - 1);
+  }
   const std::uint32_t status = SendGroupCode(&dev, GroupIndex(dev, group), GPCMD_REMOVE_AXIS,
                                              static_cast<std::uint8_t>(axis));
   req.SetStatus(status);
   // The firmware did not take it: both sides keep the member, so that they
   // agree on the master whose record carries the speed block.
-  if (status != MVX_SUCCESS) group = before;
+  if (status != MVX_SUCCESS) {
+    RecordsWriteLock records(dev.records_lock);
+    group = before;
+  }
 }
 
 void HandleGpClose(DeviceContext& dev, IoRequest& req) {
@@ -259,7 +282,7 @@ void HandleGpClose(DeviceContext& dev, IoRequest& req) {
       return;
     }
   }
-  Dissolve(group);
+  Dissolve(dev, group);
   OpenCount(req.ap, gi) = 0;
 }
 
@@ -281,6 +304,7 @@ void HandleGpOpen(DeviceContext& dev, IoRequest& req) {
   PutReply(req, r, r.member_count);
   for (unsigned i = 0; i < n; ++i) r.member_mask |= 1u << (group.members[i].axis % 32);
   PutReply(req, r, r.member_mask);
+  RecordsWriteLock records(dev.records_lock);
   group.free = 0;
   r.group_token = ServiceGroupIdOf(index);
   PutReply(req, r, r.group_token);
@@ -289,7 +313,7 @@ void HandleGpOpen(DeviceContext& dev, IoRequest& req) {
 // ---------------------------------------------------------------- status reads
 
 void HandleGpGetState(DeviceContext& dev, IoRequest& req) {
-  LockedGroup g = TakeGroup(dev, req);
+  ReadGroup g = TakeGroupToRead(dev, req);
   if (g.group == nullptr) return;
   const unsigned gi = GroupIndex(dev, *g.group);
   std::uint16_t state = fw::SharedField(dev.shared_block->group_status[gi].state);
@@ -302,7 +326,7 @@ void HandleGpGetState(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleGpGetCmdVel(DeviceContext& dev, IoRequest& req) {
-  LockedGroup g = TakeGroup(dev, req);
+  ReadGroup g = TakeGroupToRead(dev, req);
   if (g.group == nullptr) return;
   if (MemberCount(*g.group) <= 1) {
     req.SetStatus(MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
@@ -315,7 +339,7 @@ void HandleGpGetCmdVel(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleGpGetCmdPositions(DeviceContext& dev, IoRequest& req) {
-  LockedGroup g = TakeGroup(dev, req);
+  ReadGroup g = TakeGroupToRead(dev, req);
   if (g.group == nullptr) return;
   GpCmdPositionsRequest r = RequestRecord<GpCmdPositionsRequest>(req);
   const unsigned n = MemberCount(*g.group);
@@ -536,7 +560,7 @@ void HandleGpMoveSelPath(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleGpGetPathStatus(DeviceContext& dev, IoRequest& req) {
-  LockedGroup g = TakeGroup(dev, req);
+  ReadGroup g = TakeGroupToRead(dev, req);
   if (g.group == nullptr) return;
   const fw::GroupStatusBlock st = fw::SharedSnapshot(dev.shared_block->group_status[GroupIndex(dev, *g.group)]);
   GpPathStatusRequest r = RequestRecord<GpPathStatusRequest>(req);

@@ -13,11 +13,12 @@ namespace simcard::service {
 namespace {
 
 // Spins (never sleeps) until `us` microseconds have passed on the monotonic
-// clock, so that an acknowledgement is seen within a poll step.
-void SpinMicroseconds(unsigned us) {
+// clock or the handshake is idle, so that an acknowledgement is seen as soon
+// as it comes, not only at the end of a poll step.
+void SpinMicroseconds(unsigned us, const fw::HandshakePair& pair) {
   const auto start = std::chrono::steady_clock::now();
   const auto step = std::chrono::microseconds(us);
-  while (std::chrono::steady_clock::now() - start < step) {
+  while (std::chrono::steady_clock::now() - start < step && fw::HandshakeState(pair) != 0) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
@@ -217,7 +218,7 @@ std::uint32_t FirmwareMailbox::WaitHandshakeAck(const fw::HandshakePair& pair) c
   // pause at all.
   for (unsigned poll = 0; poll < kAckPolls; ++poll) {
     if (fw::HandshakeState(pair) == 0) return 0;
-    SpinMicroseconds(kAckPollMicroseconds);
+    SpinMicroseconds(kAckPollMicroseconds, pair);
   }
   return fw::HandshakeState(pair);
 }

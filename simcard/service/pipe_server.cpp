@@ -33,9 +33,11 @@ void MarkDone(DeviceContext* ctx, DeviceContext::ConnectionThread* record) {
 }
 
 void InstanceThread(DeviceContext* ctx, std::unique_ptr<platform::PipeConnection> pipe, DeviceContext::ConnectionThread* record) {
+  // The request buffer starts small and grows to the largest request or
+  // reply the connection has seen, never beyond kRequestBufferSize.
   std::vector<std::uint8_t> buffer;
   try {
-    buffer.assign(kRequestBufferSize, 0);
+    buffer.assign(platform::kPipeInlineBytes, 0);
   } catch (...) {
     std::fprintf(stderr, "\nERROR - Pipe Server Failure:\n");
     std::fprintf(stderr, "   InstanceThread got an unexpected NULL value in lpvParam.\n");
@@ -68,11 +70,14 @@ void InstanceThread(DeviceContext* ctx, std::unique_ptr<platform::PipeConnection
   Info("pApContext is not null");
   ++ctx->active_connections;
 
-  std::uint8_t* frame = buffer.data();
-  std::uint8_t* payload = frame + kFrameHeaderSize;
   while (ap->running) {
     std::size_t n = 0;
-    platform::IpcStatus read = pipe->Receive(frame, buffer.size(), &n);
+    platform::IpcStatus read = platform::IpcStatus::kFailed;
+    try {
+      read = pipe->Receive(buffer, &n);
+    } catch (...) {
+      // No memory for the message: the connection ends as on a failed read.
+    }
     // A failed read, an empty message, and a frame without its whole header
     // end the connection alike.
     if (read != platform::IpcStatus::kOk || n < kFrameHeaderSize) {
@@ -80,15 +85,23 @@ void InstanceThread(DeviceContext* ctx, std::unique_ptr<platform::PipeConnection
       Info("ReadFile failed");
       break;
     }
-    std::uint32_t out_size = LoadU32(frame);
-    std::uint32_t code = LoadU32(frame + 4);
+    std::uint32_t out_size = LoadU32(buffer.data());
+    std::uint32_t code = LoadU32(buffer.data() + 4);
     std::size_t in_size = n - kFrameHeaderSize;
     // A reply larger than the buffer cannot be written in full.
-    if (out_size > kMaxReplySize) {
+    bool room = out_size <= kMaxReplySize;
+    // The reply is written over the payload in place.
+    try {
+      if (room && buffer.size() < kFrameHeaderSize + out_size) buffer.resize(kFrameHeaderSize + out_size);
+    } catch (...) {
+      room = false;
+    }
+    if (!room) {
       Info("nOutBufferSize != nWritten");
       ap->running = false;
       break;
     }
+    std::uint8_t* payload = buffer.data() + kFrameHeaderSize;
     DispatchIoControl(*ctx, code, payload, in_size, out_size, ap);
     if (pipe->Send(payload, out_size) != platform::IpcStatus::kOk) {
       Info("nOutBufferSize != nWritten");

@@ -130,6 +130,7 @@ void HandleRbOpen(DeviceContext& dev, IoRequest& req) {
       return;
     }
     const std::uint32_t device_number = RequestRecord<GpCmdRequest>(req).device_number;
+    RecordsWriteLock records(dev.records_lock);
     for (unsigned a = 0; a < kRobotMembers; ++a) {
       g.members[a] = GroupMember{device_number, static_cast<std::uint16_t>(a), a};
     }
@@ -162,6 +163,7 @@ void HandleRbClose(DeviceContext& dev, IoRequest& req) {
   if (status == MVX_SUCCESS) status = RobotResult(dev);
   req.SetStatus(status);
   if (status != MVX_SUCCESS) return;
+  RecordsWriteLock records(dev.records_lock);
   const std::uint8_t index = g->index;
   *g = GroupContext{};
   g->index = index;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -514,6 +515,61 @@ TEST(MessagePipe, ClosedObjectFailsAtOnceAndOpensAgain) {
   EXPECT_EQ(pipe.Transact("d", 1, reply, sizeof reply, &got), IpcStatus::kOk);
   EXPECT_EQ(reply[0], 'd');
   EXPECT_EQ(MessagePipe().Open("\\\\.\\pipe\\Test\\none"), IpcStatus::kNoServer);
+}
+
+// Messages travel without their trailing zero bytes and arrive whole: every
+// byte and the exact length, zero tails restored over whatever the
+// receiving buffer held before. A growing receive buffer grows to the
+// largest message it has seen and no further.
+TEST(MessagePipe, ZeroTailsArriveRestoredAndAGrowingBufferFollowsTheLargestMessage) {
+  mvxtest::TempRoot root;
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  struct Case {
+    std::size_t size;
+    std::size_t pattern;  // leading bytes that are not zero; the rest is 0
+  };
+  const Case cases[] = {
+      {0, 0},      {8, 0},     {24, 3},     {536, 20},         {81632, 160}, {81632, 81632},
+      {20000, 20000}, {30000, 9000}, {81632, 0}, {platform::kPipeInlineBytes, platform::kPipeInlineBytes},
+      {64, 64},
+  };
+  std::vector<std::size_t> capacities;
+  std::thread serve([&] {
+    auto conn = listener->Accept();
+    if (!conn) return;
+    std::vector<std::uint8_t> buffer;
+    std::size_t n = 0;
+    while (conn->Receive(buffer, &n) == IpcStatus::kOk) {
+      capacities.push_back(buffer.size());
+      // The reply is the message as received; then the whole buffer is
+      // dirtied, for the next receive to restore its zeros over.
+      if (conn->Send(buffer.data(), n) != IpcStatus::kOk) break;
+      std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xEE});
+    }
+  });
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  std::vector<char> reply(100000, 'r');
+  std::size_t largest = 0;
+  for (const Case& c : cases) {
+    std::vector<char> request(c.size, 0);
+    for (std::size_t i = 0; i < c.pattern; ++i) request[i] = static_cast<char>(1 + (i * 131) % 255);
+    std::fill(reply.begin(), reply.end(), 'r');
+    std::size_t got = 99;
+    ASSERT_EQ(pipe->Transact(request.data(), request.size(), reply.data(), reply.size(), &got), IpcStatus::kOk)
+        << c.size << " bytes";
+    ASSERT_EQ(got, c.size);
+    EXPECT_TRUE(std::equal(request.begin(), request.end(), reply.begin())) << c.size << " bytes, " << c.pattern;
+    EXPECT_EQ(reply[c.size], 'r') << "nothing is written past the message";
+    largest = std::max(largest, c.size);
+  }
+  pipe.reset();
+  serve.join();
+  ASSERT_EQ(capacities.size(), std::size(cases));
+  EXPECT_EQ(capacities.front(), platform::kPipeInlineBytes);
+  EXPECT_EQ(capacities.back(), largest);
+  EXPECT_TRUE(std::is_sorted(capacities.begin(), capacities.end()));
 }
 
 }  // namespace

@@ -198,20 +198,29 @@ TEST_F(PathCard9641, DwellsGoSixHundredToABatch) {
   EXPECT_EQ(s.length, 0);
   EXPECT_EQ(s.end[0], 0);
 
+  // Exactly 600 segments: one full batch and no empty one after it.
   Clear();
   n = 1800;
+  ASSERT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 500.0, 0.0, nullptr, nullptr, &n), kOk);
+  ASSERT_EQ(Batches().size(), 1u);
+  EXPECT_EQ(PathBatchOf(Batches()[0])->count, 600u);
+
+  // 601 segments: a full batch, then one of the last segment.
+  Clear();
+  n = 1803;
   ASSERT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 500.0, 0.0, nullptr, nullptr, &n), kOk);
   const std::vector<tessatest::Request> b = Batches();
   ASSERT_EQ(b.size(), 2u);
   const auto first = PathBatchOf(b[0]);
   const auto second = PathBatchOf(b[1]);
   EXPECT_EQ(first->count, 600u);
-  EXPECT_EQ(second->count, 0u);
+  EXPECT_EQ(second->count, 1u);
   EXPECT_EQ(first->segments[599].drive_vel, 500);
+  EXPECT_EQ(second->segments[0].drive_vel, 500);
   EXPECT_EQ(first->status, 0u);
   // The unused slots of a batch stay zero.
-  const auto* rest = reinterpret_cast<const std::uint8_t*>(&second->segments[0]);
-  for (std::size_t i = 0; i < sizeof(PathSegment) * 600; ++i) ASSERT_EQ(rest[i], 0) << i;
+  const auto* rest = reinterpret_cast<const std::uint8_t*>(&second->segments[1]);
+  for (std::size_t i = 0; i < sizeof(PathSegment) * 599; ++i) ASSERT_EQ(rest[i], 0) << i;
 
   // An end with no elements: one empty batch.
   Clear();

@@ -184,6 +184,33 @@ TEST(DevOpen, RunningFirmwarePassesTheLivenessCheck) {
   EXPECT_EQ(card.ap().ulDevOpenCnt.load(), opens + 1);  // every open counts, whatever it answers
 }
 
+// An open that comes less than the check's window after one that saw the
+// counter, with the counter moved since, needs no wait: it passes with no
+// cycle to come. Without a move since, the check waits its window as ever.
+TEST(DevOpen, AnOpenSoonAfterASightingOfTheCycleWaitsForNone) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  // A loaded machine can take longer than the window between the two
+  // opens; the pair is then tried again, within a bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::uint32_t status = MVX_ERR_FIRMWARE_DOWN;
+  while (status != MVX_SUCCESS && std::chrono::steady_clock::now() < deadline) {
+    card.StartTicking();
+    Message first(72);
+    card.Send(kDevOpen, first);
+    card.StopTicking();
+    if (first.Get<std::uint32_t>(0x40) != MVX_SUCCESS) continue;
+    card.Tick(1);  // the one move; no cycle comes after it
+    Message second(72);
+    card.Send(kDevOpen, second);
+    status = second.Get<std::uint32_t>(0x40);
+  }
+  EXPECT_EQ(status, MVX_SUCCESS);
+  Message still(72);
+  card.Send(kDevOpen, still);
+  EXPECT_EQ(still.Get<std::uint32_t>(0x40), MVX_ERR_FIRMWARE_DOWN) << "no move since the last sighting";
+}
+
 TEST(DevClose, CountsDownNeverBelowZeroAndWritesNothing) {
   Card card;
   ASSERT_TRUE(card.ok());

@@ -1,0 +1,2 @@
+target_link_libraries(bench_card_clients PRIVATE KRVMOT mvx_platform)
+add_dependencies(bench_card_clients KrvTessa KrvSimtrakSvc)
