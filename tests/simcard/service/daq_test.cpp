@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -126,8 +127,13 @@ TEST(DeviceIo, ConcurrentWritersOfOneWordLoseNoBit) {
 
   std::atomic<bool> stop{false};
   std::atomic<int> lost{0};
+  std::atomic<int> flips{0};
+  // The writers go on until the cylinder has toggled its bit at least once
+  // beside them: on a busy machine the firmware may not tick during the
+  // first 3000 writes. The deadline only guards against a hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto writer = [&](std::uint32_t bit, bool by_byte) {
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 3000 || (flips == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
       const std::uint32_t on = i % 2;
       if (by_byte) {
         card.Byte(IOCTL_DAQ_DO_SET_BYTE, 0, on << bit);
@@ -138,7 +144,6 @@ TEST(DeviceIo, ConcurrentWritersOfOneWordLoseNoBit) {
       if (((card.DoWord() >> bit) & 1u) != on) ++lost;
     }
   };
-  std::atomic<int> flips{0};
   std::thread cylinder([&] {
     std::uint32_t t = 0;
     std::uint32_t last = 0;
