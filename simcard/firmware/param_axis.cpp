@@ -117,7 +117,7 @@ struct AxisCall {
   void PulseFactor() { t.UpdatePulseFactor(axis); }
   void RobotLimits() { t.UpdateRobotLimits(axis); }
   void LatchTake() { t.LatchTake(axis); }
-  // And the firmware's.
+  // And the firmware's, which the table reaches as its friend.
   void BacklashChanged(bool restart) { f.BacklashChanged(axis, restart); }
   void CheckInputs() { f.CheckAxisInputs(axis); }
   FwResult LoadCompareTable() { return f.LoadCompareTable(axis, c.sub_index, c.word_count, c.data); }
@@ -381,6 +381,7 @@ constexpr Gate kCamDo = Feature(kAxisFeatParams4000);
 constexpr Gate kBacklash = Feature(kAxisFeatParams100);
 constexpr Gate kLatch = Feature(kAxisFeatLatchBuffer);
 
+// Every axis parameter id; a new id is one more row.
 constexpr AxisRow kAxisRows[] = {
     // The flag words: value 0 or 1, one bit each.
     Flag<&B::logic, axlogic::kIn2Stop>(FWP_AX_IN2_STOP_LOGIC).Then(LogicBits<0x1>),
