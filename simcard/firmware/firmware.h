@@ -249,6 +249,7 @@ class Firmware {
 
   // ---- Area state ----
   friend class ParamTables;
+  friend struct AxisCall;  // the axis parameter table's rows
   friend class AxisKernel;
   friend class GroupKernel;
   friend class RobotKernel;

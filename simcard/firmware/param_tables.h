@@ -127,6 +127,9 @@ class ParamTables {
   void LatchPulse(int axis);
 
  private:
+  // The axis table's rows run the table's own steps below through it.
+  friend struct AxisCall;
+
   FwResult AxisSet(int axis, SystemCommandBlock& c, bool internal);
   FwResult AxisGet(int axis, SystemCommandBlock& c, std::uint32_t& answer_words);
   FwResult GroupSet(int group, SystemCommandBlock& c, bool internal);
