@@ -16,7 +16,9 @@ function(mvx_module target)
 endfunction()
 
 # mvx_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
-# A GoogleTest executable whose cases are registered with CTest one by one.
+# A GoogleTest executable whose cases are registered with CTest one by one;
+# those named in MVX_CONCURRENT_TESTS (tests/CMakeLists.txt) carry the
+# label "concurrent".
 function(mvx_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -25,8 +27,19 @@ function(mvx_test name)
   if(MVX_SANITIZE MATCHES "address|leak")
     list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()
+  if(MVX_SANITIZE MATCHES "thread")
+    # A race stops the process that saw it, the card service included (it
+    # inherits the test's environment), so that no report goes unnoticed in
+    # a service's log while its test passes.
+    list(APPEND props ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  endif()
+  if(name IN_LIST MVX_CONCURRENT_TESTS)
+    list(APPEND T_LABELS concurrent)
+  endif()
   if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+    # Several labels stay one value on their way through the discovery script.
+    string(REPLACE ";" "\\;" labels "${T_LABELS}")
+    list(APPEND props LABELS "${labels}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} ${T_PROPERTIES})
 endfunction()
