@@ -36,12 +36,16 @@ function(mvx_test name)
   if(name IN_LIST MVX_CONCURRENT_TESTS)
     list(APPEND T_LABELS concurrent)
   endif()
-  if(T_LABELS)
-    # Several labels stay one value on their way through the discovery script.
-    string(REPLACE ";" "\\;" labels "${T_LABELS}")
-    list(APPEND props LABELS "${labels}")
-  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} ${T_PROPERTIES})
+  if(T_LABELS)
+    # Set on the discovered cases by a script of their own that CTest reads
+    # after them (the discovery passes on no list as one property value).
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file} "foreach(t IN LISTS ${name}_TESTS)\n"
+                              "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+                              "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # mvx_fuzz(<name> SOURCES <files...> [DEPS <targets...>])

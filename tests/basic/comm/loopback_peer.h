@@ -130,7 +130,9 @@ inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // that it meets for the first time (it probes the memory through a pipe)
 // and reports it as invalid. So the failure that a channel's loop throws
 // is thrown and told here once before, and a case makes and closes its
-// channel once before: the types the failing open meets are known.
+// channel once before: the types the failing open meets are known (those
+// of Asio's half-built services only the channels' own sources meet,
+// which are built without that check, basic/comm/CMakeLists.txt).
 class NoFreeDescriptors {
  public:
   NoFreeDescriptors() {
