@@ -16,7 +16,9 @@ function(mvx_module target)
 endfunction()
 
 # mvx_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
-# A GoogleTest executable whose cases are registered with CTest one by one.
+# A GoogleTest executable whose cases are registered with CTest one by one;
+# those named in MVX_CONCURRENT_TESTS (tests/CMakeLists.txt) carry the
+# label "concurrent".
 function(mvx_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -25,10 +27,25 @@ function(mvx_test name)
   if(MVX_SANITIZE MATCHES "address|leak")
     list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+  if(MVX_SANITIZE MATCHES "thread")
+    # A race stops the process that saw it, the card service included (it
+    # inherits the test's environment), so that no report goes unnoticed in
+    # a service's log while its test passes.
+    list(APPEND props ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  endif()
+  if(name IN_LIST MVX_CONCURRENT_TESTS)
+    list(APPEND T_LABELS concurrent)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props} ${T_PROPERTIES})
+  if(T_LABELS)
+    # Set on the discovered cases by a script of their own that CTest reads
+    # after them (the discovery passes on no list as one property value).
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file} "foreach(t IN LISTS ${name}_TESTS)\n"
+                              "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+                              "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # mvx_fuzz(<name> SOURCES <files...> [DEPS <targets...>])

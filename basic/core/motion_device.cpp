@@ -100,10 +100,13 @@ std::uint32_t MotionDevice::Open() {
 std::uint32_t MotionDevice::Close() {
   // Every axis and the card are closed even when one close fails, so that
   // nothing stays open behind a deleted object; the first failure is told.
+  // Each handle is closed once: a later Close (the device list's free after
+  // an explicit close) must not hand the driver a handle it already let go.
   std::uint32_t first = 0;
   for (auto& [id, e] : axes_) {
     if (e.handle == nullptr) continue;
     MvxHandle h = e.handle;
+    e.handle = nullptr;
     const std::uint32_t st = Mvx_AxClose(&h);
     if (st != 0 && first == 0) first = st;
   }
@@ -112,8 +115,11 @@ std::uint32_t MotionDevice::Close() {
   }
   for (EventHandle& ev : group_events) ev.reset();
   for (auto& [id, c] : cyls_) c.event.reset();
+  // The cylinders' handles belong to the card and go with its close.
+  for (auto& [id, c] : cyls_) c.handle = nullptr;
   if (handle_ != nullptr) {
     MvxHandle h = handle_;
+    handle_ = nullptr;
     const std::uint32_t st = Mvx_DevClose(&h);
     if (st != 0 && first == 0) first = st;
   }

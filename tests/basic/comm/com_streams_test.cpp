@@ -234,6 +234,9 @@ TEST_F(ComStreamsTest, ResetComBufferTakesOnePassOnAQuietLineAndTwoWith700BytesW
 namespace {
 
 TEST_F(ComStreamsTest, APortThatCannotBeMadeAnswersTheOpenFailure) {
+  // A port made and closed first: see NoFreeDescriptors.
+  ASSERT_EQ(ZBAS_OpenComPort(3), 0u);
+  ASSERT_EQ(ZBAS_CloseComPort(3), 0u);
   std::uint32_t rc = 0;
   {
     NoFreeDescriptors limit;

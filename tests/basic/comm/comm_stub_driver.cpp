@@ -15,8 +15,8 @@ using Record = zebcoretest::StubRecord;
 
 ZebCommStubLog g_log{0xFFFFFFFFu, 0, 0, {}, 0, {}};
 
-Record* NewRecord(std::uint8_t tag, std::uint32_t device_number, std::uint16_t phy) {
-  return zebcoretest::NewStubRecord(tag, "ZebCommStub.DLL", device_number, phy);
+Record* NewRecord(std::uint8_t tag, std::uint32_t device_number, std::uint16_t phy, const void* device = nullptr) {
+  return zebcoretest::NewStubRecord(tag, "ZebCommStub.DLL", device_number, phy, device);
 }
 
 MvxErrorCode NoteWrite(std::int32_t phy, uint16_t bit, uint8_t value) {
@@ -36,17 +36,21 @@ MvxErrorCode Mvx_DevOpen(uint32_t number, MvxHandle* handle) {
 }
 
 MvxErrorCode Mvx_DevClose(MvxHandle* handle) {
-  delete static_cast<Record*>(*handle);
+  zebcoretest::FreeStubDevice(*handle);
   *handle = nullptr;
   return MVX_SUCCESS;
 }
 
 MvxErrorCode Mvx_AxOpen(MvxHandle dev, uint16_t phy, MvxHandle* axis) {
-  *axis = NewRecord(HANDLE_TAG_AXIS, static_cast<const Record*>(dev)->device_number, phy);
+  *axis = NewRecord(HANDLE_TAG_AXIS, static_cast<const Record*>(dev)->device_number, phy, dev);
   return MVX_SUCCESS;
 }
 
-MvxErrorCode Mvx_AxClose(MvxHandle*) { return MVX_SUCCESS; }
+MvxErrorCode Mvx_AxClose(MvxHandle* axis) {
+  zebcoretest::FreeStubRecord(*axis);
+  *axis = nullptr;
+  return MVX_SUCCESS;
+}
 
 MvxErrorCode Mvx_GetU32Property(MvxHandle handle, uint32_t id, uint32_t* value) {
   const auto* r = static_cast<const Record*>(handle);

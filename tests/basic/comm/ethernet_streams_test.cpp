@@ -345,6 +345,9 @@ TEST_F(EthernetStreamsTest, AWriteThatAPeerLeavesInTheMiddleAnswersItsCodeAtOnce
 namespace {
 
 TEST_F(EthernetStreamsTest, AChannelThatCannotBeMadeAnswersTheOpenFailure) {
+  // A channel made and closed first: see NoFreeDescriptors.
+  ASSERT_EQ(ZBAS_OpenEthernet(8, 1, 1, "127.0.0.1"), 0u);
+  ASSERT_EQ(ZBAS_CloseEthernet(8), 0u);
   std::uint32_t rc = 0;
   {
     NoFreeDescriptors limit;

@@ -10,11 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio/detail/throw_error.hpp>
+#include <boost/asio/error.hpp>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "basic/comm/stream_support.h"
 
 namespace commtest {
 
@@ -122,9 +126,21 @@ inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // While it lives the process can open no further descriptor (its soft
 // limit is the lowest free one), so that a channel cannot make its loop.
+// The undefined-behaviour checker then cannot check the type of an object
+// that it meets for the first time (it probes the memory through a pipe)
+// and reports it as invalid. So the failure that a channel's loop throws
+// is thrown and told here once before, and a case makes and closes its
+// channel once before: the types the failing open meets are known (those
+// of Asio's half-built services only the channels' own sources meet,
+// which are built without that check, basic/comm/CMakeLists.txt).
 class NoFreeDescriptors {
  public:
   NoFreeDescriptors() {
+    try {
+      boost::asio::detail::throw_error(boost::asio::error::no_descriptors, "before the limit");
+    } catch (...) {
+      (void)zeb::stream::CaughtText();
+    }
     ::getrlimit(RLIMIT_NOFILE, &saved_);
     const int lowest = ::dup(0);
     ::close(lowest);

@@ -439,7 +439,14 @@ TEST_F(DeviceListTest, ClosingGoesOnPastAFailingAxisClose) {
   EXPECT_EQ(zeb::MotionDevices()[0]->Close(), MVX_ERR_INVALID_HANDLE);
   EXPECT_EQ(counts->axis_closes, 3u) << "the axes after the failing one are closed too";
   EXPECT_EQ(counts->device_closes, 1u);
+  // What is closed stays closed: a second close, and the device list's free
+  // after it, hand the driver none of the handles it already let go.
+  *counts = {};
+  EXPECT_EQ(zeb::MotionDevices()[0]->Close(), 0u);
+  EXPECT_EQ(zeb::MotionDevices()[0]->handle(), nullptr);
   zeb::FreeDeviceList();
+  EXPECT_EQ(counts->axis_closes, 0u);
+  EXPECT_EQ(counts->device_closes, 0u);
   // The device list's free closes every device the same way.
   ASSERT_EQ(zeb::OpenDeviceList(), 0u);
   *counts = {};

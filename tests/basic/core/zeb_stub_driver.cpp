@@ -383,12 +383,8 @@ MvxErrorCode Mvx_AxGetCmdPosition(MvxHandle axis, double* position) {
 }
 
 MvxErrorCode Mvx_AxOpen(MvxHandle dev, uint16_t phy, MvxHandle* axis) {
-  auto* r = new Record{};
-  r->tag = HANDLE_TAG_AXIS;
-  std::snprintf(r->name, sizeof r->name, "%s", "ZebStubDriver.DLL");
-  r->device_number = static_cast<const Record*>(dev)->device_number;
-  r->phy = phy;
-  *axis = r;
+  *axis = zebcoretest::NewStubRecord(HANDLE_TAG_AXIS, "ZebStubDriver.DLL",
+                                     static_cast<const Record*>(dev)->device_number, phy, dev);
   ++g_counts.axis_opens;
   return MVX_SUCCESS;
 }
@@ -396,7 +392,9 @@ MvxErrorCode Mvx_AxOpen(MvxHandle dev, uint16_t phy, MvxHandle* axis) {
 MvxErrorCode Mvx_AxClose(MvxHandle* axis) {
   const auto* r = static_cast<const Record*>(*axis);
   ++g_counts.axis_closes;
-  if (((r->device_number >> 12) & 0xFu) == 2 && r->phy == 1) return MVX_ERR_INVALID_HANDLE;
+  if (((r->device_number >> 12) & 0xFu) == 2 && r->phy == 1) return MVX_ERR_INVALID_HANDLE;  // kept until its card closes
+  zebcoretest::FreeStubRecord(*axis);
+  *axis = nullptr;
   return MVX_SUCCESS;
 }
 
@@ -440,30 +438,23 @@ MvxErrorCode Mvx_CYLBwdInpCfg(MvxHandle, uint32_t mode, uint32_t delay, uint32_t
   return NoteInpCfg(1, mode, delay, channel, warn, axis, position);
 }
 
-MvxErrorCode Mvx_CYLCreate(MvxHandle, uint32_t index, const uint32_t* codes, uint32_t count, MvxHandle* cyl) {
+MvxErrorCode Mvx_CYLCreate(MvxHandle dev, uint32_t index, const uint32_t* codes, uint32_t count, MvxHandle* cyl) {
   g_counts.cyl_index = index;
   g_counts.cyl_count = count;
   for (uint32_t i = 0; i < count && i < 2; ++i) g_counts.cyl_codes[i] = codes[i];
   ++g_counts.cyl_creates;
-  auto* r = new Record{};
-  r->tag = HANDLE_TAG_CYLINDER;
-  std::snprintf(r->name, sizeof r->name, "%s", "ZebStubDriver.DLL");
-  *cyl = r;
+  *cyl = zebcoretest::NewStubRecord(HANDLE_TAG_CYLINDER, "ZebStubDriver.DLL", 0, 0, dev);
   return MVX_SUCCESS;
 }
 
 MvxErrorCode Mvx_DevOpen(uint32_t number, MvxHandle* handle) {
-  auto* r = new Record{};
-  r->tag = HANDLE_TAG_DEVICE;
-  std::snprintf(r->name, sizeof r->name, "%s", "ZebStubDriver.DLL");
-  r->device_number = number;
-  *handle = r;
+  *handle = zebcoretest::NewStubRecord(HANDLE_TAG_DEVICE, "ZebStubDriver.DLL", number, 0);
   return MVX_SUCCESS;
 }
 
 MvxErrorCode Mvx_DevClose(MvxHandle* handle) {
   ++g_counts.device_closes;
-  delete static_cast<Record*>(*handle);
+  zebcoretest::FreeStubDevice(*handle);
   *handle = nullptr;
   return MVX_SUCCESS;
 }

@@ -82,6 +82,7 @@ MvxErrorCode Mvx_GpAddAxis(MvxHandle* group, MvxHandle axis) {
   ++g.add_axis_calls;
   if (g.add_axis_result != 0) return g.add_axis_result;
   if (*group == nullptr) {
+    // Its own close takes it back, whenever that comes.
     *group = zebcoretest::NewStubRecord(HANDLE_TAG_GROUP, "ZebStubDriver.DLL",
                                         static_cast<const Record*>(axis)->device_number, 0);
     ++g.open_groups;
@@ -173,7 +174,7 @@ MvxErrorCode Mvx_GpClose(MvxHandle* group) {
   ZebStubGroups& g = Gs().g;
   ++g.closes;
   if (g.close_result != 0) return g.close_result;
-  delete static_cast<Record*>(*group);
+  zebcoretest::FreeStubRecord(*group);
   *group = nullptr;
   --g.open_groups;
   return MVX_SUCCESS;

@@ -12,6 +12,7 @@
 #include "mvx/exports.h"
 #include "mvx/properties.h"
 #include "simcard/driver/axis_handles.h"
+#include "simcard/driver/group_handles.h"
 #include "simcard/driver/handles.h"
 #include "simcard/driver/mailbox_events.h"
 #include "simcard/firmware/firmware.h"
@@ -245,28 +246,22 @@ TEST_F(DriverCard, AxisPropertiesThroughTheExportsWithTheServicesScaling) {
   EXPECT_EQ(v, 1.0);
 }
 
-// Group handles, as the group records' module will route them: a record of
-// the group list that names its card, group index and token.
-struct TestGroup {
-  HandleHeader header;
-  tessa::GroupRoute route;
-  tessa::HandleLink link;
-};
-
-bool RouteTestGroup(const void* record, tessa::GroupRoute* route) {
-  *route = static_cast<const TestGroup*>(record)->route;
-  return true;
-}
+// Group handles: records of the group list, as the group records' module
+// makes them (the list's walkers read every record as one), naming their
+// card, group index and token.
+using TestGroup = tessa::GpHandleBlock;
 
 TestGroup* MakeGroup(tessa::DevHandleBlock* dev, std::uint8_t index, simcard::GroupToken token) {
   auto* g = tessa::AllocateRecord<TestGroup>(HANDLE_TAG_GROUP);
-  g->route = {&dev->pipe, dev->device_number, index, token};
+  g->pipe = &dev->pipe;
+  g->device_number = dev->device_number;
+  g->group_index = index;
+  g->token = token;
   tessa::LinkRecord(tessa::GpHandleList(), g);
   return g;
 }
 
 TEST_F(DriverCard, GroupHandlesReachTheirGroupAndAnAxisFallsBackToItsGroupsError) {
-  tessa::SetGroupRouter(RouteTestGroup);
   auto* dev = static_cast<tessa::DevHandleBlock*>(dev_);
   TestGroup* g0 = MakeGroup(dev, 0, simcard::service::ServiceGroupIdOf(0));
   TestGroup* g1 = MakeGroup(dev, 1, simcard::service::ServiceGroupIdOf(1));
@@ -294,9 +289,9 @@ TEST_F(DriverCard, GroupHandlesReachTheirGroupAndAnAxisFallsBackToItsGroupsError
   const MvxErrorCode group_error = Mvx_GetLastError(g1);
   MvxHandle ax = OpenAxis(3);
   EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);
-  static_cast<tessa::AxHandleBlock*>(ax)->owning_group = reinterpret_cast<tessa::GpHandleBlock*>(g1);
+  static_cast<tessa::AxHandleBlock*>(ax)->owning_group = g1;
   EXPECT_EQ(Mvx_GetLastError(ax), group_error);
-  static_cast<tessa::AxHandleBlock*>(ax)->owning_group = reinterpret_cast<tessa::GpHandleBlock*>(unopened);
+  static_cast<tessa::AxHandleBlock*>(ax)->owning_group = unopened;
   EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);  // a group not open on the service has nothing to add
   static_cast<tessa::AxHandleBlock*>(ax)->owning_group = nullptr;
 
