@@ -99,8 +99,9 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
         const double r = rng.Unit();
         l.mode = r < 0.5 ? kTransitionBlend : (r < 0.75 ? kTransitionStop : kTransitionOverlap);
         // An overlapping segment that ends before the deceleration it
-        // overlaps cuts the run short (TakingOverSegmentEndsFirst below):
-        // the sweep overlaps only segments that outlast it.
+        // overlaps cuts the run short, the first segment left in its
+        // deceleration without a motion done (MVX_SWEEP_SEED=2, case 31,
+        // not mended yet): the sweep overlaps only segments that outlast it.
         if (l.mode == kTransitionOverlap && Norm(l.d) < 2.0 * (FwRampDistance(p.vd, p.vs, p.acc) +
                                                                 FwRampDistance(p.vd, p.vs, p.dec))) {
           l.mode = kTransitionStop;
@@ -115,7 +116,8 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       for (int m = 0; m < members; ++m) what += (m ? " " : "") + std::to_string(d[m]);
       what += ")" + std::to_string(l.mode);
       lines.push_back(l);
-      // (No dwell under look-ahead: LookAheadDwellBeforeTheLastLine below.)
+      // No dwell under look-ahead: a dwell before the last line leaves the
+      // group moving for ever (MVX_SWEEP_SEED=1, case 206, not mended yet).
       if (k + 1 < count && !look_ahead && l.mode != kTransitionOverlap && rng.Chance(0.15)) {
         AxisCommandRecord dwell = base;
         dwell.speed.driving_velocity = static_cast<std::int32_t>(rng.Int(1, 30));
@@ -159,54 +161,6 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
     if (HasFailure()) return;  // the first failing case is enough
   }
-}
-
-// Found by the sweep (seed 2, case 31) and not mended yet: the segment that
-// takes over at the hand-over point is shorter than the deceleration of the
-// one it overlaps and ends first; the run then ends with the first segment
-// cut off in its deceleration, short of the path's end, and no motion done.
-TEST(PathSweep, DISABLED_TakingOverSegmentEndsFirst) {
-  PathCard c;
-  c.Form(0, {0, 1});
-  const Profile p{0, 248564, 10681841, 8106777};
-  c.Queue(0, Seg({-8673, 7304}), Speed(0, p));
-  c.Queue(0, Seg({223, -65}, kTransitionOverlap), Speed(FwRampDistance(p.vd, p.vs, p.dec), p));
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
-  ASSERT_EQ(c.Move(0), MVX_SUCCESS);
-  c.TakeGroupEvents(0);
-  int done = 0;
-  for (int i = 0; i < 20000 && c.Moving(0); ++i) {
-    c.Tick();
-    if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
-  }
-  c.Tick(5);
-  if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
-  EXPECT_EQ(c.Position(0), -8673 + 223);
-  EXPECT_EQ(c.Position(1), 7304 - 65);
-  EXPECT_EQ(done, 1);
-}
-
-// Found by the sweep (seed 1, case 206) and not mended yet: under
-// look-ahead, a dwell before the last line of the queue leaves the group
-// moving for ever.
-TEST(PathSweep, DISABLED_LookAheadDwellBeforeTheLastLine) {
-  PathCard c;
-  c.Form(0, {0, 1, 2});
-  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), MVX_SUCCESS);
-  const Profile p{0, 72932, 2870299, 3311534};
-  const AxisCommandRecord base = MoveCmd(0, 1, p);
-  AxisCommandRecord blend = base;
-  blend.speed.decel_distance = 0;
-  c.Queue(0, Seg({1521, -1857, 1296}), blend);
-  AxisCommandRecord dwell = base;
-  dwell.speed.driving_velocity = 30;
-  c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
-  c.Queue(0, Seg({-765, 158, 130}), blend);
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), base);
-  ASSERT_EQ(c.Move(0), MVX_SUCCESS);
-  for (int i = 0; i < 20000 && c.Moving(0); ++i) c.Tick();
-  EXPECT_FALSE(c.Moving(0));
-  EXPECT_EQ(c.Position(0), 1521 - 765);
 }
 
 }  // namespace
