@@ -4,10 +4,15 @@
 // units (degrees of J1) a second and 300 a second squared, bent at the
 // elbow, away from the stretched pose. Arms of 250 and 250 units with a
 // tool 100 units out: the tool stands at (250, 350, 0, 90). The robot is
-// stopped, its path reset and closed, the device closed at the end.
+// stopped, its path reset and closed, the device closed at the end. The
+// tool's way while it moves is taken from the card's sampler, which records
+// the four joints in the same cycle (reads of the joints one after another
+// would mix points as far apart as the machine is slow).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
@@ -50,6 +55,70 @@ class RobotCardE2E : public ::testing::Test {
     std::uint32_t n = 4;
     ASSERT_EQ(Mvx_RbMoveAbs(rb_, bend, &n), MVX_SUCCESS);
     ASSERT_TRUE(WaitStopped());
+  }
+  static constexpr std::uint16_t kSamples = 2000;
+  // Arms the sampler's four channels on the joints' command pulses, one
+  // sample every `period` cycles; sampling begins in the cycle the robot
+  // starts to move.
+  // (A stop still pending would cancel the start: SampledWorld waits for
+  // its stop to act.)
+  void ArmSampler(std::uint32_t period) {
+    for (std::uint16_t j = 0; j < 4; ++j) {
+      ASSERT_EQ(Mvx_DevMDaqReset(dev_, j), MVX_SUCCESS);
+      // Start mode 3: armed on axis 0, whose state changes with the group's.
+      ASSERT_EQ(Mvx_DevMDaqConfig(dev_, j, period, j, 3, 0, kSamples), MVX_SUCCESS);
+    }
+    ASSERT_EQ(Mvx_DevMDaqStart(dev_), MVX_SUCCESS);
+  }
+  // Until the robot has started and with it the sampler.
+  bool WaitSamplingStarted() {
+    return svctest::WaitFor([&] {
+      std::uint16_t count = 0;
+      std::uint8_t state = 0;
+      return Mvx_DevMDaqGetStatus(dev_, 0, &count, &state) == MVX_SUCCESS && state != 1;
+    }, 10000);
+  }
+  // The tool's world positions the card recorded since the robot started,
+  // the robot standing again.
+  std::vector<std::vector<double>> SampledWorld() {
+    std::vector<std::vector<double>> world;
+    EXPECT_EQ(Mvx_DevMDaqStop(dev_), MVX_SUCCESS);
+    EXPECT_TRUE(svctest::WaitFor([&] {
+      for (std::uint16_t j = 0; j < 4; ++j) {
+        std::uint16_t count = 0;
+        std::uint8_t state = 0xFF;
+        if (Mvx_DevMDaqGetStatus(dev_, j, &count, &state) != MVX_SUCCESS || state != 0) return false;
+      }
+      return true;
+    }, 10000)) << "the sampler stops";
+    std::uint16_t count[4] = {};
+    std::vector<std::uint32_t> pulses[4];
+    double per_unit[4] = {};
+    for (std::uint16_t j = 0; j < 4; ++j) {
+      std::uint8_t state = 0xFF;
+      EXPECT_EQ(Mvx_DevMDaqGetStatus(dev_, j, &count[j], &state), MVX_SUCCESS);
+      EXPECT_LT(count[j], kSamples) << "channel " << j << " ran full before the robot stood";
+      pulses[j].resize(count[j]);
+      if (count[j] > 0) {
+        EXPECT_EQ(Mvx_DevMDaqGetData(dev_, j, 0, count[j], pulses[j].data()), MVX_SUCCESS);
+      }
+      MvxHandle ax = nullptr;
+      EXPECT_EQ(Mvx_AxOpen(dev_, j, &ax), MVX_SUCCESS);
+      std::uint32_t pls = 0, den = 0;
+      EXPECT_EQ(Mvx_GetU32Property(ax, MVX_PROP_AX_PLS_PER_UNIT, &pls), MVX_SUCCESS);
+      EXPECT_EQ(Mvx_GetU32Property(ax, MVX_PROP_AX_PPU_DENOMINATOR, &den), MVX_SUCCESS);
+      per_unit[j] = pls != 0 && den != 0 ? static_cast<double>(pls) / den : 1.0;
+    }
+    // The four channels started and sampled in the same cycles.
+    for (std::uint16_t j = 1; j < 4; ++j) EXPECT_EQ(count[j], count[0]) << "channel " << j;
+    const std::uint16_t n = *std::min_element(count, count + 4);
+    for (std::uint16_t i = 0; i < n; ++i) {
+      double joints[4], w[4];
+      for (int j = 0; j < 4; ++j) joints[j] = static_cast<std::int32_t>(pulses[j][i]) / per_unit[j];
+      EXPECT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, joints, w), MVX_SUCCESS);
+      world.emplace_back(w, w + 4);
+    }
+    return world;
   }
   std::uint16_t State() { return e2etest::RobotState(rb_); }
   bool WaitStopped() { return e2etest::WaitRobotStopped(rb_); }

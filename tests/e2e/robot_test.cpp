@@ -20,26 +20,15 @@ namespace {
 
 class RobotE2E : public svctest::RobotCardE2E {
  protected:
-  // Samples the world position until the robot stops; `f` gets each sample
-  // whose four joint reads took less than 5 ms. The joints are read one
-  // after another, so a read that a loaded machine held up longer mixes
-  // joints of points far apart on the path: such a sample says nothing of
-  // the path and is left out. Enough quick samples must remain.
+  // Follows a move started after ArmSampler until the robot stops; `f`
+  // gets each of the card's samples of the tool's world position.
   template <typename F>
   void Follow(F f) {
-    int quick = 0;
-    ASSERT_TRUE(svctest::WaitFor([&] {
-      double w[4];
-      const auto t0 = std::chrono::steady_clock::now();
-      const bool read = Mvx_RbGetCmdPosition(rb_, w, 4) == MVX_SUCCESS;
-      if (read && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(5)) {
-        f(w);
-        ++quick;
-      }
-      const std::uint16_t s = State();
-      return s == kReady || s == kErrorStop;
-    }, 30000));
-    EXPECT_GE(quick, 20) << "too few quick samples to judge the path";
+    ASSERT_TRUE(WaitSamplingStarted());
+    ASSERT_TRUE(WaitStopped());
+    const std::vector<std::vector<double>> way = SampledWorld();
+    for (const std::vector<double>& w : way) f(w.data());
+    EXPECT_GE(way.size(), 20u) << "too few samples to judge the path";
   }
 };
 
@@ -55,13 +44,12 @@ TEST_F(RobotE2E, JointLineAndArcMovesReachTheirTargets) {
   ASSERT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, j, expect), MVX_SUCCESS);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], expect[i], 1e-3) << i;
 
-  // Slowly, so that the four joints read one after another over the pipe
-  // still give nearly one point: 10 units a second, a few milliseconds
-  // between the first read and the last on a loaded machine.
+  // 10 units a second: a sample every 4 cycles covers the line and the arc.
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 10.0), MVX_SUCCESS);
   // A line of 20 along -X and 10 along +Y: straight all the way.
   const double a[2] = {w[0], w[1]};
   double line[4] = {w[0] - 20, w[1] + 10, w[2], w[3]};
+  ArmSampler(4);
   ASSERT_EQ(Mvx_RbMoveLinearAbs(rb_, line, &n), MVX_SUCCESS);
   double worst = 0;
   Follow([&](const double* p) {
@@ -79,6 +67,7 @@ TEST_F(RobotE2E, JointLineAndArcMovesReachTheirTargets) {
   const double s[2] = {w[0], w[1]};
   const double centre[3] = {10, 0, 0};
   const double end[4] = {20, 0, 0, 0};
+  ArmSampler(4);
   ASSERT_EQ(Mvx_RbMoveArcRel(rb_, centre, end, &n, 0), MVX_SUCCESS);
   double off = 0;
   double top = s[1];

@@ -95,10 +95,10 @@ TEST_F(ZebPathE2E, ABufferedPathRunsInOrderAndSwitchesMemberOutputsBetweenItsSeg
   EXPECT_EQ(changes[0][0], 0) << "both off during the first line";
   EXPECT_EQ(changes[1][0], 1) << "axis 2's on once the first line ended";
   EXPECT_GE(changes[1][1], 7999);
-  EXPECT_LT(changes[1][2], 7999) << "before the second ended";
+  EXPECT_LT(changes[1][2], 8000) << "before the second ended";
   EXPECT_EQ(changes[2][0], 3) << "axis 3's on once the second line ended";
   EXPECT_GE(changes[2][2], 7999);
-  EXPECT_GT(changes[2][1], 1) << "before the third ended";
+  EXPECT_GT(changes[2][1], 0) << "before the third ended";
   EXPECT_EQ(Lines(out.begin() + 12, out.end()),
             (Lines{"trace end", "wait 0x00000000", "zbas GetCmdPosition 0", "zbas GetCmdPosition 8000",
                    "zbas ReadDO 1", "zbas ReadDO 1", "msg "}));

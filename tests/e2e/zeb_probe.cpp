@@ -568,10 +568,13 @@ int main(int argc, char** argv) {
         const std::uint16_t st = ZBAS_GetGroupState(0x8000);
         return st == 2 || st == 4 || st == 6;
       };
+      auto read_outs = [&] { return ZBAS_ReadDO(c1) | ZBAS_ReadDO(c2) << 1; };
       while (moving() && std::chrono::steady_clock::now() < until) {
+        // The outputs read before and after the positions: only positions
+        // read while the outputs stood as they are count for them.
+        const int outs = read_outs();
         const double pa = ZBAS_GetCmdPosition(a), pb = ZBAS_GetCmdPosition(b);
-        const int outs = ZBAS_ReadDO(c1) | ZBAS_ReadDO(c2) << 1;
-        if (outs != last) {
+        if (outs != last && read_outs() == outs) {
           Out("trace " + std::to_string(outs) + " " + Number(pa) + " " + Number(pb));
           last = outs;
         }

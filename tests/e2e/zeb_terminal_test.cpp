@@ -29,6 +29,14 @@ class ZebTerminalE2E : public ::testing::Test {
     return host_->NextLineOf({"reply: ", "error: "});
   }
 
+  // Types the line until its answer is `want`, within a generous bound.
+  bool TypeUntil(const std::string& line, const std::string& want) {
+    std::string got;
+    const bool ok = svctest::WaitFor([&] { return (got = Type(line)) == want; }, 20000);
+    EXPECT_EQ(got, want) << line;
+    return ok;
+  }
+
   mvxtest::TempRoot root_;
   std::unique_ptr<Host> host_;
 };
@@ -51,12 +59,13 @@ TEST_F(ZebTerminalE2E, LinesTypedAtTheHostMoveReadSetAndReport) {
   EXPECT_EQ(Type("?STATE AX 1"), "reply: 1");
 
   // The simulated emergency input of axis 0, read back through the
-  // motion-I/O word of the first base axis.
+  // motion-I/O word of the first base axis. The card takes a set input in
+  // its next cycle: the word is read until it shows it.
   EXPECT_EQ(Type("?MIO.EMG"), "reply: 0");
   EXPECT_EQ(Type("SEMG_SET AX 0 1"), "reply: ");
-  EXPECT_EQ(Type("?MIO.EMG"), "reply: 1");
+  EXPECT_TRUE(TypeUntil("?MIO.EMG", "reply: 1"));
   EXPECT_EQ(Type("SEMG_SET AX 0 0"), "reply: ");
-  EXPECT_EQ(Type("?MIO.EMG"), "reply: 0");
+  EXPECT_TRUE(TypeUntil("?MIO.EMG", "reply: 0"));
 
   // A register the host writes, a task reads.
   EXPECT_EQ(Type("VR(7)=2.5"), "reply: ");

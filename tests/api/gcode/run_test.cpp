@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -315,13 +316,25 @@ TEST_F(GcodeFlow, InputWaitsTimeOutWithTheirPortInTheText) {
     ASSERT_TRUE(gcodetest::WaitSettled(g_sys, MVX_GMS_READY, std::chrono::seconds(20)));
   }
   // An input that arrives within the time-out ends the wait; so does one
-  // that arrives late when there is no time-out.
-  dev().inputs["dev 3"] = {{dev().now.load() + 4900, 1}};
+  // that arrives late when there is no time-out. Each input is scheduled
+  // from the wait's first poll, on the job thread's own clock (the idle job
+  // thread advances the clock too, so a time taken before the run would be
+  // early by however many idle turns this machine ran in between).
+  std::uint32_t polled = 0;
+  auto arriveAfter = [&](const char* channel, std::uint32_t ms) {
+    std::lock_guard<std::mutex> lock(dev().mu);
+    dev().hooks.push_back({std::string("DaqDiGetBit dev ") + channel, 1, [this, &polled, channel, ms] {
+                             std::lock_guard<std::mutex> hold(dev().mu);
+                             polled = dev().now.load();
+                             dev().inputs[std::string("dev ") + channel] = {{polled + ms, 1}};
+                           }});
+  };
+  arriveAfter("3", 4900);
   EXPECT_EQ(Run("WDIIO3=11\nG0 X1", MVX_GMS_READY), 0u);
-  EXPECT_GE(moveTicks_.at(0) - start_, 4900u);
-  dev().inputs["dev 4"] = {{dev().now.load() + 30000, 1}};
+  EXPECT_GE(moveTicks_.at(0) - polled, 4900u);
+  arriveAfter("4", 30000);
   EXPECT_EQ(Run("WDIIO4=1", MVX_GMS_READY), 0u);
-  EXPECT_GE(dev().now.load() - start_, 30000u);
+  EXPECT_GE(dev().now.load() - polled, 30000u);
 }
 
 TEST_F(GcodeFlow, UnreadableInputsAreRefused) {

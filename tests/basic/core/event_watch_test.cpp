@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basic/core/dev_cfg.h"
@@ -208,9 +209,9 @@ TEST_F(EventWatchTest, ACheckThatIgnoresTheCancelIsLeftRunningAndItsCardStaysOpe
   // that ignores it.
   ASSERT_TRUE(Eventually([] { return Events().checks_ignoring == 1; }));
   zeb::SetSystemErrorWord(0);
-  const auto t0 = Clock::now();
   EXPECT_EQ(zeb::StopEventWatchThreads(), 0u);
-  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(4900));
+  // The stop gave up on a thread whose check still runs.
+  EXPECT_EQ(Events().checks_ignoring, 1u);
   EXPECT_EQ(static_cast<std::uint32_t>(zeb::SystemErrorWord()), ZEB_ERR_EVENT_THREAD_CLOSE);
   ZebStubCounts* counts = Counts();
   ASSERT_NE(counts, nullptr);
@@ -220,6 +221,30 @@ TEST_F(EventWatchTest, ACheckThatIgnoresTheCancelIsLeftRunningAndItsCardStaysOpe
   // Released, the thread sees its stop and ends.
   Script([](ZebStubEvents* e) { e->release = true; });
   EXPECT_TRUE(Eventually([] { return Events().checks_in_flight == 0; }));
+}
+
+TEST_F(EventWatchTest, ACheckThatEndsLateIsWaitedForAndItsThreadJoined) {
+  Start(Config());
+  Script([](ZebStubEvents* e) { e->ignore_cancel = true; });
+  ASSERT_TRUE(Eventually([] { return Events().checks_ignoring == 1; }));
+  zeb::SetSystemErrorWord(0);
+  const auto t0 = Clock::now();
+  auto stop = std::async(std::launch::async, [] { return zeb::StopEventWatchThreads(); });
+  // The check ends a while after the cancel, well within the stop's bound:
+  // the stop, still waiting, joins the thread.
+  ASSERT_TRUE(Eventually([] { return Events().cancels == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Script([](ZebStubEvents* e) { e->release = true; });
+  ASSERT_EQ(stop.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(stop.get(), 0u);
+  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(300)) << "the stop waited for the check";
+  EXPECT_EQ(zeb::SystemErrorWord(), 0);
+  EXPECT_EQ(Events().checks_in_flight, 0u);
+  ZebStubCounts* counts = Counts();
+  ASSERT_NE(counts, nullptr);
+  const std::uint32_t closes = counts->device_closes;
+  zeb::FreeDeviceList();
+  EXPECT_EQ(counts->device_closes, closes + 1) << "nothing runs on the card: it is closed";
 }
 
 TEST_F(EventWatchTest, AFailedCancelIsAnsweredAfterTheResetWentOn) {

@@ -1,0 +1,204 @@
+// The velocity profile generator over thousands of random moves: T- and
+// S-curves of every scale, with the velocity, the target or a decelerating
+// stop changed on the fly. Whatever the case, every cycle goes toward the
+// target and never past it, the velocity stays within its bounds, a
+// trapezoid's ramps keep their slopes, and a move left alone ends exactly
+// on its (last) target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "profile_axis.h"
+#include "sweep.h"
+
+namespace simcard::fw {
+namespace {
+
+using fwtest::Axis;
+using fwtest::Move;
+
+struct Case {
+  Move m;
+  int change_at = -1;   // cycle of the velocity change (-1: none)
+  double factor = 1.0;  // new velocity = driving x factor
+  int target_at = -1;   // cycle of the target change
+  double extend = 1.0;  // new target = distance x extend
+  int stop_at = -1;     // cycle of the decelerating stop
+};
+
+std::string Describe(const Case& c) {
+  return "distance " + std::to_string(c.m.distance) + " vs " + std::to_string(c.m.vs) + " vd " +
+         std::to_string(c.m.vd) + " acc " + std::to_string(c.m.acc) + " dec " + std::to_string(c.m.dec) +
+         (c.m.s_curve ? " S " + std::to_string(c.m.pct) + " %" : " T") + " dir " + std::to_string(c.m.dir) +
+         " change at " + std::to_string(c.change_at) + " x" + std::to_string(c.factor) + " target at " +
+         std::to_string(c.target_at) + " x" + std::to_string(c.extend) + " stop at " + std::to_string(c.stop_at);
+}
+
+// Moves of 1 ms to 2 s at 100 pulses/s to 5,000,000 pulses/s with ramps of
+// 0.2 ms to 1 s, so that a case runs at most a few thousand cycles.
+Case Draw(fwsweep::Rng& rng) {
+  Case c;
+  Move& m = c.m;
+  m.s_curve = rng.Chance(0.5);
+  m.pct = m.s_curve ? static_cast<float>(rng.Int(1, 50)) : 50.0f;
+  m.dir = rng.Chance(0.5) ? 1 : -1;
+  m.vd = static_cast<std::int32_t>(rng.LogUniform(100, 5e6));
+  m.vs = rng.Chance(0.3) ? 0 : static_cast<std::int32_t>(m.vd * rng.Uniform(0, rng.Chance(0.1) ? 1.0 : 0.5));
+  const double span = std::max(1, m.vd - m.vs);
+  m.acc = std::max<std::int32_t>(1000, static_cast<std::int32_t>(std::min(2e9, span / rng.LogUniform(2e-4, 1.0))));
+  m.dec = std::max<std::int32_t>(1000, static_cast<std::int32_t>(std::min(2e9, span / rng.LogUniform(2e-4, 1.0))));
+  m.distance = std::max<std::int32_t>(
+      1, static_cast<std::int32_t>(std::min(1e9, m.vd * rng.LogUniform(1e-3, 2.0) * rng.Uniform(0.3, 1.0))));
+  const int span_cycles = 200;
+  if (rng.Chance(0.4)) {
+    c.change_at = static_cast<int>(rng.Int(1, span_cycles * 5));
+    c.factor = rng.Chance(0.5) ? rng.Uniform(0.2, 0.95) : rng.Uniform(1.05, 2.0);
+  }
+  if (rng.Chance(0.25)) {
+    c.target_at = static_cast<int>(rng.Int(1, span_cycles * 5));
+    c.extend = rng.Uniform(0.2, 2.5);
+  }
+  if (rng.Chance(0.25)) c.stop_at = static_cast<int>(rng.Int(0, span_cycles * 5));
+  return c;
+}
+
+// The bounds a cycle is held to, and what the case ran.
+struct Checked {
+  bool stopped = false;         // a stop or a target behind the axis ended it early
+  std::int32_t target = 0;      // the target distance in force
+  std::int32_t top = 0;         // the highest driving velocity asked for
+  std::int32_t travelled = 0;
+  int cycles = 0;
+};
+
+TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
+  const std::uint64_t seed = fwsweep::RunSeed();
+  constexpr int kCases = 3000;
+  constexpr int kBound = 100000;  // cycles: far beyond the longest case
+  for (int i = 0; i < kCases; ++i) {
+    fwsweep::Rng rng(seed, static_cast<std::uint64_t>(i));
+    const Case c = Draw(rng);
+    SCOPED_TRACE(fwsweep::Where(seed, i) + ": " + Describe(c));
+    Axis ax;
+    ax.Arm(c.m);
+    Checked k;
+    k.target = c.m.distance;
+    k.top = ax.a.image.speed.driving_velocity;
+    const bool s = c.m.s_curve;
+    const double jerk = ax.a.image.speed.acceleration;  // an S-curve's acceleration word
+    double needed = 0.0;  // the hardest deceleration the distance left has needed
+    const double p = c.m.pct / 100.0;
+    bool ended = false;
+    bool changed_rate = false;  // a velocity change re-planned the ramps
+    struct Seen {
+      float v;
+      std::uint16_t ran;  // the phase the cycle ran in
+    };
+    std::vector<Seen> velocity;
+    float prev_v = static_cast<float>(std::max<std::int32_t>(c.m.vs, static_cast<std::int32_t>(ax.a.velocity)));  // a profile starts at its start velocity
+    for (int cycle = 0; cycle < kBound && !ended; ++cycle) {
+      if (cycle == c.change_at && (ax.a.phase & 0xFF) != 0 && ax.a.phase != PH_IDLE) {
+        const std::int32_t nv = std::max<std::int32_t>(c.m.vs + 1, static_cast<std::int32_t>(c.m.vd * c.factor));
+        ax.RequestVelocity(nv, c.m.acc);
+        k.top = std::max(k.top, nv);
+        changed_rate = true;
+      }
+      if (cycle == c.target_at && ax.a.phase != PH_IDLE) {
+        const std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>(c.m.distance * c.extend));
+        if (n <= std::abs(ax.a.position)) {
+          k.stopped = true;
+        } else {
+          k.target = n;
+        }
+        fwtest::ChangeTarget(ax.a, n);
+      }
+      if (cycle == c.stop_at && ax.a.phase != PH_IDLE) {
+        FwStopDec(ax.a);
+        k.stopped = true;
+      }
+      // An abort (a stop of an axis that does not move this cycle, a target
+      // behind it) ends the motion at once, without a ramp.
+      const bool abort = ax.a.change_request == CHG_ABORT;
+      const bool change = ax.a.change_request != CHG_NONE;
+      const std::uint16_t ran = ax.a.phase;
+      const std::int32_t rem_before = ax.a.remaining;
+      const std::int32_t driving_before = ax.a.image.speed.driving_velocity;
+      ended = FwProfileStep(ax.a, nullptr) != 0;
+      const std::int32_t pulses = ax.a.cycle_pulses;
+      const float v = ax.a.velocity;
+      k.travelled += pulses * c.m.dir;
+      k.cycles = cycle + 1;
+      // Toward the target, never past it.
+      ASSERT_GE(pulses * c.m.dir, 0) << "cycle " << cycle << ": a pulse against the direction";
+      ASSERT_LE(k.travelled, k.target) << "cycle " << cycle << ": past the target";
+      ASSERT_TRUE(std::isfinite(v)) << "cycle " << cycle;
+      ASSERT_GE(v, 0.0f) << "cycle " << cycle;
+      // A change applied at the start of the step runs its new phase.
+      velocity.push_back({v, change ? ax.a.phase : ran});
+      // A trapezoid's ramps keep their slopes: the acceleration as asked,
+      // the deceleration as asked or, at the end of a move, the one that
+      // ends exactly over the distance left (never harder than stopping
+      // from this velocity over it).
+      // (The half pulse/s of the ramp formulas, and the f32 velocity's
+      // rounding of both cycles.)
+      const double rounding = 1.0 + 4e-7 * std::max(v, prev_v);
+      if (!s && !changed_rate && !abort && ran != PH_IDLE && !ended) {
+        const double dv = static_cast<double>(v) - prev_v;
+        if ((ran & 0xFF) == kPhaseAccelerating) {
+          ASSERT_LE(dv, c.m.acc / 1000.0 + rounding) << "cycle " << cycle << " acceleration";
+        }
+        if ((ran & 0xFF) == kPhaseDecelerating && rem_before > 0) {
+          // The ramp's deceleration is fixed where it begins, from the
+          // driving velocity: a cruise above it comes down to it at once.
+          const double from = std::max<double>(prev_v, driving_before);
+          needed = std::max(needed, from * from / (2.0 * rem_before));
+          const double above = std::max(0.0, static_cast<double>(prev_v) - driving_before);
+          ASSERT_LE(-dv, above + std::max<double>(c.m.dec, needed) / 1000.0 + rounding)
+              << "cycle " << cycle << " deceleration";
+        }
+      }
+      // An S-curve's acceleration rises and falls at its jerk: its peak is
+      // the mean acceleration over (1 - p), which the jerk phase may pass by
+      // the one cycle of jerk in which it ends.
+      if (s && !changed_rate && !abort && (ran & 0xFF) == kPhaseAccelerating && c.m.pct > 0) {
+        const double dv = static_cast<double>(v) - prev_v;
+        ASSERT_LE(dv, c.m.acc / (1.0 - p) / 1000.0 + jerk * 1e-6 + 1.0 + rounding) << "cycle " << cycle << " S acceleration";
+      }
+      prev_v = v;
+    }
+    ASSERT_TRUE(ended) << "no end within " << kBound << " cycles";
+    // Never above the highest driving velocity asked for while
+    // accelerating; a constant phase of n cycles cruises at the velocity
+    // that fits its distance into whole cycles, at most (1000 + vd / 2) / n
+    // above it (n >= 1); a deceleration never rises above where it began.
+    const double top = std::max(k.top, c.m.vs);
+    float highest = 0.0f;
+    for (std::size_t j = 0; j < velocity.size(); ++j) {
+      const Seen& e = velocity[j];
+      if ((e.ran & 0xFF) == kPhaseAccelerating) {
+        // (A raise may start from a cruise above the driving velocity.)
+        ASSERT_LE(e.v, std::max<double>(top, highest) + 1.0) << "cycle " << j << " accelerating";
+      } else if ((e.ran & 0xFF) == kPhaseConstant) {
+        ASSERT_LE(e.v, top + 1000.0 + top / 2.0 + 1.0) << "cycle " << j << " cruising";
+      } else if ((e.ran & 0xFF) == kPhaseDecelerating) {
+        ASSERT_LE(e.v, highest + 1.0f) << "cycle " << j << " decelerating";
+      }
+      highest = std::max(highest, e.v);
+    }
+    EXPECT_EQ(ax.a.remaining, 0);
+    EXPECT_EQ(ax.a.phase, PH_IDLE);
+    // Left alone (or only re-timed), a move ends exactly on its target.
+    if (!k.stopped) {
+      EXPECT_EQ(k.travelled, k.target) << "after " << k.cycles << " cycles";
+      EXPECT_EQ(ax.a.position, c.m.dir * k.target);
+    }
+    if (HasFatalFailure() || HasNonfatalFailure()) return;  // the first failing case is enough
+  }
+}
+
+}  // namespace
+}  // namespace simcard::fw
