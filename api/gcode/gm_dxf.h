@@ -1,12 +1,12 @@
 #pragma once
-// DXF drawings to G-code text through a DXF reader library (gm_dxf_reader.h):
+// DXF drawings to G-code text through a DXF reader library (mvx/dxf_reader.h):
 // the reader's table as loaded, its load and release, and the conversion
 // behind the four Mvx_GmDxfToGCode exports.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "api/gcode/gm_dxf_reader.h"
+#include "mvx/dxf_reader.h"
 #include "mvx/error_codes.h"
 
 namespace mvx::gcode {

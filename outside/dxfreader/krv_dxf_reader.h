@@ -55,7 +55,7 @@
  */
 #include <stdint.h>
 
-#include "api/gcode/gm_dxf_reader.h"
+#include "mvx/dxf_reader.h"
 
 #ifdef __cplusplus
 extern "C" {

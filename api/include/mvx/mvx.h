@@ -4,7 +4,8 @@
 /*
  * The whole public interface of the motion API in one header, for C and
  * C++ applications: result codes, handles and device numbers, the device
- * list, property ids and every exported function. Link against KRVMOT.
+ * list, property ids, every exported function, and the entry points that
+ * the DXF conversion expects of a DXF reader library. Link against KRVMOT.
  */
 
 #include "mvx/types.h"
@@ -14,5 +15,6 @@
 #include "mvx/path_commands.h"
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
+#include "mvx/dxf_reader.h"
 
 #endif /* MVX_MVX_H */

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/gcode/gm_dxf_reader.h"
+#include "mvx/dxf_reader.h"
 
 #define SCRIPTED_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,5 +1,5 @@
-#ifndef MVX_GCODE_GM_DXF_READER_H
-#define MVX_GCODE_GM_DXF_READER_H
+#ifndef MVX_DXF_READER_H
+#define MVX_DXF_READER_H
 /*
  * The entry points that the DXF conversion expects of a DXF reader library
  * (libKrvDXFReader.so): one current drawing, opened and closed, presented
@@ -41,4 +41,4 @@ typedef int32_t QdGetPointFn(double* x, double* y, double* z, int32_t drawing, u
 }
 #endif
 
-#endif /* MVX_GCODE_GM_DXF_READER_H */
+#endif /* MVX_DXF_READER_H */
