@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "api/front/servo/servo_frames.h"
+#include "servo/servo_frames.h"
 #include "mvx/types.h"
 #include "platform/serial/serial_port.h"
 

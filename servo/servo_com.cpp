@@ -1,4 +1,4 @@
-#include "api/front/servo/servo_com.h"
+#include "servo/servo_com.h"
 
 #include <algorithm>
 #include <chrono>

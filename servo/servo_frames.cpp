@@ -1,4 +1,4 @@
-#include "api/front/servo/servo_frames.h"
+#include "servo/servo_frames.h"
 
 namespace mvx::servo {
 
