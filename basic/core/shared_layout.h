@@ -116,6 +116,8 @@ constexpr std::size_t AxisStatus(int axis) {
 constexpr std::size_t AxisErrorWord(int axis) { return AxisStatus(axis) + kAxisErrorWord; }
 constexpr std::size_t SystemErrorWord() { return kGlobalData + kSystemErrorWord; }
 static_assert(AxisStatus(31) == kGlobalData + 0x3E5180 + 62000);
+static_assert(ZEB_AXIS_STATUS_OFFSET == AxisStatus(0) && ZEB_AXIS_STATUS_SIZE == kAxisRecordSize &&
+              ZEB_AXIS_STATUS_COUNT == kAxisRecords && ZEB_AXIS_TOTAL_OFFSET == kGlobalData + kAxisTotal);
 
 // Whether card records for these counts fit the card area.
 constexpr bool CardRecordsFit(std::int64_t motion, std::int64_t daq) {

@@ -24,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "basic/core/shared_layout.h"
 #include "outside/zebhost/host_objects.h"
 #include "zeb/krvzebbasic.h"
 
@@ -103,13 +102,14 @@ void ReportCards(const std::uint8_t* p) {
 // Prints an axis's state and command position from the segment whenever
 // its state changed since the last refresh.
 void ReportAxes(const std::uint8_t* p, std::vector<int>* last_state) {
-  namespace layout = zeb::layout;
-  std::int32_t total = layout::LoadI32(p + layout::kGlobalData + layout::kAxisTotal);
+  std::int32_t total = 0;
+  std::memcpy(&total, p + ZEB_AXIS_TOTAL_OFFSET, sizeof total);
   if (total < 0) total = 0;
-  if (total > layout::kAxisRecords) total = layout::kAxisRecords;
+  constexpr auto kRecords = static_cast<std::int32_t>(ZEB_AXIS_STATUS_COUNT);
+  if (total > kRecords) total = kRecords;
   last_state->resize(static_cast<std::size_t>(total), -1);
   for (int axis = 0; axis < total; ++axis) {
-    const std::uint8_t* r = p + layout::AxisStatus(axis);
+    const std::uint8_t* r = p + ZEB_AXIS_STATUS_OFFSET + ZEB_AXIS_STATUS_SIZE * static_cast<std::uint32_t>(axis);
     std::uint16_t state = 0;
     float position = 0;
     std::memcpy(&state, r + 8, sizeof state);

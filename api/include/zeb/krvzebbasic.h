@@ -67,6 +67,18 @@
 #define ZEB_MOTION_CARD_INFO_SIZE 8280u
 
 /*
+ * What each refresh (ZEB_Mem_Refresh) leaves for the host to read: the
+ * count of configured axes, an i32 at P + ZEB_AXIS_TOTAL_OFFSET, and from
+ * P + ZEB_AXIS_STATUS_OFFSET one record of ZEB_AXIS_STATUS_SIZE bytes for
+ * each of the first ZEB_AXIS_STATUS_COUNT axes, whose fields include the
+ * command position (f32, +0) and the axis state (u16, +8).
+ */
+#define ZEB_AXIS_TOTAL_OFFSET 0x40DF24u
+#define ZEB_AXIS_STATUS_OFFSET 0x3ED220u
+#define ZEB_AXIS_STATUS_SIZE 2000u
+#define ZEB_AXIS_STATUS_COUNT 32u
+
+/*
  * The runtime's own result codes. Codes of the motion API (MvxErrorCode,
  * mvx/error_codes.h) pass through the runtime unchanged and share its error
  * words with these.
