@@ -6,7 +6,7 @@
 // and freed when the library is unloaded.
 #include <cstdint>
 
-#include "servo/servo_com.h"
+#include "api/servo/servo_com.h"
 
 namespace mvx::front {
 

@@ -3,7 +3,7 @@
 // Mvx_ServoSetCom and Mvx_ServoGetAbsPosition: the protocols of the front's
 // reader on the library's own port list (ServoComList, with its lock),
 // limited to servo types 0 to 3.
-#include "servo/servo_com.h"
+#include "api/servo/servo_com.h"
 
 namespace tessa {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "servo/servo_frames.h"
+#include "api/servo/servo_frames.h"
 #include "mvx/error_codes.h"
 #include "tests/api/front/servo_drive.h"
 #include "tests/support/temp_root.h"

@@ -2,8 +2,8 @@
 // only the front has (its port list's unload, and no driver involved).
 #include <gtest/gtest.h>
 
-#include "servo/servo_com.h"
-#include "servo/servo_frames.h"
+#include "api/servo/servo_com.h"
+#include "api/servo/servo_frames.h"
 #include "api/front/servo_reader.h"
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"

@@ -1,4 +1,4 @@
-#include "servo/servo_com.h"
+#include "api/servo/servo_com.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "servo/servo_frames.h"
+#include "api/servo/servo_frames.h"
 
 namespace mvx::servo {
 

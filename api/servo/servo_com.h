@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "servo/servo_frames.h"
+#include "api/servo/servo_frames.h"
 #include "mvx/types.h"
 #include "platform/serial/serial_port.h"
 
