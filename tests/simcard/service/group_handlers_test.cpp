@@ -18,6 +18,7 @@
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/group_commands.h"
 #include "simcard/protocol/requests.h"
+#include "simcard/service/axis_handlers.h"
 #include "tests/simcard/service/context_card.h"
 #include "tests/support/wait.h"
 
@@ -493,7 +494,8 @@ TEST(GroupHandlers, TheMastersAxisMoveAndAGroupLineEachRunWithTheirOwnSpeedBlock
   move.Put<std::int32_t>(16, 500).Put<std::int32_t>(20, 3000).Put<std::int32_t>(24, 100000).Put<std::int32_t>(28, 100000);
   card.Send(IOCTL_AX_MOVE_REL, move);
   ASSERT_EQ(move.Get<std::uint32_t>(44), kOk);
-  ASSERT_TRUE(mvxtest::WaitUntil([&] { return card.dev().firmware->Axis(0).state == fw::AXS_READY; },
+  const fw::AxisStatusBlock& master = card.dev().shared_block->axis_status[0];
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return fw::SharedField(master.state) == kAxisStateReady; },
                                  std::chrono::seconds(60)));
   ASSERT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_REL, id, {30000, 30000}, 9000), kOk);
   ASSERT_EQ(card.GroupError(0), kOk);
