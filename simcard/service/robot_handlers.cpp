@@ -71,7 +71,9 @@ void PostDrive(DeviceContext& dev, IoRequest& req, std::uint8_t code, std::uint8
   tmpl.axis_index = jog_axis;
   const unsigned master = g.members[0].axis;
   // The jog's direction rides in the master's staging record, written
-  // under its command lock, which the group command then takes too.
+  // under its command lock, which the group command then takes too. The
+  // group's lock comes first, in the order the group command takes both.
+  std::lock_guard<std::recursive_mutex> group_lock(dev.mailbox->CommandLock(8 + kRobotGroup));
   std::lock_guard<std::recursive_mutex> axis_lock(dev.mailbox->CommandLock(master));
   if (direction != nullptr) dev.mailbox->StagingAxisRecord(master).speed.direction = *direction;
   req.SetStatus(dev.mailbox->SendGroupCommand(&tmpl, kRobotGroup, master, g.speed));
