@@ -158,12 +158,14 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   int wake[2];
   if (::pipe(wake) != 0) return 1;
-  std::thread signal_thread([&] {
+  // The thread is detached and may still wait when main returns: it keeps
+  // its own copies, never main's stack.
+  std::thread signal_thread([signals, wake_fd = wake[1]] {
     int sig = 0;
     sigwait(&signals, &sig);
     if (sig != 0) {
       char c = 1;
-      [[maybe_unused]] ssize_t n = ::write(wake[1], &c, 1);
+      [[maybe_unused]] ssize_t n = ::write(wake_fd, &c, 1);
     }
   });
   signal_thread.detach();
