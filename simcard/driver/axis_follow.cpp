@@ -18,11 +18,12 @@ constexpr double kI32Min = -2147483648.0;
 // The slave's move profile words of a coupling: its VelLow, VelHigh, Acc
 // and Dec.
 MoveProfile CouplingProfile(const AxHandleBlock& slave) {
+  const ProfileSet move = TessaAxProfileSet(slave, AxProfile::kMove);
   MoveProfile p{};
-  p.start_vel = static_cast<std::int32_t>(slave.move.vel_low);
-  p.drive_vel = static_cast<std::int32_t>(slave.move.vel_high);
-  p.acc = static_cast<std::int32_t>(slave.move.acc);
-  p.dec = static_cast<std::int32_t>(slave.move.dec);
+  p.start_vel = static_cast<std::int32_t>(move.vel_low);
+  p.drive_vel = static_cast<std::int32_t>(move.vel_high);
+  p.acc = static_cast<std::int32_t>(move.acc);
+  p.dec = static_cast<std::int32_t>(move.dec);
   return p;
 }
 

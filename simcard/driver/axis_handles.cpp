@@ -151,16 +151,32 @@ MvxErrorCode TessaAxRefresh(AxHandleBlock& axis) {
   axis.max_vel = s.max_vel;
   axis.max_acc = s.max_acc;
   axis.max_dec = s.max_dec;
-  axis.move = ProfileSet{s.vel_low, s.vel_high, s.acc, s.dec, s.jerk, static_cast<float>(s.jerk_percent)};
-  axis.home = ProfileSet{s.home_vel_low, s.home_vel_high, s.home_acc, s.home_dec, s.home_jerk,
-                         static_cast<float>(s.home_jerk_percent)};
   axis.home_cross_dis = s.home_cross_dis;
-  axis.jog = ProfileSet{s.jog_vel_low, s.jog_vel_high, s.jog_acc, s.jog_dec, s.jog_jerk,
-                        static_cast<float>(s.jog_jerk_percent)};
+  {
+    std::lock_guard<std::mutex> hold(axis.cache_lock);
+    axis.move_set = ProfileSet{s.vel_low, s.vel_high, s.acc, s.dec, s.jerk, static_cast<float>(s.jerk_percent)};
+    axis.home_set = ProfileSet{s.home_vel_low, s.home_vel_high, s.home_acc, s.home_dec, s.home_jerk,
+                               static_cast<float>(s.home_jerk_percent)};
+    axis.jog_set = ProfileSet{s.jog_vel_low, s.jog_vel_high, s.jog_acc, s.jog_dec, s.jog_jerk,
+                              static_cast<float>(s.jog_jerk_percent)};
+  }
   // A zero part gives no usable factor; the previous one stays.
   const double factor = TessaUnitFactorOf(s.pls_per_unit, s.ppu_denominator);
   if (factor > 0.0) axis.unit_factor = factor;
   return MVX_SUCCESS;
+}
+
+ProfileSet TessaAxProfileSet(const AxHandleBlock& axis, AxProfile which) {
+  std::lock_guard<std::mutex> hold(axis.cache_lock);
+  switch (which) {
+    case AxProfile::kHome:
+      return axis.home_set;
+    case AxProfile::kJog:
+      return axis.jog_set;
+    case AxProfile::kMove:
+      break;
+  }
+  return axis.move_set;
 }
 
 MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position) {

@@ -17,6 +17,7 @@
 // never multiplies by or divides by 0.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "mvx/error_codes.h"
 #include "mvx/types.h"
@@ -36,16 +37,21 @@ struct AxHandleBlock {
   HandleHeader header;            // 0xF2, or 0xF4 while a member of a group or robot
   std::uint16_t axis_index = 0;   // 0 to the device's axis count - 1
   std::uint16_t open_count = 0;   // opens of this process not yet closed; 0 = closed
-  double unit_factor = 1.0;       // pulses per user unit, of the last refresh
-  std::uint32_t ppu_denominator = 0;
-  std::uint32_t pls_per_unit = 0;
-  std::uint32_t max_vel = 0;      // pulses/s
-  std::uint32_t max_acc = 0;      // pulses/s^2
-  std::uint32_t max_dec = 0;      // pulses/s^2
-  ProfileSet move;                // VelLow, VelHigh, Acc, Dec, Jerk, S-curve percentage
-  std::uint32_t home_cross_dis = 0;
-  ProfileSet home;
-  ProfileSet jog;
+  // The cache: refreshed by whichever thread calls on the handle while
+  // others read it, so its values are atomics and its profile sets are
+  // kept under `cache_lock` (read them with TessaAxProfileSet), a lock
+  // never held across a pipe request.
+  std::atomic<double> unit_factor{1.0};  // pulses per user unit, of the last refresh
+  std::atomic<std::uint32_t> ppu_denominator{0};
+  std::atomic<std::uint32_t> pls_per_unit{0};
+  std::atomic<std::uint32_t> max_vel{0};  // pulses/s
+  std::atomic<std::uint32_t> max_acc{0};  // pulses/s^2
+  std::atomic<std::uint32_t> max_dec{0};  // pulses/s^2
+  ProfileSet move_set;                    // VelLow, VelHigh, Acc, Dec, Jerk, S-curve percentage
+  std::atomic<std::uint32_t> home_cross_dis{0};
+  ProfileSet home_set;
+  ProfileSet jog_set;
+  mutable std::mutex cache_lock;
   // Software limits, kept by the axis property setter for the workspace
   // check of the robot: enables and values in pulses.
   std::uint32_t soft_limit_neg_enable = 0;
@@ -72,6 +78,9 @@ MvxErrorCode TessaCreateAxis(std::uint16_t index, DevHandleBlock& dev, AxHandleB
 // Renews the record's cache from the service's parameter snapshot. Callers
 // go on with whatever the cache holds when it fails.
 MvxErrorCode TessaAxRefresh(AxHandleBlock& axis);
+// A copy of one of the cached profile sets.
+enum class AxProfile { kMove, kHome, kJog };
+ProfileSet TessaAxProfileSet(const AxHandleBlock& axis, AxProfile which);
 
 // The command position as the absolute moves see it, in user units, with
 // the backlash compensation taken out.

@@ -70,7 +70,7 @@ MvxErrorCode SendVelocityMove(MvxHandle handle, std::uint16_t direction, std::ui
   if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
   if (direction > 1) return MVX_ERR_INVALID_INPUT_PARAM;
   TessaAxRefresh(*axis);
-  const ProfileSet& set = jog ? axis->jog : axis->move;
+  const ProfileSet set = TessaAxProfileSet(*axis, jog ? AxProfile::kJog : AxProfile::kMove);
   const MoveProfile p = UnfittedProfile(set, static_cast<std::int32_t>(set.vel_low));
   AxVelRequest r{};
   r.direction = direction == 0 ? 1 : -1;
@@ -97,7 +97,7 @@ MvxErrorCode SendHome(MvxHandle handle, std::uint32_t mode, std::uint32_t direct
   if (const MvxErrorCode rc = AxRequest(*axis, simcard::IOCTL_AX_SET_HOME_PARAMS, params); rc != MVX_SUCCESS)
     return rc;
 
-  const ProfileSet& set = home_set ? axis->home : axis->move;
+  const ProfileSet set = TessaAxProfileSet(*axis, home_set ? AxProfile::kHome : AxProfile::kMove);
   AxHomeRequest home{};
   home.profile = UnfittedProfile(set, static_cast<std::int32_t>(set.vel_low < set.vel_high ? set.vel_low : set.vel_high));
   home.profile.dec_distance = 0;
@@ -153,11 +153,11 @@ MvxErrorCode SendChangeVel(AxHandleBlock& axis, std::uint32_t code, std::int32_t
 }  // namespace
 
 MvxErrorCode TessaPlanAxProfile(MoveProfile& profile, const AxHandleBlock& axis, std::int32_t distance) {
-  return TessaPlanProfile(profile, axis.move, distance);
+  return TessaPlanProfile(profile, TessaAxProfileSet(axis, AxProfile::kMove), distance);
 }
 
 MvxErrorCode TessaPlanHomeProfile(MoveProfile& profile, const AxHandleBlock& axis, std::int32_t distance) {
-  return TessaPlanProfile(profile, axis.home, distance);
+  return TessaPlanProfile(profile, TessaAxProfileSet(axis, AxProfile::kHome), distance);
 }
 
 }  // namespace tessa
@@ -209,7 +209,8 @@ MvxErrorCode Mvx_AxHomeEx(MvxHandle handle, uint32_t mode) {
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
     if (mode > 3) return MVX_ERR_INVALID_INPUT_PARAM;
     tessa::TessaAxRefresh(*axis);
-    const tessa::MoveProfile p = tessa::UnfittedProfile(axis->move, static_cast<std::int32_t>(axis->move.vel_low));
+    const tessa::ProfileSet move = tessa::TessaAxProfileSet(*axis, tessa::AxProfile::kMove);
+    const tessa::MoveProfile p = tessa::UnfittedProfile(move, static_cast<std::int32_t>(move.vel_low));
     simcard::AxHomeExRequest r{};
     r.start_vel = p.start_vel;
     r.drive_vel = p.drive_vel;
@@ -301,7 +302,7 @@ MvxErrorCode Mvx_AxChangeVelExByRate(MvxHandle handle, uint32_t rate, double acc
     const double pa = tessa::TessaScale(acceleration, axis->unit_factor);
     const double pd = tessa::TessaScale(deceleration, axis->unit_factor);
     const std::uint32_t new_vel = static_cast<std::uint32_t>(
-        tessa::TessaTrunc(static_cast<double>(axis->move.vel_high) * static_cast<double>(rate) * 0.01));
+        tessa::TessaTrunc(static_cast<double>(tessa::TessaAxProfileSet(*axis, tessa::AxProfile::kMove).vel_high) * static_cast<double>(rate) * 0.01));
     if (rate == 0 || !(pa >= 0.0) || !tessa::AtMost(pa, axis->max_acc) || !(pd >= 0.0) ||
         !tessa::AtMost(pd, axis->max_dec) || new_vel > axis->max_vel)
       return MVX_ERR_INVALID_INPUT_PARAM;
@@ -316,7 +317,8 @@ MvxErrorCode Mvx_AxSetExtDrive(MvxHandle handle, uint16_t mode) {
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
     if (mode > 2) return MVX_ERR_INVALID_INPUT_PARAM;
     tessa::TessaAxRefresh(*axis);
-    const tessa::MoveProfile p = tessa::UnfittedProfile(axis->move, static_cast<std::int32_t>(axis->move.vel_low));
+    const tessa::ProfileSet move = tessa::TessaAxProfileSet(*axis, tessa::AxProfile::kMove);
+    const tessa::MoveProfile p = tessa::UnfittedProfile(move, static_cast<std::int32_t>(move.vel_low));
     simcard::AxExtDriveRequest r{};
     r.mode = static_cast<std::int16_t>(mode);
     tessa::SetProfileWords(r, p);
@@ -349,8 +351,9 @@ MvxErrorCode Mvx_AxMoveImpose(MvxHandle handle, double distance, double velocity
     tessa::MoveProfile profile{};
     profile.start_vel = 0;
     profile.drive_vel = static_cast<std::int32_t>(drive);
-    profile.acc = static_cast<std::int32_t>(axis->move.acc);
-    profile.dec = static_cast<std::int32_t>(axis->move.dec);
+    const tessa::ProfileSet move = tessa::TessaAxProfileSet(*axis, tessa::AxProfile::kMove);
+    profile.acc = static_cast<std::int32_t>(move.acc);
+    profile.dec = static_cast<std::int32_t>(move.dec);
     if (const std::uint32_t fit = tessa::TessaFitProfile(profile, n); fit != MVX_SUCCESS) return fit;
     if (static_cast<std::uint32_t>(profile.drive_vel) > axis->max_vel) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
     simcard::AxImposeRequest r{};
@@ -399,7 +402,8 @@ MvxErrorCode Mvx_AxSimStartSuspendVel(MvxHandle handle, uint16_t direction) {
     simcard::AxMoveRequest r{};
     r.direction = direction == 0 ? 1 : -1;
     r.distance = 0;
-    r.profile = tessa::UnfittedProfile(axis->move, static_cast<std::int32_t>(axis->move.vel_low));
+    const tessa::ProfileSet move = tessa::TessaAxProfileSet(*axis, tessa::AxProfile::kMove);
+    r.profile = tessa::UnfittedProfile(move, static_cast<std::int32_t>(move.vel_low));
     r.profile.dec_distance = 0;
     return tessa::AxRequest(*axis, simcard::IOCTL_AX_SIM_START_SUSPEND_VEL, r);
   });

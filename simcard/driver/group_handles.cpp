@@ -260,7 +260,7 @@ void TessaGpTakeFirstMember(GpHandleBlock& g) {
   g.max_vel = first->max_vel;
   g.max_acc = first->max_acc;
   g.max_dec = first->max_dec;
-  g.profile = first->move;
+  g.profile = TessaAxProfileSet(*first, AxProfile::kMove);
 }
 
 double TessaGpUnitFactor(GpHandleBlock* group) {

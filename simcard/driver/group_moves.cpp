@@ -119,7 +119,7 @@ MvxErrorCode StraightMove(MvxHandle handle, const double* positions, std::uint32
 MemberFactors TessaGpMemberFactors(const GpHandleBlock& g) {
   MemberFactors f;
   for (std::uint32_t i = 0; i < g.member_count && i < kMaxAxesPerGroup; ++i)
-    f.member[i] = g.members[i].axis != nullptr ? g.members[i].axis->unit_factor : 1.0;
+    f.member[i] = g.members[i].axis != nullptr ? g.members[i].axis->unit_factor.load() : 1.0;
   f.group = g.member_count > 0 ? f.member[0] : 1.0;
   return f;
 }

@@ -194,7 +194,7 @@ MvxErrorCode ComputeGeometry(const AddCall& c, SegmentGeometry& geo, double end_
   const GpHandleBlock& g = *c.g;
   double F[kMaxAxesPerGroup];
   for (unsigned i = 0; i < kMaxAxesPerGroup; ++i)
-    F[i] = i < g.member_count ? g.members[i].axis->unit_factor : 1.0;
+    F[i] = i < g.member_count ? g.members[i].axis->unit_factor.load() : 1.0;
   const int sign = c.row->sign;
   switch (c.row->geometry) {
     case G::kLine:

@@ -18,7 +18,7 @@ double CouplingTerm(const GpHandleBlock& g, double j4) {
 }
 
 double MemberFactor(const GpHandleBlock& g, std::uint32_t m) {
-  return m < g.member_count && g.members[m].axis != nullptr ? g.members[m].axis->unit_factor : 1.0;
+  return m < g.member_count && g.members[m].axis != nullptr ? g.members[m].axis->unit_factor.load() : 1.0;
 }
 
 // A NaN counts as a change.
