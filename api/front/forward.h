@@ -3,6 +3,7 @@
 // and the pointer arguments in a fixed order, find the driver entry by the
 // library name in the handle, and call the driver's function of the same
 // name with the arguments unchanged, returning its result unchanged.
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 
@@ -35,9 +36,12 @@ inline std::uint8_t KindOfTag(std::uint8_t tag) {
   }
 }
 
-// Whether a non-null handle's tag is one of the kinds.
+// Whether a non-null handle's tag is one of the kinds. The driver changes
+// a tag while other threads call (an axis joins a group): read atomically.
 inline bool HasKind(MvxHandle h, std::uint8_t kinds) {
-  return (KindOfTag(*static_cast<const std::uint8_t*>(h)) & kinds) != 0;
+  std::atomic_ref<std::uint8_t> tag_byte(*static_cast<std::uint8_t*>(h));
+  const std::uint8_t tag = tag_byte.load(std::memory_order_acquire);
+  return (KindOfTag(tag) & kinds) != 0;
 }
 
 using PtrList = std::initializer_list<const void*>;

@@ -60,7 +60,7 @@ MvxErrorCode StopAxis(MvxHandle handle, std::uint32_t code, GroupFollowUp what, 
     AxHandleBlock* axis = AxisOf(handle);
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
     if (!AxTransact(*axis, code, r)) return MVX_ERR_INVALID_HANDLE;
-    if (axis->header.tag == HANDLE_TAG_GROUPED_AXIS) FollowUpInGroup(*axis, what);
+    if (HandleTagOf(axis->header) == HANDLE_TAG_GROUPED_AXIS) FollowUpInGroup(*axis, what);
     return r.status;
   });
 }
@@ -209,7 +209,7 @@ MvxErrorCode TessaCloseDeviceAxes(DevHandleBlock& dev) {
     if (axis == nullptr || axis->open_count == 0) continue;
     // A member leaves its group first, while the service still holds it
     // open (its result is not used).
-    if (axis->header.tag == HANDLE_TAG_GROUPED_AXIS) FollowUpInGroup(*axis, GroupFollowUp::kLeaveGroup);
+    if (HandleTagOf(axis->header) == HANDLE_TAG_GROUPED_AXIS) FollowUpInGroup(*axis, GroupFollowUp::kLeaveGroup);
     AxCmdRequest r{};
     const MvxErrorCode rc = AxRequest(*axis, simcard::IOCTL_AX_CLOSE, r);
     if (rc != MVX_SUCCESS) return rc;
@@ -268,7 +268,7 @@ MvxErrorCode Mvx_AxClose(MvxHandle* handle) {
     AxHandleBlock* axis = AxisOf(*handle);
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
     // A member of a group or robot has to leave it first.
-    if (axis->header.tag == HANDLE_TAG_GROUPED_AXIS) return MVX_ERR_AXIS_ALREADY_IN_ROBOT;
+    if (tessa::HandleTagOf(axis->header) == HANDLE_TAG_GROUPED_AXIS) return MVX_ERR_AXIS_ALREADY_IN_ROBOT;
     // Under the list's lock, as the open: threads that share the handle
     // count it down and open it again at once.
     std::lock_guard<std::recursive_mutex> hold(tessa::AxHandleList().lock());

@@ -41,7 +41,7 @@ bool ModelIs(const GpHandleBlock& g, std::uint32_t board_a, std::uint32_t board_
 // A member axis back to a plain axis of no group.
 void ReleaseAxis(AxHandleBlock* axis) {
   if (axis == nullptr) return;
-  axis->header.tag = HANDLE_TAG_AXIS;
+  SetHandleTag(axis->header, HANDLE_TAG_AXIS);
   axis->owning_group = nullptr;
 }
 
@@ -399,7 +399,7 @@ MvxErrorCode Mvx_GpAddAxis(MvxHandle* group, MvxHandle axis_handle) {
     const MvxErrorCode st = tessa::InsertMember(*g, *axis);
     if (st != MVX_SUCCESS) return st;
     if (*group == nullptr) *group = g;
-    axis->header.tag = HANDLE_TAG_GROUPED_AXIS;
+    tessa::SetHandleTag(axis->header, HANDLE_TAG_GROUPED_AXIS);
     axis->owning_group = g;
     return MVX_SUCCESS;
   });

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace tessa {
@@ -11,6 +12,15 @@ void InitHandleHeader(HandleHeader& header, HandleTag tag) {
   header.tag = static_cast<std::uint8_t>(tag);
   static_assert(sizeof(kDriverFileName) <= sizeof(header.library_name));
   std::memcpy(header.library_name, kDriverFileName, sizeof kDriverFileName);
+}
+
+std::uint8_t HandleTagOf(const HandleHeader& header) {
+  // atomic_ref takes no const object; the load writes nothing.
+  return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t&>(header.tag)).load(std::memory_order_acquire);
+}
+
+void SetHandleTag(HandleHeader& header, HandleTag tag) {
+  std::atomic_ref<std::uint8_t>(header.tag).store(static_cast<std::uint8_t>(tag), std::memory_order_release);
 }
 
 // ---- lists ----
@@ -75,7 +85,7 @@ void FreeAll(HandleList& list) {
   }
 }
 
-std::uint8_t TagOf(const void* handle) { return static_cast<const HandleHeader*>(handle)->tag; }
+std::uint8_t TagOf(const void* handle) { return HandleTagOf(*static_cast<const HandleHeader*>(handle)); }
 
 }  // namespace
 

@@ -31,6 +31,11 @@ inline constexpr char kDriverFileName[] = "KrvTessa.DLL";
 
 // Tag in byte 0, bytes 1 to 3 zero, the file name NUL-padded in bytes 4 to 19.
 void InitHandleHeader(HandleHeader& header, HandleTag tag);
+// A record's tag changes while other threads check its handle (an axis
+// joins or leaves a group): after the header is made, the tag byte is read
+// and written only through these.
+std::uint8_t HandleTagOf(const HandleHeader& header);
+void SetHandleTag(HandleHeader& header, HandleTag tag);
 
 struct HandleLink {
   std::atomic<HandleLink*> next{nullptr};

@@ -54,7 +54,7 @@ void ReleaseRobot(GpHandleBlock& g) {
   for (std::uint32_t i = 0; i < g.member_count && i < kMaxAxesPerGroup; ++i) {
     AxHandleBlock* a = g.members[i].axis;
     if (a != nullptr && a->owning_group == &g) {
-      a->header.tag = HANDLE_TAG_AXIS;
+      SetHandleTag(a->header, HANDLE_TAG_AXIS);
       a->owning_group = nullptr;
     }
     g.members[i] = GpMember{};
@@ -477,9 +477,9 @@ MvxErrorCode Mvx_RbOpen(MvxHandle device, MvxHandle* robot) {
     g->path_restart = 1;
     g->last_move_kind = tessa::kRbJointMove;
     g->robot_open_count = 1;
-    g->header.tag = HANDLE_TAG_GROUP;
+    tessa::SetHandleTag(g->header, HANDLE_TAG_GROUP);
     for (std::uint32_t m = 0; m < tessa::kJoints; ++m) {
-      axes[m]->header.tag = HANDLE_TAG_GROUPED_AXIS;
+      tessa::SetHandleTag(axes[m]->header, HANDLE_TAG_GROUPED_AXIS);
       axes[m]->owning_group = g;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
