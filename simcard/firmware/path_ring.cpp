@@ -521,6 +521,16 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     sb.direction = 1;
   }
   const bool lookahead = (G.flags & GPF_LOOKAHEAD) != 0;
+  if (lookahead && IsDwell(sc) && (G.flags & GPF_STOP_PLANNED) && (G.flags & GPF_STOP_ON_SEGMENT_END) == 0 &&
+      (G.ring.flags & kRingRangeBit) == 0) {
+    // The final braking fell due before a dwell, which the members reach at
+    // rest: what follows the dwell starts from rest as a motion of its own,
+    // planned on the length left (carried on, the braking would hold the
+    // next segment at the end velocity, 0 for ever from rest).
+    G.flags &= ~GPF_STOP_PLANNED;
+    FitLookAhead(g);
+    if (G.ring.queued > 0) FindDecelSlot(g, G.ring.last_slot, G.ring.queued);
+  }
   // Under look-ahead the queue is one motion: up to the slot in which the
   // braking begins no segment decelerates, so none can stop or hand over.
   const bool before_decel = BeforeDecelSlot(g);

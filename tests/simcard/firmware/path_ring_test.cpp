@@ -877,6 +877,43 @@ TEST(PathRing, ADwellInALookAheadQueueIsReachedAtRestAndHeld) {
   EXPECT_EQ(done, 1);
 }
 
+TEST(PathRing, ADwellBeforeTheLastLineUnderLookAheadEndsTheRunOnItsSum) {
+  // The queue's braking falls due while the members dwell: the last line
+  // then starts from rest and must still travel its length.
+  PathCard c;
+  c.Form(0, {0, 1, 2});
+  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  Profile p;
+  p.vs = 0;
+  p.vd = 72932;
+  p.acc = 2870299;
+  p.dec = 3311534;
+  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  sp.speed.decel_distance = 0;
+  c.Queue(0, Seg({1521, -1857, 1296}), sp);
+  AxisCommandRecord dwell = MoveCmd(0, 1, p);
+  dwell.speed.driving_velocity = 30;
+  c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
+  c.Queue(0, Seg({-765, 158, 130}), sp);
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, p));
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  ASSERT_FALSE(c.Moving(0)) << "the run did not end";
+  // The members stand for the dwell's 30 cycles between the lines.
+  std::size_t at = 0;
+  while (at < run.size() && run[at].index != 2) ++at;
+  ASSERT_LT(at, run.size());
+  int still = 0;
+  for (std::size_t i = at + 1; i < run.size() && run[i].velocity == 0; ++i) ++still;
+  EXPECT_EQ(still, 30);
+  EXPECT_EQ(c.Position(0), 1521 - 765);
+  EXPECT_EQ(c.Position(1), -1857 + 158);
+  EXPECT_EQ(c.Position(2), 1296 + 130);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(done, 1);
+}
+
 TEST(PathRing, ARepeatedRangeUnderLookAheadBrakesOnItsLastPassOnly) {
   LookAheadCard c;
   for (int i = 0; i < 10; ++i) c.Queue(0, Seg({500, 0}));
