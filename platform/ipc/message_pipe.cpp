@@ -244,7 +244,8 @@ IpcStatus ReceiveMessage(int fd, MessageSink sink, std::size_t* size, IpcError* 
     if ((flags & MSG_TRUNC) != 0) return TooLarge(length, sink.capacity, err);
     return Fail(err, IpcStatus::kFailed, 0, "a pipe record whose frame does not match it");
   }
-  std::memset(static_cast<std::uint8_t*>(sink.data) + travelling, 0, length - travelling);
+  // An empty message may arrive before the sink has any storage.
+  if (length > travelling) std::memset(static_cast<std::uint8_t*>(sink.data) + travelling, 0, length - travelling);
   if (size != nullptr) *size = length;
   return IpcStatus::kOk;
 }

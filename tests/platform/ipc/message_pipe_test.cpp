@@ -171,7 +171,8 @@ TEST(MessagePipe, MessageBoundariesAreKeptBothWays) {
     return r;
   });
   ASSERT_TRUE(server.ok());
-  const std::vector<std::size_t> sizes = {1, 7, 8, 0, 4096, 65536, 3};
+  // An empty first message meets a connection with no storage yet.
+  const std::vector<std::size_t> sizes = {0, 1, 7, 8, 0, 4096, 65536, 3};
   pid_t client = ipctest::Fork([&] {
     auto pipe = MessagePipe::Connect(kName);
     if (!pipe) return 2;
@@ -206,7 +207,8 @@ TEST(MessagePipe, EmptyReplyIsAReplyAndServerEndIsNot) {
   char request[8] = {0};
   char reply[8];
   std::size_t got = 99;
-  EXPECT_EQ(pipe->Transact(request, sizeof request, reply, 0, &got), IpcStatus::kOk);
+  // No reply storage at all, as a caller expecting an empty reply passes.
+  EXPECT_EQ(pipe->Transact(request, sizeof request, nullptr, 0, &got), IpcStatus::kOk);
   EXPECT_EQ(got, 0u);
   serve.join();  // the server has closed its end
   IpcError err;
