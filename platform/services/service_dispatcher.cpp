@@ -1,11 +1,14 @@
 #include "platform/services/service_dispatcher.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -40,6 +43,31 @@ sigset_t ControlSignals() {
 }
 
 void WakeDispatcher() { ::kill(::getpid(), kWakeSignal); }
+
+// Sends this process the stop control once the process named by
+// MVX_STOP_WITH_PID has ended; when the stop does not end it within a
+// generous time, ends it outright. Nothing when the variable is not set.
+void StopWithNamedProcess() {
+  const char* text = std::getenv(kStopWithProcessVariable);
+  if (text == nullptr || *text == '\0') return;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  if (*end != '\0' || pid <= 0 || pid == ::getpid()) return;
+  std::thread([pid] {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+      }
+      ::close(fd);
+    } else if (errno != ESRCH) {
+      return;  // cannot watch it: run as usual
+    }
+    ::kill(::getpid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ::_exit(1);
+  }).detach();
+}
 
 }  // namespace
 
@@ -76,6 +104,8 @@ int RunServiceDispatcher(const std::string& name, const std::function<void()>& s
     g_dispatching = false;
     return EAGAIN;
   }
+
+  StopWithNamedProcess();
 
   while (!g_stopped && !g_main_returned) {
     int sig = 0;

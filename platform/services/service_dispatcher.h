@@ -24,6 +24,12 @@ inline constexpr int kErrorNotStartedAsService = ENOTCONN;
 // The environment variable the manager sets for the started program.
 inline constexpr const char kServiceNameVariable[] = "MVX_SERVICE_NAME";
 
+// When set to a process id, the started service stops as if the manager had
+// sent it a stop once that process has ended (or at once when it is gone
+// already). Tests set it to their own id, so that a test process that a
+// failure ends leaves no service behind.
+inline constexpr const char kStopWithProcessVariable[] = "MVX_STOP_WITH_PID";
+
 // Runs service_main on its own thread and delivers controls to the handler
 // that service_main registers, on the calling thread. Returns 0 once the
 // service has reported stopped and service_main has returned; returns

@@ -1,7 +1,10 @@
 #include "tests/support/temp_root.h"
 
+#include "platform/services/service_dispatcher.h"
+
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -16,6 +19,10 @@ TempRoot::TempRoot() {
     had_previous_ = true;
   }
   setenv("MVX_ROOT", path_.c_str(), 1);
+  // Card services started under this root stop when the test process ends,
+  // also when a failure ends it before its teardown (a forked child keeps
+  // the id of the process it came from).
+  setenv(platform::kStopWithProcessVariable, std::to_string(::getpid()).c_str(), 0);
 }
 
 TempRoot::~TempRoot() {

@@ -150,6 +150,29 @@ TEST(ServiceRun, ADeadServiceReadsAsStoppedEvenBeforeItIsReaped) {
   EXPECT_EQ(WEXITSTATUS(WaitChild(pid)), 0);
 }
 
+// A test process that ends before its teardown (a sanitizer's report, a
+// time-out) still takes its services with it.
+TEST(ServiceRun, AServiceStopsWhenTheProcessNamedToItEnds) {
+  mvxtest::TempRoot root;
+  ASSERT_EQ(platform::CreateService(Config("SvcOwned")), 0);
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    setenv(platform::kStopWithProcessVariable, std::to_string(::getpid()).c_str(), 1);
+    pid_t pid = 0;
+    if (platform::StartService("SvcOwned", &pid) != 0) ::_exit(2);
+    if (!platform::WaitForServiceState("SvcOwned", ServiceState::kRunning, 20000)) ::_exit(3);
+    ::_exit(0);  // leaves the service running
+  }
+  ASSERT_EQ(WEXITSTATUS(WaitChild(starter)), 0);
+  EXPECT_TRUE(platform::WaitForServiceState("SvcOwned", ServiceState::kStopped, 20000));
+  // It was stopped as the manager stops it, through its control handler.
+  EXPECT_EQ(ReadFile(root.path() / "log" / "SvcOwned.controls"), "1\n");
+  platform::ServiceStatus s;
+  ASSERT_EQ(platform::QueryServiceStatus("SvcOwned", &s), 0);
+  if (s.state != ServiceState::kStopped && s.pid > 0) ::kill(s.pid, SIGKILL);
+}
+
 TEST(ServiceRun, TheProgramKnowsWhetherTheManagerStartedIt) {
   mvxtest::TempRoot root;
   // Run from a console (here: this test) the dispatcher refuses.
