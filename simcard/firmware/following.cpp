@@ -361,14 +361,17 @@ std::uint16_t FollowKernel::GearDecelerate(AxisRecord& a, const Master& m) {
   return 1;
 }
 
+std::int32_t FwGearOutput(float ratio, std::int8_t direction, std::int32_t master_position, std::int32_t reference) {
+  const float travel = static_cast<float>(static_cast<std::int64_t>(master_position) - reference);
+  return Trunc(static_cast<float>(direction) * ratio * travel);
+}
+
 namespace {
 
 // The gear's output of this cycle: the ratio times the master's travel
-// since the reference, less what was output before, so that rounding never
-// accumulates.
+// since the reference, less what was output before.
 std::int32_t GearPulses(AxisRecord& a, std::int32_t master_position) {
-  const float travel = static_cast<float>(static_cast<std::int64_t>(master_position) - a.gear_reference);
-  const std::int32_t e = Trunc(static_cast<float>(Dir(a)) * a.image.follow.ratio * travel);
+  const std::int32_t e = FwGearOutput(a.image.follow.ratio, Dir(a), master_position, a.gear_reference);
   const std::int32_t pulses = Wrap32(static_cast<std::int64_t>(e) - a.last_gear_output);
   a.last_gear_output = e;
   return pulses;

@@ -44,6 +44,12 @@ void FwInitCorrection(std::int32_t acc, std::int32_t dec, std::int32_t vdrive, s
 std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t master_direction);
 std::uint16_t FwCamCorrectionStep(CorrectionProfile& c, AxisRecord& a);
 
+// The gear's output for a master that has travelled from `reference` to
+// `master_position`: trunc(direction x ratio x travel), in f32 as the card
+// computes it. A follower moves by the change of the output from one cycle
+// to the next, so that rounding never accumulates.
+std::int32_t FwGearOutput(float ratio, std::int8_t direction, std::int32_t master_position, std::int32_t reference);
+
 // The segment of the table holding the coordinate x, searched from segment i
 // forward (master pulses mp >= 0) or backward; never outside the table.
 std::uint16_t FwCamFindSegment(std::int32_t mp, std::int32_t x, const CamTable& t, std::uint16_t i);

@@ -9,6 +9,7 @@
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/following.h"
 #include "simcard/firmware/robot.h"
 #include "simcard/protocol/group_commands.h"
 
@@ -323,6 +324,8 @@ FwResult GroupKernel::ResetError(int g) {
     if (ch.state == GP_STATE_ERROR_STOP) ch.state = GP_STATE_READY;
   }
   G.channel[0].path_mode = 0;
+  // A group on the hand wheel follows it again from where it stands.
+  RobotKernel(fw_).ReArmHandWheel(g, true);
   return kOk;
 }
 
@@ -485,11 +488,44 @@ void GroupKernel::StepStoppingGroups() {
   for (int g = 0; g < GroupCount(); ++g) {
     GroupRecord& G = Group(g);
     if (G.channel[0].state != GP_STATE_STOPPING && G.channel[1].state != GP_STATE_STOPPING) continue;
-    // A group on the hand wheel holds: its channel does not follow the
-    // external pulse input (not built).
-    if (G.channel[0].ext_drive_mode == kGpExtMpg) continue;
+    if (G.channel[0].ext_drive_mode == kGpExtMpg) {
+      // Only the robot has a way to move on the wheel; another group holds.
+      if (RobotKernel(fw_).IsRobotGroup(g)) StepHandWheel(g);
+      continue;
+    }
     StepActiveChannel(g);
   }
+}
+
+// Channel 0 of a group on the hand wheel follows the card's external pulse
+// input as a gear at its ratio, in step from the cycle it was armed (the
+// input has no velocity to catch up with), and its path callback moves the
+// robot by the distance followed so far. A stop ends the following at once
+// where the robot stands: the wheel gives the only motion there is.
+void GroupKernel::StepHandWheel(int g) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[0];
+  const std::uint8_t request = ch.change_request;
+  ch.change_request = CHG_NONE;
+  ch.prev_position = ch.position;
+  std::uint16_t finished = 0;
+  if (request == CHG_STOP || request == CHG_ABORT || request == CHG_STOP_DEC) {
+    ch.cycle_pulses = 0;
+    ch.velocity = 0.0f;
+    ch.phase = PH_IDLE;
+    finished = 1;
+  } else {
+    const std::int32_t e = FwGearOutput(ch.image.follow.ratio, static_cast<std::int8_t>(ch.speed().direction),
+                                        fw_.shadow_.device_status.actual_position, ch.wheel_reference);
+    ch.cycle_pulses =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(e) - static_cast<std::uint32_t>(ch.position));
+    ch.position = e;
+    ch.exact_position = e;
+    ch.velocity = static_cast<float>(AbsPulses(ch.cycle_pulses)) * 1000.0f;
+  }
+  ch.step_result = static_cast<std::uint8_t>(finished);
+  if (ch.callback != nullptr) ch.callback(Status(g), G.command[0], G, ch, finished, 0);
+  FwGroupEndOfCycle(g, finished, 0);
 }
 
 void GroupKernel::StepActiveChannel(int g) {

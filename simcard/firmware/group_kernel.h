@@ -161,6 +161,8 @@ class GroupKernel {
   // Both channels of an overlap: each steps (the active first), then both
   // callbacks, then the two-channel end of the cycle.
   void StepOverlappingChannels(int group);
+  // One cycle of a group on the hand wheel (robot only).
+  void StepHandWheel(int group);
   // Moves every member by the increments of channel k0 and, when k1 is 0 or
   // 1, of channel k1 too, and publishes the members' status.
   void MoveMembers(int group, int k0, int k1);

@@ -83,6 +83,9 @@ struct PathChannel : ProfileRecord {
   std::int32_t jog_request = 0;     // 0 none, 1 stop, 2 positive, 3 negative
   std::uint8_t jog_phase = 0;
   std::uint8_t jog_direction = 0;
+  // Hand wheel: the external input's position when the following was
+  // armed; the channel's position is the distance followed since.
+  std::int32_t wheel_reference = 0;
   PathCallback callback = nullptr;
 };
 

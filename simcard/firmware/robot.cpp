@@ -28,6 +28,9 @@ constexpr std::uint8_t kSelectOff = 0;
 constexpr std::uint8_t kSelectJog = 1;
 constexpr std::uint8_t kSelectHandWheel = 2;
 constexpr std::uint8_t kGpExtRobotMove = 8;
+// The coordinate system a hand wheel moves the robot in (FWP_GP_CSYS):
+// 0 the joints, 1 the world (the tool point).
+constexpr std::uint8_t kCsysJoints = 0;
 
 // Jog requests and the idle jog phase.
 constexpr std::int32_t kJogPositive = 2;
@@ -544,8 +547,15 @@ FwResult RobotKernel::ExtDriveOff(int g) {
       if (ch.state != GP_STATE_READY && ch.state != GP_STATE_ERROR_STOP) return MVX_ERR_GP_INVALID_STATE;
       break;
     case kGpExtMpg:
-      // The following ends: the channel comes to rest.
-      if ((ch.state & 0x180) != 0) ch.state = GP_STATE_READY;
+      // The following ends: the robot stands where the wheel left it.
+      if ((ch.state & 0x180) != 0) {
+        ch.state = GP_STATE_READY;
+        ch.callback = nullptr;
+        for (int i = 0; i < G.member_count; ++i) {
+          AxisRecord& m = *G.member_axis[i];
+          if (m.state == AXS_GROUP_MOTION) m.state = AXS_READY;
+        }
+      }
       break;
     default:
       return MVX_ERR_GP_INVALID_STATE;
@@ -609,9 +619,6 @@ FwResult RobotKernel::EnterHandWheel(int g) {
   const FwResult r = EnterDriveMode(g, kGpExtMpg, entered);
   if (!entered) return r;
   ReArmHandWheel(g, false);
-  // The channel stands for following the card's external pulse input;
-  // its members hold while the wheel turns (the following is not built).
-  fw_.groups_[g].channel[0].state = GP_STATE_STOPPING;
   return kOk;
 }
 
@@ -619,6 +626,7 @@ void RobotKernel::ReArmHandWheel(int g, bool if_following) {
   GroupRecord& G = fw_.groups_[g];
   PathChannel& ch = G.channel[0];
   if (if_following && ch.ext_drive_mode != kGpExtMpg) return;
+  if (ch.state != GP_STATE_READY && ch.state != GP_STATE_STOPPING) return;
   const GroupParamBlock& gp = fw_.params_.group[g];
   // The coordinate system and the jog axis ride in the channel's jog
   // fields; the speed comes from axis 0's hand-wheel set.
@@ -631,7 +639,45 @@ void RobotKernel::ReArmHandWheel(int g, bool if_following) {
   sb.acceleration = set[2];
   sb.deceleration = set[3];
   sb.profile_type = 0;
+  sb.direction = 1;
+  // A gear on the external input's count, at axis 0's hand-wheel ratio.
+  FollowBlock& f = ch.image.follow;
+  f.master = kMasterExternalInput;
+  f.options = static_cast<std::uint8_t>((f.options | 0x1) & ~0x2);
+  f.ratio = static_cast<float>(fw_.params_.axis[0].ext_pulse_num);
   ch.callback = nullptr;
+  if (IsRobotGroup(g)) SetupJog(g);
+  // Stopping is the state of a channel that follows an external drive.
+  ch.state = GP_STATE_STOPPING;
+}
+
+// The robot's path set-up for jogging, which nothing else describes, is
+// taken as the least a hand wheel needs: the distance followed counts from
+// the pose of the arming, along the jog axis in the coordinate system, and
+// the robot moves by it every cycle the way its moves do, with their checks.
+void RobotKernel::SetupJog(int g) {
+  GroupRecord& G = fw_.groups_[g];
+  PathChannel& ch = G.channel[0];
+  RobotMotion jog{};
+  for (int m = 0; m < kRbJoints; ++m) jog.start_pulses[m] = fw_.shadow_.axis_status[m].command_position;
+  CurrentJoints(jog.prev_joint);
+  RbCurrentCartesian(g, jog.start);
+  fw_.robot_motion_ = jog;
+  FwResetProfile(ch);
+  ch.phase = PH_GEAR_SYNC;
+  ch.velocity = 0.0f;
+  ch.motion_flags &= ~(CHF_STOPPED_EARLY | CHF_KEEP_BASES);
+  ch.wheel_reference = fw_.shadow_.device_status.actual_position;
+  ch.callback = &RbPathHandWheelStep;
+  MemberAccumulators& acc = G.members;
+  for (int i = 0; i < kMaxAxes; ++i) {
+    acc.increment[0][i] = acc.offset[0][i] = acc.prev_offset[0][i] = 0;
+    acc.exact_increment[0][i] = acc.exact_offset[0][i] = acc.prev_exact_offset[0][i] = 0.0;
+  }
+  // Nothing moves yet: no member has a direction to be stopped in.
+  const std::uint8_t still[kMaxAxes] = {};
+  GroupKernel(fw_).ResetPositionBases(g, still);
+  for (int i = 0; i < G.member_count; ++i) G.member_axis[i]->state = AXS_GROUP_MOTION;
 }
 
 FwResult RobotKernel::Jog(int g) {
@@ -662,7 +708,9 @@ void RobotKernel::FailStep(GroupRecord& G, int member, FwResult member_code, FwR
   for (PathChannel& ch : G.channel) ch.change_request = CHG_ABORT;
   G.channel[0].motion_flags |= CHF_STOPPED_EARLY;
   G.channel[0].path_mode = 0;
-  G.channel[0].ext_drive_mode = kGpExtNone;
+  // The hand wheel keeps its mode, and its use of the card's owner,
+  // through the error stop: the error reset arms it again.
+  if (G.channel[0].ext_drive_mode != kGpExtMpg) G.channel[0].ext_drive_mode = kGpExtNone;
   G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS);
   fw_.shadow_.last_error.group[G.index] = group_code;
   fw_.robot_motion_.halted = true;
@@ -692,27 +740,32 @@ void RobotKernel::JointStep(GroupRecord& G, PathChannel& ch, int k) {
     Hold(G, k);
     return;
   }
-  const RobotKinematics& kin = fw_.params_.robot;
   const double s = ch.exact_position;
-  const bool exact_end = FwSegmentLandsOnTarget(G, ch);
   double exact[4];
+  for (int m = 0; m < kRbJoints; ++m) exact[m] = rm.length > 0.0 ? rm.end[m] * (s / rm.length) : 0.0;
+  MoveJoints(G, k, exact, FwSegmentLandsOnTarget(G, ch) ? rm.end : nullptr);
+}
+
+void RobotKernel::MoveJoints(GroupRecord& G, int k, double exact[4], const std::int32_t* landing) {
+  const RobotKinematics& kin = fw_.params_.robot;
   std::int32_t offsets[4];
-  for (int m = 0; m < kRbJoints; ++m) {
-    exact[m] = rm.length > 0.0 ? rm.end[m] * (s / rm.length) : 0.0;
-    offsets[m] = exact_end ? rm.end[m] : TruncToI32(exact[m]);
-  }
+  for (int m = 0; m < kRbJoints; ++m) offsets[m] = landing != nullptr ? landing[m] : TruncToI32(exact[m]);
   if (kin.rz_coupling != 0) {
     // The wrist drags the coupled vertical axis along: Z makes up for it.
-    const double r_offset = exact_end ? static_cast<double>(rm.end[kRbR]) : exact[kRbR];
+    const double r_offset = landing != nullptr ? static_cast<double>(landing[kRbR]) : exact[kRbR];
     const double correction =
         -platform::SafeDiv(kin.rz_factor * r_offset / 1000.0, PulseFactor(kRbR), 0.0) * PulseFactor(kRbZ);
     exact[kRbZ] += correction;
-    offsets[kRbZ] = exact_end ? rm.end[kRbZ] + RoundHalfAwayToI32(correction) : TruncToI32(exact[kRbZ]);
+    offsets[kRbZ] = landing != nullptr ? landing[kRbZ] + RoundHalfAwayToI32(correction) : TruncToI32(exact[kRbZ]);
   }
   if (StepPassesSoftLimit(G, k, offsets)) {
     Hold(G, k);
     return;
   }
+  StoreOffsets(G, k, offsets, exact);
+}
+
+void RobotKernel::StoreOffsets(GroupRecord& G, int k, const std::int32_t offsets[4], const double exact[4]) {
   for (int i = 0; i < kMaxAxes; ++i) {
     if (i < kRbJoints) {
       FwStoreMemberOffset(G.members, k, i, offsets[i], exact[i]);
@@ -736,6 +789,31 @@ void RobotKernel::CartesianStep(GroupRecord& G, PathChannel& ch, int k) {
   } else {
     PointAt(rm, s, p);
   }
+  MoveToPoint(G, k, p);
+}
+
+void RobotKernel::HandWheelStep(GroupRecord& G, PathChannel& ch, int k) {
+  const RobotMotion& rm = fw_.robot_motion_;
+  if (rm.halted) {
+    Hold(G, k);
+    return;
+  }
+  const int axis = ch.jog_direction < kRbJoints ? ch.jog_direction : 0;
+  const double s = ch.exact_position;
+  if (ch.jog_phase == kCsysJoints) {
+    double exact[4] = {};
+    exact[axis] = s;
+    MoveJoints(G, k, exact, nullptr);
+    return;
+  }
+  double p[4];
+  for (int i = 0; i < 4; ++i) p[i] = rm.start[i];
+  p[axis] += s;
+  MoveToPoint(G, k, p);
+}
+
+void RobotKernel::MoveToPoint(GroupRecord& G, int k, const double p[4]) {
+  RobotMotion& rm = fw_.robot_motion_;
   double j[4];
   const FwResult solved = SolveNear(p, rm.prev_joint, j);
   if (solved != kOk) {
@@ -762,13 +840,7 @@ void RobotKernel::CartesianStep(GroupRecord& G, PathChannel& ch, int k) {
     return;
   }
   for (int m = 0; m < kRbJoints; ++m) rm.prev_joint[m] = j[m];
-  for (int i = 0; i < kMaxAxes; ++i) {
-    if (i < kRbJoints) {
-      FwStoreMemberOffset(G.members, k, i, offsets[i], exact[i]);
-    } else {
-      FwStoreMemberOffset(G.members, k, i, 0, 0.0);
-    }
-  }
+  StoreOffsets(G, k, offsets, exact);
 }
 
 // ---------------------------------------------------------------- set-ups and callbacks
@@ -801,6 +873,11 @@ void RbPathLinearStep(GroupStatusBlock&, const GroupCommandRecord&, GroupRecord&
 void RbPathArcStep(GroupStatusBlock& status, const GroupCommandRecord& c, GroupRecord& G, PathChannel& ch,
                    std::uint16_t r, int k) {
   RbPathLinearStep(status, c, G, ch, r, k);
+}
+
+void RbPathHandWheelStep(GroupStatusBlock&, const GroupCommandRecord&, GroupRecord& G, PathChannel& ch,
+                         std::uint16_t, int k) {
+  if (G.owner != nullptr) RobotKernel(*G.owner).HandWheelStep(G, ch, k);
 }
 
 }  // namespace simcard::fw

@@ -108,8 +108,10 @@ class RobotKernel {
   // reach tolerance of its first member's pulses per unit.
   void MemberJoined(int group);
   // Arms the hand-wheel following of the group's channel 0 from the
-  // group's coordinate system and jog axis; `if_following`: only when the
-  // group is in hand-wheel mode (FWP_GP_CSYS or FWP_GP_JOG_AXIS was set).
+  // group's coordinate system and jog axis, counting from the pose the
+  // robot stands in; `if_following`: only when the group is in hand-wheel
+  // mode (FWP_GP_CSYS or FWP_GP_JOG_AXIS was set, or the error reset). A
+  // group that is disabled or in error stop is not armed.
   void ReArmHandWheel(int group, bool if_following);
 
   // Whether the group is the robot: group 0 of a robot model with axes 0
@@ -133,6 +135,12 @@ class RobotKernel {
   // The per-cycle steps (the callbacks of the robot's segments).
   void JointStep(GroupRecord& group, PathChannel& channel, int k);
   void CartesianStep(GroupRecord& group, PathChannel& channel, int k);
+  // On the hand wheel: the distance followed (the channel's position) moves
+  // the jog axis from the pose of the arming. Coordinate system 0: the joint
+  // (J1, J2, Z, R) by that many pulses, as a joint move does; 1: the tool
+  // point along X, Y, Z or C by that many thousandths, solved as a linear
+  // move is, with its checks.
+  void HandWheelStep(GroupRecord& group, PathChannel& channel, int k);
 
  private:
   FwResult Open(int group);
@@ -159,6 +167,17 @@ class RobotKernel {
   // RbInverse with the angles taken within 180 degrees of `previous` and
   // the wrist (and a coupled Z) following from C.
   FwResult SolveNear(const double cartesian[4], const double previous[4], double joints[4]) const;
+  // What the hand wheel's following counts from: the pose the robot stands
+  // in, channel 0 and the members' bases there, the members moved by the
+  // group.
+  void SetupJog(int group);
+  // The joints at `exact` pulses from the start (`landing`: the exact end of
+  // a joint move), with the coupled Z's correction and the soft limits.
+  void MoveJoints(GroupRecord& group, int k, double exact[4], const std::int32_t* landing);
+  // The tool point p solved near the previous joints, with the checks of a
+  // Cartesian step.
+  void MoveToPoint(GroupRecord& group, int k, const double p[4]);
+  static void StoreOffsets(GroupRecord& group, int k, const std::int32_t offsets[4], const double exact[4]);
   // Stops the robot at once after a failure in a step: member `member`
   // into error stop with `member_code`, the group answering `group_code`.
   void FailStep(GroupRecord& group, int member, FwResult member_code, FwResult group_code);
@@ -184,5 +203,7 @@ void RbPathLinearStep(GroupStatusBlock& status, const GroupCommandRecord& comman
                       PathChannel& channel, std::uint16_t step_result, int channel_index);
 void RbPathArcStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
                    PathChannel& channel, std::uint16_t step_result, int channel_index);
+void RbPathHandWheelStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
+                         PathChannel& channel, std::uint16_t step_result, int channel_index);
 
 }  // namespace simcard::fw

@@ -14,7 +14,9 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "tests/e2e/axis_reads.h"
 #include "tests/e2e/robot_card_e2e.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -150,6 +152,71 @@ TEST_F(RobotE2E, TwoOpensNeedTwoClosesAndTheRateHalvesTheVelocity) {
   std::uint16_t state = 0;
   EXPECT_EQ(Mvx_RbGetState(rb_, &state), MVX_ERR_INVALID_ROBOT_HANDLE);
   rb_ = nullptr;
+}
+
+// The hand wheel that mvxwheel turns moves the robot in hand-wheel mode by
+// the counts times axis 0's ratio along its jog axis: a joint in degrees
+// (1000 pulses a degree), or the tool along a world axis in units.
+TEST_F(RobotE2E, TheHandWheelMovesTheRobotAlongItsJogAxisByTheTurnTimesTheRatio) {
+  MvxHandle ax[4] = {};
+  for (std::uint16_t j = 0; j < 4; ++j) ASSERT_EQ(Mvx_AxOpen(dev_, j, &ax[j]), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetU32Property(ax[0], MVX_PROP_AX_EXT_PULSE_NUM, 3), MVX_SUCCESS);
+  const auto wheel = [](const std::string& counts) {
+    return svctest::Run((mvxtest::BinDir() / "mvxwheel").string(), {"0xAE000000", counts, "--rate", "4000"});
+  };
+  const auto joints = [&] {
+    std::vector<double> j;
+    for (MvxHandle a : ax) j.push_back(e2etest::CmdPosition(a));
+    return j;
+  };
+  const auto world = [&] {
+    double w[4] = {};
+    EXPECT_EQ(Mvx_RbGetCmdPosition(rb_, w, 4), MVX_SUCCESS);
+    return std::vector<double>(w, w + 4);
+  };
+  // Whatever happens below, the robot leaves the wheel before it closes.
+  struct OffTheWheel {
+    MvxHandle rb;
+    ~OffTheWheel() { Mvx_RbSetExtDrive(rb, 0); }
+  } off{rb_};
+
+  // Joint space, J2: 2000 counts are 6 degrees.
+  ASSERT_EQ(Mvx_SetU32Property(rb_, MVX_PROP_RB_CSYS, 0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetU32Property(rb_, MVX_PROP_RB_JOG_AXIS, 1), MVX_SUCCESS);
+  const std::vector<double> j0 = joints();
+  ASSERT_EQ(Mvx_RbSetExtDrive(rb_, 2), MVX_SUCCESS);
+  svctest::RunResult r = wheel("+2000");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(svctest::WaitFor([&] { return joints()[1] == j0[1] + 6.0; }, 5000)) << joints()[1];
+  std::vector<double> want = j0;
+  want[1] += 6.0;
+  EXPECT_EQ(joints(), want);
+
+  // The world, Y: the setting re-arms the following where the robot stands;
+  // -1500 counts take the tool 4.5 units back along Y.
+  ASSERT_EQ(Mvx_SetU32Property(rb_, MVX_PROP_RB_CSYS, 1), MVX_SUCCESS);
+  const std::vector<double> w0 = world();
+  r = wheel("-1500");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(svctest::WaitFor([&] { return std::fabs(world()[1] - (w0[1] - 4.5)) < 0.02; }, 5000)) << world()[1];
+  const std::vector<double> w1 = world();
+  EXPECT_NEAR(w1[0], w0[0], 0.02);
+  EXPECT_NEAR(w1[2], w0[2], 0.001);
+  EXPECT_NEAR(w1[3], w0[3], 0.002);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+
+  // Off the wheel, the robot stands while it turns and moves on its own again.
+  ASSERT_EQ(Mvx_RbSetExtDrive(rb_, 0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return State() == kReady; }, 5000)) << State();
+  r = wheel("+1000");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(world(), w1);
+  double back[4] = {0, 0, 0, 0};
+  std::uint32_t n = 4;
+  back[1] = 4.5;
+  ASSERT_EQ(Mvx_RbMoveLinearRel(rb_, back, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_NEAR(world()[1], w0[1], 0.02);
 }
 
 // Mvx_RbSetMode is the driver library's own: the front does not offer it.

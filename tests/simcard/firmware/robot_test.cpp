@@ -413,6 +413,201 @@ TEST(RobotCommands, JogModeTakesTheOwnerAndKeepsTheRequest) {
 }
 
 
+// ---- The hand wheel ----
+
+// A robot bent at the elbow (J2 90 degrees, the tool at (250, 250)) and put
+// on the hand wheel; the wheel turns up to 1000 counts a cycle.
+class HandWheelCard : public RobotCard {
+ public:
+  HandWheelCard(std::uint32_t csys, std::uint32_t jog_axis, std::uint32_t ratio,
+                std::vector<std::int32_t> pose = {0, 90000, 0, 0}) {
+    EXPECT_EQ(MoveAndRun(GPCMD_RB_MOVE_REL, pose), kOk);
+    Tick();  // the idle cycle that ends the move's mode
+    EXPECT_EQ(SetParam(FWP_GP_CSYS, 0, csys), kOk);
+    EXPECT_EQ(SetParam(FWP_GP_JOG_AXIS, 0, jog_axis), kOk);
+    EXPECT_EQ(SetParam(FWP_AX_EXT_PULSE_NUM, 0, ratio), kOk);
+    EXPECT_EQ(Group(0, GPCMD_CMD141), kOk);
+    EXPECT_EQ(GroupState(0), GP_PUB_EXT_MPG);
+  }
+  void Turn(std::int64_t counts, std::uint32_t rate = kMaxHandWheelRate) { fw().TurnHandWheel(counts, rate); }
+  std::uint32_t Off() { return Group(0, GroupCmd(GPCMD_RB_SET_EXT_DRIVE)); }
+  std::vector<std::int32_t> Joints() {
+    std::vector<std::int32_t> j;
+    for (int m = 0; m < 4; ++m) j.push_back(Position(m));
+    return j;
+  }
+  std::vector<double> Tool() {
+    double w[4];
+    World(w);
+    return {w[0], w[1], w[2], w[3]};
+  }
+  std::int32_t InputCounter() { return fw().Shadow().device_status.actual_position; }
+};
+
+TEST(RobotHandWheel, InJointSpaceEachCycleMovesTheJogJointByItsCountsTimesTheRatio) {
+  struct Row {
+    std::uint32_t jog_axis;
+    std::uint32_t ratio;
+    std::int32_t counts;  // turned in three cycles: 1000, 1000 and the rest
+  };
+  for (const Row row : {Row{0, 1, 2500}, Row{1, 3, -2200}, Row{2, 7, 2001}, Row{3, 2, -2999}}) {
+    SCOPED_TRACE(row.jog_axis);
+    HandWheelCard card(0, row.jog_axis, row.ratio);
+    const std::vector<std::int32_t> start = card.Joints();
+    for (int m = 0; m < 4; ++m) EXPECT_EQ(card.State(m), AX_STATE_SYNC) << m;
+    card.Turn(row.counts);
+    const std::int32_t sign = row.counts < 0 ? -1 : 1;
+    for (const std::int32_t after : {1000 * sign, 2000 * sign, row.counts}) {
+      card.Tick();
+      EXPECT_EQ(card.InputCounter(), after);
+      std::vector<std::int32_t> want = start;
+      want[row.jog_axis] += after * static_cast<std::int32_t>(row.ratio);
+      EXPECT_EQ(card.Joints(), want) << "after " << after << " counts";
+    }
+    card.Tick(20);
+    EXPECT_EQ(card.Joints()[row.jog_axis], start[row.jog_axis] + row.counts * static_cast<std::int32_t>(row.ratio));
+    EXPECT_EQ(card.GroupState(0), GP_PUB_EXT_MPG);
+    EXPECT_EQ(card.GroupError(0), kOk);
+  }
+}
+
+TEST(RobotHandWheel, InTheWorldTheToolMovesAlongTheJogAxisByTheCountsTimesTheRatio) {
+  // X, Y and Z in thousandths of the arms' unit, C in thousandths of a
+  // degree; the tool stays on its line within a pulse of the joints. 400
+  // counts a cycle turn the wrist 0.8 degrees a cycle, within the limit.
+  for (std::uint32_t axis = 0; axis < 4; ++axis) {
+    SCOPED_TRACE(axis);
+    HandWheelCard card(1, axis, 2);
+    const std::vector<double> start = card.Tool();
+    card.Turn(-2600, 400000);
+    for (const std::int32_t after : {-400, -800, -1200, -1600, -2000, -2400, -2600}) {
+      card.Tick();
+      EXPECT_EQ(card.InputCounter(), after);
+      const std::vector<double> tool = card.Tool();
+      for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(tool[i], start[i] + (i == axis ? 2.0 * after : 0.0), 10.0) << "place " << i;
+      }
+    }
+    EXPECT_EQ(card.GroupState(0), GP_PUB_EXT_MPG);
+    EXPECT_EQ(card.GroupError(0), kOk);
+  }
+}
+
+TEST(RobotHandWheel, ANewJogAxisOrCoordinateSystemFollowsOnFromWhereTheRobotStands) {
+  HandWheelCard card(0, 0, 4);
+  const std::vector<std::int32_t> start = card.Joints();
+  card.Turn(500);
+  card.Tick();
+  ASSERT_EQ(card.Joints()[0], start[0] + 2000);
+  ASSERT_EQ(card.SetParam(FWP_GP_JOG_AXIS, 0, 1), kOk);
+  card.Turn(300);
+  card.Tick(3);
+  std::vector<std::int32_t> want = start;
+  want[0] += 2000;
+  want[1] += 1200;
+  EXPECT_EQ(card.Joints(), want);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_EXT_MPG);
+
+  // The world: Y from the pose of the change.
+  ASSERT_EQ(card.SetParam(FWP_GP_CSYS, 0, 1), kOk);
+  const std::vector<double> tool = card.Tool();
+  card.Turn(250);
+  card.Tick(3);
+  const std::vector<double> now = card.Tool();
+  EXPECT_NEAR(now[0], tool[0], 10.0);
+  EXPECT_NEAR(now[1], tool[1] + 1000.0, 10.0);
+  EXPECT_NEAR(now[3], tool[3], 2.0);
+}
+
+TEST(RobotHandWheel, SwitchedOffTheRobotStandsAndMovesAgain) {
+  HandWheelCard card(0, 0, 1);
+  card.Turn(700);
+  card.Tick();
+  const std::vector<std::int32_t> left = card.Joints();
+  EXPECT_EQ(card.Off(), kOk);
+  EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+  for (int m = 0; m < 4; ++m) EXPECT_EQ(card.State(m), AX_STATE_READY) << m;
+  EXPECT_EQ(card.fw().ExtDrive().mode, 0);
+  EXPECT_EQ(card.fw().ExtDrive().users, 0);
+  card.Turn(900);
+  card.Tick(5);
+  EXPECT_EQ(card.Joints(), left);
+  EXPECT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_REL, {1000, 0, 0, 0}), kOk);
+  EXPECT_EQ(card.Position(0), left[0] + 1000);
+}
+
+TEST(RobotHandWheel, AFailureStopsTheRobotInErrorStopAndTheResetFollowsOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> pose;
+    std::uint32_t csys;
+    std::uint32_t ratio;
+    std::int64_t counts;
+    std::uint32_t rate;
+    FwResult group_code;
+    FwResult member_code;
+    std::int64_t back;      // turned after the reset, at one count a cycle
+    std::int32_t j1_limit;  // J1's positive soft limit, pulses (0: the default)
+  };
+  const Case cases[] = {
+      // J1 against a positive soft limit at 3 degrees.
+      {"soft limit", {0, 90000, 0, 0}, 0, 1, 5000, kMaxHandWheelRate, MVX_ERR_RB_SOFTWARE_POSITIVE_LIMIT_EXCEEDED,
+       MVX_ERR_AX_POSITIVE_SOFT_LIMIT_EXCEEDED, -300, 3000},
+      // Almost stretched (J2 10 degrees), the tool out along X past the reach.
+      {"reach", {0, 10000, 0, 0}, 1, 10, 5000, 1000, MVX_ERR_RB_AREA_EXCEEDED, MVX_ERR_AX_AREA_EXCEEDED, -100, 0},
+      // 100 units in one cycle turn the elbow far more than a degree.
+      {"speed", {0, 90000, 0, 0}, 1, 100, 1000, kMaxHandWheelRate, MVX_ERR_RB_SPEED_TOO_HIGH,
+       MVX_ERR_AX_ANGLE_EXCEEDS_MAX_ROTATION_ANGLE, -50, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandWheelCard card(c.csys, 0, c.ratio, c.pose);
+    if (c.j1_limit != 0) {
+      ASSERT_EQ(card.SetParam(FWP_AX_SW_PEL_VALUE, 0, static_cast<std::uint32_t>(c.j1_limit)), kOk);
+    }
+    const std::vector<std::int32_t> start = card.Joints();
+    card.Turn(c.counts, c.rate);
+    ASSERT_TRUE(card.TickUntil([&] { return card.GroupState(0) == GP_PUB_ERROR_STOP; }, 10000));
+    EXPECT_EQ(card.GroupError(0), c.group_code);
+    bool member = false;
+    for (int m = 0; m < 4; ++m) member = member || card.LastError(m) == c.member_code;
+    EXPECT_TRUE(member);
+    if (c.j1_limit != 0) {
+      EXPECT_LT(card.Position(0), c.j1_limit);
+      EXPECT_GE(card.Position(0), c.j1_limit - 1000);
+    }
+    if (c.group_code == MVX_ERR_RB_SPEED_TOO_HIGH) {
+      EXPECT_EQ(card.Joints(), start) << "the first cycle failed";
+    }
+    // It stands, still on the wheel's owner, until the reset.
+    const std::vector<std::int32_t> stood = card.Joints();
+    card.Turn(200);
+    card.Tick(30);
+    EXPECT_EQ(card.Joints(), stood);
+    EXPECT_EQ(card.fw().ExtDrive().mode, 2);
+    EXPECT_EQ(card.fw().ExtDrive().users, 1);
+    ASSERT_TRUE(card.TickUntil([&] { return card.fw().HandWheelRemaining() == 0; }, 20000));
+
+    ASSERT_EQ(card.Group(0, GPCMD_RESET_ERROR), kOk);
+    EXPECT_EQ(card.GroupState(0), GP_PUB_EXT_MPG);
+    const std::vector<double> tool = card.Tool();
+    card.Turn(c.back, 1000);
+    ASSERT_TRUE(card.TickUntil([&] { return card.fw().HandWheelRemaining() == 0; }, 20000));
+    card.Tick();
+    EXPECT_EQ(card.GroupError(0), kOk);
+    EXPECT_EQ(card.GroupState(0), GP_PUB_EXT_MPG);
+    const auto moved = static_cast<std::int32_t>(c.back * c.ratio);
+    if (c.csys == 0) {
+      EXPECT_EQ(card.Position(0), stood[0] + moved);
+    } else {
+      EXPECT_NEAR(card.Tool()[0], tool[0] + moved, 10.0);
+    }
+    EXPECT_EQ(card.Off(), kOk);
+    EXPECT_EQ(card.fw().ExtDrive().users, 0);
+  }
+}
+
+
 // ---- Paths ----
 
 // A robot segment as the service queues it: kind, the four Cartesian
