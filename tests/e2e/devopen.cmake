@@ -2,6 +2,6 @@
 # libKrvTessa.so, which talks to a running KrvSimtrakSvc.
 mvx_test(e2e_devopen_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/devopen_test.cpp
-  DEPS KRVMOT mvx_platform
+  DEPS KRVMOT mvx_platform mvx_simcard_protocol
   LABELS devopen)
 add_dependencies(e2e_devopen_tests KrvTessa KrvSimtrakSvc)
