@@ -5,3 +5,6 @@ mvx_test(e2e_devopen_tests
   DEPS KRVMOT mvx_platform mvx_simcard_protocol
   LABELS devopen)
 add_dependencies(e2e_devopen_tests KrvTessa KrvSimtrakSvc)
+# It checks the device record that libKrvTessa.so keeps (its own exports
+# come from libKRVMOT.so, so the driver module is not linked in).
+mvx_headers_of(e2e_devopen_tests mvx_simcard_driver)
