@@ -1,2 +1,2 @@
-target_link_libraries(bench_compare_table PRIVATE KRVMOT mvx_platform)
+target_link_libraries(bench_compare_table PRIVATE KRVMOT mvx_platform mvx_simcard_protocol)
 add_dependencies(bench_compare_table KrvTessa KrvSimtrakSvc)

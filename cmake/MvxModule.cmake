@@ -1,16 +1,45 @@
+# mvx_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> <dirs...>)
+# Gives <target> an include root of its own, build/include/<target>, holding
+# a link at each given directory's place in the tree (dirs relative to the
+# top of the tree). Headers are still included as "platform/ipc/message_pipe.h",
+# but whoever sees this root sees those directories and nothing else of the
+# tree: every other header comes through a declared dependency.
+function(mvx_include_root target scope)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  foreach(d ${ARGN})
+    get_filename_component(parent ${root}/${d} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${d} ${root}/${d} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} $<BUILD_INTERFACE:${root}>)
+endfunction()
+
+# mvx_headers_of(<target> <modules...>)
+# <target> sees the headers that the modules offer without linking them: a
+# program that builds some of their sources itself, or that links the
+# deliverable they are part of.
+function(mvx_headers_of target)
+  foreach(m ${ARGN})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+endfunction()
+
 # mvx_module(<target> [DEPS <targets...>])
 # One static library per module, built from every .cpp of the calling
-# directory (sources of subdirectories belong to their own modules).
+# directory (sources of subdirectories belong to their own modules). The
+# module offers its own directory's headers (mvx_include_root); whatever else
+# it includes comes from its DEPS.
 function(mvx_module target)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(srcs)
     add_library(${target} STATIC ${srcs})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/api/include)
+    mvx_include_root(${target} PUBLIC ${dir})
     target_link_libraries(${target} PUBLIC ${M_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/api/include)
+    mvx_include_root(${target} INTERFACE ${dir})
     target_link_libraries(${target} INTERFACE ${M_DEPS})
   endif()
 endfunction()
@@ -22,7 +51,7 @@ endfunction()
 function(mvx_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} mvx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} mvx_testsupport mvx_test_tree GTest::gtest GTest::gmock GTest::gtest_main)
   set(props TIMEOUT 300)
   if(MVX_SANITIZE MATCHES "address|leak")
     list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
@@ -48,16 +77,17 @@ function(mvx_test name)
   endif()
 endfunction()
 
-# mvx_fuzz(<name> SOURCES <files...> [DEPS <targets...>])
+# mvx_fuzz(<name> SOURCES <files...> [DEPS <targets...>] [HEADERS <targets...>])
 # A bounded fuzz program (tests/support/fuzz_run.h) built with the address
 # and undefined-behaviour sanitizers in every build (under a thread- or
 # memory-sanitizer build it carries that one instead), run by CTest for 20
-# seconds.
+# seconds. It builds the module sources it fuzzes itself, so it sees the
+# headers of the modules named in HEADERS without linking them.
 function(mvx_fuzz name)
-  cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS;HEADERS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/api/include)
-  target_link_libraries(${name} PRIVATE ${F_DEPS})
+  mvx_headers_of(${name} ${F_HEADERS})
+  target_link_libraries(${name} PRIVATE ${F_DEPS} mvx_test_tree)
   if(NOT MVX_SANITIZE MATCHES "thread|memory")
     target_compile_options(${name} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${name} PRIVATE -fsanitize=address,undefined)

@@ -6,3 +6,6 @@ mvx_test(e2e_config_tests
   DEPS KRVMOT mvx_platform
   LABELS config)
 add_dependencies(e2e_config_tests KrvTessa KrvSimtrakSvc)
+# It builds the configuration images that libKrvTessa.so reads (its own
+# exports come from libKRVMOT.so, so the driver module is not linked in).
+mvx_headers_of(e2e_config_tests mvx_simcard_driver)

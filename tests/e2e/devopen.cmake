@@ -2,6 +2,9 @@
 # libKrvTessa.so, which talks to a running KrvSimtrakSvc.
 mvx_test(e2e_devopen_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/devopen_test.cpp
-  DEPS KRVMOT mvx_platform
+  DEPS KRVMOT mvx_platform mvx_simcard_protocol
   LABELS devopen)
 add_dependencies(e2e_devopen_tests KrvTessa KrvSimtrakSvc)
+# It checks the device record that libKrvTessa.so keeps (its own exports
+# come from libKRVMOT.so, so the driver module is not linked in).
+mvx_headers_of(e2e_devopen_tests mvx_simcard_driver)

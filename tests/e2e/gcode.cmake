@@ -3,7 +3,7 @@
 mvx_test(e2e_gcode_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_system_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gcode_run_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/gcode_codes_test.cpp
-  DEPS KRVMOT mvx_platform
+  DEPS KRVMOT mvx_platform mvx_simcard_protocol
   LABELS gcode)
 add_dependencies(e2e_gcode_tests KrvTessa KrvSimtrakSvc)
 

@@ -11,6 +11,8 @@ mvx_test(e2e_zeb_tests
   LABELS zeb
   PROPERTIES RESOURCE_LOCK zeb_global_names)
 add_dependencies(e2e_zeb_tests zeb_probe zebhost KrvZebBasic KrvTessa KrvSimtrakSvc)
+# It reads the runtime's segment, laid out by the runtime core.
+mvx_headers_of(e2e_zeb_tests mvx_basic_core)
 # The host's one-line terminal on a running simulated card: lines typed at
 # the task host stand-in and the replies it prints.
 mvx_test(e2e_zeb_terminal_tests

@@ -7,3 +7,5 @@ mvx_test(e2e_zeb_device_tests
   LABELS zeb
   PROPERTIES RESOURCE_LOCK zeb_global_names)
 add_dependencies(e2e_zeb_device_tests zeb_probe zebhost KrvZebBasic KrvTessa KrvSimtrakSvc lyndaq)
+# It reads the runtime's segment, laid out by the runtime core.
+mvx_headers_of(e2e_zeb_device_tests mvx_basic_core)

@@ -5,7 +5,7 @@
 foreach(stub EnumStub EnumList)
   add_library(${stub} SHARED ${CMAKE_CURRENT_LIST_DIR}/enum_stub/enum_stub.cpp)
   target_compile_definitions(${stub} PRIVATE ENUM_STUB_NAME="${stub}.DLL")
-  target_link_libraries(${stub} PRIVATE mvx_api_include)
+  target_link_libraries(${stub} PRIVATE mvx_api_include mvx_test_tree)
   mvx_driver_library(${stub})
 endforeach()
 
