@@ -116,10 +116,7 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       for (int m = 0; m < members; ++m) what += (m ? " " : "") + std::to_string(d[m]);
       what += ")" + std::to_string(l.mode);
       lines.push_back(l);
-      // No dwell under look-ahead: a dwell that the final braking falls due
-      // in or just before can still leave the group moving for ever
-      // (MVX_SWEEP_SEED=9, case 364, not mended yet).
-      if (k + 1 < count && !look_ahead && l.mode != kTransitionOverlap && rng.Chance(0.15)) {
+      if (k + 1 < count && l.mode != kTransitionOverlap && rng.Chance(0.15)) {
         AxisCommandRecord dwell = base;
         dwell.speed.driving_velocity = static_cast<std::int32_t>(rng.Int(1, 30));
         c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
