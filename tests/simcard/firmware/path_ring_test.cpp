@@ -528,6 +528,65 @@ TEST_P(PathOverlap, TheNextSegmentRisesFromRestWhileThePreviousFallsFromTheHandO
 
 INSTANTIATE_TEST_SUITE_P(HandOver, PathOverlap, ::testing::Values(HandOverCase{1000}, HandOverCase{0}));
 
+// A short segment overlaps the deceleration of a long one and ends before
+// it: the long one finishes its own deceleration, and the path runs on
+// (and reads as moving) until it has.
+struct ShortOverlapCase {
+  const char* name;
+  std::vector<std::vector<std::int32_t>> lines;  // each after the first overlaps the one before
+};
+
+void PrintTo(const ShortOverlapCase& k, std::ostream* os) { *os << k.name; }
+
+class ShortOverlap : public ::testing::TestWithParam<ShortOverlapCase> {};
+
+TEST_P(ShortOverlap, TheOverlappedSegmentFinishesItsDecelerationBeforeThePathEnds) {
+  const ShortOverlapCase& k = GetParam();
+  PathCard c;
+  c.Form(0, {0, 1});
+  // Start velocity 0: the hand-over comes with the deceleration's start,
+  // whose 320 pulses outlast the 100 of the short segment.
+  const Profile p{0, 8000, 100000, 100000};
+  c.QueueJoined(0, k.lines, kTransitionOverlap, p);
+  ASSERT_EQ(c.Move(0), kOk);
+  c.TakeGroupEvents(0);
+  int done = 0;
+  bool outlasted = false;  // the overlapped segment ran on alone after the short one ended
+  int cycles = 0;
+  for (; cycles < 40000; ++cycles) {
+    c.Tick();
+    if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+    const GroupRecord& G = c.Record(0);
+    const bool running[2] = {G.channel[0].state == GP_STATE_MOVING, G.channel[1].state == GP_STATE_MOVING};
+    if ((G.flags & GPF_OVERLAP_ACTIVE) && running[G.active] && !running[G.other]) outlasted = true;
+    // Ready only once neither segment moves.
+    if (running[0] || running[1]) {
+      ASSERT_TRUE(c.Moving(0)) << "cycle " << cycles << ": reads ready while a segment still moves";
+      ASSERT_EQ(done, 0) << "cycle " << cycles;
+    }
+    if (!c.Moving(0)) break;
+  }
+  ASSERT_LT(cycles, 40000) << "the run did not end";
+  EXPECT_TRUE(outlasted);
+  c.Tick(5);
+  if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+  EXPECT_EQ(done, 1);
+  std::int32_t sum[2] = {};
+  for (const auto& l : k.lines) {
+    sum[0] += l[0];
+    sum[1] += l[1];
+  }
+  EXPECT_EQ(c.Position(0), sum[0]);
+  EXPECT_EQ(c.Position(1), sum[1]);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndsFirst, ShortOverlap,
+    ::testing::Values(ShortOverlapCase{"AsTheLastSegment", {{6000, 0}, {0, 100}}},
+                      ShortOverlapCase{"BeforeAnotherOverlap", {{6000, 0}, {0, 100}, {3000, 0}}}),
+    [](const ::testing::TestParamInfo<ShortOverlapCase>& i) { return std::string(i.param.name); });
+
 TEST(PathRing, OverlapsChainAndEndOnTheSumOfTheirDistances) {
   PathCard c;
   c.Form(0, {0, 1, 2});
