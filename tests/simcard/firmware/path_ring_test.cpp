@@ -999,6 +999,35 @@ INSTANTIATE_TEST_SUITE_P(
         DwellBrakingCase{"AsTheLineBeforeComesToRestForOneCycle", {0, 8000, 100000, 100000}, {3000, 0}, 1, {319, 0}}),
     [](const ::testing::TestParamInfo<DwellBrakingCase>& i) { return std::string(i.param.name); });
 
+TEST(PathRing, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
+  // Stretched to whole cycles of 225 pulses, the lines leave the queue's
+  // remaining length short of what the members still travel, until the
+  // next line takes the stretch back: the braking planned on it comes to
+  // rest (end velocity 0) at the end of the third line.
+  PathCard c;
+  c.Form(0, {0, 1});
+  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  const Profile p{0, 225023, 8377197, 8079023};
+  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  sp.speed.decel_distance = 0;
+  const std::vector<std::vector<std::int32_t>> lines = {{283, -422}, {5382, -4120}, {-607, 1396}, {-196, -395}};
+  std::int32_t sum[2] = {};
+  for (const auto& l : lines) {
+    c.Queue(0, Seg(l), sp);
+    sum[0] += l[0];
+    sum[1] += l[1];
+  }
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, p));
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  RunLookAhead(c, 0, &done);
+  ASSERT_FALSE(c.Moving(0)) << "the run did not end";
+  EXPECT_EQ(c.Position(0), sum[0]);
+  EXPECT_EQ(c.Position(1), sum[1]);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(done, 1);
+}
+
 TEST(PathRing, ARepeatedRangeUnderLookAheadBrakesOnItsLastPassOnly) {
   LookAheadCard c;
   for (int i = 0; i < 10; ++i) c.Queue(0, Seg({500, 0}));
