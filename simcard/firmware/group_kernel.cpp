@@ -567,7 +567,12 @@ void GroupKernel::StepOverlappingChannels(int g) {
 
 std::uint16_t FwPublishedGroupState(const GroupRecord& G) {
   const PathChannel& ch0 = G.channel[0];
-  const PathChannel& act = G.channel[(G.flags & GPF_OVERLAP_ACTIVE) ? G.other : G.active];
+  // During an overlap the group shows the segment that took over while it
+  // runs; one that ends first leaves the segment it overlapped still in
+  // its deceleration, and the group moving until that has ended too.
+  const PathChannel& taking_over = G.channel[G.other];
+  const bool overlap = (G.flags & GPF_OVERLAP_ACTIVE) != 0 && Running(taking_over.state);
+  const PathChannel& act = overlap ? taking_over : G.channel[G.active];
   const std::uint16_t s = act.state;
   std::uint16_t n;
   switch (s) {

@@ -125,6 +125,7 @@ struct LookAheadValues {
   std::int32_t acceleration = 0;
   std::int32_t deceleration = 0;
   std::int32_t programmed_velocity = 0;
+  std::int32_t programmed_deceleration = 0;  // as queued; the final braking replaces `deceleration`
   std::int32_t decel_distance = 0;  // the braking distance of the whole queue
   std::int32_t decel_slot = 0;      // the slot in which the braking begins
   std::int32_t last_line_slot = -1; // the line or direct move queued last

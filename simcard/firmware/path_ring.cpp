@@ -257,7 +257,7 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
   if (R.queued == 0) {
     G.remaining_path = 0;
     la.decel_distance = 0;
-    la.deceleration = master.deceleration;
+    la.deceleration = la.programmed_deceleration = master.deceleration;
     la.start_velocity = master.start_velocity;
     la.driving_velocity = la.programmed_velocity = master.driving_velocity;
     // The acceleration the queue runs with, whether or not look-ahead is on
@@ -273,7 +273,7 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
       prev.decel_distance = lookahead ? 0 : master.decel_distance;
     }
     if (lookahead) {
-      la.deceleration = master.deceleration;
+      la.deceleration = la.programmed_deceleration = master.deceleration;
       la.decel_distance = master.decel_distance;
       la.start_velocity = master.start_velocity;
       G.flags |= GPF_SPEED_ENTRY;
@@ -521,13 +521,22 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     sb.direction = 1;
   }
   const bool lookahead = (G.flags & GPF_LOOKAHEAD) != 0;
-  if (lookahead && IsDwell(sc) && (G.flags & GPF_STOP_PLANNED) && (G.flags & GPF_STOP_ON_SEGMENT_END) == 0 &&
-      (G.ring.flags & kRingRangeBit) == 0) {
+  // The final braking has already brought the path down to its end
+  // velocity, 0, in a segment before the last: carried on, it would hold
+  // this one at rest for ever.
+  const bool braked_to_rest = lookahead && !first && !IsDwell(sc) && G.lookahead.start_velocity <= 0 &&
+                              TruncToI32(prev.velocity) <= 0;
+  if (lookahead && (IsDwell(sc) || braked_to_rest) && (G.flags & GPF_STOP_PLANNED) &&
+      (G.flags & GPF_STOP_ON_SEGMENT_END) == 0 && (G.ring.flags & kRingRangeBit) == 0) {
     // The final braking fell due before a dwell, which the members reach at
-    // rest: what follows the dwell starts from rest as a motion of its own,
-    // planned on the length left (carried on, the braking would hold the
-    // next segment at the end velocity, 0 for ever from rest).
+    // rest (or came to rest early): what follows starts from rest as a
+    // motion of its own, planned on the length left (carried on, the
+    // braking would hold the next segment at the end velocity, 0 for ever
+    // from rest). It brakes with the queue's own deceleration: the one the
+    // braking derived from the segment before says nothing of it, and is 0
+    // when that segment already stood when the braking fell due.
     G.flags &= ~GPF_STOP_PLANNED;
+    G.lookahead.deceleration = G.lookahead.programmed_deceleration;
     FitLookAhead(g);
     if (G.ring.queued > 0) FindDecelSlot(g, G.ring.last_slot, G.ring.queued);
   }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "group_card.h"
@@ -526,6 +528,65 @@ TEST_P(PathOverlap, TheNextSegmentRisesFromRestWhileThePreviousFallsFromTheHandO
 
 INSTANTIATE_TEST_SUITE_P(HandOver, PathOverlap, ::testing::Values(HandOverCase{1000}, HandOverCase{0}));
 
+// A short segment overlaps the deceleration of a long one and ends before
+// it: the long one finishes its own deceleration, and the path runs on
+// (and reads as moving) until it has.
+struct ShortOverlapCase {
+  const char* name;
+  std::vector<std::vector<std::int32_t>> lines;  // each after the first overlaps the one before
+};
+
+void PrintTo(const ShortOverlapCase& k, std::ostream* os) { *os << k.name; }
+
+class ShortOverlap : public ::testing::TestWithParam<ShortOverlapCase> {};
+
+TEST_P(ShortOverlap, TheOverlappedSegmentFinishesItsDecelerationBeforeThePathEnds) {
+  const ShortOverlapCase& k = GetParam();
+  PathCard c;
+  c.Form(0, {0, 1});
+  // Start velocity 0: the hand-over comes with the deceleration's start,
+  // whose 320 pulses outlast the 100 of the short segment.
+  const Profile p{0, 8000, 100000, 100000};
+  c.QueueJoined(0, k.lines, kTransitionOverlap, p);
+  ASSERT_EQ(c.Move(0), kOk);
+  c.TakeGroupEvents(0);
+  int done = 0;
+  bool outlasted = false;  // the overlapped segment ran on alone after the short one ended
+  int cycles = 0;
+  for (; cycles < 40000; ++cycles) {
+    c.Tick();
+    if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+    const GroupRecord& G = c.Record(0);
+    const bool running[2] = {G.channel[0].state == GP_STATE_MOVING, G.channel[1].state == GP_STATE_MOVING};
+    if ((G.flags & GPF_OVERLAP_ACTIVE) && running[G.active] && !running[G.other]) outlasted = true;
+    // Ready only once neither segment moves.
+    if (running[0] || running[1]) {
+      ASSERT_TRUE(c.Moving(0)) << "cycle " << cycles << ": reads ready while a segment still moves";
+      ASSERT_EQ(done, 0) << "cycle " << cycles;
+    }
+    if (!c.Moving(0)) break;
+  }
+  ASSERT_LT(cycles, 40000) << "the run did not end";
+  EXPECT_TRUE(outlasted);
+  c.Tick(5);
+  if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+  EXPECT_EQ(done, 1);
+  std::int32_t sum[2] = {};
+  for (const auto& l : k.lines) {
+    sum[0] += l[0];
+    sum[1] += l[1];
+  }
+  EXPECT_EQ(c.Position(0), sum[0]);
+  EXPECT_EQ(c.Position(1), sum[1]);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndsFirst, ShortOverlap,
+    ::testing::Values(ShortOverlapCase{"AsTheLastSegment", {{6000, 0}, {0, 100}}},
+                      ShortOverlapCase{"BeforeAnotherOverlap", {{6000, 0}, {0, 100}, {3000, 0}}}),
+    [](const ::testing::TestParamInfo<ShortOverlapCase>& i) { return std::string(i.param.name); });
+
 TEST(PathRing, OverlapsChainAndEndOnTheSumOfTheirDistances) {
   PathCard c;
   c.Form(0, {0, 1, 2});
@@ -877,39 +938,92 @@ TEST(PathRing, ADwellInALookAheadQueueIsReachedAtRestAndHeld) {
   EXPECT_EQ(done, 1);
 }
 
-TEST(PathRing, ADwellBeforeTheLastLineUnderLookAheadEndsTheRunOnItsSum) {
-  // The queue's braking falls due while the members dwell: the last line
-  // then starts from rest and must still travel its length.
-  PathCard c;
-  c.Form(0, {0, 1, 2});
-  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+// A line, a dwell and a last line under look-ahead: the queue's braking
+// falls due before the dwell, and the last line then starts from rest and
+// must still travel its length.
+struct DwellBrakingCase {
+  const char* name;
   Profile p;
-  p.vs = 0;
-  p.vd = 72932;
-  p.acc = 2870299;
-  p.dec = 3311534;
-  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  std::vector<std::int32_t> first;
+  std::int32_t dwell;  // cycles
+  std::vector<std::int32_t> last;
+};
+
+void PrintTo(const DwellBrakingCase& k, std::ostream* os) { *os << k.name; }
+
+class LookAheadDwell : public ::testing::TestWithParam<DwellBrakingCase> {};
+
+TEST_P(LookAheadDwell, TheLineAfterADwellEndsTheRunOnItsSum) {
+  const DwellBrakingCase& k = GetParam();
+  const int n = static_cast<int>(k.first.size());
+  PathCard c;
+  std::vector<int> axes;
+  for (int m = 0; m < n; ++m) axes.push_back(m);
+  c.Form(0, axes);
+  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  AxisCommandRecord sp = MoveCmd(0, 1, k.p);
   sp.speed.decel_distance = 0;
-  c.Queue(0, Seg({1521, -1857, 1296}), sp);
-  AxisCommandRecord dwell = MoveCmd(0, 1, p);
-  dwell.speed.driving_velocity = 30;
+  c.Queue(0, Seg(k.first), sp);
+  AxisCommandRecord dwell = MoveCmd(0, 1, k.p);
+  dwell.speed.driving_velocity = k.dwell;
   c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
-  c.Queue(0, Seg({-765, 158, 130}), sp);
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, p));
+  c.Queue(0, Seg(k.last), sp);
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
   ASSERT_EQ(c.Move(0), kOk);
   int done = 0;
   const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
   ASSERT_FALSE(c.Moving(0)) << "the run did not end";
-  // The members stand for the dwell's 30 cycles between the lines.
+  // The members stand for the dwell's cycles between the lines.
   std::size_t at = 0;
   while (at < run.size() && run[at].index != 2) ++at;
   ASSERT_LT(at, run.size());
   int still = 0;
   for (std::size_t i = at + 1; i < run.size() && run[i].velocity == 0; ++i) ++still;
-  EXPECT_EQ(still, 30);
-  EXPECT_EQ(c.Position(0), 1521 - 765);
-  EXPECT_EQ(c.Position(1), -1857 + 158);
-  EXPECT_EQ(c.Position(2), 1296 + 130);
+  EXPECT_EQ(still, k.dwell);
+  for (int m = 0; m < n; ++m) EXPECT_EQ(c.Position(m), k.first[m] + k.last[m]) << "member " << m;
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(done, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Braking, LookAheadDwell,
+    ::testing::Values(
+        // The braking falls due while the first line still moves.
+        DwellBrakingCase{"WhileTheLineBeforeMoves", {0, 72932, 2870299, 3311534}, {1521, -1857, 1296}, 30,
+                         {-765, 158, 130}},
+        // The last line is one pulse shorter than the queue's braking
+        // distance (320 pulses from 8,000 at 100,000): the braking falls due
+        // in the very cycle the first line comes to rest, when it has no
+        // velocity left to derive a deceleration from.
+        DwellBrakingCase{"AsTheLineBeforeComesToRest", {0, 8000, 100000, 100000}, {3000, 0}, 5, {319, 0}},
+        DwellBrakingCase{"AsTheLineBeforeComesToRestForOneCycle", {0, 8000, 100000, 100000}, {3000, 0}, 1, {319, 0}}),
+    [](const ::testing::TestParamInfo<DwellBrakingCase>& i) { return std::string(i.param.name); });
+
+TEST(PathRing, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
+  // Stretched to whole cycles of 225 pulses, the lines leave the queue's
+  // remaining length short of what the members still travel, until the
+  // next line takes the stretch back: the braking planned on it comes to
+  // rest (end velocity 0) at the end of the third line.
+  PathCard c;
+  c.Form(0, {0, 1});
+  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  const Profile p{0, 225023, 8377197, 8079023};
+  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  sp.speed.decel_distance = 0;
+  const std::vector<std::vector<std::int32_t>> lines = {{283, -422}, {5382, -4120}, {-607, 1396}, {-196, -395}};
+  std::int32_t sum[2] = {};
+  for (const auto& l : lines) {
+    c.Queue(0, Seg(l), sp);
+    sum[0] += l[0];
+    sum[1] += l[1];
+  }
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, p));
+  ASSERT_EQ(c.Move(0), kOk);
+  int done = 0;
+  RunLookAhead(c, 0, &done);
+  ASSERT_FALSE(c.Moving(0)) << "the run did not end";
+  EXPECT_EQ(c.Position(0), sum[0]);
+  EXPECT_EQ(c.Position(1), sum[1]);
   EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
   EXPECT_EQ(done, 1);
 }

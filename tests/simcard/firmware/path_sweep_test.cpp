@@ -31,20 +31,25 @@ double DistanceToSegment(const Point& x, const Point& from, const Point& d) {
   return Norm(Sub(x, {from[0] + t * d[0], from[1] + t * d[1], from[2] + t * d[2]}));
 }
 
+Point Add(const Point& a, const Point& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
 // Distance of x from the parallelogram from + a d + b e, a and b in [0, 1]:
-// where two overlapping segments together may put the members.
+// where two overlapping segments together may put the members. Its nearest
+// point is the projection when that falls inside, else on an edge.
 double DistanceToOverlap(const Point& x, const Point& from, const Point& d, const Point& e) {
   const Point w = Sub(x, from);
   const double dd = Dot(d, d), de = Dot(d, e), ee = Dot(e, e);
   const double det = dd * ee - de * de;
-  if (det <= 1e-9 * dd * ee) {
-    // Parallel segments: the sum runs along one line.
-    const Point sum = {d[0] + e[0], d[1] + e[1], d[2] + e[2]};
-    return std::min(DistanceToSegment(x, from, sum), DistanceToSegment(x, from, d));
+  if (det > 1e-9 * dd * ee) {
+    const double a = (ee * Dot(d, w) - de * Dot(e, w)) / det;
+    const double b = (dd * Dot(e, w) - de * Dot(d, w)) / det;
+    if (a >= 0.0 && a <= 1.0 && b >= 0.0 && b <= 1.0) {
+      return Norm(Sub(w, {a * d[0] + b * e[0], a * d[1] + b * e[1], a * d[2] + b * e[2]}));
+    }
   }
-  const double a = std::clamp((ee * Dot(d, w) - de * Dot(e, w)) / det, 0.0, 1.0);
-  const double b = std::clamp((dd * Dot(e, w) - de * Dot(d, w)) / det, 0.0, 1.0);
-  return Norm(Sub(w, {a * d[0] + b * e[0], a * d[1] + b * e[1], a * d[2] + b * e[2]}));
+  // Outside, or parallel segments (whose sum runs along one line).
+  return std::min({DistanceToSegment(x, from, d), DistanceToSegment(x, from, e),
+                   DistanceToSegment(x, Add(from, d), e), DistanceToSegment(x, Add(from, e), d)});
 }
 
 struct Line {
@@ -98,14 +103,6 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       if (k > 0 && !look_ahead) {
         const double r = rng.Unit();
         l.mode = r < 0.5 ? kTransitionBlend : (r < 0.75 ? kTransitionStop : kTransitionOverlap);
-        // An overlapping segment that ends before the deceleration it
-        // overlaps cuts the run short, the first segment left in its
-        // deceleration without a motion done (MVX_SWEEP_SEED=2, case 31,
-        // not mended yet): the sweep overlaps only segments that outlast it.
-        if (l.mode == kTransitionOverlap && Norm(l.d) < 2.0 * (FwRampDistance(p.vd, p.vs, p.acc) +
-                                                                FwRampDistance(p.vd, p.vs, p.dec))) {
-          l.mode = kTransitionStop;
-        }
       }
       // A segment that does not blend brings the deceleration that ends the
       // one before.
@@ -116,10 +113,7 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       for (int m = 0; m < members; ++m) what += (m ? " " : "") + std::to_string(d[m]);
       what += ")" + std::to_string(l.mode);
       lines.push_back(l);
-      // No dwell under look-ahead: a dwell that the final braking falls due
-      // in or just before can still leave the group moving for ever
-      // (MVX_SWEEP_SEED=9, case 364, not mended yet).
-      if (k + 1 < count && !look_ahead && l.mode != kTransitionOverlap && rng.Chance(0.15)) {
+      if (k + 1 < count && l.mode != kTransitionOverlap && rng.Chance(0.15)) {
         AxisCommandRecord dwell = base;
         dwell.speed.driving_velocity = static_cast<std::int32_t>(rng.Int(1, 30));
         c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
@@ -131,8 +125,10 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     ASSERT_EQ(c.Move(0), MVX_SUCCESS);
 
     // One pulse per member of truncation; look-ahead's stretch of one
-    // cycle's travel.
+    // cycle's travel. During an overlap each of the two segments truncates
+    // its own share of every member: up to two pulses per member.
     const double tol = std::sqrt(static_cast<double>(members)) + 0.01 + (look_ahead ? p.vd / 1000.0 + 1.0 : 0.0);
+    const double overlap_tol = tol + std::sqrt(static_cast<double>(members));
     c.TakeGroupEvents(0);
     int done = 0;
     bool ended = false;
@@ -151,7 +147,7 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
           off = std::min(off, DistanceToOverlap(x, lines[k].from, lines[k].d, lines[k + 1].d));
         }
       }
-      ASSERT_LE(off, tol) << "cycle " << cycle << (overlap ? " (overlap)" : "") << " at " << x[0] << " " << x[1]
+      ASSERT_LE(off, overlap ? overlap_tol : tol) << "cycle " << cycle << (overlap ? " (overlap)" : "") << " at " << x[0] << " " << x[1]
                           << " " << x[2];
     }
     ASSERT_TRUE(ended) << "the run did not end";
