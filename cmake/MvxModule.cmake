@@ -52,7 +52,14 @@ function(mvx_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} mvx_testsupport mvx_test_tree GTest::gtest GTest::gmock GTest::gtest_main)
-  set(props TIMEOUT 300)
+  set(timeout 300)
+  if(MVX_SANITIZE MATCHES "thread")
+    # The sanitizer slows every memory access and, on a busy machine,
+    # starves the card's cycle thread: the hang guard of a long case (a
+    # 600-record replay waits for hundreds of cycles) is wider there.
+    set(timeout 900)
+  endif()
+  set(props TIMEOUT ${timeout})
   if(MVX_SANITIZE MATCHES "address|leak")
     list(APPEND props ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()

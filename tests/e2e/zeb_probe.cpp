@@ -408,6 +408,11 @@ int main(int argc, char** argv) {
         Out("message " + std::string(buf.data(), size));
       }
     } else if (cmd == "threads") {
+      // A sanitizer's runtime starts a helper thread of its own when the
+      // process makes its first thread; one made and joined here first
+      // lets every count hold the same helpers, so counts differ only by
+      // the threads the runtime made.
+      std::thread([] {}).join();
       std::size_t n = 0;
       for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++n;
       Out("threads " + std::to_string(n));

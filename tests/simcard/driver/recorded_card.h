@@ -80,14 +80,17 @@ class RecordedCardTest : public OpenedCardTest {
  private:
   std::vector<std::uint8_t> Forward(const tessatest::Request& r) {
     std::lock_guard<std::mutex> hold(lock_);
-    std::vector<std::uint8_t> reply(simcard::kServiceRequestBuffer);
+    // One receive buffer of the service's largest reply for every request:
+    // a fresh zero-filled one each time made a long load or replay crawl
+    // under a sanitizer.
+    if (buffer_.empty()) buffer_.resize(simcard::kServiceRequestBuffer);
     if (!upstream_.is_open() && upstream_.Open(simcard::CardPipeName(number_)) != platform::IpcStatus::kOk)
       return {};
     std::size_t n = 0;
-    if (upstream_.Transact(r.message.data(), r.message.size(), reply.data(), reply.size(), &n) !=
+    if (upstream_.Transact(r.message.data(), r.message.size(), buffer_.data(), buffer_.size(), &n) !=
         platform::IpcStatus::kOk)
       return {};
-    reply.resize(n);
+    std::vector<std::uint8_t> reply(buffer_.begin(), buffer_.begin() + static_cast<long>(n));
     if (override_) override_(r.code(), reply);
     return reply;
   }
@@ -104,6 +107,7 @@ class RecordedCardTest : public OpenedCardTest {
 
   std::mutex lock_;
   platform::MessagePipe upstream_;
+  std::vector<std::uint8_t> buffer_;
   Override override_;
   tessatest::ScriptedCard proxy_;  // last: its threads call Forward
   std::size_t first_ = 0;
