@@ -87,10 +87,13 @@ std::size_t WithoutZeroTail(const unsigned char* p, std::size_t n) {
   constexpr std::size_t kWords = 16;
   constexpr std::size_t kBlock = kWords * sizeof(std::uint64_t);
   while (n >= kBlock) {
-    std::uint64_t w[kWords];
-    std::memcpy(w, p + n - kBlock, kBlock);
+    const unsigned char* block = p + n - kBlock;
     std::uint64_t any = 0;
-    for (std::uint64_t x : w) any |= x;
+    for (std::size_t i = 0; i < kWords; ++i) {
+      std::uint64_t w;
+      std::memcpy(&w, block + i * sizeof w, sizeof w);
+      any |= w;
+    }
     if (any != 0) break;
     n -= kBlock;
   }
