@@ -80,6 +80,33 @@ struct RecordHead {
 
 constexpr std::size_t kMaxParts = 8;
 
+// The length of p[0, n) once its trailing zero bytes are cut. Whole blocks
+// are tested first, their words OR-ed without a branch, so that a long zero
+// tail costs a fraction of a byte-wise look.
+std::size_t WithoutZeroTail(const unsigned char* p, std::size_t n) {
+  constexpr std::size_t kWords = 16;
+  constexpr std::size_t kBlock = kWords * sizeof(std::uint64_t);
+  while (n >= kBlock) {
+    const unsigned char* block = p + n - kBlock;
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < kWords; ++i) {
+      std::uint64_t w;
+      std::memcpy(&w, block + i * sizeof w, sizeof w);
+      any |= w;
+    }
+    if (any != 0) break;
+    n -= kBlock;
+  }
+  while (n >= sizeof(std::uint64_t)) {
+    std::uint64_t w;
+    std::memcpy(&w, p + n - sizeof w, sizeof w);
+    if (w != 0) break;
+    n -= sizeof w;
+  }
+  while (n > 0 && p[n - 1] == 0) --n;
+  return n;
+}
+
 // How many bytes of the message the parts make up remain once its trailing
 // zero bytes are cut.
 std::size_t TravellingBytes(const ConstBuffer* parts, std::size_t part_count) {
@@ -87,16 +114,7 @@ std::size_t TravellingBytes(const ConstBuffer* parts, std::size_t part_count) {
   for (std::size_t i = 0; i < part_count; ++i) before += parts[i].size;
   for (std::size_t i = part_count; i-- > 0;) {
     before -= parts[i].size;
-    const auto* p = static_cast<const unsigned char*>(parts[i].data);
-    std::size_t n = parts[i].size;
-    // A word at a time while the tail is zero.
-    while (n >= sizeof(std::uint64_t)) {
-      std::uint64_t w;
-      std::memcpy(&w, p + n - sizeof w, sizeof w);
-      if (w != 0) break;
-      n -= sizeof w;
-    }
-    while (n > 0 && p[n - 1] == 0) --n;
+    const std::size_t n = WithoutZeroTail(static_cast<const unsigned char*>(parts[i].data), parts[i].size);
     if (n > 0) return before + n;
   }
   return 0;
@@ -130,7 +148,9 @@ IpcStatus SendRecord(int fd, iovec* iov, std::size_t count, std::size_t bytes, s
   }
 }
 
-IpcStatus SendMessage(int fd, const ConstBuffer* parts, std::size_t part_count, IpcError* err) {
+// *travelling_out (when given) gets how many of the message's bytes travelled.
+IpcStatus SendMessage(int fd, const ConstBuffer* parts, std::size_t part_count, IpcError* err,
+                      std::size_t* travelling_out = nullptr) {
   if (part_count > kMaxParts) return Fail(err, IpcStatus::kInvalid, 0, "too many message parts");
   std::size_t total = 0;
   for (std::size_t i = 0; i < part_count; ++i) total += parts[i].size;
@@ -140,6 +160,7 @@ IpcStatus SendMessage(int fd, const ConstBuffer* parts, std::size_t part_count, 
                     std::to_string(kPipeMaxMessage) + " bytes");
   }
   const std::size_t travelling = TravellingBytes(parts, part_count);
+  if (travelling_out != nullptr) *travelling_out = travelling;
   RecordHead head{static_cast<std::uint32_t>(total), static_cast<std::uint32_t>(travelling)};
   iovec iov[1 + kMaxParts];
   iov[0] = {&head, sizeof head};
@@ -192,6 +213,11 @@ struct MessageSink {
   void* data;
   std::size_t capacity;
   std::vector<std::uint8_t>* growing;  // nullptr for a fixed buffer
+  // Bytes [zero_from, zero_to) of a fixed buffer are zero already (a reply
+  // received over its own request's zero tail), so restoring a message's
+  // zero tail need not write them again.
+  std::size_t zero_from = 0;
+  std::size_t zero_to = 0;
 
   bool Fit(std::size_t length) {
     if (length <= capacity) return true;
@@ -199,7 +225,19 @@ struct MessageSink {
     growing->resize(length);
     data = growing->data();
     capacity = growing->size();
+    zero_from = zero_to = 0;
     return true;
+  }
+
+  // Zeroes bytes [from, to), all but those known to be zero.
+  void RestoreZeros(std::size_t from, std::size_t to) const {
+    // An empty message may arrive before the sink has any storage.
+    if (from >= to) return;
+    auto* p = static_cast<std::uint8_t*>(data);
+    const std::size_t cut = std::clamp(zero_from, from, to);
+    std::memset(p + from, 0, cut - from);
+    const std::size_t resume = std::max(zero_to, cut);
+    if (resume < to) std::memset(p + resume, 0, to - resume);
   }
 };
 
@@ -244,8 +282,7 @@ IpcStatus ReceiveMessage(int fd, MessageSink sink, std::size_t* size, IpcError* 
     if ((flags & MSG_TRUNC) != 0) return TooLarge(length, sink.capacity, err);
     return Fail(err, IpcStatus::kFailed, 0, "a pipe record whose frame does not match it");
   }
-  // An empty message may arrive before the sink has any storage.
-  if (length > travelling) std::memset(static_cast<std::uint8_t*>(sink.data) + travelling, 0, length - travelling);
+  sink.RestoreZeros(travelling, length);
   if (size != nullptr) *size = length;
   return IpcStatus::kOk;
 }
@@ -377,8 +414,21 @@ IpcStatus MessagePipe::Transact(const ConstBuffer* parts, std::size_t part_count
     if (reply_size != nullptr) *reply_size = 0;
     if (fd_ < 0) return Fail(err, IpcStatus::kClosed, 0, "the pipe handle is closed");
     serial = serial_;
-    st = SendMessage(fd_, parts, part_count, err);
-    if (st == IpcStatus::kOk) st = ReceiveMessage(fd_, {reply, reply_capacity, nullptr}, reply_size, err);
+    std::size_t travelling = 0;
+    st = SendMessage(fd_, parts, part_count, err, &travelling);
+    if (st == IpcStatus::kOk) {
+      MessageSink sink{reply, reply_capacity, nullptr};
+      // A reply written over the request's last part finds that part's
+      // bytes beyond the request's travelling ones still zero.
+      if (part_count > 0 && reply == parts[part_count - 1].data) {
+        const ConstBuffer& last = parts[part_count - 1];
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i + 1 < part_count; ++i) offset += parts[i].size;
+        sink.zero_from = travelling > offset ? travelling - offset : 0;
+        sink.zero_to = std::min(last.size, reply_capacity);
+      }
+      st = ReceiveMessage(fd_, sink, reply_size, err);
+    }
   }
   // A connection whose server has gone, or whose send or receive failed
   // half-way, can carry no further request: a later reply could answer an

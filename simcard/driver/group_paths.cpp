@@ -426,7 +426,8 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   const std::uint32_t segments = UsesArrays(command) ? 1 : *count / n;
   const std::uint32_t batches =
       segments == 0 ? 1 : (segments + simcard::kPathBatchSegments - 1) / simcard::kPathBatchSegments;
-  auto batch = std::make_unique<simcard::PathBatch>();
+  // Zeroed once per batch, where it is filled.
+  auto batch = std::make_unique_for_overwrite<simcard::PathBatch>();
   for (std::uint32_t b = 0; b < batches; ++b) {
     std::memset(batch.get(), 0, sizeof *batch);
     const std::uint32_t in_batch =

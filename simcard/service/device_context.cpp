@@ -382,6 +382,18 @@ bool FirmwareCycleMoves(DeviceContext* ctx, std::uint32_t window_us) {
   return moved;
 }
 
+void NoteCycleSighting(DeviceContext* ctx) {
+  if (ctx == nullptr || !ctx->shared_block) return;
+  DeviceContext::CycleSighting& sighting = ctx->cycle_sighting;
+  // The timer's thread never waits here for a check that holds the lock;
+  // the next cycle notes it again.
+  std::unique_lock<std::mutex> hold(sighting.lock, std::try_to_lock);
+  if (!hold.owns_lock()) return;
+  sighting.seen = true;
+  sighting.counter = fw::AtomicLoad(ctx->shared_block->cycle_counter);
+  sighting.at = std::chrono::steady_clock::now();
+}
+
 bool BusyWaitUntil(std::uint32_t microseconds, const std::function<bool()>& done) {
   const auto start = std::chrono::steady_clock::now();
   const auto span = std::chrono::microseconds(microseconds);

@@ -260,6 +260,11 @@ std::uint32_t SendGroupCode(DeviceContext* context, unsigned group, std::uint8_t
 // or the window has passed.
 bool FirmwareCycleMoves(DeviceContext* context, std::uint32_t window_us);
 
+// Notes the cycle counter as a check would have seen it now. Called by the
+// firmware's timer before each cycle, so that a check finds a sighting less
+// than one cycle old and the counter moved since, and waits for nothing.
+void NoteCycleSighting(DeviceContext* context);
+
 // Spins (never sleeps) until done() holds or at least `microseconds` have
 // passed; whether done() held. done() is asked first and once more at the
 // end of the time.

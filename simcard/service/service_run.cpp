@@ -99,21 +99,26 @@ void StartRingSimulator(RunState& rs) {
 }
 
 // The card's machine: the index spacing of every axis from the root's file,
-// and the hand wheel's turns handed to the firmware before each cycle.
-void ConnectMachine(RunState& rs, std::uint32_t device_number, fw::Firmware& firmware) {
+// and the hand wheel's turns handed to the firmware before each cycle,
+// when the card has its channel. Before each cycle, too, the cycle counter
+// is noted for the device open's liveness check.
+void ConnectMachine(RunState& rs, DeviceContext* context) {
+  fw::Firmware& firmware = *context->firmware;
   std::string problems;
-  const auto spacing = machine::ReadIndexSpacings(device_number, &problems);
+  const auto spacing = machine::ReadIndexSpacings(context->device_number, &problems);
   if (!problems.empty()) std::fputs(problems.c_str(), stderr);
   for (int a = 0; a < machine::kMaxAxes; ++a) firmware.SetIndexSpacing(a, spacing[a]);
-  rs.wheel = machine::HandWheelChannel::Open(device_number);
-  if (!rs.wheel) {
+  rs.wheel = machine::HandWheelChannel::Open(context->device_number);
+  if (rs.wheel) {
+    rs.wheel->DiscardTurns();
+  } else {
     ReportServiceEvent(ServiceEventType::kError, "Open hand wheel");
-    return;
   }
-  rs.wheel->DiscardTurns();
   machine::HandWheelChannel* wheel = rs.wheel.get();
   std::uint32_t* taken = &rs.wheel_taken;
-  rs.motion->SetBeforeTick([wheel, taken, &firmware] {
+  rs.motion->SetBeforeTick([context, wheel, taken, &firmware] {
+    NoteCycleSighting(context);
+    if (wheel == nullptr) return;
     if (auto t = wheel->TakeTurns()) {
       firmware.TurnHandWheel(t->counts, t->rate);
       *taken = t->request;
@@ -155,7 +160,7 @@ bool Start(RunState& rs, DeviceContext*& context) {
     ReportServiceEvent(ServiceEventType::kError, "Creat motion thread error");
     return false;
   }
-  ConnectMachine(rs, device_number, *context->firmware);
+  ConnectMachine(rs, context);
   if (!rs.motion->Start()) {
     ReportServiceEvent(ServiceEventType::kError, "start motion thread error");
     return false;

@@ -574,4 +574,45 @@ TEST(MessagePipe, ZeroTailsArriveRestoredAndAGrowingBufferFollowsTheLargestMessa
   EXPECT_TRUE(std::is_sorted(capacities.begin(), capacities.end()));
 }
 
+// A reply received over its own request (one buffer both ways, behind a
+// head of its own, as the driver sends its records) arrives as the server
+// wrote it, whatever of the request's bytes it keeps, clears or adds to:
+// the request's zero tail is trusted only where the reply leaves it zero.
+TEST(MessagePipe, AReplyOverItsOwnRequestArrivesExactly) {
+  mvxtest::TempRoot root;
+  struct Case {
+    std::size_t size;             // of the record; the message has a head of 8 more
+    std::size_t request_pattern;  // leading non-zero bytes of the request
+    std::size_t reply_pattern;    // leading non-zero bytes of the reply
+    bool last_word;               // the reply also ends in a non-zero word
+  };
+  const Case cases[] = {
+      {81632, 160, 160, false}, {81632, 160, 8, false}, {81632, 160, 4000, false}, {81632, 160, 160, true},
+      {108, 104, 20, false},    {108, 0, 108, false},   {24, 24, 0, false},        {9000, 16, 9000, false},
+  };
+  const auto reply_of = [](const Case& c) {
+    std::vector<char> reply(c.size, 0);
+    for (std::size_t i = 0; i < c.reply_pattern; ++i) reply[i] = static_cast<char>(0x40 + i % 61);
+    if (c.last_word) std::memset(reply.data() + reply.size() - 4, 0x5A, 4);
+    return reply;
+  };
+  std::atomic<std::size_t> now{0};
+  EchoServer server([&](const std::vector<char>&) { return reply_of(cases[now.load()]); });
+  ASSERT_TRUE(server.ok());
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    now = k;
+    const Case& c = cases[k];
+    std::vector<char> buffer(c.size, 0);
+    for (std::size_t i = 0; i < c.request_pattern; ++i) buffer[i] = static_cast<char>(1 + (i * 131) % 255);
+    const char head[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const platform::ConstBuffer parts[2] = {{head, sizeof head}, {buffer.data(), buffer.size()}};
+    std::size_t got = 0;
+    ASSERT_EQ(pipe->Transact(parts, 2, buffer.data(), buffer.size(), &got), IpcStatus::kOk) << k;
+    EXPECT_EQ(got, c.size) << k;
+    EXPECT_TRUE(buffer == reply_of(c)) << "case " << k;
+  }
+}
+
 }  // namespace

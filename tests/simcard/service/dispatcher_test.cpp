@@ -211,6 +211,26 @@ TEST(DevOpen, AnOpenSoonAfterASightingOfTheCycleWaitsForNone) {
   EXPECT_EQ(still.Get<std::uint32_t>(0x40), MVX_ERR_FIRMWARE_DOWN) << "no move since the last sighting";
 }
 
+// The firmware's timer notes the counter before every cycle: an open that
+// comes after such a cycle passes with no open before it and no cycle to
+// come, so it never waits for the firmware's next cycle. A note with no
+// cycle after it proves nothing, and the check waits its window.
+TEST(DevOpen, ACycleNotedByTheTimerPassesTheCheckWithoutWaiting) {
+  Card card;
+  ASSERT_TRUE(card.ok());
+  card.Tick(3);  // the firmware runs; no open has seen it
+  NoteCycleSighting(&card.dev());
+  card.Tick(1);
+  Message first(72);
+  card.Send(kDevOpen, first);
+  EXPECT_EQ(first.Get<std::uint32_t>(0x40), MVX_SUCCESS);
+
+  NoteCycleSighting(&card.dev());  // and no cycle after it
+  Message second(72);
+  card.Send(kDevOpen, second);
+  EXPECT_EQ(second.Get<std::uint32_t>(0x40), MVX_ERR_FIRMWARE_DOWN);
+}
+
 TEST(DevClose, CountsDownNeverBelowZeroAndWritesNothing) {
   Card card;
   ASSERT_TRUE(card.ok());
