@@ -34,6 +34,24 @@ struct MoveProfile {
 };
 static_assert(sizeof(MoveProfile) == 28);
 
+// The head that every axis request starts with, and the one that every
+// group request but IOCTL_GP_OPEN, IOCTL_RB_SET_EXT_DRIVE and IOCTL_RB_JOG
+// starts with: how the service finds the axis or group a request names.
+struct AxisRequestHead {
+  std::uint32_t device_number;
+  std::uint16_t axis;  // 4
+};
+SIMCARD_AT(AxisRequestHead, axis, 4);
+
+struct GroupRequestHead {
+  std::uint32_t device_number;
+  std::uint16_t axis;
+  std::uint16_t reserved_06;
+  GroupToken group_token;  // 8
+};
+static_assert(sizeof(GroupRequestHead) == 16);
+SIMCARD_AT(GroupRequestHead, group_token, 8);
+
 // ---------------------------------------------------------------- device
 
 // IOCTL_DEV_OPEN, 72 bytes. The request holds only the device number.

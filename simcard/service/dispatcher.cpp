@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "mvx/error_codes.h"
+#include "simcard/protocol/requests.h"
 #include "simcard/service/axis_handlers.h"
 #include "simcard/service/cam_mdaq_handlers.h"
 #include "simcard/service/daq_handlers.h"
@@ -12,6 +13,7 @@
 #include "simcard/service/event_handlers.h"
 #include "simcard/service/group_handlers.h"
 #include "simcard/service/io_handlers.h"
+#include "simcard/service/request_record.h"
 #include "simcard/service/robot_handlers.h"
 
 namespace simcard::service {
@@ -215,7 +217,7 @@ std::uint32_t DispatchIoControl(DeviceContext& dev, std::uint32_t code, std::uin
 }
 
 bool RequestAxis(const DeviceContext& dev, IoRequest& req, unsigned* axis) {
-  const std::uint16_t index = req.Get<std::uint16_t>(4);
+  const std::uint16_t index = RequestRecord<AxisRequestHead>(req).axis;
   if (index >= dev.axis_count) {
     req.SetStatus(MVX_ERR_INVALID_PHYSICAL_AXIS);
     return false;
@@ -234,7 +236,7 @@ GroupContext* FindGroupById(DeviceContext& dev, std::uint64_t id) {
 }
 
 GroupContext* RequestGroup(DeviceContext& dev, IoRequest& req) {
-  GroupContext* g = FindGroupById(dev, req.Get<std::uint64_t>(8));
+  GroupContext* g = FindGroupById(dev, RequestRecord<GroupRequestHead>(req).group_token);
   if (g == nullptr) req.SetStatus(MVX_ERR_INVALID_GROUP_HANDLE);
   return g;
 }
