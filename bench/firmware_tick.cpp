@@ -173,7 +173,9 @@ struct CamSlaves {
     std::uint32_t words[18];
     std::memcpy(words, &point, sizeof words);
     cams.Init(0, 4000, 1);
-    cams.SetConfig(0, 1u << 16, 0);
+    simcard::CamConfigData periodic{};
+    periodic.periodic = 1;
+    cams.SetConfig(0, periodic);
     cams.SetPoint(0, 0, words);
     r.type = AXCMD_CAM_IN;
     r.speed = {1000, 40000, 400000, 400000, 0, 1, 0, {}};

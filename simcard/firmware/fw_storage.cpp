@@ -56,13 +56,13 @@ FwResult CamStore::SetPoint(std::uint32_t table, std::uint32_t point, const std:
   return MVX_SUCCESS;
 }
 
-FwResult CamStore::SetConfig(std::uint32_t table, std::uint32_t data_word1, std::uint32_t data_word2) {
+FwResult CamStore::SetConfig(std::uint32_t table, const CamConfigData& data) {
   if (table >= kTables) return MVX_ERR_DEV_INVALID_TABLE_ID;
   CamTable& t = tables_[table];
   if (t.info.in_use != 0) return MVX_ERR_DEV_CAM_TABLE_IN_USE;
-  t.info.periodic = static_cast<std::uint8_t>(data_word1 >> 16);
-  t.info.absolute_master = static_cast<std::uint8_t>(data_word1 >> 24);
-  t.info.absolute_slave = static_cast<std::uint8_t>(data_word2);
+  t.info.periodic = data.periodic;
+  t.info.absolute_master = data.absolute_master;
+  t.info.absolute_slave = data.absolute_slave;
   return MVX_SUCCESS;
 }
 

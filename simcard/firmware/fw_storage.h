@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "simcard/firmware/shared_block.h"
+#include "simcard/protocol/fw_params.h"
 
 namespace simcard::fw {
 
@@ -83,7 +84,7 @@ class CamStore {
   // The three writes of the system commands. The table index, the use count
   // and the point number are checked here; the feature gate by the caller.
   FwResult SetPoint(std::uint32_t table, std::uint32_t point, const std::uint32_t data[18]);
-  FwResult SetConfig(std::uint32_t table, std::uint32_t data_word1, std::uint32_t data_word2);
+  FwResult SetConfig(std::uint32_t table, const CamConfigData& data);
   FwResult Init(std::uint32_t table, std::uint32_t data_word0, std::uint32_t data_word1);
 
   // CAM couplings take and give back a use of their table.

@@ -156,7 +156,11 @@ FwResult ParamTables::Device(SystemCommandBlock& c, bool set, std::uint32_t& ans
       if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
       if ((fw_.MotionFeatures() & kMotionFeatCam) == 0) return MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
       if (c.id == FWP_CAM_POINT) return p.cam.SetPoint(c.index, c.sub_index, c.data);
-      if (c.id == FWP_CAM_CONFIG) return p.cam.SetConfig(c.index, c.data[1], c.data[2]);
+      if (c.id == FWP_CAM_CONFIG) {
+        CamConfigData data;
+        std::memcpy(&data, c.data, sizeof data);
+        return p.cam.SetConfig(c.index, data);
+      }
       return p.cam.Init(c.index, c.data[0], c.data[1]);
     case FWP_EVENT_ENABLE:
       if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;

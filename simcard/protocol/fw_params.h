@@ -65,6 +65,15 @@ inline constexpr FwParamId FWP_DEV_565 = 565;  // not served
 inline constexpr FwParamId FWP_CAM_POINT = 769;
 inline constexpr FwParamId FWP_CAM_CONFIG = 770;
 inline constexpr FwParamId FWP_CAM_TABLE_INIT = 772;
+// The 12 data bytes of FWP_CAM_CONFIG: a table's three configuration bytes.
+struct CamConfigData {
+  std::uint8_t reserved_00[6];
+  std::uint8_t periodic;         // 6
+  std::uint8_t absolute_master;  // 7: on the master's own positions
+  std::uint8_t absolute_slave;   // 8
+  std::uint8_t reserved_09[3];
+};
+static_assert(sizeof(CamConfigData) == 12 && offsetof(CamConfigData, periodic) == 6);
 inline constexpr FwParamId FWP_DEV_774 = 774;  // its data counted in 16-bit words
 inline constexpr FwParamId FWP_EVENT_ENABLE = 776;
 inline constexpr FwParamId FWP_EEPROM_WRITE = 777;

@@ -44,10 +44,11 @@ void HandleCamTableInit(DeviceContext& dev, IoRequest& req) {
 
 void HandleConfigCamTable(DeviceContext& dev, IoRequest& req) {
   const CamConfigRequest r = RequestRecord<CamConfigRequest>(req);
-  // The firmware takes the option flags as bytes 6 to 8 of its data.
-  std::uint8_t bytes[12] = {};
-  std::memcpy(bytes + 6, r.options, sizeof r.options);
-  Send(dev, req, FWP_CAM_CONFIG, static_cast<std::uint8_t>(r.table), 0, bytes, sizeof bytes);
+  CamConfigData data{};
+  data.periodic = r.options[0];
+  data.absolute_master = r.options[1];
+  data.absolute_slave = r.options[2];
+  Send(dev, req, FWP_CAM_CONFIG, static_cast<std::uint8_t>(r.table), 0, &data, sizeof data);
 }
 
 void HandleCamPoint(DeviceContext& dev, IoRequest& req) {

@@ -62,7 +62,9 @@ CamPoint Segment(double a2, double a1, double a0, double end, double k, double b
 void LoadTable(Firmware& fw, std::uint32_t t, std::int32_t length, const std::vector<CamPoint>& points, bool periodic) {
   CamStore& cams = fw.Params().cam;
   ASSERT_EQ(cams.Init(t, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(points.size())), kOk);
-  ASSERT_EQ(cams.SetConfig(t, periodic ? 1u << 16 : 0u, 0), kOk);
+  CamConfigData config{};
+  config.periodic = periodic ? 1 : 0;
+  ASSERT_EQ(cams.SetConfig(t, config), kOk);
   for (std::size_t i = 0; i < points.size(); ++i) {
     std::uint32_t data[18];
     std::memcpy(data, &points[i], sizeof data);
@@ -425,7 +427,9 @@ TEST_F(Following, APhaseShiftAddsItsDistanceToTheGear) {
 TEST_F(Following, ACamFollowsItsTableAndHoldsIt) {
   LoadTable(card.fw(), 0, 20000, Identity(20000), false);
   // On the master's own positions.
-  ASSERT_EQ(card.fw().Params().cam.SetConfig(0, 1u << 24, 0), kOk);
+  CamConfigData config{};
+  config.absolute_master = 1;
+  ASSERT_EQ(card.fw().Params().cam.SetConfig(0, config), kOk);
   ASSERT_EQ(card.Command(1, Cam(0)), kOk);
   EXPECT_EQ(card.fw().Params().cam.table(0).info.in_use, 1);
   std::uint32_t data[18] = {};
