@@ -184,7 +184,17 @@ TEST_F(RobotE2E, TheHandWheelMovesTheRobotAlongItsJogAxisByTheTurnTimesTheRatio)
   ASSERT_EQ(Mvx_SetU32Property(rb_, MVX_PROP_RB_CSYS, 0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_SetU32Property(rb_, MVX_PROP_RB_JOG_AXIS, 1), MVX_SUCCESS);
   const std::vector<double> j0 = joints();
+  // The move that bent the robot keeps its mode until the idle cycle after
+  // the robot reads ready; the card refuses the wheel until then (the
+  // group's last error says so), and the request goes again.
   ASSERT_EQ(Mvx_RbSetExtDrive(rb_, 2), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] {
+    if (State() != kReady) return true;
+    if (Mvx_GetLastError(rb_) == MVX_ERR_GP_INVALID_STATE) {
+      EXPECT_EQ(Mvx_RbSetExtDrive(rb_, 2), MVX_SUCCESS);
+    }
+    return false;
+  }, 10000)) << Mvx_GetLastError(rb_);
   svctest::RunResult r = wheel("+2000");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_TRUE(svctest::WaitFor([&] { return joints()[1] == j0[1] + 6.0; }, 5000)) << joints()[1];
