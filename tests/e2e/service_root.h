@@ -16,6 +16,9 @@ class ServiceRoot {
  public:
   ServiceRoot() = default;
   ~ServiceRoot() {
+    // A service that has just reported its stop may still be on its way
+    // out (slowly under a sanitizer); only one that stays is left behind.
+    WaitFor([] { return LiveServices().empty(); }, 10000);
     const std::vector<pid_t> left = EndLeftServices();
     if (!left.empty()) {
       ADD_FAILURE() << left.size() << " service process(es) of the root still alive at the end (pid "
