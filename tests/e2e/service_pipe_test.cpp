@@ -86,19 +86,33 @@ class PipeServer : public ::testing::Test {
       EXPECT_EQ(WEXITSTATUS(status), 0);
     }
   }
-  // A client with the device open, as the driver library keeps one.
+  // A client with the device open, as the driver library keeps one, on a
+  // card whose firmware runs. The service reports running before the
+  // firmware's start-up cycles have passed (a command posted before them is
+  // cleared with the card memory), and until then the open answers the
+  // firmware down; so does a loaded machine's missed cycle. Either is asked
+  // again, as the driver library's users do.
   std::unique_ptr<platform::MessagePipe> OpenClient() {
     auto pipe = svctest::Connect(kCard);
     if (!pipe) return nullptr;
-    return Alive(*pipe) ? std::move(pipe) : nullptr;
+    bool up = false;
+    svctest::WaitFor([&] {
+      svctest::Reply r = svctest::DevOpen(*pipe, kCard);
+      if (!ServedInFull(r)) return true;  // ends the wait; not up
+      up = svctest::U32(r.data, 0x40) == 0;
+      return up;
+    });
+    return up ? std::move(pipe) : nullptr;
+  }
+  static bool ServedInFull(const svctest::Reply& r) {
+    return r.status == IpcStatus::kOk && r.data.size() == 72 && svctest::U32(r.data, 0x30) == 0xA8u;
   }
   // Served in full. The status may also say the firmware missed a cycle in
   // the 10 ms of the check, which a loaded machine can cause.
   static bool Alive(platform::MessagePipe& pipe) {
     svctest::Reply r = svctest::DevOpen(pipe, kCard);
     std::uint32_t status = svctest::U32(r.data, 0x40);
-    return r.status == IpcStatus::kOk && r.data.size() == 72 && (status == 0 || status == 0x800000D5u) &&
-           svctest::U32(r.data, 0x30) == 0xA8u;
+    return ServedInFull(r) && (status == 0 || status == 0x800000D5u);
   }
 
   svctest::ServiceRoot root_;  // before the card, which works under it

@@ -37,15 +37,15 @@ TEST(ServiceRun, ReportsItsStatusSequenceRunsTheFirmwareAndStopsWithZero) {
   ASSERT_TRUE(card.running());
 
   // The device open watches the firmware's cycle counter for 10 ms; status
-  // 0 says it advanced. A loaded machine may delay one tick past the
-  // window, so a few opens are allowed for it.
+  // 0 says it advanced. The firmware's start-up cycles, or a loaded machine,
+  // may hold it off past the window, so the open is asked again until then.
   auto pipe = svctest::Connect(card.number());
   ASSERT_NE(pipe, nullptr);
   svctest::Reply r;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  svctest::WaitFor([&] {
     r = svctest::DevOpen(*pipe, card.number());
-    if (r.status != platform::IpcStatus::kOk || svctest::U32(r.data, 0x40) == 0) break;
-  }
+    return r.status != platform::IpcStatus::kOk || svctest::U32(r.data, 0x40) == 0;
+  });
   ASSERT_EQ(r.status, platform::IpcStatus::kOk);
   ASSERT_EQ(r.data.size(), 72u);
   EXPECT_EQ(svctest::U32(r.data, 0x40), 0u);
