@@ -63,6 +63,23 @@ bool BrakingDue(const GroupRecord& G) {
 
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
 
+// The length a stretch scales a line's member moves by: for a line its
+// length as it is, which its path length truncates to whole pulses (scaled
+// by the truncated one, a short line would carry its members beyond the
+// whole cycles the stretch rounds to, and faster than the driving
+// velocity); for a direct move its largest member move.
+double StretchLength(const std::int32_t* d, int n, bool direct) {
+  double longest = 0.0;
+  double squares = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double c = std::abs(static_cast<double>(d[i]));
+    longest = std::max(longest, c);
+    if (i < 3) squares += c * c;
+  }
+  if (direct) return longest;
+  return std::max(n >= 4 ? std::abs(static_cast<double>(d[3])) : 0.0, std::sqrt(squares));
+}
+
 }  // namespace
 
 // ---- Look-ahead ----
@@ -130,12 +147,13 @@ void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool last_
     d[i] = TruncToI32(static_cast<double>(w.queued_end[i] - w.run_end[i]));
   }
   FwPathVector v;
-  if (c.segment_kind == GPCMD_MOVE_DIRECT) {
+  const bool direct = c.segment_kind == GPCMD_MOVE_DIRECT;
+  if (direct) {
     FwLineByMaxComponent(v, d, n);
   } else {
     FwLineByLength(v, d, n);
   }
-  const double o = v.length;
+  const double o = StretchLength(d, n, direct);
   const bool stretch =
       !last_of_run && G.ring.current_slot != G.lookahead.last_line_slot && o > 0.0001 && velocity > 0;
   const double h = stretch ? std::ceil(o * 1000.0 / velocity) * velocity * 0.001 : o;

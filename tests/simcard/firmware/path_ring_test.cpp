@@ -4,6 +4,7 @@
 // path, look-ahead braking, the queue status and the slot status.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "group_card.h"
 #include "path_card.h"
+#include "path_geometry.h"
 #include "simcard/firmware/path_ring.h"
 #include "simcard/protocol/fw_params.h"
 
@@ -872,6 +874,61 @@ TEST(PathRing, LookAheadStretchesSegmentsToWholeCyclesSoTheCruiseKeepsItsPulses)
   EXPECT_EQ(c.Position(1), sum[1]);
   EXPECT_EQ(done, 1);
 }
+
+// A short line stretched to whole cycles: it goes on along its own
+// direction by less than one cycle's travel at the driving velocity, and
+// the next line aims at the queued end again.
+struct StretchCase {
+  const char* name;
+  Profile p;
+  std::vector<std::vector<std::int32_t>> lines;
+};
+
+void PrintTo(const StretchCase& k, std::ostream* os) { *os << k.name; }
+
+class LookAheadStretch : public ::testing::TestWithParam<StretchCase> {};
+
+TEST_P(LookAheadStretch, AStretchedLineKeepsTheMembersWithinOneCycleOfTheirLines) {
+  const StretchCase& k = GetParam();
+  const int n = static_cast<int>(k.lines[0].size());
+  PathCard c;
+  std::vector<int> axes;
+  for (int m = 0; m < n; ++m) axes.push_back(m);
+  c.Form(0, axes);
+  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  c.QueueBlended(0, k.lines, k.p);
+  ASSERT_EQ(c.Move(0), kOk);
+  // One cycle's travel, and a pulse of truncation per member.
+  const double tol = k.p.vd / 1000.0 + std::sqrt(static_cast<double>(n));
+  c.TakeGroupEvents(0);
+  int done = 0;
+  for (int cycle = 0; cycle < 20000 && c.Moving(0); ++cycle) {
+    c.Tick();
+    if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+    Point x{};
+    for (int m = 0; m < n; ++m) x[m] = c.Position(m);
+    ASSERT_LE(DistanceToLines(x, k.lines), tol) << "cycle " << cycle << " at " << x[0] << " " << x[1] << " " << x[2];
+  }
+  ASSERT_FALSE(c.Moving(0)) << "the run did not end";
+  c.Tick(5);
+  if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+  for (int m = 0; m < n; ++m) {
+    std::int32_t sum = 0;
+    for (const auto& l : k.lines) sum += l[m];
+    EXPECT_EQ(c.Position(m), sum) << "member " << m;
+  }
+  EXPECT_EQ(done, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortLines, LookAheadStretch,
+    ::testing::Values(
+        // 5.83 pulses long, of path length 5, stretched to one cycle of
+        // 131.9 pulses.
+        StretchCase{"FivePulsesToOneCycle", {3507, 131900, 7048843, 7599084}, {{3, -5}, {-2785, 3185}}},
+        // 1.73 pulses long, of path length 1, stretched to one cycle of 8.
+        StretchCase{"OnePulseInThreeMembers", {1000, 8000, 100000, 100000}, {{1, 1, 1}, {4000, -3000, 2000}}}),
+    [](const ::testing::TestParamInfo<StretchCase>& i) { return std::string(i.param.name); });
 
 TEST(PathRing, LookAheadBrakesOnceFromTheDecelerationSlotToTheEnd) {
   LookAheadCard c;
