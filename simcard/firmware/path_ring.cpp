@@ -112,6 +112,32 @@ void GroupKernel::FindDecelSlot(int g, int last, int count) {
   la.decel_slot = i;
 }
 
+void GroupKernel::ReplanFromRest(int g) {
+  // The members reach a dwell at rest (or a braking brought them to rest
+  // before the run's end): what follows starts from rest as a motion of its
+  // own, planned on the length left, so that its ramp up and its braking
+  // fit in it. Carried on, the queue's plan would let the braking fall due
+  // during the ramp up and derive it from a velocity near the start
+  // velocity, the rest of the way crawled; a braking already due would
+  // hold the next segment at the end velocity, 0 for ever from rest. It
+  // brakes with the queue's own deceleration: the one a braking derived
+  // from the segment before says nothing of it, and is 0 when that segment
+  // already stood when the braking fell due.
+  GroupRecord& G = Group(g);
+  const PathRingCounters& R = G.ring;
+  G.flags &= ~GPF_STOP_PLANNED;
+  G.lookahead.deceleration = G.lookahead.programmed_deceleration;
+  FitLookAhead(g);
+  if ((G.flags & GPF_SPEED_ENTRY) == 0) return;
+  if (R.flags & kRingRangeBit) {
+    // The slots left in the last pass, after the current one.
+    const int left = (R.range_end - R.current_slot + kPathSlots) % kPathSlots;
+    if (left > 0) FindDecelSlot(g, R.range_end, left);
+  } else if (R.queued > 0) {
+    FindDecelSlot(g, R.last_slot, R.queued);
+  }
+}
+
 bool GroupKernel::BeforeDecelSlot(int g) const {
   const GroupRecord& G = Group(g);
   if ((G.flags & GPF_LOOKAHEAD) == 0 || (G.flags & GPF_SPEED_ENTRY) == 0) return false;
@@ -543,20 +569,11 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   // velocity, 0, in a segment before the last: carried on, it would hold
   // this one at rest for ever.
   const bool braked_to_rest = lookahead && !first && !IsDwell(sc) && G.lookahead.start_velocity <= 0 &&
-                              TruncToI32(prev.velocity) <= 0;
-  if (lookahead && (IsDwell(sc) || braked_to_rest) && (G.flags & GPF_STOP_PLANNED) &&
-      (G.flags & GPF_STOP_ON_SEGMENT_END) == 0 && (G.ring.flags & kRingRangeBit) == 0) {
-    // The final braking fell due before a dwell, which the members reach at
-    // rest (or came to rest early): what follows starts from rest as a
-    // motion of its own, planned on the length left (carried on, the
-    // braking would hold the next segment at the end velocity, 0 for ever
-    // from rest). It brakes with the queue's own deceleration: the one the
-    // braking derived from the segment before says nothing of it, and is 0
-    // when that segment already stood when the braking fell due.
-    G.flags &= ~GPF_STOP_PLANNED;
-    G.lookahead.deceleration = G.lookahead.programmed_deceleration;
-    FitLookAhead(g);
-    if (G.ring.queued > 0) FindDecelSlot(g, G.ring.last_slot, G.ring.queued);
+                              TruncToI32(prev.velocity) <= 0 && (G.flags & GPF_STOP_PLANNED) != 0;
+  // Passes of a range with more to come never brake.
+  const bool last_pass = (G.ring.flags & kRingRangeBit) == 0 || G.ring.repeat == 0;
+  if (lookahead && (IsDwell(sc) || braked_to_rest) && last_pass && (G.flags & GPF_STOP_ON_SEGMENT_END) == 0) {
+    ReplanFromRest(g);
   }
   // Under look-ahead the queue is one motion: up to the slot in which the
   // braking begins no segment decelerates, so none can stop or hand over.

@@ -4,6 +4,7 @@
 // path, look-ahead braking, the queue status and the slot status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "path_card.h"
 #include "path_geometry.h"
 #include "simcard/firmware/path_ring.h"
+#include "simcard/firmware/profile_math.h"
 #include "simcard/protocol/fw_params.h"
 
 namespace grouptest {
@@ -995,15 +997,17 @@ TEST(PathRing, ADwellInALookAheadQueueIsReachedAtRestAndHeld) {
   EXPECT_EQ(done, 1);
 }
 
-// A line, a dwell and a last line under look-ahead: the queue's braking
-// falls due before the dwell, and the last line then starts from rest and
-// must still travel its length.
+// A line, a dwell and a last line under look-ahead, run once or as a
+// repeated range: the last line starts from rest after the dwell and must
+// still travel its length, as a motion of its own whose length holds its
+// ramp up and its braking.
 struct DwellBrakingCase {
   const char* name;
   Profile p;
   std::vector<std::int32_t> first;
   std::int32_t dwell;  // cycles
   std::vector<std::int32_t> last;
+  int passes = 1;  // more than 1: the three slots as a range, repeated
 };
 
 void PrintTo(const DwellBrakingCase& k, std::ostream* os) { *os << k.name; }
@@ -1026,7 +1030,11 @@ TEST_P(LookAheadDwell, TheLineAfterADwellEndsTheRunOnItsSum) {
   c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
   c.Queue(0, Seg(k.last), sp);
   c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
-  ASSERT_EQ(c.Move(0), kOk);
+  if (k.passes > 1) {
+    ASSERT_EQ(c.MoveSel(0, 0, 2, static_cast<std::uint8_t>(k.passes - 1)), kOk);
+  } else {
+    ASSERT_EQ(c.Move(0), kOk);
+  }
   int done = 0;
   const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
   ASSERT_FALSE(c.Moving(0)) << "the run did not end";
@@ -1037,7 +1045,18 @@ TEST_P(LookAheadDwell, TheLineAfterADwellEndsTheRunOnItsSum) {
   int still = 0;
   for (std::size_t i = at + 1; i < run.size() && run[i].velocity == 0; ++i) ++still;
   EXPECT_EQ(still, k.dwell);
-  for (int m = 0; m < n; ++m) EXPECT_EQ(c.Position(m), k.first[m] + k.last[m]) << "member " << m;
+  // After the last dwell the line reaches the driving velocity that the
+  // look-ahead's fit gives its length, within a cycle's step of the ramp.
+  std::size_t after = run.size();
+  while (after > 0 && run[after - 1].index != 2) --after;
+  std::int32_t peak = 0;
+  for (std::size_t i = after; i < run.size(); ++i) peak = std::max(peak, run[i].velocity);
+  std::int32_t fitted = k.p.vd;
+  std::int32_t braking = 0;
+  FwFitSpeedToLength(k.p.vs, fitted, k.p.acc, k.p.dec, static_cast<std::int32_t>(LineCmd(k.last).path_length),
+                     braking);
+  EXPECT_GE(peak, fitted - k.p.acc / 1000);
+  for (int m = 0; m < n; ++m) EXPECT_EQ(c.Position(m), k.passes * (k.first[m] + k.last[m])) << "member " << m;
   EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
   EXPECT_EQ(done, 1);
 }
@@ -1053,7 +1072,15 @@ INSTANTIATE_TEST_SUITE_P(
         // in the very cycle the first line comes to rest, when it has no
         // velocity left to derive a deceleration from.
         DwellBrakingCase{"AsTheLineBeforeComesToRest", {0, 8000, 100000, 100000}, {3000, 0}, 5, {319, 0}},
-        DwellBrakingCase{"AsTheLineBeforeComesToRestForOneCycle", {0, 8000, 100000, 100000}, {3000, 0}, 1, {319, 0}}),
+        DwellBrakingCase{"AsTheLineBeforeComesToRestForOneCycle", {0, 8000, 100000, 100000}, {3000, 0}, 1, {319, 0}},
+        // The last line is as long as the braking distance: the braking
+        // falls due in its first cycle from rest.
+        DwellBrakingCase{"InTheFirstCycleAfterTheDwell", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}},
+        DwellBrakingCase{"InTheFirstCycleAfterTheDwellFromAStartVelocity", {1000, 8000, 100000, 100000}, {3000, 0}, 5,
+                         {400, 0}},
+        // The same in a range run three times: only its last pass brakes.
+        DwellBrakingCase{"AsTheLineBeforeComesToRestInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {319, 0}, 3},
+        DwellBrakingCase{"InTheFirstCycleAfterTheDwellInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}, 3}),
     [](const ::testing::TestParamInfo<DwellBrakingCase>& i) { return std::string(i.param.name); });
 
 TEST(PathRing, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
