@@ -153,7 +153,7 @@ bool GroupKernel::BeforeDecelSlot(int g) const {
   return ahead > 0 && ahead <= R.queued;
 }
 
-void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool last_of_run) {
+void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool ends_at_rest) {
   GroupRecord& G = Group(g);
   GroupCommandRecord& c = G.command[k];
   LookAheadWork& w = G.work;
@@ -181,7 +181,7 @@ void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool last_
   }
   const double o = StretchLength(d, n, direct);
   const bool stretch =
-      !last_of_run && G.ring.current_slot != G.lookahead.last_line_slot && o > 0.0001 && velocity > 0;
+      !ends_at_rest && G.ring.current_slot != G.lookahead.last_line_slot && o > 0.0001 && velocity > 0;
   const double h = stretch ? std::ceil(o * 1000.0 / velocity) * velocity * 0.001 : o;
   const std::int32_t length = stretch ? TruncToI32(h) : v.length;
   for (int i = 0; i < n; ++i) {
@@ -610,7 +610,9 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     }
     sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
   }
-  if (lookahead) StretchSegment(g, k, sb.driving_velocity, last);
+  // A segment that a dwell follows comes to rest on its queued end, where
+  // the dwell holds the members: it keeps no cruise across its end.
+  if (lookahead) StretchSegment(g, k, sb.driving_velocity, last || before_dwell);
 
   if (robot_segment) {
     if (!robot.SetupPathSegment(g, k, sb)) return false;

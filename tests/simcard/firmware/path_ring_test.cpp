@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -799,6 +800,7 @@ struct LookAheadCycle {
   std::int32_t pulses = 0;
   std::int32_t index = 0;  // current slot + 1
   bool braking = false;    // the final braking has been planned
+  std::array<std::int32_t, 3> at{};  // the first three axes' positions
 };
 
 std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
@@ -809,7 +811,8 @@ std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
     c.Tick();
     const GroupStatusBlock st = c.GroupStatus(g);
     braking = braking || (c.Record(g).flags & GPF_STOP_PLANNED) != 0;
-    run.push_back({st.command_velocity, st.cycle_pulses, st.path_index_plus1, braking});
+    run.push_back({st.command_velocity, st.cycle_pulses, st.path_index_plus1, braking,
+                   {c.Position(0), c.Position(1), c.Position(2)}});
     if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
   }
   for (int i = 0; i < 5; ++i) {
@@ -1038,13 +1041,15 @@ TEST_P(LookAheadDwell, TheLineAfterADwellEndsTheRunOnItsSum) {
   int done = 0;
   const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
   ASSERT_FALSE(c.Moving(0)) << "the run did not end";
-  // The members stand for the dwell's cycles between the lines.
+  // The members stand for the dwell's cycles between the lines, on the
+  // first line's queued end.
   std::size_t at = 0;
   while (at < run.size() && run[at].index != 2) ++at;
   ASSERT_LT(at, run.size());
   int still = 0;
   for (std::size_t i = at + 1; i < run.size() && run[i].velocity == 0; ++i) ++still;
   EXPECT_EQ(still, k.dwell);
+  for (int m = 0; m < n; ++m) EXPECT_EQ(run[at].at[m], k.first[m]) << "member " << m << " at the dwell";
   // After the last dwell the line reaches the driving velocity that the
   // look-ahead's fit gives its length, within a cycle's step of the ramp.
   std::size_t after = run.size();
@@ -1078,6 +1083,11 @@ INSTANTIATE_TEST_SUITE_P(
         DwellBrakingCase{"InTheFirstCycleAfterTheDwell", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}},
         DwellBrakingCase{"InTheFirstCycleAfterTheDwellFromAStartVelocity", {1000, 8000, 100000, 100000}, {3000, 0}, 5,
                          {400, 0}},
+        // A long line whose length is no whole number of cycles before the
+        // dwell, a short one after it: the dwell holds the members on the
+        // long line's end, and the short line is planned on its own length.
+        DwellBrakingCase{"AfterALongLineOfNoWholeCycles", {16061, 376678, 22773295, 27918218}, {11345, -11045}, 6,
+                         {410, -148}},
         // The same in a range run three times: only its last pass brakes.
         DwellBrakingCase{"AsTheLineBeforeComesToRestInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {319, 0}, 3},
         DwellBrakingCase{"InTheFirstCycleAfterTheDwellInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}, 3}),
