@@ -2,18 +2,22 @@
 // blends, stops and overlaps, dwells between them, T- and S-curves, runs with
 // look-ahead. Cycle by cycle the members stay on the programmed lines (an
 // overlap moves them within the two segments that overlap; look-ahead may
-// stretch a segment's end by one cycle of travel along its own line), and
-// every run ends exactly on the sum of its lines with one motion done.
+// stretch a segment's end by one cycle of travel along its own line), a
+// dwell holds them on the end of the line before it, and every run ends
+// exactly on the sum of its lines with one motion done. Under look-ahead the
+// run's last motion is not slower than its plan allows (see below).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "path_card.h"
 #include "path_geometry.h"
+#include "simcard/firmware/profile_math.h"
 #include "sweep.h"
 
 namespace grouptest {
@@ -54,6 +58,11 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     std::vector<Line> lines;
     Point at{};
     std::int32_t sum[3] = {};
+    // The slots queued, where each dwell holds the members, and the length
+    // queued after the last dwell.
+    int slots = 0;
+    std::vector<std::pair<int, Point>> dwells;
+    std::int64_t last_motion = 0;
     for (int k = 0; k < count; ++k) {
       std::vector<std::int32_t> d(members);
       const double reach = p.vd * rng.LogUniform(0.005, 0.05);
@@ -76,6 +85,8 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       AxisCommandRecord sp = base;
       if (l.mode == kTransitionBlend) sp.speed.decel_distance = 0;
       c.Queue(0, Seg(d, l.mode), sp);
+      ++slots;
+      last_motion += LineCmd(d).path_length;
       what += " (";
       for (int m = 0; m < members; ++m) what += (m ? " " : "") + std::to_string(d[m]);
       what += ")" + std::to_string(l.mode);
@@ -84,6 +95,8 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
         AxisCommandRecord dwell = base;
         dwell.speed.driving_velocity = static_cast<std::int32_t>(rng.Int(1, 30));
         c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
+        dwells.emplace_back(slots++, at);
+        last_motion = 0;
         what += " dwell " + std::to_string(dwell.speed.driving_velocity);
       }
     }
@@ -99,14 +112,23 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     c.TakeGroupEvents(0);
     int done = 0;
     bool ended = false;
+    const int last_dwell = dwells.empty() ? -1 : dwells.back().first;
+    std::int32_t last_peak = 0;
     for (int cycle = 0; cycle < 200000 && !ended; ++cycle) {
       const bool overlap_before = (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
       c.Tick();
       const bool overlap = overlap_before || (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
       if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
       ended = !c.Moving(0);
+      const GroupStatusBlock st = c.GroupStatus(0);
+      const int slot = st.path_index_plus1 - 1;
+      if (slot > last_dwell) last_peak = std::max(last_peak, st.command_velocity);
       Point x{};
       for (int m = 0; m < members; ++m) x[m] = c.Position(m);
+      for (const auto& [dwell, rest] : dwells) {
+        if (slot != dwell) continue;
+        for (int m = 0; m < members; ++m) ASSERT_EQ(x[m], rest[m]) << "cycle " << cycle << " member " << m << " in the dwell";
+      }
       double off = 1e18;
       for (std::size_t k = 0; k < lines.size(); ++k) {
         off = std::min(off, DistanceToSegment(x, lines[k].from, lines[k].d));
@@ -123,6 +145,22 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     EXPECT_EQ(done, 1);
     for (int m = 0; m < members; ++m) EXPECT_EQ(c.Position(m), sum[m]) << "member " << m;
     EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+    if (look_ahead) {
+      // The run's last motion, from its start or from its last dwell, runs
+      // the plan the look-ahead fits to its length: a driving velocity whose
+      // ramp up and braking fit in that length, the braking due once the
+      // length left is shorter than its distance. So it rises (from the
+      // start velocity at the start; from rest after a dwell, blending on
+      // from the dwell) until it reaches that velocity or the braking falls
+      // due, and peaks no lower, within one cycle's step of its ramp.
+      std::int32_t fitted = p.vd;
+      std::int32_t braking = 0;
+      FwFitSpeedToLength(p.vs, fitted, p.acc, p.dec, static_cast<std::int32_t>(last_motion), braking);
+      const double from = dwells.empty() ? p.vs : 0.0;
+      const double rise = static_cast<double>(std::max<std::int64_t>(0, last_motion - braking));
+      const double reach = std::min<double>(fitted, std::sqrt(from * from + 2.0 * p.acc * rise));
+      EXPECT_GE(last_peak, reach - p.acc / 1000.0) << "the peak velocity after the last dwell, or of the whole run";
+    }
     if (HasFailure()) return;  // the first failing case is enough
   }
 }
