@@ -1,6 +1,6 @@
 // The path ring over random queues: lines of two or three members joined by
 // blends, stops and overlaps, dwells between them, T- and S-curves, runs with
-// look-ahead. Cycle by cycle the members stay on the programmed lines (an
+// look-ahead, plain runs and repeated ranges. Cycle by cycle the members stay on the programmed lines (an
 // overlap moves them within the two segments that overlap; look-ahead may
 // stretch a segment's end by one cycle of travel along its own line), a
 // dwell holds them on the end of the line before it, and every run ends
@@ -101,8 +101,25 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       }
     }
     c.Queue(0, Kind(GPCMD_SPEED_ENTRY), base);
+    // Some runs take the whole queue as a selected range, two or three
+    // times: each pass runs the lines again from where the one before ended.
+    const int passes = rng.Chance(0.3) ? static_cast<int>(rng.Int(2, 3)) : 1;
+    const std::size_t queued_lines = lines.size();
+    for (int q = 1; q < passes; ++q) {
+      for (std::size_t k = 0; k < queued_lines; ++k) {
+        Line l = lines[k];
+        for (int m = 0; m < members; ++m) l.from[m] += q * sum[m];
+        lines.push_back(l);
+      }
+    }
+    if (passes > 1) what += " passes " + std::to_string(passes);
     SCOPED_TRACE(fwsweep::Where(seed, i) + ": " + what);
-    ASSERT_EQ(c.Move(0), MVX_SUCCESS);
+    if (passes > 1) {
+      ASSERT_EQ(c.MoveSel(0, 0, count - 1 + static_cast<int>(dwells.size()), static_cast<std::uint8_t>(passes - 1)),
+                MVX_SUCCESS);
+    } else {
+      ASSERT_EQ(c.Move(0), MVX_SUCCESS);
+    }
 
     // One pulse per member of truncation; look-ahead's stretch of one
     // cycle's travel. During an overlap each of the two segments truncates
@@ -114,6 +131,8 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     bool ended = false;
     const int last_dwell = dwells.empty() ? -1 : dwells.back().first;
     std::int32_t last_peak = 0;
+    int pass = 0;  // a return to an earlier slot is the next pass
+    int before = -1;
     for (int cycle = 0; cycle < 200000 && !ended; ++cycle) {
       const bool overlap_before = (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
       c.Tick();
@@ -122,12 +141,14 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       ended = !c.Moving(0);
       const GroupStatusBlock st = c.GroupStatus(0);
       const int slot = st.path_index_plus1 - 1;
-      if (slot > last_dwell) last_peak = std::max(last_peak, st.command_velocity);
+      if (slot < before) ++pass;
+      before = slot;
+      if (slot > last_dwell && pass == passes - 1) last_peak = std::max(last_peak, st.command_velocity);
       Point x{};
       for (int m = 0; m < members; ++m) x[m] = c.Position(m);
       for (const auto& [dwell, rest] : dwells) {
         if (slot != dwell) continue;
-        for (int m = 0; m < members; ++m) ASSERT_EQ(x[m], rest[m]) << "cycle " << cycle << " member " << m << " in the dwell";
+        for (int m = 0; m < members; ++m) ASSERT_EQ(x[m], rest[m] + pass * sum[m]) << "cycle " << cycle << " member " << m << " in the dwell";
       }
       double off = 1e18;
       for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -143,16 +164,17 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     c.Tick(5);
     if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
     EXPECT_EQ(done, 1);
-    for (int m = 0; m < members; ++m) EXPECT_EQ(c.Position(m), sum[m]) << "member " << m;
+    for (int m = 0; m < members; ++m) EXPECT_EQ(c.Position(m), passes * sum[m]) << "member " << m;
     EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
     if (look_ahead) {
-      // The run's last motion, from its start or from its last dwell, runs
-      // the plan the look-ahead fits to its length: a driving velocity whose
-      // ramp up and braking fit in that length, the braking due once the
-      // length left is shorter than its distance. So it rises (from the
-      // start velocity at the start; from rest after a dwell, blending on
-      // from the dwell) until it reaches that velocity or the braking falls
-      // due, and peaks no lower, within one cycle's step of its ramp.
+      // The run's last motion, from its start or from the last pass's last
+      // dwell, runs the plan the look-ahead fits to its length (a pass's):
+      // a driving velocity whose ramp up and braking fit in that length,
+      // the braking due once the length left is shorter than its distance.
+      // So it rises (from the start velocity at the start; from rest after
+      // a dwell, blending on from the dwell) until it reaches that velocity
+      // or the braking falls due, and peaks no lower, within one cycle's
+      // step of its ramp.
       std::int32_t fitted = p.vd;
       std::int32_t braking = 0;
       FwFitSpeedToLength(p.vs, fitted, p.acc, p.dec, static_cast<std::int32_t>(last_motion), braking);
