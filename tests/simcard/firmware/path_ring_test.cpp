@@ -1093,34 +1093,62 @@ INSTANTIATE_TEST_SUITE_P(
         DwellBrakingCase{"InTheFirstCycleAfterTheDwellInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}, 3}),
     [](const ::testing::TestParamInfo<DwellBrakingCase>& i) { return std::string(i.param.name); });
 
-TEST(PathRing, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
-  // Stretched to whole cycles of 225 pulses, the lines leave the queue's
-  // remaining length short of what the members still travel, until the
-  // next line takes the stretch back: the braking planned on it comes to
-  // rest (end velocity 0) at the end of the third line.
+// Stretched to whole cycles, the lines leave the queue's remaining length
+// short of what the members still travel, until the next line takes the
+// stretch back: a braking planned on it can come to rest (end velocity 0)
+// before the run's last segment, which must then still run to its end.
+struct EarlyRestCase {
+  const char* name;
+  Profile p;
+  std::vector<std::vector<std::int32_t>> lines;
+  int passes = 1;  // more than 1: the lines as a range, repeated
+};
+
+void PrintTo(const EarlyRestCase& k, std::ostream* os) { *os << k.name; }
+
+class LookAheadEarlyRest : public ::testing::TestWithParam<EarlyRestCase> {};
+
+TEST_P(LookAheadEarlyRest, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
+  const EarlyRestCase& k = GetParam();
   PathCard c;
   c.Form(0, {0, 1});
   ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
-  const Profile p{0, 225023, 8377197, 8079023};
-  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  AxisCommandRecord sp = MoveCmd(0, 1, k.p);
   sp.speed.decel_distance = 0;
-  const std::vector<std::vector<std::int32_t>> lines = {{283, -422}, {5382, -4120}, {-607, 1396}, {-196, -395}};
   std::int32_t sum[2] = {};
-  for (const auto& l : lines) {
+  for (const auto& l : k.lines) {
     c.Queue(0, Seg(l), sp);
     sum[0] += l[0];
     sum[1] += l[1];
   }
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, p));
-  ASSERT_EQ(c.Move(0), kOk);
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
+  if (k.passes > 1) {
+    const int last = static_cast<int>(k.lines.size()) - 1;
+    ASSERT_EQ(c.MoveSel(0, 0, last, static_cast<std::uint8_t>(k.passes - 1)), kOk);
+  } else {
+    ASSERT_EQ(c.Move(0), kOk);
+  }
   int done = 0;
   RunLookAhead(c, 0, &done);
   ASSERT_FALSE(c.Moving(0)) << "the run did not end";
-  EXPECT_EQ(c.Position(0), sum[0]);
-  EXPECT_EQ(c.Position(1), sum[1]);
+  EXPECT_EQ(c.Position(0), k.passes * sum[0]);
+  EXPECT_EQ(c.Position(1), k.passes * sum[1]);
   EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
   EXPECT_EQ(done, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Braking, LookAheadEarlyRest,
+    ::testing::Values(
+        // Cycles of 225 pulses: the braking comes to rest at the end of the
+        // third line.
+        EarlyRestCase{"InAPlainRun", {0, 225023, 8377197, 8079023}, {{283, -422}, {5382, -4120}, {-607, 1396}, {-196, -395}}},
+        // In the last of two passes of a range (sweep seed 52 case 869).
+        EarlyRestCase{"InARangesLastPass",
+                      {0, 37256, 5467694, 903523},
+                      {{412, -1273}, {-19, -10}, {-103, 25}, {-327, -178}, {90, -230}, {37, 20}},
+                      2}),
+    [](const ::testing::TestParamInfo<EarlyRestCase>& i) { return std::string(i.param.name); });
 
 TEST(PathRing, ARepeatedRangeUnderLookAheadBrakesOnItsLastPassOnly) {
   LookAheadCard c;
