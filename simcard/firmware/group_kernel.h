@@ -138,9 +138,9 @@ class GroupKernel {
   // slot `last` back over `count` slots.
   void FitLookAhead(int group);
   void FindDecelSlot(int group, int last, int count);
-  // A look-ahead run that stands within the run (at a dwell, or after a
-  // braking that came to rest early): the rest is planned again from rest
-  // on the length left.
+  // A look-ahead run whose members come to rest before its end (at a
+  // dwell, or after a braking that came to rest early): what is left is
+  // planned again from rest on the length left.
   void ReplanFromRest(int group);
   // Whether the running slot lies before the look-ahead's deceleration slot
   // (there the path blends on without decelerating).

@@ -570,7 +570,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   // this one at rest for ever.
   const bool braked_to_rest = lookahead && !first && !IsDwell(sc) && G.lookahead.start_velocity <= 0 &&
                               TruncToI32(prev.velocity) <= 0 && (G.flags & GPF_STOP_PLANNED) != 0;
-  // Passes of a range with more to come never brake.
+  // Passes of a range with more to come never brake: they keep the plan.
   const bool last_pass = (G.ring.flags & kRingRangeBit) == 0 || G.ring.repeat == 0;
   if (lookahead && (IsDwell(sc) || braked_to_rest) && last_pass && (G.flags & GPF_STOP_ON_SEGMENT_END) == 0) {
     ReplanFromRest(g);
