@@ -138,14 +138,19 @@ class GroupKernel {
   // slot `last` back over `count` slots.
   void FitLookAhead(int group);
   void FindDecelSlot(int group, int last, int count);
+  // A look-ahead run whose members come to rest before its end (at a
+  // dwell, or after a braking that came to rest early): what is left is
+  // planned again from rest on the length left.
+  void ReplanFromRest(int group);
   // Whether the running slot lies before the look-ahead's deceleration slot
   // (there the path blends on without decelerating).
   bool BeforeDecelSlot(int group) const;
   // A line or direct move under look-ahead in channel k's command copy:
   // aimed from where the run stands at the segment's queued end and, unless
-  // it ends the run or is the last line queued, lengthened to a whole
-  // number of cycles at `velocity` so that no cycle is cut short at its end.
-  void StretchSegment(int group, int channel_index, std::int32_t velocity, bool last_of_run);
+  // it ends at rest (the run's last, or one a dwell follows) or is the last
+  // line queued, lengthened to a whole number of cycles at `velocity` so
+  // that no cycle is cut short at its end.
+  void StretchSegment(int group, int channel_index, std::int32_t velocity, bool ends_at_rest);
   // The set-up of a queued segment of a plain group in channel k by its
   // kind; a kind without a set-up runs as a dwell of no time.
   void SetupPlainSegment(int group, int channel_index, std::uint8_t kind);

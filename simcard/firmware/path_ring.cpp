@@ -63,6 +63,23 @@ bool BrakingDue(const GroupRecord& G) {
 
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
 
+// The length a stretch scales a line's member moves by: for a line its
+// length as it is, which its path length truncates to whole pulses (scaled
+// by the truncated one, a short line would carry its members beyond the
+// whole cycles the stretch rounds to, and faster than the driving
+// velocity); for a direct move its largest member move.
+double StretchLength(const std::int32_t* d, int n, bool direct) {
+  double longest = 0.0;
+  double squares = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double c = std::abs(static_cast<double>(d[i]));
+    longest = std::max(longest, c);
+    if (i < 3) squares += c * c;
+  }
+  if (direct) return longest;
+  return std::max(n >= 4 ? std::abs(static_cast<double>(d[3])) : 0.0, std::sqrt(squares));
+}
+
 }  // namespace
 
 // ---- Look-ahead ----
@@ -95,6 +112,32 @@ void GroupKernel::FindDecelSlot(int g, int last, int count) {
   la.decel_slot = i;
 }
 
+void GroupKernel::ReplanFromRest(int g) {
+  // The members reach a dwell at rest (or a braking brought them to rest
+  // before the run's end): what follows starts from rest as a motion of its
+  // own, planned on the length left, so that its ramp up and its braking
+  // fit in it. Carried on, the queue's plan would let the braking fall due
+  // during the ramp up and derive it from a velocity near the start
+  // velocity, the rest of the way crawled; a braking already due would
+  // hold the next segment at the end velocity, 0 for ever from rest. It
+  // brakes with the queue's own deceleration: the one a braking derived
+  // from the segment before says nothing of it, and is 0 when that segment
+  // already stood when the braking fell due.
+  GroupRecord& G = Group(g);
+  const PathRingCounters& R = G.ring;
+  G.flags &= ~GPF_STOP_PLANNED;
+  G.lookahead.deceleration = G.lookahead.programmed_deceleration;
+  FitLookAhead(g);
+  if ((G.flags & GPF_SPEED_ENTRY) == 0) return;
+  if (R.flags & kRingRangeBit) {
+    // The slots left in the last pass, after the current one.
+    const int left = (R.range_end - R.current_slot + kPathSlots) % kPathSlots;
+    if (left > 0) FindDecelSlot(g, R.range_end, left);
+  } else if (R.queued > 0) {
+    FindDecelSlot(g, R.last_slot, R.queued);
+  }
+}
+
 bool GroupKernel::BeforeDecelSlot(int g) const {
   const GroupRecord& G = Group(g);
   if ((G.flags & GPF_LOOKAHEAD) == 0 || (G.flags & GPF_SPEED_ENTRY) == 0) return false;
@@ -110,7 +153,7 @@ bool GroupKernel::BeforeDecelSlot(int g) const {
   return ahead > 0 && ahead <= R.queued;
 }
 
-void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool last_of_run) {
+void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool ends_at_rest) {
   GroupRecord& G = Group(g);
   GroupCommandRecord& c = G.command[k];
   LookAheadWork& w = G.work;
@@ -130,14 +173,15 @@ void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool last_
     d[i] = TruncToI32(static_cast<double>(w.queued_end[i] - w.run_end[i]));
   }
   FwPathVector v;
-  if (c.segment_kind == GPCMD_MOVE_DIRECT) {
+  const bool direct = c.segment_kind == GPCMD_MOVE_DIRECT;
+  if (direct) {
     FwLineByMaxComponent(v, d, n);
   } else {
     FwLineByLength(v, d, n);
   }
-  const double o = v.length;
+  const double o = StretchLength(d, n, direct);
   const bool stretch =
-      !last_of_run && G.ring.current_slot != G.lookahead.last_line_slot && o > 0.0001 && velocity > 0;
+      !ends_at_rest && G.ring.current_slot != G.lookahead.last_line_slot && o > 0.0001 && velocity > 0;
   const double h = stretch ? std::ceil(o * 1000.0 / velocity) * velocity * 0.001 : o;
   const std::int32_t length = stretch ? TruncToI32(h) : v.length;
   for (int i = 0; i < n; ++i) {
@@ -525,20 +569,11 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   // velocity, 0, in a segment before the last: carried on, it would hold
   // this one at rest for ever.
   const bool braked_to_rest = lookahead && !first && !IsDwell(sc) && G.lookahead.start_velocity <= 0 &&
-                              TruncToI32(prev.velocity) <= 0;
-  if (lookahead && (IsDwell(sc) || braked_to_rest) && (G.flags & GPF_STOP_PLANNED) &&
-      (G.flags & GPF_STOP_ON_SEGMENT_END) == 0 && (G.ring.flags & kRingRangeBit) == 0) {
-    // The final braking fell due before a dwell, which the members reach at
-    // rest (or came to rest early): what follows starts from rest as a
-    // motion of its own, planned on the length left (carried on, the
-    // braking would hold the next segment at the end velocity, 0 for ever
-    // from rest). It brakes with the queue's own deceleration: the one the
-    // braking derived from the segment before says nothing of it, and is 0
-    // when that segment already stood when the braking fell due.
-    G.flags &= ~GPF_STOP_PLANNED;
-    G.lookahead.deceleration = G.lookahead.programmed_deceleration;
-    FitLookAhead(g);
-    if (G.ring.queued > 0) FindDecelSlot(g, G.ring.last_slot, G.ring.queued);
+                              TruncToI32(prev.velocity) <= 0 && (G.flags & GPF_STOP_PLANNED) != 0;
+  // Passes of a range with more to come never brake: they keep the plan.
+  const bool last_pass = (G.ring.flags & kRingRangeBit) == 0 || G.ring.repeat == 0;
+  if (lookahead && (IsDwell(sc) || braked_to_rest) && last_pass && (G.flags & GPF_STOP_ON_SEGMENT_END) == 0) {
+    ReplanFromRest(g);
   }
   // Under look-ahead the queue is one motion: up to the slot in which the
   // braking begins no segment decelerates, so none can stop or hand over.
@@ -575,7 +610,9 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     }
     sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
   }
-  if (lookahead) StretchSegment(g, k, sb.driving_velocity, last);
+  // A segment that a dwell follows comes to rest on its queued end, where
+  // the dwell holds the members: it keeps no cruise across its end.
+  if (lookahead) StretchSegment(g, k, sb.driving_velocity, last || before_dwell);
 
   if (robot_segment) {
     if (!robot.SetupPathSegment(g, k, sb)) return false;

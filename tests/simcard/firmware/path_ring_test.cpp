@@ -4,6 +4,9 @@
 // path, look-ahead braking, the queue status and the slot status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <set>
@@ -12,7 +15,9 @@
 
 #include "group_card.h"
 #include "path_card.h"
+#include "path_geometry.h"
 #include "simcard/firmware/path_ring.h"
+#include "simcard/firmware/profile_math.h"
 #include "simcard/protocol/fw_params.h"
 
 namespace grouptest {
@@ -795,6 +800,7 @@ struct LookAheadCycle {
   std::int32_t pulses = 0;
   std::int32_t index = 0;  // current slot + 1
   bool braking = false;    // the final braking has been planned
+  std::array<std::int32_t, 3> at{};  // the first three axes' positions
 };
 
 std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
@@ -805,7 +811,8 @@ std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
     c.Tick();
     const GroupStatusBlock st = c.GroupStatus(g);
     braking = braking || (c.Record(g).flags & GPF_STOP_PLANNED) != 0;
-    run.push_back({st.command_velocity, st.cycle_pulses, st.path_index_plus1, braking});
+    run.push_back({st.command_velocity, st.cycle_pulses, st.path_index_plus1, braking,
+                   {c.Position(0), c.Position(1), c.Position(2)}});
     if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
   }
   for (int i = 0; i < 5; ++i) {
@@ -873,6 +880,61 @@ TEST(PathRing, LookAheadStretchesSegmentsToWholeCyclesSoTheCruiseKeepsItsPulses)
   EXPECT_EQ(done, 1);
 }
 
+// A short line stretched to whole cycles: it goes on along its own
+// direction by less than one cycle's travel at the driving velocity, and
+// the next line aims at the queued end again.
+struct StretchCase {
+  const char* name;
+  Profile p;
+  std::vector<std::vector<std::int32_t>> lines;
+};
+
+void PrintTo(const StretchCase& k, std::ostream* os) { *os << k.name; }
+
+class LookAheadStretch : public ::testing::TestWithParam<StretchCase> {};
+
+TEST_P(LookAheadStretch, AStretchedLineKeepsTheMembersWithinOneCycleOfTheirLines) {
+  const StretchCase& k = GetParam();
+  const int n = static_cast<int>(k.lines[0].size());
+  PathCard c;
+  std::vector<int> axes;
+  for (int m = 0; m < n; ++m) axes.push_back(m);
+  c.Form(0, axes);
+  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  c.QueueBlended(0, k.lines, k.p);
+  ASSERT_EQ(c.Move(0), kOk);
+  // One cycle's travel, and a pulse of truncation per member.
+  const double tol = k.p.vd / 1000.0 + std::sqrt(static_cast<double>(n));
+  c.TakeGroupEvents(0);
+  int done = 0;
+  for (int cycle = 0; cycle < 20000 && c.Moving(0); ++cycle) {
+    c.Tick();
+    if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+    Point x{};
+    for (int m = 0; m < n; ++m) x[m] = c.Position(m);
+    ASSERT_LE(DistanceToLines(x, k.lines), tol) << "cycle " << cycle << " at " << x[0] << " " << x[1] << " " << x[2];
+  }
+  ASSERT_FALSE(c.Moving(0)) << "the run did not end";
+  c.Tick(5);
+  if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
+  for (int m = 0; m < n; ++m) {
+    std::int32_t sum = 0;
+    for (const auto& l : k.lines) sum += l[m];
+    EXPECT_EQ(c.Position(m), sum) << "member " << m;
+  }
+  EXPECT_EQ(done, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortLines, LookAheadStretch,
+    ::testing::Values(
+        // 5.83 pulses long, of path length 5, stretched to one cycle of
+        // 131.9 pulses.
+        StretchCase{"FivePulsesToOneCycle", {3507, 131900, 7048843, 7599084}, {{3, -5}, {-2785, 3185}}},
+        // 1.73 pulses long, of path length 1, stretched to one cycle of 8.
+        StretchCase{"OnePulseInThreeMembers", {1000, 8000, 100000, 100000}, {{1, 1, 1}, {4000, -3000, 2000}}}),
+    [](const ::testing::TestParamInfo<StretchCase>& i) { return std::string(i.param.name); });
+
 TEST(PathRing, LookAheadBrakesOnceFromTheDecelerationSlotToTheEnd) {
   LookAheadCard c;
   // Each segment asks for a deceleration of its own: before the slot the
@@ -938,15 +1000,17 @@ TEST(PathRing, ADwellInALookAheadQueueIsReachedAtRestAndHeld) {
   EXPECT_EQ(done, 1);
 }
 
-// A line, a dwell and a last line under look-ahead: the queue's braking
-// falls due before the dwell, and the last line then starts from rest and
-// must still travel its length.
+// A line, a dwell and a last line under look-ahead, run once or as a
+// repeated range: the last line starts from rest after the dwell and must
+// still travel its length, as a motion of its own whose length holds its
+// ramp up and its braking.
 struct DwellBrakingCase {
   const char* name;
   Profile p;
   std::vector<std::int32_t> first;
   std::int32_t dwell;  // cycles
   std::vector<std::int32_t> last;
+  int passes = 1;  // more than 1: the three slots as a range, repeated
 };
 
 void PrintTo(const DwellBrakingCase& k, std::ostream* os) { *os << k.name; }
@@ -969,18 +1033,35 @@ TEST_P(LookAheadDwell, TheLineAfterADwellEndsTheRunOnItsSum) {
   c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
   c.Queue(0, Seg(k.last), sp);
   c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
-  ASSERT_EQ(c.Move(0), kOk);
+  if (k.passes > 1) {
+    ASSERT_EQ(c.MoveSel(0, 0, 2, static_cast<std::uint8_t>(k.passes - 1)), kOk);
+  } else {
+    ASSERT_EQ(c.Move(0), kOk);
+  }
   int done = 0;
   const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
   ASSERT_FALSE(c.Moving(0)) << "the run did not end";
-  // The members stand for the dwell's cycles between the lines.
+  // The members stand for the dwell's cycles between the lines, on the
+  // first line's queued end.
   std::size_t at = 0;
   while (at < run.size() && run[at].index != 2) ++at;
   ASSERT_LT(at, run.size());
   int still = 0;
   for (std::size_t i = at + 1; i < run.size() && run[i].velocity == 0; ++i) ++still;
   EXPECT_EQ(still, k.dwell);
-  for (int m = 0; m < n; ++m) EXPECT_EQ(c.Position(m), k.first[m] + k.last[m]) << "member " << m;
+  for (int m = 0; m < n; ++m) EXPECT_EQ(run[at].at[m], k.first[m]) << "member " << m << " at the dwell";
+  // After the last dwell the line reaches the driving velocity that the
+  // look-ahead's fit gives its length, within a cycle's step of the ramp.
+  std::size_t after = run.size();
+  while (after > 0 && run[after - 1].index != 2) --after;
+  std::int32_t peak = 0;
+  for (std::size_t i = after; i < run.size(); ++i) peak = std::max(peak, run[i].velocity);
+  std::int32_t fitted = k.p.vd;
+  std::int32_t braking = 0;
+  FwFitSpeedToLength(k.p.vs, fitted, k.p.acc, k.p.dec, static_cast<std::int32_t>(LineCmd(k.last).path_length),
+                     braking);
+  EXPECT_GE(peak, fitted - k.p.acc / 1000);
+  for (int m = 0; m < n; ++m) EXPECT_EQ(c.Position(m), k.passes * (k.first[m] + k.last[m])) << "member " << m;
   EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
   EXPECT_EQ(done, 1);
 }
@@ -996,37 +1077,78 @@ INSTANTIATE_TEST_SUITE_P(
         // in the very cycle the first line comes to rest, when it has no
         // velocity left to derive a deceleration from.
         DwellBrakingCase{"AsTheLineBeforeComesToRest", {0, 8000, 100000, 100000}, {3000, 0}, 5, {319, 0}},
-        DwellBrakingCase{"AsTheLineBeforeComesToRestForOneCycle", {0, 8000, 100000, 100000}, {3000, 0}, 1, {319, 0}}),
+        DwellBrakingCase{"AsTheLineBeforeComesToRestForOneCycle", {0, 8000, 100000, 100000}, {3000, 0}, 1, {319, 0}},
+        // The last line is as long as the braking distance: the braking
+        // falls due in its first cycle from rest.
+        DwellBrakingCase{"InTheFirstCycleAfterTheDwell", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}},
+        DwellBrakingCase{"InTheFirstCycleAfterTheDwellFromAStartVelocity", {1000, 8000, 100000, 100000}, {3000, 0}, 5,
+                         {400, 0}},
+        // A long line whose length is no whole number of cycles before the
+        // dwell, a short one after it: the dwell holds the members on the
+        // long line's end, and the short line is planned on its own length.
+        DwellBrakingCase{"AfterALongLineOfNoWholeCycles", {16061, 376678, 22773295, 27918218}, {11345, -11045}, 6,
+                         {410, -148}},
+        // The same in a range run three times: only its last pass brakes.
+        DwellBrakingCase{"AsTheLineBeforeComesToRestInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {319, 0}, 3},
+        DwellBrakingCase{"InTheFirstCycleAfterTheDwellInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}, 3}),
     [](const ::testing::TestParamInfo<DwellBrakingCase>& i) { return std::string(i.param.name); });
 
-TEST(PathRing, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
-  // Stretched to whole cycles of 225 pulses, the lines leave the queue's
-  // remaining length short of what the members still travel, until the
-  // next line takes the stretch back: the braking planned on it comes to
-  // rest (end velocity 0) at the end of the third line.
+// Stretched to whole cycles, the lines leave the queue's remaining length
+// short of what the members still travel, until the next line takes the
+// stretch back: a braking planned on it can come to rest (end velocity 0)
+// before the run's last segment, which must then still run to its end.
+struct EarlyRestCase {
+  const char* name;
+  Profile p;
+  std::vector<std::vector<std::int32_t>> lines;
+  int passes = 1;  // more than 1: the lines as a range, repeated
+};
+
+void PrintTo(const EarlyRestCase& k, std::ostream* os) { *os << k.name; }
+
+class LookAheadEarlyRest : public ::testing::TestWithParam<EarlyRestCase> {};
+
+TEST_P(LookAheadEarlyRest, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
+  const EarlyRestCase& k = GetParam();
   PathCard c;
   c.Form(0, {0, 1});
   ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
-  const Profile p{0, 225023, 8377197, 8079023};
-  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  AxisCommandRecord sp = MoveCmd(0, 1, k.p);
   sp.speed.decel_distance = 0;
-  const std::vector<std::vector<std::int32_t>> lines = {{283, -422}, {5382, -4120}, {-607, 1396}, {-196, -395}};
   std::int32_t sum[2] = {};
-  for (const auto& l : lines) {
+  for (const auto& l : k.lines) {
     c.Queue(0, Seg(l), sp);
     sum[0] += l[0];
     sum[1] += l[1];
   }
-  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, p));
-  ASSERT_EQ(c.Move(0), kOk);
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
+  if (k.passes > 1) {
+    const int last = static_cast<int>(k.lines.size()) - 1;
+    ASSERT_EQ(c.MoveSel(0, 0, last, static_cast<std::uint8_t>(k.passes - 1)), kOk);
+  } else {
+    ASSERT_EQ(c.Move(0), kOk);
+  }
   int done = 0;
   RunLookAhead(c, 0, &done);
   ASSERT_FALSE(c.Moving(0)) << "the run did not end";
-  EXPECT_EQ(c.Position(0), sum[0]);
-  EXPECT_EQ(c.Position(1), sum[1]);
+  EXPECT_EQ(c.Position(0), k.passes * sum[0]);
+  EXPECT_EQ(c.Position(1), k.passes * sum[1]);
   EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
   EXPECT_EQ(done, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Braking, LookAheadEarlyRest,
+    ::testing::Values(
+        // Cycles of 225 pulses: the braking comes to rest at the end of the
+        // third line.
+        EarlyRestCase{"InAPlainRun", {0, 225023, 8377197, 8079023}, {{283, -422}, {5382, -4120}, {-607, 1396}, {-196, -395}}},
+        // In the last of two passes of a range (sweep seed 52 case 869).
+        EarlyRestCase{"InARangesLastPass",
+                      {0, 37256, 5467694, 903523},
+                      {{412, -1273}, {-19, -10}, {-103, 25}, {-327, -178}, {90, -230}, {37, 20}},
+                      2}),
+    [](const ::testing::TestParamInfo<EarlyRestCase>& i) { return std::string(i.param.name); });
 
 TEST(PathRing, ARepeatedRangeUnderLookAheadBrakesOnItsLastPassOnly) {
   LookAheadCard c;

@@ -1,56 +1,27 @@
 // The path ring over random queues: lines of two or three members joined by
 // blends, stops and overlaps, dwells between them, T- and S-curves, runs with
-// look-ahead. Cycle by cycle the members stay on the programmed lines (an
+// look-ahead, plain runs and repeated ranges. Cycle by cycle the members stay on the programmed lines (an
 // overlap moves them within the two segments that overlap; look-ahead may
-// stretch a segment's end by one cycle of travel along its own line), and
-// every run ends exactly on the sum of its lines with one motion done.
+// stretch a segment's end by one cycle of travel along its own line), a
+// dwell holds them on the end of the line before it, and every run ends
+// exactly on the sum of its lines with one motion done. Under look-ahead the
+// run's last motion is not slower than its plan allows (see below).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "path_card.h"
+#include "path_geometry.h"
+#include "simcard/firmware/profile_math.h"
 #include "sweep.h"
 
 namespace grouptest {
 namespace {
-
-using Point = std::array<double, 3>;
-
-double Dot(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Point Sub(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double Norm(const Point& a) { return std::sqrt(Dot(a, a)); }
-
-double DistanceToSegment(const Point& x, const Point& from, const Point& d) {
-  const double len2 = Dot(d, d);
-  const double t = len2 > 0 ? std::clamp(Dot(Sub(x, from), d) / len2, 0.0, 1.0) : 0.0;
-  return Norm(Sub(x, {from[0] + t * d[0], from[1] + t * d[1], from[2] + t * d[2]}));
-}
-
-Point Add(const Point& a, const Point& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-
-// Distance of x from the parallelogram from + a d + b e, a and b in [0, 1]:
-// where two overlapping segments together may put the members. Its nearest
-// point is the projection when that falls inside, else on an edge.
-double DistanceToOverlap(const Point& x, const Point& from, const Point& d, const Point& e) {
-  const Point w = Sub(x, from);
-  const double dd = Dot(d, d), de = Dot(d, e), ee = Dot(e, e);
-  const double det = dd * ee - de * de;
-  if (det > 1e-9 * dd * ee) {
-    const double a = (ee * Dot(d, w) - de * Dot(e, w)) / det;
-    const double b = (dd * Dot(e, w) - de * Dot(d, w)) / det;
-    if (a >= 0.0 && a <= 1.0 && b >= 0.0 && b <= 1.0) {
-      return Norm(Sub(w, {a * d[0] + b * e[0], a * d[1] + b * e[1], a * d[2] + b * e[2]}));
-    }
-  }
-  // Outside, or parallel segments (whose sum runs along one line).
-  return std::min({DistanceToSegment(x, from, d), DistanceToSegment(x, from, e),
-                   DistanceToSegment(x, Add(from, d), e), DistanceToSegment(x, Add(from, e), d)});
-}
 
 struct Line {
   Point from{};
@@ -87,6 +58,11 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     std::vector<Line> lines;
     Point at{};
     std::int32_t sum[3] = {};
+    // The slots queued, where each dwell holds the members, and the length
+    // queued after the last dwell.
+    int slots = 0;
+    std::vector<std::pair<int, Point>> dwells;
+    std::int64_t last_motion = 0;
     for (int k = 0; k < count; ++k) {
       std::vector<std::int32_t> d(members);
       const double reach = p.vd * rng.LogUniform(0.005, 0.05);
@@ -109,6 +85,8 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       AxisCommandRecord sp = base;
       if (l.mode == kTransitionBlend) sp.speed.decel_distance = 0;
       c.Queue(0, Seg(d, l.mode), sp);
+      ++slots;
+      last_motion += LineCmd(d).path_length;
       what += " (";
       for (int m = 0; m < members; ++m) what += (m ? " " : "") + std::to_string(d[m]);
       what += ")" + std::to_string(l.mode);
@@ -117,12 +95,31 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
         AxisCommandRecord dwell = base;
         dwell.speed.driving_velocity = static_cast<std::int32_t>(rng.Int(1, 30));
         c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
+        dwells.emplace_back(slots++, at);
+        last_motion = 0;
         what += " dwell " + std::to_string(dwell.speed.driving_velocity);
       }
     }
     c.Queue(0, Kind(GPCMD_SPEED_ENTRY), base);
+    // Some runs take the whole queue as a selected range, two or three
+    // times: each pass runs the lines again from where the one before ended.
+    const int passes = rng.Chance(0.3) ? static_cast<int>(rng.Int(2, 3)) : 1;
+    const std::size_t queued_lines = lines.size();
+    for (int q = 1; q < passes; ++q) {
+      for (std::size_t k = 0; k < queued_lines; ++k) {
+        Line l = lines[k];
+        for (int m = 0; m < members; ++m) l.from[m] += q * sum[m];
+        lines.push_back(l);
+      }
+    }
+    if (passes > 1) what += " passes " + std::to_string(passes);
     SCOPED_TRACE(fwsweep::Where(seed, i) + ": " + what);
-    ASSERT_EQ(c.Move(0), MVX_SUCCESS);
+    if (passes > 1) {
+      ASSERT_EQ(c.MoveSel(0, 0, count - 1 + static_cast<int>(dwells.size()), static_cast<std::uint8_t>(passes - 1)),
+                MVX_SUCCESS);
+    } else {
+      ASSERT_EQ(c.Move(0), MVX_SUCCESS);
+    }
 
     // One pulse per member of truncation; look-ahead's stretch of one
     // cycle's travel. During an overlap each of the two segments truncates
@@ -132,14 +129,27 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     c.TakeGroupEvents(0);
     int done = 0;
     bool ended = false;
+    const int last_dwell = dwells.empty() ? -1 : dwells.back().first;
+    std::int32_t last_peak = 0;
+    int pass = 0;  // a return to an earlier slot is the next pass
+    int before = -1;
     for (int cycle = 0; cycle < 200000 && !ended; ++cycle) {
       const bool overlap_before = (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
       c.Tick();
       const bool overlap = overlap_before || (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
       if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
       ended = !c.Moving(0);
+      const GroupStatusBlock st = c.GroupStatus(0);
+      const int slot = st.path_index_plus1 - 1;
+      if (slot < before) ++pass;
+      before = slot;
+      if (slot > last_dwell && pass == passes - 1) last_peak = std::max(last_peak, st.command_velocity);
       Point x{};
       for (int m = 0; m < members; ++m) x[m] = c.Position(m);
+      for (const auto& [dwell, rest] : dwells) {
+        if (slot != dwell) continue;
+        for (int m = 0; m < members; ++m) ASSERT_EQ(x[m], rest[m] + pass * sum[m]) << "cycle " << cycle << " member " << m << " in the dwell";
+      }
       double off = 1e18;
       for (std::size_t k = 0; k < lines.size(); ++k) {
         off = std::min(off, DistanceToSegment(x, lines[k].from, lines[k].d));
@@ -154,8 +164,25 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     c.Tick(5);
     if (c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) ++done;
     EXPECT_EQ(done, 1);
-    for (int m = 0; m < members; ++m) EXPECT_EQ(c.Position(m), sum[m]) << "member " << m;
+    for (int m = 0; m < members; ++m) EXPECT_EQ(c.Position(m), passes * sum[m]) << "member " << m;
     EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+    if (look_ahead) {
+      // The run's last motion, from its start or from the last pass's last
+      // dwell, runs the plan the look-ahead fits to its length (a pass's):
+      // a driving velocity whose ramp up and braking fit in that length,
+      // the braking due once the length left is shorter than its distance.
+      // So it rises (from the start velocity at the start; from rest after
+      // a dwell, blending on from the dwell) until it reaches that velocity
+      // or the braking falls due, and peaks no lower, within one cycle's
+      // step of its ramp.
+      std::int32_t fitted = p.vd;
+      std::int32_t braking = 0;
+      FwFitSpeedToLength(p.vs, fitted, p.acc, p.dec, static_cast<std::int32_t>(last_motion), braking);
+      const double from = dwells.empty() ? p.vs : 0.0;
+      const double rise = static_cast<double>(std::max<std::int64_t>(0, last_motion - braking));
+      const double reach = std::min<double>(fitted, std::sqrt(from * from + 2.0 * p.acc * rise));
+      EXPECT_GE(last_peak, reach - p.acc / 1000.0) << "the peak velocity after the last dwell, or of the whole run";
+    }
     if (HasFailure()) return;  // the first failing case is enough
   }
 }
