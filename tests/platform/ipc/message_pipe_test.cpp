@@ -616,3 +616,35 @@ TEST(MessagePipe, AReplyOverItsOwnRequestArrivesExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zero tail is cut wherever the message's last non-zero byte lies: at
+// every place in and around the blocks that the search tests whole, and in
+// a message of a path batch's length. Each message arrives exactly, and
+// so does its echo, over a buffer that still holds the one before.
+TEST(MessagePipe, AZeroTailIsFoundWhereverTheLastNonZeroByteLies) {
+  mvxtest::TempRoot root;
+  EchoServer server;
+  ASSERT_TRUE(server.ok());
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  std::vector<std::pair<std::size_t, std::size_t>> cases;  // size, index of the last non-zero byte
+  for (std::size_t last = 0; last < 300; ++last) cases.emplace_back(300, last);
+  for (std::size_t last : {0u, 127u, 128u, 129u, 40000u, 81503u, 81504u, 81505u, 81623u, 81631u})
+    cases.emplace_back(81632, last);
+  std::vector<char> reply(81632);
+  for (const auto& [size, last] : cases) {
+    // The one non-zero byte: nothing else in its block gives it away.
+    std::vector<char> request(size, 0);
+    request[last] = 0x7F;
+    std::fill(reply.begin(), reply.end(), 'r');
+    std::size_t got = 0;
+    ASSERT_EQ(pipe->Transact(request.data(), size, reply.data(), reply.size(), &got), IpcStatus::kOk);
+    ASSERT_EQ(got, size);
+    ASSERT_TRUE(std::equal(request.begin(), request.end(), reply.begin()))
+        << size << " bytes, the last non-zero at " << last;
+  }
+}
+
+}  // namespace
