@@ -220,9 +220,9 @@ struct MessageSink {
   void* data;
   std::size_t capacity;
   std::vector<std::uint8_t>* growing;  // nullptr for a fixed buffer
-  // Bytes [zero_from, zero_to) of a fixed buffer are zero already (a reply
-  // received over its own request's zero tail), so restoring a message's
-  // zero tail need not write them again.
+  // Bytes [zero_from, zero_to) are zero already (a reply received over its
+  // own request's zero tail, a request received over the last reply's), so
+  // restoring a message's zero tail need not write them again.
   std::size_t zero_from = 0;
   std::size_t zero_to = 0;
 
@@ -476,14 +476,18 @@ IpcStatus PipeConnection::Receive(void* buffer, std::size_t capacity, std::size_
   return ReceiveMessage(fd_, {buffer, capacity, nullptr}, size, err);
 }
 
-IpcStatus PipeConnection::Receive(std::vector<std::uint8_t>& buffer, std::size_t* size, IpcError* err) {
+IpcStatus PipeConnection::Receive(std::vector<std::uint8_t>& buffer, std::size_t* size, IpcError* err,
+                                  KnownZeros zeros) {
   if (buffer.size() < kPipeInlineBytes) buffer.resize(kPipeInlineBytes);
-  return ReceiveMessage(fd_, {buffer.data(), buffer.size(), &buffer}, size, err);
+  MessageSink sink{buffer.data(), buffer.size(), &buffer};
+  sink.zero_to = std::min(zeros.to, buffer.size());
+  sink.zero_from = std::min(zeros.from, sink.zero_to);
+  return ReceiveMessage(fd_, sink, size, err);
 }
 
-IpcStatus PipeConnection::Send(const void* data, std::size_t size, IpcError* err) {
+IpcStatus PipeConnection::Send(const void* data, std::size_t size, IpcError* err, std::size_t* kept) {
   ConstBuffer part{data, size};
-  return SendMessage(fd_, &part, 1, err);
+  return SendMessage(fd_, &part, 1, err, kept);
 }
 
 void PipeConnection::Shutdown() { shutdown(fd_, SHUT_RDWR); }

@@ -647,4 +647,69 @@ TEST(MessagePipe, AZeroTailIsFoundWhereverTheLastNonZeroByteLies) {
   }
 }
 
+// A server that replies in place and tells its next receive which bytes
+// the reply left zero (as the card's service does) reads every request
+// exactly, whatever the request writes over that tail, keeps of it, or
+// needs beyond it; stale bytes past the last reply are never trusted.
+TEST(MessagePipe, ARequestOverTheLastReplysZeroTailArrivesExactly) {
+  mvxtest::TempRoot root;
+  struct Case {
+    std::size_t size;             // of the request, and of its reply
+    std::size_t request_pattern;  // leading non-zero bytes of the request
+    std::size_t reply_pattern;    // leading non-zero bytes of the reply
+  };
+  const Case cases[] = {
+      {81632, 81632, 81632}, {81632, 160, 160}, {81632, 160, 160}, {81632, 4000, 8},  {81632, 8, 8},
+      {24, 24, 0},             {81632, 160, 24},  {108, 108, 20},    {9000, 16, 9000}, {81632, 0, 0},
+      {81632, 81632, 100},     {64, 64, 64},      {81632, 100, 100},
+  };
+  const auto bytes_of = [](std::size_t size, std::size_t pattern, unsigned seed) {
+    std::vector<std::uint8_t> v(size, 0);
+    for (std::size_t i = 0; i < pattern; ++i) v[i] = static_cast<std::uint8_t>(1 + (i * 131 + seed) % 255);
+    return v;
+  };
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  std::vector<std::vector<std::uint8_t>> seen;
+  std::thread serve([&] {
+    auto conn = listener->Accept();
+    if (!conn) return;
+    std::vector<std::uint8_t> buffer;
+    platform::KnownZeros zeros;
+    std::size_t n = 0;
+    while (seen.size() < std::size(cases) && conn->Receive(buffer, &n, nullptr, zeros) == IpcStatus::kOk) {
+      seen.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(n));
+      const Case& c = cases[seen.size() - 1];
+      const std::vector<std::uint8_t> reply = bytes_of(c.size, c.reply_pattern, 7);
+      std::copy(reply.begin(), reply.end(), buffer.begin());
+      std::size_t kept = 0;
+      if (conn->Send(buffer.data(), reply.size(), nullptr, &kept) != IpcStatus::kOk) break;
+      zeros = {kept, reply.size()};
+      std::fill(buffer.begin() + static_cast<long>(reply.size()), buffer.end(), std::uint8_t{0xEE});
+    }
+  });
+  auto pipe = MessagePipe::Connect(kName);
+  [&] {
+    ASSERT_TRUE(pipe);
+    std::vector<std::uint8_t> reply(81632);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[k];
+      const std::vector<std::uint8_t> request = bytes_of(c.size, c.request_pattern, 3);
+      std::size_t got = 0;
+      ASSERT_EQ(pipe->Transact(request.data(), request.size(), reply.data(), reply.size(), &got), IpcStatus::kOk);
+      ASSERT_EQ(got, c.size);
+      EXPECT_TRUE(std::equal(reply.begin(), reply.begin() + static_cast<long>(got),
+                             bytes_of(c.size, c.reply_pattern, 7).begin()))
+          << "reply " << k;
+    }
+  }();
+  // The server sees the end of the connection, or of the listener.
+  pipe.reset();
+  listener->Shutdown();
+  serve.join();
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_TRUE(seen[k] == bytes_of(cases[k].size, cases[k].request_pattern, 3)) << "request " << k;
+}
+
 }  // namespace
