@@ -19,6 +19,10 @@
 //     member and the batch: five transactions) beside five status reads
 //     straight over the card's pipe: add_to_trips_p50 (goal: at most 1.1,
 //     the batch's payload adds nothing).
+//   BM_PathAddBesideGroupReads: the same add beside five Mvx_GpGetState of
+//     its group, one transaction each on the same connection (the driver's,
+//     served by the same service thread): add_to_reads_p50, the batch's
+//     cost without what the placement of two connections' threads adds.
 //   BM_GroupLineBesideAxisMove: Mvx_GpMoveLinearAbs of two members beside
 //     Mvx_AxMoveAbs of one axis, interleaved in one run (gp_to_ax_p50).
 // Each reports the median and the 99th percentile of its calls (p50_us,
@@ -183,22 +187,27 @@ void BM_ServiceRoundTripBesideEcho(benchmark::State& state) {
 }
 BENCHMARK(BM_ServiceRoundTripBesideEcho)->Unit(benchmark::kMicrosecond);
 
-void BM_PathAddBesideRoundTrips(benchmark::State& state) {
-  if (!benchsupport::CardsReady(state, g_card)) return;
-  OwnConnection own;
+// A one-segment add on a group of two: its state, its path status, a
+// refresh per member and the batch.
+constexpr int kPathAddTransactions = 5;
+
+// One-segment adds on a fresh group of two, each followed by `baseline` (a
+// call that makes the add's number of small transactions and answers
+// whether all succeeded), the two timed apart; reported as <prefix>p50 and
+// add_to_<prefix>p50. The segments are queued, never run; the buffer is
+// emptied now and then.
+template <typename Baseline>
+void PathAddBeside(benchmark::State& state, const std::string& prefix, Baseline baseline) {
   TwoAxisGroup g;
   MvxHandle& group = g.group;
-  if (!own.ok || !g.ok || Mvx_GpResetPath(&group) != 0) {
+  if (!g.ok || Mvx_GpResetPath(&group) != 0) {
     state.SkipWithError("no group");
     return;
   }
-  constexpr int kTrips = 5;  // the add's transactions
-  const StateFrame frame;
-  Latencies trips, add;
+  Latencies base, add;
   bool failed = false;
   long queued = 0;
   for (auto _ : state) {
-    // The segments are queued, never run; the buffer is emptied now and then.
     if (++queued % 1000 == 0) {
       state.PauseTiming();
       Mvx_GpResetPath(&group);
@@ -210,9 +219,8 @@ void BM_PathAddBesideRoundTrips(benchmark::State& state) {
     const MvxErrorCode rc = Mvx_GpAddPath(group, MVX_PATH_LINE_2AX, 0, 10.0, 0.0, step, nullptr, &n);
     add.Add(Clock::now() - t0);
     t0 = Clock::now();
-    bool ok = rc == 0;
-    for (int i = 0; i < kTrips && ok; ++i) ok = TimedTrip(*own.pipe, frame, sizeof frame.body, nullptr);
-    trips.Add(Clock::now() - t0);
+    const bool ok = rc == 0 && baseline(group);
+    base.Add(Clock::now() - t0);
     if (!ok) {
       failed = true;
       break;
@@ -223,9 +231,35 @@ void BM_PathAddBesideRoundTrips(benchmark::State& state) {
     state.SkipWithError("segment refused or a read failed");
     return;
   }
-  benchsupport::ReportBeside(state, trips, add, "trips_", "add_");
+  benchsupport::ReportBeside(state, base, add, prefix, "add_");
+}
+
+void BM_PathAddBesideRoundTrips(benchmark::State& state) {
+  if (!benchsupport::CardsReady(state, g_card)) return;
+  OwnConnection own;
+  if (!own.ok) {
+    state.SkipWithError("no connection of its own");
+    return;
+  }
+  const StateFrame frame;
+  PathAddBeside(state, "trips_", [&](MvxHandle) {
+    bool ok = true;
+    for (int i = 0; i < kPathAddTransactions && ok; ++i) ok = TimedTrip(*own.pipe, frame, sizeof frame.body, nullptr);
+    return ok;
+  });
 }
 BENCHMARK(BM_PathAddBesideRoundTrips)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+void BM_PathAddBesideGroupReads(benchmark::State& state) {
+  if (!benchsupport::CardsReady(state, g_card)) return;
+  PathAddBeside(state, "reads_", [](MvxHandle group) {
+    std::uint16_t s = 0;
+    bool ok = true;
+    for (int i = 0; i < kPathAddTransactions && ok; ++i) ok = Mvx_GpGetState(group, &s) == 0;
+    return ok;
+  });
+}
+BENCHMARK(BM_PathAddBesideGroupReads)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 // The group's straight line beside the single-axis move, measured in one
 // run and interleaved, each from rest: Mvx_AxMoveAbs of axis 0 and

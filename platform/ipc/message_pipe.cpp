@@ -80,21 +80,28 @@ struct RecordHead {
 
 constexpr std::size_t kMaxParts = 8;
 
+// Sixteen bytes as one vector: two of the processor's 64-bit lanes, OR-ed
+// a register at a time (GCC's vector extension; SSE2 on x86-64).
+using ZeroTestLanes = std::uint64_t __attribute__((vector_size(16)));
+
+ZeroTestLanes LoadLanes(const unsigned char* p) {
+  ZeroTestLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // The length of p[0, n) once its trailing zero bytes are cut. Whole blocks
-// are tested first, their words OR-ed without a branch, so that a long zero
-// tail costs a fraction of a byte-wise look.
+// are tested first, their vectors OR-ed as a tree (no chain of dependent
+// ORs, no branch inside a block), so that a long zero tail is read about as
+// fast as it could be written.
 std::size_t WithoutZeroTail(const unsigned char* p, std::size_t n) {
-  constexpr std::size_t kWords = 16;
-  constexpr std::size_t kBlock = kWords * sizeof(std::uint64_t);
+  constexpr std::size_t kBlock = 8 * sizeof(ZeroTestLanes);
   while (n >= kBlock) {
-    const unsigned char* block = p + n - kBlock;
-    std::uint64_t any = 0;
-    for (std::size_t i = 0; i < kWords; ++i) {
-      std::uint64_t w;
-      std::memcpy(&w, block + i * sizeof w, sizeof w);
-      any |= w;
-    }
-    if (any != 0) break;
+    const unsigned char* b = p + n - kBlock;
+    const ZeroTestLanes low = (LoadLanes(b) | LoadLanes(b + 16)) | (LoadLanes(b + 32) | LoadLanes(b + 48));
+    const ZeroTestLanes high = (LoadLanes(b + 64) | LoadLanes(b + 80)) | (LoadLanes(b + 96) | LoadLanes(b + 112));
+    const ZeroTestLanes any = low | high;
+    if ((any[0] | any[1]) != 0) break;
     n -= kBlock;
   }
   while (n >= sizeof(std::uint64_t)) {
@@ -213,9 +220,9 @@ struct MessageSink {
   void* data;
   std::size_t capacity;
   std::vector<std::uint8_t>* growing;  // nullptr for a fixed buffer
-  // Bytes [zero_from, zero_to) of a fixed buffer are zero already (a reply
-  // received over its own request's zero tail), so restoring a message's
-  // zero tail need not write them again.
+  // Bytes [zero_from, zero_to) are zero already (a reply received over its
+  // own request's zero tail, a request received over the last reply's), so
+  // restoring a message's zero tail need not write them again.
   std::size_t zero_from = 0;
   std::size_t zero_to = 0;
 
@@ -469,14 +476,18 @@ IpcStatus PipeConnection::Receive(void* buffer, std::size_t capacity, std::size_
   return ReceiveMessage(fd_, {buffer, capacity, nullptr}, size, err);
 }
 
-IpcStatus PipeConnection::Receive(std::vector<std::uint8_t>& buffer, std::size_t* size, IpcError* err) {
+IpcStatus PipeConnection::Receive(std::vector<std::uint8_t>& buffer, std::size_t* size, IpcError* err,
+                                  KnownZeros zeros) {
   if (buffer.size() < kPipeInlineBytes) buffer.resize(kPipeInlineBytes);
-  return ReceiveMessage(fd_, {buffer.data(), buffer.size(), &buffer}, size, err);
+  MessageSink sink{buffer.data(), buffer.size(), &buffer};
+  sink.zero_to = std::min(zeros.to, buffer.size());
+  sink.zero_from = std::min(zeros.from, sink.zero_to);
+  return ReceiveMessage(fd_, sink, size, err);
 }
 
-IpcStatus PipeConnection::Send(const void* data, std::size_t size, IpcError* err) {
+IpcStatus PipeConnection::Send(const void* data, std::size_t size, IpcError* err, std::size_t* kept) {
   ConstBuffer part{data, size};
-  return SendMessage(fd_, &part, 1, err);
+  return SendMessage(fd_, &part, 1, err, kept);
 }
 
 void PipeConnection::Shutdown() { shutdown(fd_, SHUT_RDWR); }

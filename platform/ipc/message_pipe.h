@@ -113,6 +113,13 @@ class MessagePipe {
   std::uint64_t serial_ = 0;  // counts the connections Open made; as fd_
 };
 
+// Bytes [from, to) of a receive buffer that its owner knows to be zero, so
+// that restoring a message's zero tail over them need not write them again.
+struct KnownZeros {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
 // Server side of one accepted connection. Receive and Send are meant for
 // the one thread that serves the connection; Shutdown may come from any.
 class PipeConnection {
@@ -127,9 +134,14 @@ class PipeConnection {
   IpcStatus Receive(void* buffer, std::size_t capacity, std::size_t* size, IpcError* err = nullptr);
   // The same into a buffer that grows to hold the message (never beyond
   // kPipeMaxMessage) and never shrinks: it holds at least kPipeInlineBytes.
-  IpcStatus Receive(std::vector<std::uint8_t>& buffer, std::size_t* size, IpcError* err = nullptr);
-  // Writes one message of exactly size bytes (0 is allowed).
-  IpcStatus Send(const void* data, std::size_t size, IpcError* err = nullptr);
+  // `zeros` names bytes of the buffer that are zero now (for example the
+  // zero tail of the reply last sent from it), which the message's own zero
+  // tail then need not write again.
+  IpcStatus Receive(std::vector<std::uint8_t>& buffer, std::size_t* size, IpcError* err = nullptr,
+                    KnownZeros zeros = {});
+  // Writes one message of exactly size bytes (0 is allowed). *kept (when
+  // given) gets the message's length less its trailing zero bytes.
+  IpcStatus Send(const void* data, std::size_t size, IpcError* err = nullptr, std::size_t* kept = nullptr);
 
   // Makes a blocked Receive return kClosed and the client see the end.
   void Shutdown();

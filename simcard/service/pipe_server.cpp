@@ -70,11 +70,14 @@ void InstanceThread(DeviceContext* ctx, std::unique_ptr<platform::PipeConnection
   Info("pApContext is not null");
   ++ctx->active_connections;
 
+  // The zero tail of the last reply, still in the buffer: the next request
+  // need not have it written again (a path batch's is some 80 KB).
+  platform::KnownZeros reply_zeros;
   while (ap->running) {
     std::size_t n = 0;
     platform::IpcStatus read = platform::IpcStatus::kFailed;
     try {
-      read = pipe->Receive(buffer, &n);
+      read = pipe->Receive(buffer, &n, nullptr, reply_zeros);
     } catch (...) {
       // No memory for the message: the connection ends as on a failed read.
     }
@@ -103,11 +106,13 @@ void InstanceThread(DeviceContext* ctx, std::unique_ptr<platform::PipeConnection
     }
     std::uint8_t* payload = buffer.data() + kFrameHeaderSize;
     DispatchIoControl(*ctx, code, payload, in_size, out_size, ap);
-    if (pipe->Send(payload, out_size) != platform::IpcStatus::kOk) {
+    std::size_t kept = 0;
+    if (pipe->Send(payload, out_size, nullptr, &kept) != platform::IpcStatus::kOk) {
       Info("nOutBufferSize != nWritten");
       ap->running = false;
       break;
     }
+    reply_zeros = {kFrameHeaderSize + kept, kFrameHeaderSize + out_size};
     if (ap->ulDevOpenCnt.load() == 0) {
       Info("ulDevOpenCnt==0");
       ap->running = false;

@@ -217,6 +217,24 @@ TEST_F(PipeServer, ARequestBeforeTheDeviceOpenIsAnsweredThenTheConnectionEnds) {
   EXPECT_TRUE(svctest::WaitFor([&] { return card_->Output().find("Unknown IoControlCode 0x9C412418\n") != std::string::npos; }));
 }
 
+// A request reaches its handler exactly as sent, zero tail and all, over
+// whatever the connection's last reply left in the buffer: requests whose
+// non-zero bytes end before, at and after the last reply's, each echoed
+// back whole (an unknown code's reply is its request).
+TEST_F(PipeServer, EachRequestReachesItsHandlerExactlyOverTheLastReply) {
+  auto pipe = OpenClient();
+  ASSERT_NE(pipe, nullptr);
+  const std::size_t prefixes[] = {2000, 100, 50, 50, 1999, 0, 8, 1500, 7, 2000, 1};
+  for (std::size_t k = 0; k < std::size(prefixes); ++k) {
+    std::vector<std::uint8_t> payload(2000, 0);
+    for (std::size_t i = 0; i < prefixes[k]; ++i) payload[i] = static_cast<std::uint8_t>(0x80 | (i + k));
+    svctest::Reply r = svctest::Transact(*pipe, 2000, svctest::kIoctlUnknown, payload);
+    ASSERT_EQ(r.status, IpcStatus::kOk) << k;
+    EXPECT_TRUE(r.data == payload) << "request " << k << ", " << prefixes[k] << " non-zero bytes";
+  }
+  EXPECT_TRUE(Alive(*pipe));
+}
+
 TEST_F(PipeServer, MalformedFramesEndOnlyTheirOwnConnection) {
   auto steady = OpenClient();
   ASSERT_NE(steady, nullptr);

@@ -616,3 +616,100 @@ TEST(MessagePipe, AReplyOverItsOwnRequestArrivesExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zero tail is cut wherever the message's last non-zero byte lies: at
+// every place in and around the blocks that the search tests whole, and in
+// a message of a path batch's length. Each message arrives exactly, and
+// so does its echo, over a buffer that still holds the one before.
+TEST(MessagePipe, AZeroTailIsFoundWhereverTheLastNonZeroByteLies) {
+  mvxtest::TempRoot root;
+  EchoServer server;
+  ASSERT_TRUE(server.ok());
+  auto pipe = MessagePipe::Connect(kName);
+  ASSERT_TRUE(pipe);
+  std::vector<std::pair<std::size_t, std::size_t>> cases;  // size, index of the last non-zero byte
+  for (std::size_t last = 0; last < 300; ++last) cases.emplace_back(300, last);
+  for (std::size_t last : {0u, 127u, 128u, 129u, 40000u, 81503u, 81504u, 81505u, 81623u, 81631u})
+    cases.emplace_back(81632, last);
+  std::vector<char> reply(81632);
+  for (const auto& [size, last] : cases) {
+    // The one non-zero byte: nothing else in its block gives it away.
+    std::vector<char> request(size, 0);
+    request[last] = 0x7F;
+    std::fill(reply.begin(), reply.end(), 'r');
+    std::size_t got = 0;
+    ASSERT_EQ(pipe->Transact(request.data(), size, reply.data(), reply.size(), &got), IpcStatus::kOk);
+    ASSERT_EQ(got, size);
+    ASSERT_TRUE(std::equal(request.begin(), request.end(), reply.begin()))
+        << size << " bytes, the last non-zero at " << last;
+  }
+}
+
+// A server that replies in place and tells its next receive which bytes
+// the reply left zero (as the card's service does) reads every request
+// exactly, whatever the request writes over that tail, keeps of it, or
+// needs beyond it; stale bytes past the last reply are never trusted.
+TEST(MessagePipe, ARequestOverTheLastReplysZeroTailArrivesExactly) {
+  mvxtest::TempRoot root;
+  struct Case {
+    std::size_t size;             // of the request, and of its reply
+    std::size_t request_pattern;  // leading non-zero bytes of the request
+    std::size_t reply_pattern;    // leading non-zero bytes of the reply
+  };
+  const Case cases[] = {
+      {81632, 81632, 81632}, {81632, 160, 160}, {81632, 160, 160}, {81632, 4000, 8},  {81632, 8, 8},
+      {24, 24, 0},             {81632, 160, 24},  {108, 108, 20},    {9000, 16, 9000}, {81632, 0, 0},
+      {81632, 81632, 100},     {64, 64, 64},      {81632, 100, 100},
+  };
+  const auto bytes_of = [](std::size_t size, std::size_t pattern, unsigned seed) {
+    std::vector<std::uint8_t> v(size, 0);
+    for (std::size_t i = 0; i < pattern; ++i) v[i] = static_cast<std::uint8_t>(1 + (i * 131 + seed) % 255);
+    return v;
+  };
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  std::vector<std::vector<std::uint8_t>> seen;
+  std::thread serve([&] {
+    auto conn = listener->Accept();
+    if (!conn) return;
+    std::vector<std::uint8_t> buffer;
+    platform::KnownZeros zeros;
+    std::size_t n = 0;
+    while (seen.size() < std::size(cases) && conn->Receive(buffer, &n, nullptr, zeros) == IpcStatus::kOk) {
+      seen.emplace_back(buffer.begin(), buffer.begin() + static_cast<long>(n));
+      const Case& c = cases[seen.size() - 1];
+      const std::vector<std::uint8_t> reply = bytes_of(c.size, c.reply_pattern, 7);
+      std::copy(reply.begin(), reply.end(), buffer.begin());
+      std::size_t kept = 0;
+      if (conn->Send(buffer.data(), reply.size(), nullptr, &kept) != IpcStatus::kOk) break;
+      zeros = {kept, reply.size()};
+      std::fill(buffer.begin() + static_cast<long>(reply.size()), buffer.end(), std::uint8_t{0xEE});
+    }
+  });
+  auto pipe = MessagePipe::Connect(kName);
+  [&] {
+    ASSERT_TRUE(pipe);
+    std::vector<std::uint8_t> reply(81632);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[k];
+      const std::vector<std::uint8_t> request = bytes_of(c.size, c.request_pattern, 3);
+      std::size_t got = 0;
+      ASSERT_EQ(pipe->Transact(request.data(), request.size(), reply.data(), reply.size(), &got), IpcStatus::kOk);
+      ASSERT_EQ(got, c.size);
+      EXPECT_TRUE(std::equal(reply.begin(), reply.begin() + static_cast<long>(got),
+                             bytes_of(c.size, c.reply_pattern, 7).begin()))
+          << "reply " << k;
+    }
+  }();
+  // The server sees the end of the connection, or of the listener.
+  pipe.reset();
+  listener->Shutdown();
+  serve.join();
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_TRUE(seen[k] == bytes_of(cases[k].size, cases[k].request_pattern, 3)) << "request " << k;
+}
+
+}  // namespace
