@@ -146,6 +146,9 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
       // (The half pulse/s of the ramp formulas, and the f32 velocity's
       // rounding of both cycles.)
       const double rounding = 1.0 + 4e-7 * std::max(v, prev_v);
+      // A change restarts the phase's formula from trunc(v): the cycle that
+      // applies it drops the fraction of the velocity as well.
+      const double restart = change ? prev_v - std::trunc(prev_v) : 0.0;
       if (!s && !changed_rate && !abort && ran != PH_IDLE && !ended) {
         const double dv = static_cast<double>(v) - prev_v;
         if ((ran & 0xFF) == kPhaseAccelerating) {
@@ -157,7 +160,7 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
           const double from = std::max<double>(prev_v, driving_before);
           needed = std::max(needed, from * from / (2.0 * rem_before));
           const double above = std::max(0.0, static_cast<double>(prev_v) - driving_before);
-          ASSERT_LE(-dv, above + std::max<double>(c.m.dec, needed) / 1000.0 + rounding)
+          ASSERT_LE(-dv, above + std::max<double>(c.m.dec, needed) / 1000.0 + rounding + restart)
               << "cycle " << cycle << " deceleration";
         }
       }
