@@ -91,7 +91,10 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
     const bool s = c.m.s_curve;
     const double jerk = ax.a.image.speed.acceleration;  // an S-curve's acceleration word
     double needed = 0.0;  // the hardest deceleration the distance left has needed
-    const double p = c.m.pct / 100.0;
+    const double q = c.m.pct / (100.0 - c.m.pct);
+    // The velocity the S-curve's jerk-up gains, up to where its acceleration
+    // peaks.
+    double jerk_up_gain = static_cast<double>(ax.a.v_jerk_up_end) - ax.a.vbeg;
     bool ended = false;
     bool changed_rate = false;  // a velocity change re-planned the ramps
     struct Seen {
@@ -127,6 +130,12 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
       const std::uint16_t ran = ax.a.phase;
       const std::int32_t rem_before = ax.a.remaining;
       const std::int32_t driving_before = ax.a.image.speed.driving_velocity;
+      // A raise (a new target in the final deceleration) keeps the jerk and
+      // plans a jerk-up of its own: q x (vn - v) / 2 from trunc(v), so up to
+      // one pulse/s more.
+      if (s && ax.a.change_request == CHG_RAISE) {
+        jerk_up_gain = q * (static_cast<double>(ax.a.change.driving_velocity) - ax.a.velocity) * 0.5 + 1.0;
+      }
       ended = FwProfileStep(ax.a, nullptr) != 0;
       const std::int32_t pulses = ax.a.cycle_pulses;
       const float v = ax.a.velocity;
@@ -164,12 +173,17 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
               << "cycle " << cycle << " deceleration";
         }
       }
-      // An S-curve's acceleration rises and falls at its jerk: its peak is
-      // the mean acceleration over (1 - p), which the jerk phase may pass by
-      // the one cycle of jerk in which it ends.
+      // An S-curve's acceleration rises and falls at its jerk: it peaks
+      // where the jerk-up ends, at sqrt(2 x jerk x the jerk-up's gain) (for
+      // the move's own ramp the mean acceleration over 1 - pct / 100), which
+      // the jerk phase may pass by the one cycle of jerk in which it ends. A
+      // raise that starts below the start velocity (a deceleration whose
+      // jerk was clipped at its bound lowers the start velocity) gains more
+      // than the first ramp, and its peak is higher.
       if (s && !changed_rate && !abort && (ran & 0xFF) == kPhaseAccelerating && c.m.pct > 0) {
         const double dv = static_cast<double>(v) - prev_v;
-        ASSERT_LE(dv, c.m.acc / (1.0 - p) / 1000.0 + jerk * 1e-6 + 1.0 + rounding) << "cycle " << cycle << " S acceleration";
+        const double peak = std::sqrt(2.0 * jerk * std::max(0.0, jerk_up_gain));
+        ASSERT_LE(dv, peak / 1000.0 + jerk * 1e-6 + 1.0 + rounding) << "cycle " << cycle << " S acceleration";
       }
       prev_v = v;
     }
