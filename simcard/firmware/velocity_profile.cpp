@@ -710,13 +710,23 @@ void FwResetProfile(ProfileRecord& r) {
 }
 
 void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining) {
-  if (KindOf(r.phase) == DecelKind::kLower) {
-    const std::int64_t aside = static_cast<std::int64_t>(remaining) - r.remaining;
-    if (aside >= 0) {
-      r.change.kept_aside = ClipI32(aside);
-      return;
+  switch (KindOf(r.phase)) {
+    case DecelKind::kLower: {
+      const std::int64_t aside = static_cast<std::int64_t>(remaining) - r.remaining;
+      if (aside >= 0) {
+        r.change.kept_aside = ClipI32(aside);
+        return;
+      }
+      r.change.kept_aside = 0;
+      break;
     }
-    r.change.kept_aside = 0;
+    case DecelKind::kStop:
+      // The stop's jerk-down is planned over this distance: a farther target
+      // would stretch it into a crawl that never ends.
+      r.remaining = std::min(r.remaining, remaining);
+      return;
+    case DecelKind::kEnd:
+      break;
   }
   r.remaining = remaining;
 }

@@ -251,7 +251,8 @@ void FwResetProfile(ProfileRecord& r);
 // Gives a running motion a new distance still to go (a new target). While an
 // S-curve lowering runs on a distance of its own, the rest of the move waits
 // aside and is what changes; a new distance shorter than the lowering's own
-// cuts the lowering there.
+// cuts the lowering there. An S-curve stop likewise keeps the distance it
+// stops in; only a new distance shorter than that cuts it.
 void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining);
 
 // One cycle of the superimposed move; 1 when it has finished.

@@ -91,7 +91,10 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
     const bool s = c.m.s_curve;
     const double jerk = ax.a.image.speed.acceleration;  // an S-curve's acceleration word
     double needed = 0.0;  // the hardest deceleration the distance left has needed
-    const double p = c.m.pct / 100.0;
+    const double q = c.m.pct / (100.0 - c.m.pct);
+    // The velocity the S-curve's jerk-up gains, up to where its acceleration
+    // peaks.
+    double jerk_up_gain = static_cast<double>(ax.a.v_jerk_up_end) - ax.a.vbeg;
     bool ended = false;
     bool changed_rate = false;  // a velocity change re-planned the ramps
     struct Seen {
@@ -127,6 +130,12 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
       const std::uint16_t ran = ax.a.phase;
       const std::int32_t rem_before = ax.a.remaining;
       const std::int32_t driving_before = ax.a.image.speed.driving_velocity;
+      // A raise (a new target in the final deceleration) keeps the jerk and
+      // plans a jerk-up of its own: q x (vn - v) / 2 from trunc(v), so up to
+      // one pulse/s more.
+      if (s && ax.a.change_request == CHG_RAISE) {
+        jerk_up_gain = q * (static_cast<double>(ax.a.change.driving_velocity) - ax.a.velocity) * 0.5 + 1.0;
+      }
       ended = FwProfileStep(ax.a, nullptr) != 0;
       const std::int32_t pulses = ax.a.cycle_pulses;
       const float v = ax.a.velocity;
@@ -146,6 +155,9 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
       // (The half pulse/s of the ramp formulas, and the f32 velocity's
       // rounding of both cycles.)
       const double rounding = 1.0 + 4e-7 * std::max(v, prev_v);
+      // A change restarts the phase's formula from trunc(v): the cycle that
+      // applies it drops the fraction of the velocity as well.
+      const double restart = change ? prev_v - std::trunc(prev_v) : 0.0;
       if (!s && !changed_rate && !abort && ran != PH_IDLE && !ended) {
         const double dv = static_cast<double>(v) - prev_v;
         if ((ran & 0xFF) == kPhaseAccelerating) {
@@ -157,16 +169,21 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
           const double from = std::max<double>(prev_v, driving_before);
           needed = std::max(needed, from * from / (2.0 * rem_before));
           const double above = std::max(0.0, static_cast<double>(prev_v) - driving_before);
-          ASSERT_LE(-dv, above + std::max<double>(c.m.dec, needed) / 1000.0 + rounding)
+          ASSERT_LE(-dv, above + std::max<double>(c.m.dec, needed) / 1000.0 + rounding + restart)
               << "cycle " << cycle << " deceleration";
         }
       }
-      // An S-curve's acceleration rises and falls at its jerk: its peak is
-      // the mean acceleration over (1 - p), which the jerk phase may pass by
-      // the one cycle of jerk in which it ends.
+      // An S-curve's acceleration rises and falls at its jerk: it peaks
+      // where the jerk-up ends, at sqrt(2 x jerk x the jerk-up's gain) (for
+      // the move's own ramp the mean acceleration over 1 - pct / 100), which
+      // the jerk phase may pass by the one cycle of jerk in which it ends. A
+      // raise that starts below the start velocity (a deceleration whose
+      // jerk was clipped at its bound lowers the start velocity) gains more
+      // than the first ramp, and its peak is higher.
       if (s && !changed_rate && !abort && (ran & 0xFF) == kPhaseAccelerating && c.m.pct > 0) {
         const double dv = static_cast<double>(v) - prev_v;
-        ASSERT_LE(dv, c.m.acc / (1.0 - p) / 1000.0 + jerk * 1e-6 + 1.0 + rounding) << "cycle " << cycle << " S acceleration";
+        const double peak = std::sqrt(2.0 * jerk * std::max(0.0, jerk_up_gain));
+        ASSERT_LE(dv, peak / 1000.0 + jerk * 1e-6 + 1.0 + rounding) << "cycle " << cycle << " S acceleration";
       }
       prev_v = v;
     }

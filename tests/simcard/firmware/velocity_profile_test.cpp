@@ -444,6 +444,57 @@ TEST(VelocityProfile, TargetChangesMidMove) {
   }
 }
 
+TEST(VelocityProfile, TargetChangeDuringAStopKeepsTheStop) {
+  // A decelerating stop, then a new target while it runs. A target beyond
+  // where the stop ends leaves the stop as it was, cycle for cycle; a target
+  // before it (0: halfway there) cuts the stop on it.
+  struct Row {
+    Move m;
+    int stop_at;
+    int change_at;  // cycles after the stop
+    std::int32_t target;
+  } rows[] = {
+      {{1000000, 0, 875000, 1000000, 1000000, true, 50}, 300, 20, 2000000},
+      {{1000000, 0, 875000, 1000000, 1000000, true, 50}, 300, 300, 2000000},
+      {{1000000, 2000, 875000, 1000000, 1000000, true, 20, -1}, 500, 200, 1000001},
+      {{1000000, 0, 875000, 1000000, 1000000, false, 50}, 300, 20, 2000000},
+      {{1000000, 0, 875000, 1000000, 1000000, true, 50}, 300, 20, 0},
+      {{1000000, 0, 875000, 1000000, 1000000, true, 50}, 300, 300, 0},
+      {{1000000, 0, 875000, 1000000, 1000000, false, 50}, 300, 20, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "s " << row.m.s_curve << " stop at " << row.stop_at << " change "
+                                      << row.change_at << " later to " << row.target);
+    Axis alone;
+    alone.Arm(row.m);
+    const Trace stop = alone.Run(200000, [&](int c) {
+      if (c == row.stop_at) FwStopDec(alone.a);
+    });
+    ASSERT_TRUE(stop.ended);
+    Axis ax;
+    ax.Arm(row.m);
+    std::int32_t target = 0;
+    const Trace t = ax.Run(200000, [&](int c) {
+      if (c == row.stop_at) FwStopDec(ax.a);
+      if (c != row.stop_at + row.change_at) return;
+      const std::set<std::uint16_t> stopping = {PH_T_STOP, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, PH_S_STOP_JERK_DOWN};
+      ASSERT_TRUE(stopping.count(ax.a.phase)) << "not stopping: " << ax.a.phase;
+      const std::int32_t travelled = std::abs(ax.a.position);
+      target = row.target != 0 ? row.target : static_cast<std::int32_t>((travelled + std::llabs(stop.sum)) / 2);
+      ChangeTarget(ax.a, target);
+    });
+    ASSERT_TRUE(t.ended);
+    if (row.target != 0) {
+      EXPECT_EQ(t.cycles, stop.cycles);
+      EXPECT_EQ(t.pulses, stop.pulses);
+    } else {
+      EXPECT_LE(t.cycles, stop.cycles);
+      EXPECT_EQ(t.sum, static_cast<long long>(row.m.dir) * target);
+    }
+    for (std::int32_t p : t.pulses) ASSERT_GE(p * row.m.dir, 0);
+  }
+}
+
 TEST(VelocityProfile, BackwardMoveRoundsTowardItsTarget) {
   // A two-pulse backward move slowed down near its end: the constant
   // phase's rounding must not emit a pulse forward.
