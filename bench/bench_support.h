@@ -6,9 +6,13 @@
 // are compared with; for the benchmarks on running cards, the waits for
 // rest, the counters of calls timed beside a baseline, and their main.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <initializer_list>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -135,6 +139,61 @@ inline bool RunEchoProcess(int argc, char** argv, int* exit_code) {
   return true;
 }
 
+// The threads of a process, by id (the main thread's id is the pid).
+inline std::vector<pid_t> ThreadsOf(pid_t pid) {
+  std::vector<pid_t> tids;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    tids.push_back(static_cast<pid_t>(std::stol(e.path().filename().string())));
+  return tids;
+}
+
+// For the length of a measurement: the calling thread on one processor and
+// every thread of the peer processes on another, so that a baseline and
+// the road it is set beside cross between processors alike. Left to the
+// scheduler, a peer that happens to share the caller's processor answers
+// in about half the time of one on another, and a ratio of two peers'
+// medians swings with where each landed. Threads a peer starts meanwhile
+// inherit the placement. Does nothing where fewer than two processors are
+// allowed; every change is undone at the end.
+class PinnedApart {
+ public:
+  explicit PinnedApart(std::initializer_list<pid_t> peers) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
+    int cpus[2] = {-1, -1};
+    for (int c = 0, found = 0; c < CPU_SETSIZE && found < 2; ++c)
+      if (CPU_ISSET(c, &allowed)) cpus[found++] = c;
+    own_ = allowed;
+    pinned_ = Pin(0, cpus[0]);
+    for (pid_t peer : peers) {
+      cpu_set_t was;
+      if (peer <= 0 || sched_getaffinity(peer, sizeof was, &was) != 0) continue;
+      peers_.push_back({peer, was});
+      for (pid_t tid : ThreadsOf(peer)) Pin(tid, cpus[1]);
+    }
+  }
+  ~PinnedApart() {
+    for (const auto& [peer, was] : peers_)
+      for (pid_t tid : ThreadsOf(peer)) sched_setaffinity(tid, sizeof was, &was);
+    if (pinned_) sched_setaffinity(0, sizeof own_, &own_);
+  }
+  PinnedApart(const PinnedApart&) = delete;
+  PinnedApart& operator=(const PinnedApart&) = delete;
+
+ private:
+  static bool Pin(pid_t tid, int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(tid, sizeof one, &one) == 0;
+  }
+  cpu_set_t own_{};
+  bool pinned_ = false;
+  std::vector<std::pair<pid_t, cpu_set_t>> peers_;  // and the main thread's placement before
+};
+
 class PipeEchoProcess {
  public:
   explicit PipeEchoProcess(const std::string& pipe_name) {
@@ -155,6 +214,7 @@ class PipeEchoProcess {
 
   bool ok() const { return pipe_ != nullptr; }
   platform::MessagePipe& pipe() { return *pipe_; }
+  pid_t pid() const { return child_.pid(); }
 
  private:
   platform::ChildProcess child_;

@@ -3,7 +3,9 @@
 // manager runs in a fresh root, with its firmware on the 1 ms cycle. The
 // baseline of every read is the bare round trip of a message of the same
 // size through the message pipe layer to an echo in a process of its own
-// (as the service is), timed in the same iterations.
+// (as the service is), timed in the same iterations. While a read or add is
+// set beside its baseline, the benchmark runs on one processor and the
+// service and the echo on another (PinnedApart), so that both cross alike.
 //   BM_MoveCommand: Mvx_AxMoveRel of an axis at rest (parameter refresh, the
 //     move request, and the service's wait for the firmware to take it),
 //     started at a random phase of the 1 ms tick: p50_us, p99_us and the
@@ -117,6 +119,7 @@ void ReadBesideEcho(benchmark::State& state, const std::string& prefix, Read rea
     state.SkipWithError("no echo process");
     return;
   }
+  benchsupport::PinnedApart placed({g_card->service.pid(), echo.pid()});
   Latencies base, lat;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -175,6 +178,7 @@ void BM_ServiceRoundTripBesideEcho(benchmark::State& state) {
     state.SkipWithError("no connection of its own or no echo process");
     return;
   }
+  benchsupport::PinnedApart placed({g_card->service.pid(), echo.pid()});
   const StateFrame frame;
   Latencies base, lat;
   for (auto _ : state) {
@@ -204,6 +208,7 @@ void PathAddBeside(benchmark::State& state, const std::string& prefix, Baseline 
     state.SkipWithError("no group");
     return;
   }
+  benchsupport::PinnedApart placed({g_card->service.pid()});
   Latencies base, add;
   bool failed = false;
   long queued = 0;
