@@ -178,7 +178,9 @@ void AxisKernel::FwInputStopCheck(int a) {
     SpeedBlock& sb = ax.image.speed;
     if (ax.state == AXS_VELOCITY) {
       ax.target_distance = o;
-      ax.remaining = o;
+      // A stop or a lowering of the velocity already under way keeps the
+      // distance its ramp is planned over, as in a point-to-point motion.
+      FwSetRemainingDistance(ax, o);
       ax.decel_distance = FwRampDistance(sb.driving_velocity, sb.start_velocity, sb.deceleration);
       ax.state = AXS_PTP;
     } else {

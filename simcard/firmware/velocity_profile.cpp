@@ -722,8 +722,10 @@ void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining) {
     }
     case DecelKind::kStop:
       // The stop's jerk-down is planned over this distance: a farther target
-      // would stretch it into a crawl that never ends.
-      r.remaining = std::min(r.remaining, remaining);
+      // would stretch it into a crawl that never ends. A stop without a
+      // target may already have run past the distance it planned; it has
+      // none left, rather than a negative rest taken back as pulses.
+      r.remaining = std::min(std::max(r.remaining, 0), remaining);
       return;
     case DecelKind::kEnd:
       break;

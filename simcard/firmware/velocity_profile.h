@@ -252,7 +252,8 @@ void FwResetProfile(ProfileRecord& r);
 // S-curve lowering runs on a distance of its own, the rest of the move waits
 // aside and is what changes; a new distance shorter than the lowering's own
 // cuts the lowering there. An S-curve stop likewise keeps the distance it
-// stops in; only a new distance shorter than that cuts it.
+// stops in (none, once a motion without a target has run past it); only a
+// new distance shorter than that cuts it.
 void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining);
 
 // One cycle of the superimposed move; 1 when it has finished.

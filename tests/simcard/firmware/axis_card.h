@@ -49,13 +49,15 @@ inline AxisCommandRecord MoveCmd(std::int32_t distance, std::uint8_t dir = 1, Pr
 }
 
 // The same with an S-curve: the acceleration and deceleration words carry
-// the jerks of ramps of the mean acceleration and deceleration.
-inline AxisCommandRecord SCurveMoveCmd(std::int32_t distance, std::uint8_t dir = 1, Profile p = {}) {
+// the jerks of ramps of the mean acceleration and deceleration, for the
+// axis's jerk percentage.
+inline AxisCommandRecord SCurveMoveCmd(std::int32_t distance, std::uint8_t dir = 1, Profile p = {},
+                                       float jerk_percent = 50.0f) {
   AxisCommandRecord r = MoveCmd(distance, dir, p);
   const double ta = FwRampTime(p.vs, p.vd, p.acc);
   const double td = FwRampTime(p.vs, p.vd, p.dec);
-  r.speed.acceleration = FwJerkFromRamp(static_cast<std::uint32_t>(p.acc), ta, 50.0f);
-  r.speed.deceleration = FwJerkFromRamp(static_cast<std::uint32_t>(p.dec), td, 50.0f);
+  r.speed.acceleration = FwJerkFromRamp(static_cast<std::uint32_t>(p.acc), ta, jerk_percent);
+  r.speed.deceleration = FwJerkFromRamp(static_cast<std::uint32_t>(p.dec), td, jerk_percent);
   r.speed.decel_distance = static_cast<std::int32_t>((p.vd + p.vs) * 0.5 * td);
   r.speed.profile_type = 1;
   return r;

@@ -3,8 +3,10 @@
 // stop inputs of the axis's input bits set by the input-bit command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "axis_card.h"
 #include "simcard/firmware/axis_kernel.h"
@@ -167,6 +169,127 @@ TEST_F(InputStops, OffsetStopOfAMoveInItsFinalDecelerationAcceleratesAgain) {
   InputBit(1, true);
   ASSERT_TRUE(card.RunToReady(0));
   EXPECT_EQ(card.Position(0), edge + 3000);
+}
+
+// An S-curve motion slowing down (a decelerating stop, a lowering of its
+// velocity, or a move's own final deceleration) and an offset stop input that
+// comes on `into` cycles into one phase of it.
+enum class SlowDown { kStop, kLower, kFinal };
+
+struct SlowDownRow {
+  const char* what;
+  bool move;  // a point-to-point move, else a velocity motion
+  SlowDown slow;
+  std::uint16_t phase;
+  int into;
+  float jerk_percent;
+  bool past_plan;  // the stop has run past the distance it planned by then
+};
+
+struct SlowDownRun {
+  std::vector<std::int32_t> positions;  // after each cycle from the slow-down on
+  std::int32_t edge_position = 0;
+  std::int32_t rest_at_edge = 0;        // the generator's remaining distance
+  bool ended = false;
+};
+
+// Offset 0 runs the slow-down alone, with no input, to its end (a lowering
+// to where it reaches its new velocity).
+SlowDownRun RunSlowDown(const SlowDownRow& row, std::int32_t offset) {
+  AxisCard card(kA7);
+  card.Open(0);
+  SlowDownRun run;
+  EXPECT_EQ(card.SetParam(FWP_AX_JERK_PERCENT, 0, static_cast<std::uint32_t>(row.jerk_percent)), kOk);
+  EXPECT_EQ(card.SetParam(FWP_AX_IN2_STOP_ENABLE, 0, 1), kOk);
+  EXPECT_EQ(card.SetParam(FWP_AX_IN2_OFFSET, 0, static_cast<std::uint32_t>(offset)), kOk);
+  AxisCommandRecord start =
+      SCurveMoveCmd(row.move ? 40000 : 0, 1, Profile{2000, 20000, 40000, 40000}, row.jerk_percent);
+  if (!row.move) start.type = AXCMD_MOVE_VEL;
+  EXPECT_EQ(card.Command(0, start), kOk);
+  // A stop or lowering starts from the cruise; a move slows down by itself.
+  const std::uint16_t begins = row.slow == SlowDown::kFinal ? MW_DECEL : MW_CONST;
+  if (!card.TickUntil([&] { return card.Status(0).motion_status == begins; })) return run;
+  if (row.slow == SlowDown::kStop) {
+    EXPECT_EQ(card.Command(0, AXCMD_STOP_DEC), kOk);
+  } else if (row.slow == SlowDown::kLower) {
+    AxisCommandRecord lower = Cmd(AXCMD_CHANGE_VEL);
+    lower.speed.driving_velocity = 5000;
+    EXPECT_EQ(card.Command(0, lower), kOk);
+  }
+  const AxisRecord& ax = card.fw().Axis(0);
+  int in_phase = -1;
+  for (int cycle = 0; cycle < 100000; ++cycle) {
+    if (in_phase < 0 && ax.phase == row.phase) in_phase = 0;
+    if (in_phase >= 0 && in_phase++ == row.into) {
+      run.edge_position = card.Position(0);
+      run.rest_at_edge = ax.remaining;
+      if (offset != 0) InputBit(card, 1, true);
+    }
+    card.Tick();
+    run.positions.push_back(card.Position(0));
+    const bool over = offset == 0 && row.slow == SlowDown::kLower ? ax.phase == PH_S_CONST
+                                                                   : card.State(0) == AX_STATE_READY;
+    if (over && in_phase > row.into) {
+      run.ended = true;
+      break;
+    }
+  }
+  return run;
+}
+
+TEST(StopInputs, OffsetStopDuringAnSCurveSlowDownKeepsWhatIsUnderWay) {
+  // A stop or lowering under way keeps the distance it slows down over: an
+  // offset beyond it leaves a stop cycle for cycle as it was, and a lowering
+  // runs as it was before the motion ends on the offset; an offset short of
+  // it ends the motion there. A move in its own final deceleration ends on
+  // the offset either way.
+  const SlowDownRow rows[] = {
+      {"velocity motion, stop, jerk-up", false, SlowDown::kStop, PH_S_STOP_JERK_UP, 5, 20, false},
+      {"velocity motion, stop, constant deceleration", false, SlowDown::kStop, PH_S_STOP_DEC, 100, 20, false},
+      {"velocity motion, stop, jerk-down", false, SlowDown::kStop, PH_S_STOP_JERK_DOWN, 5, 20, false},
+      {"velocity motion, stop past its planned distance", false, SlowDown::kStop, PH_S_STOP_DEC, 390, 5, true},
+      {"velocity motion, lowering, jerk-up", false, SlowDown::kLower, PH_S_LOWER_JERK_UP, 5, 20, false},
+      {"velocity motion, lowering, constant deceleration", false, SlowDown::kLower, PH_S_LOWER_DEC, 100, 20, false},
+      {"velocity motion, lowering, jerk-down", false, SlowDown::kLower, PH_S_LOWER_JERK_DOWN, 5, 20, false},
+      {"move, stop, constant deceleration", true, SlowDown::kStop, PH_S_STOP_DEC, 100, 20, false},
+      {"move, lowering, constant deceleration", true, SlowDown::kLower, PH_S_LOWER_DEC, 100, 20, false},
+      {"move, final jerk-up", true, SlowDown::kFinal, PH_S_DEC_JERK_UP, 5, 20, false},
+      {"move, final constant deceleration", true, SlowDown::kFinal, PH_S_DEC, 100, 20, false},
+      {"move, final jerk-down", true, SlowDown::kFinal, PH_S_DEC_JERK_DOWN, 5, 20, false},
+  };
+  for (const SlowDownRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const SlowDownRun alone = RunSlowDown(row, 0);
+    ASSERT_TRUE(alone.ended) << "the phase never came, or the slow-down never ended";
+    ASSERT_EQ(alone.rest_at_edge < 0, row.past_plan);
+    const std::int32_t beyond = 20000;
+    const std::int32_t short_of = (alone.positions.back() - alone.edge_position) / 2;
+    for (std::int32_t o : {beyond, short_of}) {
+      SCOPED_TRACE(::testing::Message() << "offset " << o);
+      const SlowDownRun run = RunSlowDown(row, o);
+      if (!run.ended) {
+        ADD_FAILURE() << "did not end";
+        continue;
+      }
+      EXPECT_TRUE(std::is_sorted(run.positions.begin(), run.positions.end())) << "a pulse backward";
+      const std::int32_t end = run.positions.back();
+      const std::int32_t at_offset = run.edge_position + o;
+      if (row.past_plan) {
+        EXPECT_EQ(end, run.edge_position);  // no distance of its own left to keep
+      } else if (row.slow == SlowDown::kStop && o == beyond) {
+        EXPECT_EQ(end, alone.positions.back());
+        EXPECT_EQ(run.positions.size(), alone.positions.size());
+        EXPECT_EQ(run.positions, alone.positions);
+      } else {
+        if (row.slow == SlowDown::kLower && o == beyond) {
+          EXPECT_TRUE(run.positions.size() > alone.positions.size() &&
+                      std::equal(alone.positions.begin(), alone.positions.end(), run.positions.begin()))
+              << "the lowering did not run as it was";
+        }
+        EXPECT_EQ(end, at_offset);
+      }
+    }
+  }
 }
 
 TEST(StopInputs, PlainStopDeceleratesWithTheKillDecelerationOrStopsAtOnce) {
