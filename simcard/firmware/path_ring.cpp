@@ -63,23 +63,6 @@ bool BrakingDue(const GroupRecord& G) {
 
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
 
-// The length a stretch scales a line's member moves by: for a line its
-// length as it is, which its path length truncates to whole pulses (scaled
-// by the truncated one, a short line would carry its members beyond the
-// whole cycles the stretch rounds to, and faster than the driving
-// velocity); for a direct move its largest member move.
-double StretchLength(const std::int32_t* d, int n, bool direct) {
-  double longest = 0.0;
-  double squares = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double c = std::abs(static_cast<double>(d[i]));
-    longest = std::max(longest, c);
-    if (i < 3) squares += c * c;
-  }
-  if (direct) return longest;
-  return std::max(n >= 4 ? std::abs(static_cast<double>(d[3])) : 0.0, std::sqrt(squares));
-}
-
 }  // namespace
 
 // ---- Look-ahead ----
@@ -179,7 +162,11 @@ void GroupKernel::StretchSegment(int g, int k, std::int32_t velocity, bool ends_
   } else {
     FwLineByLength(v, d, n);
   }
-  const double o = StretchLength(d, n, direct);
+  // A line is scaled by its length as it is: by its path length, which is
+  // cut to whole pulses, a short line would carry its members beyond the
+  // whole cycles the stretch rounds to, and faster than the driving
+  // velocity. A direct move's largest member move is whole already.
+  const double o = direct ? static_cast<double>(v.length) : FwLineLengthUncut(d, n);
   const bool stretch =
       !ends_at_rest && G.ring.current_slot != G.lookahead.last_line_slot && o > 0.0001 && velocity > 0;
   const double h = stretch ? std::ceil(o * 1000.0 / velocity) * velocity * 0.001 : o;

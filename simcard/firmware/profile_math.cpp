@@ -275,17 +275,30 @@ void FwLineByMaxComponent(FwPathVector& out, const std::int32_t* components, int
   out.length = ClipI32(length);
 }
 
-void FwLineByLength(FwPathVector& out, const std::int32_t* components, int n) {
-  n = ClampCount(n);
+namespace {
+// The Euclidean length of components 1 to 3 of a line of n.
+double LengthOfFirstThree(const std::int32_t* components, int n) {
   double sum = 0.0;
   for (int i = 0; i < std::min(n, 3); ++i) {
     const double c = components[i];
     sum += c * c;
   }
+  return std::sqrt(sum);
+}
+}  // namespace
+
+void FwLineByLength(FwPathVector& out, const std::int32_t* components, int n) {
+  n = ClampCount(n);
   const std::int64_t fourth = n >= 4 ? Abs64(components[3]) : 0;
-  const std::int64_t length = std::max<std::int64_t>(fourth, TruncToI32(std::sqrt(sum)));
+  const std::int64_t length = std::max<std::int64_t>(fourth, TruncToI32(LengthOfFirstThree(components, n)));
   StoreRatios(out, components, n, static_cast<double>(length));
   out.length = ClipI32(length);
+}
+
+double FwLineLengthUncut(const std::int32_t* components, int n) {
+  n = ClampCount(n);
+  const double fourth = n >= 4 ? static_cast<double>(Abs64(components[3])) : 0.0;
+  return std::max(fourth, LengthOfFirstThree(components, n));
 }
 
 void FwArcSetup(FwPathVector& out, const std::int32_t* components, const std::int32_t end[2],

@@ -102,6 +102,8 @@ struct FwPathVector {
 void FwLineByMaxComponent(FwPathVector& out, const std::int32_t* components, int n);
 // Length = max(|component 4|, the Euclidean length of components 1 to 3).
 void FwLineByLength(FwPathVector& out, const std::int32_t* components, int n);
+// The same length before it is cut to whole pulses.
+double FwLineLengthUncut(const std::int32_t* components, int n);
 // Arc from the start through end (relative to the start) around centre
 // (relative to the start) in out.direction; an end within 10 pulses of the
 // start on both axes is a full circle.
