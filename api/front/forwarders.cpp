@@ -17,1711 +17,1711 @@ MVX_BEGIN_C
 
 // ---- Devices, firmware and EEPROM
 
-MvxErrorCode Mvx_DevLoadConfig(MvxHandle a1, const char* a2) {
-  return Forward<kSlot_DevLoadConfig>(a1, kD | kM, {}, {a2}, {},
-      [&](MvxFn_DevLoadConfig* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevLoadConfig(MvxHandle device, const char* path) {
+  return Forward<kSlot_DevLoadConfig>(device, kD | kM, {}, {path}, {},
+      [&](MvxFn_DevLoadConfig* fn) { return fn(device, path); });
 }
 
-MvxErrorCode Mvx_DevFwDownload(MvxHandle a1, uint32_t a2, uint32_t a3) {
-  return Forward<kSlot_DevFwDownload>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevFwDownload* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevFwDownload(MvxHandle device, uint32_t arg1, uint32_t arg2) {
+  return Forward<kSlot_DevFwDownload>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevFwDownload* fn) { return fn(device, arg1, arg2); });
 }
 
-MvxErrorCode Mvx_DevWriteEEPROM(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DevWriteEEPROM>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevWriteEEPROM* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevWriteEEPROM(MvxHandle device, uint16_t address, uint16_t value) {
+  return Forward<kSlot_DevWriteEEPROM>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevWriteEEPROM* fn) { return fn(device, address, value); });
 }
 
-MvxErrorCode Mvx_DevReadEEPROM(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DevReadEEPROM>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevReadEEPROM* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevReadEEPROM(MvxHandle device, uint16_t address, void* value) {
+  return Forward<kSlot_DevReadEEPROM>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevReadEEPROM* fn) { return fn(device, address, value); });
 }
 
-MvxErrorCode Mvx_DevReOpen(MvxHandle a1) {
-  return Forward<kSlot_DevReOpen>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevReOpen* fn) { return fn(a1); });
+MvxErrorCode Mvx_DevReOpen(MvxHandle handle) {
+  return Forward<kSlot_DevReOpen>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevReOpen* fn) { return fn(handle); });
 }
 
-MvxErrorCode Mvx_CheckVersion(MvxHandle a1, uint32_t a2, void* a3) {
-  return Forward<kSlot_CheckVersion>(a1, kD, {}, {}, {},
-      [&](MvxFn_CheckVersion* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_CheckVersion(MvxHandle device, uint32_t kind, void* version) {
+  return Forward<kSlot_CheckVersion>(device, kD, {}, {}, {},
+      [&](MvxFn_CheckVersion* fn) { return fn(device, kind, version); });
 }
 
-MvxErrorCode Mvx_GetLastError(MvxHandle a1) {
-  return Forward<kSlot_GetLastError>(a1, kAny, {}, {}, {},
-      [&](MvxFn_GetLastError* fn) { return fn(a1); });
+MvxErrorCode Mvx_GetLastError(MvxHandle handle) {
+  return Forward<kSlot_GetLastError>(handle, kAny, {}, {}, {},
+      [&](MvxFn_GetLastError* fn) { return fn(handle); });
 }
 
-MvxErrorCode Mvx_DevDownLoadDSPFrmWare_STP1(MvxHandle a1) {
-  return Forward<kSlot_DevDownLoadDSPFrmWare_STP1>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevDownLoadDSPFrmWare_STP1* fn) { return fn(a1); });
+MvxErrorCode Mvx_DevDownLoadDSPFrmWare_STP1(MvxHandle device) {
+  return Forward<kSlot_DevDownLoadDSPFrmWare_STP1>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevDownLoadDSPFrmWare_STP1* fn) { return fn(device); });
 }
 
-MvxErrorCode Mvx_DevDownLoadDSPFrmWare_STP2(MvxHandle a1, void* a2) {
-  return Forward<kSlot_DevDownLoadDSPFrmWare_STP2>(a1, kD | kM, {}, {a2}, {},
-      [&](MvxFn_DevDownLoadDSPFrmWare_STP2* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevDownLoadDSPFrmWare_STP2(MvxHandle device, void* data) {
+  return Forward<kSlot_DevDownLoadDSPFrmWare_STP2>(device, kD | kM, {}, {data}, {},
+      [&](MvxFn_DevDownLoadDSPFrmWare_STP2* fn) { return fn(device, data); });
 }
 
-MvxErrorCode Mvx_DevDownLoadDSPFrmWare_STP3(MvxHandle a1) {
-  return Forward<kSlot_DevDownLoadDSPFrmWare_STP3>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevDownLoadDSPFrmWare_STP3* fn) { return fn(a1); });
+MvxErrorCode Mvx_DevDownLoadDSPFrmWare_STP3(MvxHandle device) {
+  return Forward<kSlot_DevDownLoadDSPFrmWare_STP3>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevDownLoadDSPFrmWare_STP3* fn) { return fn(device); });
 }
 
-MvxErrorCode Mvx_GetDSPFrmWareDwnLoadRate(MvxHandle a1, void* a2) {
-  return Forward<kSlot_GetDSPFrmWareDwnLoadRate>(a1, kD | kM, {}, {a2}, {},
-      [&](MvxFn_GetDSPFrmWareDwnLoadRate* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GetDSPFrmWareDwnLoadRate(MvxHandle device, void* rate) {
+  return Forward<kSlot_GetDSPFrmWareDwnLoadRate>(device, kD | kM, {}, {rate}, {},
+      [&](MvxFn_GetDSPFrmWareDwnLoadRate* fn) { return fn(device, rate); });
 }
 
-MvxErrorCode Mvx_DownLoadCPLD_ST1(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DownLoadCPLD_ST1>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DownLoadCPLD_ST1* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DownLoadCPLD_ST1(MvxHandle device, uint16_t chip) {
+  return Forward<kSlot_DownLoadCPLD_ST1>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DownLoadCPLD_ST1* fn) { return fn(device, chip); });
 }
 
-MvxErrorCode Mvx_DownLoadCPLD_ST2(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DownLoadCPLD_ST2>(a1, kD | kM, {}, {a3}, {},
-      [&](MvxFn_DownLoadCPLD_ST2* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DownLoadCPLD_ST2(MvxHandle device, uint16_t chip, void* data) {
+  return Forward<kSlot_DownLoadCPLD_ST2>(device, kD | kM, {}, {data}, {},
+      [&](MvxFn_DownLoadCPLD_ST2* fn) { return fn(device, chip, data); });
 }
 
-MvxErrorCode Mvx_GetCPLDDownLoadRate(MvxHandle a1, void* a2) {
-  return Forward<kSlot_GetCPLDDownLoadRate>(a1, kD | kM, {}, {a2}, {},
-      [&](MvxFn_GetCPLDDownLoadRate* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GetCPLDDownLoadRate(MvxHandle device, void* rate) {
+  return Forward<kSlot_GetCPLDDownLoadRate>(device, kD | kM, {}, {rate}, {},
+      [&](MvxFn_GetCPLDDownLoadRate* fn) { return fn(device, rate); });
 }
 
-MvxErrorCode Mvx_DownLoadMCU_ST1(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DownLoadMCU_ST1>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DownLoadMCU_ST1* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DownLoadMCU_ST1(MvxHandle device, uint16_t chip) {
+  return Forward<kSlot_DownLoadMCU_ST1>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DownLoadMCU_ST1* fn) { return fn(device, chip); });
 }
 
-MvxErrorCode Mvx_DownLoadMCU_ST2(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DownLoadMCU_ST2>(a1, kD | kM, {}, {a3}, {},
-      [&](MvxFn_DownLoadMCU_ST2* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DownLoadMCU_ST2(MvxHandle device, uint16_t chip, void* data) {
+  return Forward<kSlot_DownLoadMCU_ST2>(device, kD | kM, {}, {data}, {},
+      [&](MvxFn_DownLoadMCU_ST2* fn) { return fn(device, chip, data); });
 }
 
-MvxErrorCode Mvx_GetMCUDownLoadRate(MvxHandle a1, void* a2) {
-  return Forward<kSlot_GetMCUDownLoadRate>(a1, kD | kM, {}, {a2}, {},
-      [&](MvxFn_GetMCUDownLoadRate* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GetMCUDownLoadRate(MvxHandle device, void* rate) {
+  return Forward<kSlot_GetMCUDownLoadRate>(device, kD | kM, {}, {rate}, {},
+      [&](MvxFn_GetMCUDownLoadRate* fn) { return fn(device, rate); });
 }
 
-MvxErrorCode Mvx_DevWriteEEPROM_Ex(MvxHandle a1, uint16_t a2, const uint32_t* a3, uint32_t a4, const uint32_t* a5, uint32_t a6) {
-  return Forward<kSlot_DevWriteEEPROM_Ex>(a1, kD | kM, {}, {a3, a5}, {},
-      [&](MvxFn_DevWriteEEPROM_Ex* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_DevWriteEEPROM_Ex(MvxHandle device, uint16_t record, const uint32_t* keys, uint32_t key_count, const uint32_t* data, uint32_t data_count) {
+  return Forward<kSlot_DevWriteEEPROM_Ex>(device, kD | kM, {}, {keys, data}, {},
+      [&](MvxFn_DevWriteEEPROM_Ex* fn) { return fn(device, record, keys, key_count, data, data_count); });
 }
 
-MvxErrorCode Mvx_DevReadEEPROM_Ex(MvxHandle a1, uint16_t a2, const uint32_t* a3, uint32_t a4, uint32_t* a5, uint32_t a6) {
-  return Forward<kSlot_DevReadEEPROM_Ex>(a1, kD | kM, {}, {a3, a5}, {},
-      [&](MvxFn_DevReadEEPROM_Ex* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_DevReadEEPROM_Ex(MvxHandle device, uint16_t record, const uint32_t* keys, uint32_t key_count, uint32_t* data, uint32_t data_count) {
+  return Forward<kSlot_DevReadEEPROM_Ex>(device, kD | kM, {}, {keys, data}, {},
+      [&](MvxFn_DevReadEEPROM_Ex* fn) { return fn(device, record, keys, key_count, data, data_count); });
 }
 
 // ---- Properties
 
-MvxErrorCode Mvx_GetProperty(MvxHandle a1, uint32_t a2, void* a3, uint32_t* a4) {
-  return Forward<kSlot_GetProperty>(a1, kAny, {a3, a4}, {}, {},
-      [&](MvxFn_GetProperty* fn) { return fn(a1, a2, a3, a4); }, MVX_ERR_FUNCTION_NOT_SUPPORTED);
+MvxErrorCode Mvx_GetProperty(MvxHandle handle, uint32_t id, void* buffer, uint32_t* length) {
+  return Forward<kSlot_GetProperty>(handle, kAny, {buffer, length}, {}, {},
+      [&](MvxFn_GetProperty* fn) { return fn(handle, id, buffer, length); }, MVX_ERR_FUNCTION_NOT_SUPPORTED);
 }
 
-MvxErrorCode Mvx_SetProperty(MvxHandle a1, uint32_t a2, const void* a3, uint32_t a4) {
-  return Forward<kSlot_SetProperty>(a1, kAny, {a3}, {}, {},
-      [&](MvxFn_SetProperty* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_SetProperty(MvxHandle handle, uint32_t id, const void* buffer, uint32_t length) {
+  return Forward<kSlot_SetProperty>(handle, kAny, {buffer}, {}, {},
+      [&](MvxFn_SetProperty* fn) { return fn(handle, id, buffer, length); });
 }
 
-MvxErrorCode Mvx_SetU32Property(MvxHandle a1, uint32_t a2, uint32_t a3) {
-  return Forward<kSlot_SetU32Property>(a1, kAny, {}, {}, {},
-      [&](MvxFn_SetU32Property* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_SetU32Property(MvxHandle handle, uint32_t id, uint32_t value) {
+  return Forward<kSlot_SetU32Property>(handle, kAny, {}, {}, {},
+      [&](MvxFn_SetU32Property* fn) { return fn(handle, id, value); });
 }
 
-MvxErrorCode Mvx_SetI32Property(MvxHandle a1, uint32_t a2, int32_t a3) {
-  return Forward<kSlot_SetI32Property>(a1, kAny, {}, {}, {},
-      [&](MvxFn_SetI32Property* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_SetI32Property(MvxHandle handle, uint32_t id, int32_t value) {
+  return Forward<kSlot_SetI32Property>(handle, kAny, {}, {}, {},
+      [&](MvxFn_SetI32Property* fn) { return fn(handle, id, value); });
 }
 
-MvxErrorCode Mvx_SetF64Property(MvxHandle a1, uint32_t a2, double a3) {
-  return Forward<kSlot_SetF64Property>(a1, kAny, {}, {}, {},
-      [&](MvxFn_SetF64Property* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_SetF64Property(MvxHandle handle, uint32_t id, double value) {
+  return Forward<kSlot_SetF64Property>(handle, kAny, {}, {}, {},
+      [&](MvxFn_SetF64Property* fn) { return fn(handle, id, value); });
 }
 
-MvxErrorCode Mvx_SetStringProperty(MvxHandle a1, uint32_t a2, const char* a3) {
-  return Forward<kSlot_SetStringProperty>(a1, kAny, {a3}, {}, {},
-      [&](MvxFn_SetStringProperty* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_SetStringProperty(MvxHandle handle, uint32_t id, const char* text) {
+  return Forward<kSlot_SetStringProperty>(handle, kAny, {text}, {}, {},
+      [&](MvxFn_SetStringProperty* fn) { return fn(handle, id, text); });
 }
 
-MvxErrorCode Mvx_GetU32Property(MvxHandle a1, uint32_t a2, uint32_t* a3) {
-  return Forward<kSlot_GetU32Property>(a1, kAny, {a3}, {}, {},
-      [&](MvxFn_GetU32Property* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_GetU32Property(MvxHandle handle, uint32_t id, uint32_t* value) {
+  return Forward<kSlot_GetU32Property>(handle, kAny, {value}, {}, {},
+      [&](MvxFn_GetU32Property* fn) { return fn(handle, id, value); });
 }
 
-MvxErrorCode Mvx_GetI32Property(MvxHandle a1, uint32_t a2, int32_t* a3) {
-  return Forward<kSlot_GetI32Property>(a1, kAny, {a3}, {}, {},
-      [&](MvxFn_GetI32Property* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_GetI32Property(MvxHandle handle, uint32_t id, int32_t* value) {
+  return Forward<kSlot_GetI32Property>(handle, kAny, {value}, {}, {},
+      [&](MvxFn_GetI32Property* fn) { return fn(handle, id, value); });
 }
 
-MvxErrorCode Mvx_GetF64Property(MvxHandle a1, uint32_t a2, double* a3) {
-  return Forward<kSlot_GetF64Property>(a1, kAny, {a3}, {}, {},
-      [&](MvxFn_GetF64Property* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_GetF64Property(MvxHandle handle, uint32_t id, double* value) {
+  return Forward<kSlot_GetF64Property>(handle, kAny, {value}, {}, {},
+      [&](MvxFn_GetF64Property* fn) { return fn(handle, id, value); });
 }
 
-MvxErrorCode Mvx_GetStringProperty(MvxHandle a1, uint32_t a2, char* a3) {
-  return Forward<kSlot_GetStringProperty>(a1, kAny, {a3}, {}, {},
-      [&](MvxFn_GetStringProperty* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_GetStringProperty(MvxHandle handle, uint32_t id, char* text) {
+  return Forward<kSlot_GetStringProperty>(handle, kAny, {text}, {}, {},
+      [&](MvxFn_GetStringProperty* fn) { return fn(handle, id, text); });
 }
 
-MvxErrorCode Mvx_GetChannelProperty(MvxHandle a1, uint32_t a2, uint32_t a3, void* a4) {
-  return Forward<kSlot_GetChannelProperty>(a1, kAny, {a4}, {}, {},
-      [&](MvxFn_GetChannelProperty* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_GetChannelProperty(MvxHandle handle, uint32_t id, uint32_t channel, void* value) {
+  return Forward<kSlot_GetChannelProperty>(handle, kAny, {value}, {}, {},
+      [&](MvxFn_GetChannelProperty* fn) { return fn(handle, id, channel, value); });
 }
 
-MvxErrorCode Mvx_GetMultiChannelProperty(MvxHandle a1, uint32_t a2, uint32_t a3, uint32_t a4, void* a5) {
-  return Forward<kSlot_GetMultiChannelProperty>(a1, kAny, {a5}, {}, {},
-      [&](MvxFn_GetMultiChannelProperty* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GetMultiChannelProperty(MvxHandle handle, uint32_t id, uint32_t first, uint32_t count, void* values) {
+  return Forward<kSlot_GetMultiChannelProperty>(handle, kAny, {values}, {}, {},
+      [&](MvxFn_GetMultiChannelProperty* fn) { return fn(handle, id, first, count, values); });
 }
 
-MvxErrorCode Mvx_SetChannelProperty(MvxHandle a1, uint32_t a2, uint32_t a3, double a4) {
-  return Forward<kSlot_SetChannelProperty>(a1, kAny, {}, {}, {},
-      [&](MvxFn_SetChannelProperty* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_SetChannelProperty(MvxHandle handle, uint32_t id, uint32_t channel, double value) {
+  return Forward<kSlot_SetChannelProperty>(handle, kAny, {}, {}, {},
+      [&](MvxFn_SetChannelProperty* fn) { return fn(handle, id, channel, value); });
 }
 
-MvxErrorCode Mvx_SetMultiChannelProperty(MvxHandle a1, uint32_t a2, uint32_t a3, uint32_t a4, void* a5) {
-  return Forward<kSlot_SetMultiChannelProperty>(a1, kAny, {}, {}, {},
-      [&](MvxFn_SetMultiChannelProperty* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_SetMultiChannelProperty(MvxHandle handle, uint32_t id, uint32_t first, uint32_t count, void* values) {
+  return Forward<kSlot_SetMultiChannelProperty>(handle, kAny, {}, {}, {},
+      [&](MvxFn_SetMultiChannelProperty* fn) { return fn(handle, id, first, count, values); });
 }
 
 // ---- Device latch and compare
 
-MvxErrorCode Mvx_DevEnableLTC(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DevEnableLTC>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevEnableLTC* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevEnableLTC(MvxHandle device, uint16_t channel, uint16_t enable) {
+  return Forward<kSlot_DevEnableLTC>(device, kD, {}, {}, {},
+      [&](MvxFn_DevEnableLTC* fn) { return fn(device, channel, enable); });
 }
 
-MvxErrorCode Mvx_DevLTCSaftyDist(MvxHandle a1, uint16_t a2, double a3) {
-  return Forward<kSlot_DevLTCSaftyDist>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevLTCSaftyDist* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevLTCSaftyDist(MvxHandle device, uint16_t channel, double distance) {
+  return Forward<kSlot_DevLTCSaftyDist>(device, kD, {}, {}, {},
+      [&](MvxFn_DevLTCSaftyDist* fn) { return fn(device, channel, distance); });
 }
 
-MvxErrorCode Mvx_DevEnableCmp(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DevEnableCmp>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevEnableCmp* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevEnableCmp(MvxHandle device, uint16_t channel, uint16_t enable) {
+  return Forward<kSlot_DevEnableCmp>(device, kD, {}, {}, {},
+      [&](MvxFn_DevEnableCmp* fn) { return fn(device, channel, enable); });
 }
 
-MvxErrorCode Mvx_DevLtcLinkCmp(MvxHandle a1, void* a2, uint16_t a3, uint16_t a4, uint16_t a5, void* a6) {
-  return Forward<kSlot_DevLtcLinkCmp>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevLtcLinkCmp* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_DevLtcLinkCmp(MvxHandle device, void* latches, uint16_t arg1, uint16_t arg2, uint16_t arg3, void* compares) {
+  return Forward<kSlot_DevLtcLinkCmp>(device, kD, {}, {}, {},
+      [&](MvxFn_DevLtcLinkCmp* fn) { return fn(device, latches, arg1, arg2, arg3, compares); });
 }
 
-MvxErrorCode Mvx_DevGetLtcLinkCmpStatus(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DevGetLtcLinkCmpStatus>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevGetLtcLinkCmpStatus* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevGetLtcLinkCmpStatus(MvxHandle device, uint16_t channel, void* status) {
+  return Forward<kSlot_DevGetLtcLinkCmpStatus>(device, kD, {}, {}, {},
+      [&](MvxFn_DevGetLtcLinkCmpStatus* fn) { return fn(device, channel, status); });
 }
 
-MvxErrorCode Mvx_DevSetCmp(MvxHandle a1, uint16_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6, uint32_t a7) {
-  return Forward<kSlot_DevSetCmp>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevSetCmp* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_DevSetCmp(MvxHandle device, uint16_t channel, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5) {
+  return Forward<kSlot_DevSetCmp>(device, kD, {}, {}, {},
+      [&](MvxFn_DevSetCmp* fn) { return fn(device, channel, arg1, arg2, arg3, arg4, arg5); });
 }
 
-MvxErrorCode Mvx_DevSetCmpDO(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DevSetCmpDO>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevSetCmpDO* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevSetCmpDO(MvxHandle device, uint16_t channel, uint16_t value) {
+  return Forward<kSlot_DevSetCmpDO>(device, kD, {}, {}, {},
+      [&](MvxFn_DevSetCmpDO* fn) { return fn(device, channel, value); });
 }
 
-MvxErrorCode Mvx_DevSetCmpData(MvxHandle a1, uint16_t a2, double a3) {
-  return Forward<kSlot_DevSetCmpData>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevSetCmpData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevSetCmpData(MvxHandle device, uint16_t channel, double position) {
+  return Forward<kSlot_DevSetCmpData>(device, kD, {}, {}, {},
+      [&](MvxFn_DevSetCmpData* fn) { return fn(device, channel, position); });
 }
 
-MvxErrorCode Mvx_DevGetCmpData(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DevGetCmpData>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevGetCmpData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevGetCmpData(MvxHandle device, uint16_t channel, void* position) {
+  return Forward<kSlot_DevGetCmpData>(device, kD, {}, {}, {},
+      [&](MvxFn_DevGetCmpData* fn) { return fn(device, channel, position); });
 }
 
-MvxErrorCode Mvx_DevEnableCmpFIFO(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DevEnableCmpFIFO>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevEnableCmpFIFO* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevEnableCmpFIFO(MvxHandle device, uint16_t channel, uint16_t enable) {
+  return Forward<kSlot_DevEnableCmpFIFO>(device, kD, {}, {}, {},
+      [&](MvxFn_DevEnableCmpFIFO* fn) { return fn(device, channel, enable); });
 }
 
-MvxErrorCode Mvx_DevGetCmpFIFOCount(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DevGetCmpFIFOCount>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevGetCmpFIFOCount* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevGetCmpFIFOCount(MvxHandle device, uint16_t channel, void* count) {
+  return Forward<kSlot_DevGetCmpFIFOCount>(device, kD, {}, {}, {},
+      [&](MvxFn_DevGetCmpFIFOCount* fn) { return fn(device, channel, count); });
 }
 
-MvxErrorCode Mvx_DevResetCmpFIFO(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DevResetCmpFIFO>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevResetCmpFIFO* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevResetCmpFIFO(MvxHandle device, uint16_t channel) {
+  return Forward<kSlot_DevResetCmpFIFO>(device, kD, {}, {}, {},
+      [&](MvxFn_DevResetCmpFIFO* fn) { return fn(device, channel); });
 }
 
-MvxErrorCode Mvx_DevSetLTCInPol(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DevSetLTCInPol>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevSetLTCInPol* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevSetLTCInPol(MvxHandle device, uint16_t channel, uint16_t polarity) {
+  return Forward<kSlot_DevSetLTCInPol>(device, kD, {}, {}, {},
+      [&](MvxFn_DevSetLTCInPol* fn) { return fn(device, channel, polarity); });
 }
 
-MvxErrorCode Mvx_DevSetLTCInEdge(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DevSetLTCInEdge>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevSetLTCInEdge* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevSetLTCInEdge(MvxHandle device, uint16_t channel, uint16_t edge) {
+  return Forward<kSlot_DevSetLTCInEdge>(device, kD, {}, {}, {},
+      [&](MvxFn_DevSetLTCInEdge* fn) { return fn(device, channel, edge); });
 }
 
-MvxErrorCode Mvx_DevGetLTCData(MvxHandle a1, uint16_t a2, void* a3, void* a4) {
-  return Forward<kSlot_DevGetLTCData>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevGetLTCData* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DevGetLTCData(MvxHandle device, uint16_t channel, void* first, void* second) {
+  return Forward<kSlot_DevGetLTCData>(device, kD, {}, {}, {},
+      [&](MvxFn_DevGetLTCData* fn) { return fn(device, channel, first, second); });
 }
 
-MvxErrorCode Mvx_DevGetLTCFlag(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DevGetLTCFlag>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevGetLTCFlag* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevGetLTCFlag(MvxHandle device, uint16_t channel, void* flag) {
+  return Forward<kSlot_DevGetLTCFlag>(device, kD, {}, {}, {},
+      [&](MvxFn_DevGetLTCFlag* fn) { return fn(device, channel, flag); });
 }
 
-MvxErrorCode Mvx_DevResetLTC(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DevResetLTC>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevResetLTC* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevResetLTC(MvxHandle device, uint16_t channel) {
+  return Forward<kSlot_DevResetLTC>(device, kD, {}, {}, {},
+      [&](MvxFn_DevResetLTC* fn) { return fn(device, channel); });
 }
 
-MvxErrorCode Mvx_DevResetCmpFlag(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DevResetCmpFlag>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevResetCmpFlag* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevResetCmpFlag(MvxHandle device, uint16_t channel) {
+  return Forward<kSlot_DevResetCmpFlag>(device, kD, {}, {}, {},
+      [&](MvxFn_DevResetCmpFlag* fn) { return fn(device, channel); });
 }
 
-MvxErrorCode Mvx_DevResetCmpData(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DevResetCmpData>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevResetCmpData* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevResetCmpData(MvxHandle device, uint16_t channel) {
+  return Forward<kSlot_DevResetCmpData>(device, kD, {}, {}, {},
+      [&](MvxFn_DevResetCmpData* fn) { return fn(device, channel); });
 }
 
-MvxErrorCode Mvx_DevGetCmpFlag(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DevGetCmpFlag>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevGetCmpFlag* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevGetCmpFlag(MvxHandle device, uint16_t channel, void* flag) {
+  return Forward<kSlot_DevGetCmpFlag>(device, kD, {}, {}, {},
+      [&](MvxFn_DevGetCmpFlag* fn) { return fn(device, channel, flag); });
 }
 
-MvxErrorCode Mvx_DevMultiTrigSetPWMTableOnTime(MvxHandle a1, void* a2, uint32_t a3) {
-  return Forward<kSlot_DevMultiTrigSetPWMTableOnTime>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevMultiTrigSetPWMTableOnTime* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevMultiTrigSetPWMTableOnTime(MvxHandle device, void* table, uint32_t count) {
+  return Forward<kSlot_DevMultiTrigSetPWMTableOnTime>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevMultiTrigSetPWMTableOnTime* fn) { return fn(device, table, count); });
 }
 
-MvxErrorCode Mvx_DevMutiTrigSetCmpDO(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_DevMutiTrigSetCmpDO>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevMutiTrigSetCmpDO* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevMutiTrigSetCmpDO(MvxHandle device, uint32_t value) {
+  return Forward<kSlot_DevMutiTrigSetCmpDO>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevMutiTrigSetCmpDO* fn) { return fn(device, value); });
 }
 
-MvxErrorCode Mvx_DevMutiTrigForceCmpOut(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_DevMutiTrigForceCmpOut>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevMutiTrigForceCmpOut* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevMutiTrigForceCmpOut(MvxHandle device, uint32_t value) {
+  return Forward<kSlot_DevMutiTrigForceCmpOut>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevMutiTrigForceCmpOut* fn) { return fn(device, value); });
 }
 
-MvxErrorCode Mvx_DevDownloadScanData(MvxHandle a1, void* a2, uint32_t a3) {
-  return Forward<kSlot_DevDownloadScanData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevDownloadScanData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevDownloadScanData(MvxHandle device, void* data, uint32_t count) {
+  return Forward<kSlot_DevDownloadScanData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevDownloadScanData* fn) { return fn(device, data, count); });
 }
 
 // ---- Events and mailbox
 
-MvxErrorCode Mvx_DevEnableEvent(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_DevEnableEvent>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevEnableEvent* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevEnableEvent(MvxHandle handle, uint32_t mask) {
+  return Forward<kSlot_DevEnableEvent>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevEnableEvent* fn) { return fn(handle, mask); });
 }
 
-MvxErrorCode Mvx_DevCheckEvent(MvxHandle a1, void* a2, uint32_t a3) {
-  return Forward<kSlot_DevCheckEvent>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevCheckEvent* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevCheckEvent(MvxHandle handle, void* events, uint32_t timeout_ms) {
+  return Forward<kSlot_DevCheckEvent>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevCheckEvent* fn) { return fn(handle, events, timeout_ms); });
 }
 
-MvxErrorCode Mvx_CheckMotionEvent(MvxHandle a1, uint32_t* a2, uint32_t* a3, uint32_t a4, uint32_t a5, uint32_t a6) {
-  return Forward<kSlot_CheckMotionEvent>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_CheckMotionEvent* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_CheckMotionEvent(MvxHandle device, uint32_t* axis_events, uint32_t* group_events, uint32_t axis_count, uint32_t group_count, uint32_t timeout_ms) {
+  return Forward<kSlot_CheckMotionEvent>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_CheckMotionEvent* fn) { return fn(device, axis_events, group_events, axis_count, group_count, timeout_ms); });
 }
 
-MvxErrorCode Mvx_EnableMotionEvent(MvxHandle a1, const uint32_t* a2, const uint32_t* a3, uint32_t a4, uint32_t a5) {
-  return Forward<kSlot_EnableMotionEvent>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_EnableMotionEvent* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_EnableMotionEvent(MvxHandle device, const uint32_t* axis_enable, const uint32_t* group_enable, uint32_t axis_count, uint32_t group_count) {
+  return Forward<kSlot_EnableMotionEvent>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_EnableMotionEvent* fn) { return fn(device, axis_enable, group_enable, axis_count, group_count); });
 }
 
-MvxErrorCode Mvx_CancelCheckEvent(MvxHandle a1) {
-  return Forward<kSlot_CancelCheckEvent>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_CancelCheckEvent* fn) { return fn(a1); });
+MvxErrorCode Mvx_CancelCheckEvent(MvxHandle device) {
+  return Forward<kSlot_CancelCheckEvent>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_CancelCheckEvent* fn) { return fn(device); });
 }
 
-MvxErrorCode Mvx_DevEnableMotionEvent(MvxHandle a1, void* a2, void* a3, uint32_t a4, uint32_t a5) {
-  return Forward<kSlot_DevEnableMotionEvent>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevEnableMotionEvent* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevEnableMotionEvent(MvxHandle device, void* axis_enable, void* group_enable, uint32_t axis_count, uint32_t group_count) {
+  return Forward<kSlot_DevEnableMotionEvent>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevEnableMotionEvent* fn) { return fn(device, axis_enable, group_enable, axis_count, group_count); });
 }
 
-MvxErrorCode Mvx_DevEnableEvent_All(MvxHandle a1, void* a2, void* a3, void* a4, uint32_t a5, uint32_t a6) {
-  return Forward<kSlot_DevEnableEvent_All>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevEnableEvent_All* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_DevEnableEvent_All(MvxHandle device, void* device_enable, void* axis_enable, void* group_enable, uint32_t axis_count, uint32_t group_count) {
+  return Forward<kSlot_DevEnableEvent_All>(device, kD, {}, {}, {},
+      [&](MvxFn_DevEnableEvent_All* fn) { return fn(device, device_enable, axis_enable, group_enable, axis_count, group_count); });
 }
 
-MvxErrorCode Mvx_DevCheckEvent_All(MvxHandle a1, void* a2, void* a3, void* a4, uint32_t a5, uint32_t a6, uint32_t a7) {
-  return Forward<kSlot_DevCheckEvent_All>(a1, kD, {}, {}, {},
-      [&](MvxFn_DevCheckEvent_All* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_DevCheckEvent_All(MvxHandle device, void* device_events, void* axis_events, void* group_events, uint32_t axis_count, uint32_t group_count, uint32_t timeout_ms) {
+  return Forward<kSlot_DevCheckEvent_All>(device, kD, {}, {}, {},
+      [&](MvxFn_DevCheckEvent_All* fn) { return fn(device, device_events, axis_events, group_events, axis_count, group_count, timeout_ms); });
 }
 
-MvxErrorCode Mvx_EnableEventCallBack(MvxHandle a1) {
-  return Forward<kSlot_EnableEventCallBack>(a1, kD, {}, {}, {},
-      [&](MvxFn_EnableEventCallBack* fn) { return fn(a1); });
+MvxErrorCode Mvx_EnableEventCallBack(MvxHandle device) {
+  return Forward<kSlot_EnableEventCallBack>(device, kD, {}, {}, {},
+      [&](MvxFn_EnableEventCallBack* fn) { return fn(device); });
 }
 
-MvxErrorCode Mvx_RegCallBackFunc(MvxHandle a1, void* a2, void* a3) {
-  return Forward<kSlot_RegCallBackFunc>(a1, kD | kA | kG, {}, {}, {},
-      [&](MvxFn_RegCallBackFunc* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RegCallBackFunc(MvxHandle handle, void* callback, void* context) {
+  return Forward<kSlot_RegCallBackFunc>(handle, kD | kA | kG, {}, {}, {},
+      [&](MvxFn_RegCallBackFunc* fn) { return fn(handle, callback, context); });
 }
 
-MvxErrorCode Mvx_DevWriteMailBox(MvxHandle a1, uint16_t a2, uint32_t a3, uint32_t a4, const uint32_t* a5) {
-  return Forward<kSlot_DevWriteMailBox>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevWriteMailBox* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevWriteMailBox(MvxHandle handle, uint16_t id, uint32_t sub_index, uint32_t word_count, const uint32_t* data) {
+  return Forward<kSlot_DevWriteMailBox>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevWriteMailBox* fn) { return fn(handle, id, sub_index, word_count, data); });
 }
 
-MvxErrorCode Mvx_DevReadMailBox(MvxHandle a1, uint16_t a2, uint32_t a3, uint32_t a4, uint32_t* a5) {
-  return Forward<kSlot_DevReadMailBox>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevReadMailBox* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevReadMailBox(MvxHandle handle, uint16_t id, uint32_t sub_index, uint32_t word_count, uint32_t* data) {
+  return Forward<kSlot_DevReadMailBox>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevReadMailBox* fn) { return fn(handle, id, sub_index, word_count, data); });
 }
 
 // ---- Master ring, slaves and maps
 
-MvxErrorCode Mvx_LoadENI(MvxHandle a1, void* a2) {
-  return Forward<kSlot_LoadENI>(a1, kAny, {}, {}, {},
-      [&](MvxFn_LoadENI* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_LoadENI(MvxHandle handle, void* path) {
+  return Forward<kSlot_LoadENI>(handle, kAny, {}, {}, {},
+      [&](MvxFn_LoadENI* fn) { return fn(handle, path); });
 }
 
-MvxErrorCode Mvx_DevGetMasInfo(MvxHandle a1, void* a2, void* a3, void* a4) {
-  return Forward<kSlot_DevGetMasInfo>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevGetMasInfo* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DevGetMasInfo(MvxHandle handle, void* info1, void* info2, void* info3) {
+  return Forward<kSlot_DevGetMasInfo>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevGetMasInfo* fn) { return fn(handle, info1, info2, info3); });
 }
 
-MvxErrorCode Mvx_DevGetSlaveDataCnt(MvxHandle a1, uint16_t a2, uint16_t a3, uint8_t a4, void* a5) {
-  return Forward<kSlot_DevGetSlaveDataCnt>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevGetSlaveDataCnt* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevGetSlaveDataCnt(MvxHandle handle, uint16_t ring, uint16_t slave, uint8_t kind, void* count) {
+  return Forward<kSlot_DevGetSlaveDataCnt>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevGetSlaveDataCnt* fn) { return fn(handle, ring, slave, kind, count); });
 }
 
-MvxErrorCode Mvx_DevSaveMapFile(MvxHandle a1, void* a2) {
-  return Forward<kSlot_DevSaveMapFile>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevSaveMapFile* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevSaveMapFile(MvxHandle handle, void* path) {
+  return Forward<kSlot_DevSaveMapFile>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevSaveMapFile* fn) { return fn(handle, path); });
 }
 
-MvxErrorCode Mvx_DevLoadMapFile(MvxHandle a1, void* a2) {
-  return Forward<kSlot_DevLoadMapFile>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevLoadMapFile* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevLoadMapFile(MvxHandle handle, void* path) {
+  return Forward<kSlot_DevLoadMapFile>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevLoadMapFile* fn) { return fn(handle, path); });
 }
 
-MvxErrorCode Mvx_DevUpLoadMapInfo(MvxHandle a1, uint16_t a2, void* a3, void* a4) {
-  return Forward<kSlot_DevUpLoadMapInfo>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevUpLoadMapInfo* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DevUpLoadMapInfo(MvxHandle handle, uint16_t ring, void* info, void* count) {
+  return Forward<kSlot_DevUpLoadMapInfo>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevUpLoadMapInfo* fn) { return fn(handle, ring, info, count); });
 }
 
-MvxErrorCode Mvx_DevDownLoadMapInfo(MvxHandle a1, uint16_t a2, void* a3, uint32_t a4) {
-  return Forward<kSlot_DevDownLoadMapInfo>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevDownLoadMapInfo* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DevDownLoadMapInfo(MvxHandle handle, uint16_t ring, void* info, uint32_t count) {
+  return Forward<kSlot_DevDownLoadMapInfo>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevDownLoadMapInfo* fn) { return fn(handle, ring, info, count); });
 }
 
-MvxErrorCode Mvx_DevGetSlaveInfo(MvxHandle a1, uint16_t a2, uint16_t a3, void* a4) {
-  return Forward<kSlot_DevGetSlaveInfo>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevGetSlaveInfo* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DevGetSlaveInfo(MvxHandle handle, uint16_t ring, uint16_t slave, void* info) {
+  return Forward<kSlot_DevGetSlaveInfo>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevGetSlaveInfo* fn) { return fn(handle, ring, slave, info); });
 }
 
-MvxErrorCode Mvx_DevGetModuleInfo(MvxHandle a1, uint16_t a2, uint16_t a3, void* a4, void* a5) {
-  return Forward<kSlot_DevGetModuleInfo>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevGetModuleInfo* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevGetModuleInfo(MvxHandle handle, uint16_t ring, uint16_t slave, void* info1, void* info2) {
+  return Forward<kSlot_DevGetModuleInfo>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevGetModuleInfo* fn) { return fn(handle, ring, slave, info1, info2); });
 }
 
-MvxErrorCode Mvx_DevGetSlaveStates(MvxHandle a1, uint16_t a2, uint16_t a3, void* a4) {
-  return Forward<kSlot_DevGetSlaveStates>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevGetSlaveStates* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DevGetSlaveStates(MvxHandle handle, uint16_t ring, uint16_t slave, void* states) {
+  return Forward<kSlot_DevGetSlaveStates>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevGetSlaveStates* fn) { return fn(handle, ring, slave, states); });
 }
 
-MvxErrorCode Mvx_DevGetComStatus(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DevGetComStatus>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevGetComStatus* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DevGetComStatus(MvxHandle handle, uint16_t ring, void* status) {
+  return Forward<kSlot_DevGetComStatus>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevGetComStatus* fn) { return fn(handle, ring, status); });
 }
 
-MvxErrorCode Mvx_DevGetErrorTable(MvxHandle a1, uint16_t a2, void* a3, void* a4) {
-  return Forward<kSlot_DevGetErrorTable>(a1, kAny, {}, {}, {},
-      [&](MvxFn_DevGetErrorTable* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DevGetErrorTable(MvxHandle handle, uint16_t ring, void* table, void* count) {
+  return Forward<kSlot_DevGetErrorTable>(handle, kAny, {}, {}, {},
+      [&](MvxFn_DevGetErrorTable* fn) { return fn(handle, ring, table, count); });
 }
 
-MvxErrorCode Mvx_MasStartRing(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_MasStartRing>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasStartRing* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_MasStartRing(MvxHandle master, uint16_t ring) {
+  return Forward<kSlot_MasStartRing>(master, kM, {}, {}, {},
+      [&](MvxFn_MasStartRing* fn) { return fn(master, ring); });
 }
 
-MvxErrorCode Mvx_MasStopRing(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_MasStopRing>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasStopRing* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_MasStopRing(MvxHandle master, uint16_t ring) {
+  return Forward<kSlot_MasStopRing>(master, kM, {}, {}, {},
+      [&](MvxFn_MasStopRing* fn) { return fn(master, ring); });
 }
 
-MvxErrorCode Mvx_MasResetRing(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_MasResetRing>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasResetRing* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_MasResetRing(MvxHandle master, uint16_t ring) {
+  return Forward<kSlot_MasResetRing>(master, kM, {}, {}, {},
+      [&](MvxFn_MasResetRing* fn) { return fn(master, ring); });
 }
 
-MvxErrorCode Mvx_MasTrigOut(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_MasTrigOut>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasTrigOut* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_MasTrigOut(MvxHandle master, uint16_t ring) {
+  return Forward<kSlot_MasTrigOut>(master, kM, {}, {}, {},
+      [&](MvxFn_MasTrigOut* fn) { return fn(master, ring); });
 }
 
-MvxErrorCode Mvx_MasGetComStatus(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_MasGetComStatus>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasGetComStatus* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_MasGetComStatus(MvxHandle master, uint16_t ring, void* status) {
+  return Forward<kSlot_MasGetComStatus>(master, kM, {}, {}, {},
+      [&](MvxFn_MasGetComStatus* fn) { return fn(master, ring, status); });
 }
 
-MvxErrorCode Mvx_MasGetRingStatus(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_MasGetRingStatus>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasGetRingStatus* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_MasGetRingStatus(MvxHandle master, uint16_t ring, void* status) {
+  return Forward<kSlot_MasGetRingStatus>(master, kM, {}, {}, {},
+      [&](MvxFn_MasGetRingStatus* fn) { return fn(master, ring, status); });
 }
 
-MvxErrorCode Mvx_MasGetErrorTable(MvxHandle a1, uint16_t a2, void* a3, void* a4) {
-  return Forward<kSlot_MasGetErrorTable>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasGetErrorTable* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_MasGetErrorTable(MvxHandle master, uint16_t ring, void* table, void* count) {
+  return Forward<kSlot_MasGetErrorTable>(master, kM, {}, {}, {},
+      [&](MvxFn_MasGetErrorTable* fn) { return fn(master, ring, table, count); });
 }
 
-MvxErrorCode Mvx_MasGetComCyclicTime(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_MasGetComCyclicTime>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasGetComCyclicTime* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_MasGetComCyclicTime(MvxHandle master, uint16_t ring, void* time) {
+  return Forward<kSlot_MasGetComCyclicTime>(master, kM, {}, {}, {},
+      [&](MvxFn_MasGetComCyclicTime* fn) { return fn(master, ring, time); });
 }
 
-MvxErrorCode Mvx_MasGetActiveTable(MvxHandle a1, uint16_t a2, void* a3, void* a4) {
-  return Forward<kSlot_MasGetActiveTable>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasGetActiveTable* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_MasGetActiveTable(MvxHandle master, uint16_t ring, void* table, void* count) {
+  return Forward<kSlot_MasGetActiveTable>(master, kM, {}, {}, {},
+      [&](MvxFn_MasGetActiveTable* fn) { return fn(master, ring, table, count); });
 }
 
-MvxErrorCode Mvx_MasGetSlaveInfo(MvxHandle a1, uint16_t a2, uint16_t a3, void* a4) {
-  return Forward<kSlot_MasGetSlaveInfo>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasGetSlaveInfo* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_MasGetSlaveInfo(MvxHandle master, uint16_t ring, uint16_t slave, void* info) {
+  return Forward<kSlot_MasGetSlaveInfo>(master, kM, {}, {}, {},
+      [&](MvxFn_MasGetSlaveInfo* fn) { return fn(master, ring, slave, info); });
 }
 
-MvxErrorCode Mvx_MasGetDataCyclicTime(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_MasGetDataCyclicTime>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasGetDataCyclicTime* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_MasGetDataCyclicTime(MvxHandle master, uint16_t ring, void* time) {
+  return Forward<kSlot_MasGetDataCyclicTime>(master, kM, {}, {}, {},
+      [&](MvxFn_MasGetDataCyclicTime* fn) { return fn(master, ring, time); });
 }
 
-MvxErrorCode Mvx_MasLogComStatus(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_MasLogComStatus>(a1, kM, {}, {}, {},
-      [&](MvxFn_MasLogComStatus* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_MasLogComStatus(MvxHandle master, uint16_t ring) {
+  return Forward<kSlot_MasLogComStatus>(master, kM, {}, {}, {},
+      [&](MvxFn_MasLogComStatus* fn) { return fn(master, ring); });
 }
 
 // ---- CAM tables and data sampling
 
-MvxErrorCode Mvx_DevLoadCAMTableFile(MvxHandle a1, const char* a2, uint32_t a3, uint32_t* a4, uint32_t* a5) {
-  return Forward<kSlot_DevLoadCAMTableFile>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevLoadCAMTableFile* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevLoadCAMTableFile(MvxHandle device, const char* path, uint32_t table, uint32_t* header, uint32_t* count) {
+  return Forward<kSlot_DevLoadCAMTableFile>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevLoadCAMTableFile* fn) { return fn(device, path, table, header, count); });
 }
 
-MvxErrorCode Mvx_DevDownloadCAMTable(MvxHandle a1, uint32_t a2, const double* a3, const double* a4, const double* a5, const double* a6, uint32_t a7) {
-  return Forward<kSlot_DevDownloadCAMTable>(a1, kD | kM, {}, {a3, a4, a5, a6}, {},
-      [&](MvxFn_DevDownloadCAMTable* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_DevDownloadCAMTable(MvxHandle device, uint32_t table, const double* master, const double* slave, const double* width, const double* slope, uint32_t count) {
+  return Forward<kSlot_DevDownloadCAMTable>(device, kD | kM, {}, {master, slave, width, slope}, {},
+      [&](MvxFn_DevDownloadCAMTable* fn) { return fn(device, table, master, slave, width, slope, count); });
 }
 
-MvxErrorCode Mvx_DevDownloadCAMTable_New(MvxHandle a1, uint32_t a2, void* a3, void* a4, void* a5, uint32_t a6) {
-  return Forward<kSlot_DevDownloadCAMTable_New>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevDownloadCAMTable_New* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_DevDownloadCAMTable_New(MvxHandle device, uint32_t table, void* master, void* slave, void* extra, uint32_t count) {
+  return Forward<kSlot_DevDownloadCAMTable_New>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevDownloadCAMTable_New* fn) { return fn(device, table, master, slave, extra, count); });
 }
 
-MvxErrorCode Mvx_DevConfigCAMTable(MvxHandle a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5) {
-  return Forward<kSlot_DevConfigCAMTable>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevConfigCAMTable* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevConfigCAMTable(MvxHandle device, uint32_t table, uint32_t option1, uint32_t option2, uint32_t option3) {
+  return Forward<kSlot_DevConfigCAMTable>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevConfigCAMTable* fn) { return fn(device, table, option1, option2, option3); });
 }
 
-MvxErrorCode Mvx_DevConfigCAMTable_New(MvxHandle a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5) {
-  return Forward<kSlot_DevConfigCAMTable_New>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevConfigCAMTable_New* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevConfigCAMTable_New(MvxHandle device, uint32_t table, uint32_t option1, uint32_t option2, uint32_t option3) {
+  return Forward<kSlot_DevConfigCAMTable_New>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevConfigCAMTable_New* fn) { return fn(device, table, option1, option2, option3); });
 }
 
-MvxErrorCode Mvx_DevMDaqConfig(MvxHandle a1, uint16_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6, uint32_t a7) {
-  return Forward<kSlot_DevMDaqConfig>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevMDaqConfig* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_DevMDaqConfig(MvxHandle device, uint16_t channel, uint32_t period, uint32_t axis, uint32_t start_mode, uint32_t source, uint32_t sample_count) {
+  return Forward<kSlot_DevMDaqConfig>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevMDaqConfig* fn) { return fn(device, channel, period, axis, start_mode, source, sample_count); });
 }
 
-MvxErrorCode Mvx_DevMDaqGetConfig(MvxHandle a1, uint16_t a2, uint32_t* a3, uint32_t* a4, uint32_t* a5, uint32_t* a6, uint32_t* a7) {
-  return Forward<kSlot_DevMDaqGetConfig>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevMDaqGetConfig* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_DevMDaqGetConfig(MvxHandle device, uint16_t channel, uint32_t* period, uint32_t* axis, uint32_t* start_mode, uint32_t* source, uint32_t* sample_count) {
+  return Forward<kSlot_DevMDaqGetConfig>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevMDaqGetConfig* fn) { return fn(device, channel, period, axis, start_mode, source, sample_count); });
 }
 
-MvxErrorCode Mvx_DevMDaqStart(MvxHandle a1) {
-  return Forward<kSlot_DevMDaqStart>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevMDaqStart* fn) { return fn(a1); });
+MvxErrorCode Mvx_DevMDaqStart(MvxHandle device) {
+  return Forward<kSlot_DevMDaqStart>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevMDaqStart* fn) { return fn(device); });
 }
 
-MvxErrorCode Mvx_DevMDaqStop(MvxHandle a1) {
-  return Forward<kSlot_DevMDaqStop>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevMDaqStop* fn) { return fn(a1); });
+MvxErrorCode Mvx_DevMDaqStop(MvxHandle device) {
+  return Forward<kSlot_DevMDaqStop>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevMDaqStop* fn) { return fn(device); });
 }
 
-MvxErrorCode Mvx_DevMDaqReset(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DevMDaqReset>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DevMDaqReset* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DevMDaqReset(MvxHandle device, uint16_t channel) {
+  return Forward<kSlot_DevMDaqReset>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DevMDaqReset* fn) { return fn(device, channel); });
 }
 
-MvxErrorCode Mvx_DevMDaqGetStatus(MvxHandle a1, uint16_t a2, uint16_t* a3, uint8_t* a4) {
-  return Forward<kSlot_DevMDaqGetStatus>(a1, kD | kM, {}, {a3, a4}, {},
-      [&](MvxFn_DevMDaqGetStatus* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DevMDaqGetStatus(MvxHandle device, uint16_t channel, uint16_t* sample_count, uint8_t* state) {
+  return Forward<kSlot_DevMDaqGetStatus>(device, kD | kM, {}, {sample_count, state}, {},
+      [&](MvxFn_DevMDaqGetStatus* fn) { return fn(device, channel, sample_count, state); });
 }
 
-MvxErrorCode Mvx_DevMDaqGetData(MvxHandle a1, uint16_t a2, uint16_t a3, uint16_t a4, uint32_t* a5) {
-  return Forward<kSlot_DevMDaqGetData>(a1, kD | kM, {}, {a5}, {},
-      [&](MvxFn_DevMDaqGetData* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_DevMDaqGetData(MvxHandle device, uint16_t channel, uint16_t first, uint16_t count, uint32_t* samples) {
+  return Forward<kSlot_DevMDaqGetData>(device, kD | kM, {}, {samples}, {},
+      [&](MvxFn_DevMDaqGetData* fn) { return fn(device, channel, first, count, samples); });
 }
 
 // ---- Axes
 
-MvxErrorCode Mvx_AxOpen(MvxHandle a1, uint16_t a2, MvxHandle* a3) {
-  return Forward<kSlot_AxOpen>(a1, kD | kM, {a3}, {}, {},
-      [&](MvxFn_AxOpen* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxOpen(MvxHandle device, uint16_t axis, MvxHandle* handle) {
+  return Forward<kSlot_AxOpen>(device, kD | kM, {handle}, {}, {},
+      [&](MvxFn_AxOpen* fn) { return fn(device, axis, handle); });
 }
 
-MvxErrorCode Mvx_AxClose(MvxHandle* a1) {
-  if (a1 == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
-  return Forward<kSlot_AxClose>(*a1, kA, {}, {}, {},
-      [&](MvxFn_AxClose* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxClose(MvxHandle* axis) {
+  if (axis == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+  return Forward<kSlot_AxClose>(*axis, kA, {}, {}, {},
+      [&](MvxFn_AxClose* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxSetSvOn(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_AxSetSvOn>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetSvOn* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSetSvOn(MvxHandle axis, uint32_t on) {
+  return Forward<kSlot_AxSetSvOn>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetSvOn* fn) { return fn(axis, on); });
 }
 
-MvxErrorCode Mvx_AxResetAlm(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_AxResetAlm>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetAlm* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxResetAlm(MvxHandle axis, uint32_t on) {
+  return Forward<kSlot_AxResetAlm>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetAlm* fn) { return fn(axis, on); });
 }
 
-MvxErrorCode Mvx_AxSetErcOn(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_AxSetErcOn>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetErcOn* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSetErcOn(MvxHandle axis, uint32_t on) {
+  return Forward<kSlot_AxSetErcOn>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetErcOn* fn) { return fn(axis, on); });
 }
 
-MvxErrorCode Mvx_AxMoveRel(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxMoveRel>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveRel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxMoveRel(MvxHandle axis, double distance) {
+  return Forward<kSlot_AxMoveRel>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveRel* fn) { return fn(axis, distance); });
 }
 
-MvxErrorCode Mvx_AxMoveAbs(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxMoveAbs>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveAbs* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxMoveAbs(MvxHandle axis, double position) {
+  return Forward<kSlot_AxMoveAbs>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveAbs* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxMoveRel_EC(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxMoveRel_EC>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveRel_EC* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxMoveRel_EC(MvxHandle axis, double distance) {
+  return Forward<kSlot_AxMoveRel_EC>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveRel_EC* fn) { return fn(axis, distance); });
 }
 
-MvxErrorCode Mvx_AxMoveAbs_EC(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxMoveAbs_EC>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveAbs_EC* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxMoveAbs_EC(MvxHandle axis, double position) {
+  return Forward<kSlot_AxMoveAbs_EC>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveAbs_EC* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxPhaseAx(MvxHandle a1, double a2, double a3, double a4, double a5) {
-  return Forward<kSlot_AxPhaseAx>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxPhaseAx* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_AxPhaseAx(MvxHandle axis, double acceleration, double deceleration, double velocity, double shift) {
+  return Forward<kSlot_AxPhaseAx>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxPhaseAx* fn) { return fn(axis, acceleration, deceleration, velocity, shift); });
 }
 
-MvxErrorCode Mvx_AxChangeVelEx(MvxHandle a1, double a2, double a3, double a4) {
-  return Forward<kSlot_AxChangeVelEx>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxChangeVelEx* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_AxChangeVelEx(MvxHandle axis, double velocity, double acceleration, double deceleration) {
+  return Forward<kSlot_AxChangeVelEx>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxChangeVelEx* fn) { return fn(axis, velocity, acceleration, deceleration); });
 }
 
-MvxErrorCode Mvx_AxChangeVelExByRate(MvxHandle a1, uint32_t a2, double a3, double a4) {
-  return Forward<kSlot_AxChangeVelExByRate>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxChangeVelExByRate* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_AxChangeVelExByRate(MvxHandle axis, uint32_t rate, double acceleration, double deceleration) {
+  return Forward<kSlot_AxChangeVelExByRate>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxChangeVelExByRate* fn) { return fn(axis, rate, acceleration, deceleration); });
 }
 
-MvxErrorCode Mvx_AxStopDecEx(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxStopDecEx>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxStopDecEx* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxStopDecEx(MvxHandle axis, double deceleration) {
+  return Forward<kSlot_AxStopDecEx>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxStopDecEx* fn) { return fn(axis, deceleration); });
 }
 
-MvxErrorCode Mvx_AxMoveVel(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_AxMoveVel>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveVel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxMoveVel(MvxHandle axis, uint16_t direction) {
+  return Forward<kSlot_AxMoveVel>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveVel* fn) { return fn(axis, direction); });
 }
 
-MvxErrorCode Mvx_AxChangeVel(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxChangeVel>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxChangeVel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxChangeVel(MvxHandle axis, double velocity) {
+  return Forward<kSlot_AxChangeVel>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxChangeVel* fn) { return fn(axis, velocity); });
 }
 
-MvxErrorCode Mvx_AxChangeVelByRate(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_AxChangeVelByRate>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxChangeVelByRate* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxChangeVelByRate(MvxHandle axis, uint32_t rate) {
+  return Forward<kSlot_AxChangeVelByRate>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxChangeVelByRate* fn) { return fn(axis, rate); });
 }
 
-MvxErrorCode Mvx_AxChangePos(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxChangePos>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxChangePos* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxChangePos(MvxHandle axis, double position) {
+  return Forward<kSlot_AxChangePos>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxChangePos* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxStopDec(MvxHandle a1) {
-  return Forward<kSlot_AxStopDec>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxStopDec* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxStopDec(MvxHandle axis) {
+  return Forward<kSlot_AxStopDec>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxStopDec* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxStopEmg(MvxHandle a1) {
-  return Forward<kSlot_AxStopEmg>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxStopEmg* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxStopEmg(MvxHandle axis) {
+  return Forward<kSlot_AxStopEmg>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxStopEmg* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxResetError(MvxHandle a1) {
-  return Forward<kSlot_AxResetError>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetError* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxResetError(MvxHandle axis) {
+  return Forward<kSlot_AxResetError>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetError* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxHomeEx(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_AxHomeEx>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxHomeEx* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxHomeEx(MvxHandle axis, uint32_t mode) {
+  return Forward<kSlot_AxHomeEx>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxHomeEx* fn) { return fn(axis, mode); });
 }
 
-MvxErrorCode Mvx_AxHome(MvxHandle a1, uint32_t a2, uint32_t a3) {
-  return Forward<kSlot_AxHome>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxHome* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxHome(MvxHandle axis, uint32_t mode, uint32_t direction) {
+  return Forward<kSlot_AxHome>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxHome* fn) { return fn(axis, mode, direction); });
 }
 
-MvxErrorCode Mvx_AxMoveHome(MvxHandle a1, uint32_t a2, uint32_t a3) {
-  return Forward<kSlot_AxMoveHome>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveHome* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxMoveHome(MvxHandle axis, uint32_t mode, uint32_t direction) {
+  return Forward<kSlot_AxMoveHome>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveHome* fn) { return fn(axis, mode, direction); });
 }
 
-MvxErrorCode Mvx_AxGetState(MvxHandle a1, uint16_t* a2) {
-  return Forward<kSlot_AxGetState>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetState* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetState(MvxHandle axis, uint16_t* state) {
+  return Forward<kSlot_AxGetState>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetState* fn) { return fn(axis, state); });
 }
 
-MvxErrorCode Mvx_AxGetMotionIO(MvxHandle a1, uint32_t* a2) {
-  return Forward<kSlot_AxGetMotionIO>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetMotionIO* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetMotionIO(MvxHandle axis, uint32_t* bits) {
+  return Forward<kSlot_AxGetMotionIO>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetMotionIO* fn) { return fn(axis, bits); });
 }
 
-MvxErrorCode Mvx_AxGetMotionStatus(MvxHandle a1, uint32_t* a2) {
-  return Forward<kSlot_AxGetMotionStatus>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetMotionStatus* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetMotionStatus(MvxHandle axis, uint32_t* bits) {
+  return Forward<kSlot_AxGetMotionStatus>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetMotionStatus* fn) { return fn(axis, bits); });
 }
 
-MvxErrorCode Mvx_AxGetCmdPosition(MvxHandle a1, double* a2) {
-  return Forward<kSlot_AxGetCmdPosition>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetCmdPosition* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetCmdPosition(MvxHandle axis, double* position) {
+  return Forward<kSlot_AxGetCmdPosition>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetCmdPosition* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxSetCmdPosition(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxSetCmdPosition>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetCmdPosition* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSetCmdPosition(MvxHandle axis, double position) {
+  return Forward<kSlot_AxSetCmdPosition>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetCmdPosition* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxGetActualPosition(MvxHandle a1, double* a2) {
-  return Forward<kSlot_AxGetActualPosition>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetActualPosition* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetActualPosition(MvxHandle axis, double* position) {
+  return Forward<kSlot_AxGetActualPosition>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetActualPosition* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxSetActualPosition(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxSetActualPosition>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetActualPosition* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSetActualPosition(MvxHandle axis, double position) {
+  return Forward<kSlot_AxSetActualPosition>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetActualPosition* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxGetMachPosition(MvxHandle a1, double* a2) {
-  return Forward<kSlot_AxGetMachPosition>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetMachPosition* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetMachPosition(MvxHandle axis, double* position) {
+  return Forward<kSlot_AxGetMachPosition>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetMachPosition* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxGetLagCounter(MvxHandle a1, void* a2) {
-  return Forward<kSlot_AxGetLagCounter>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetLagCounter* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetLagCounter(MvxHandle axis, void* lag) {
+  return Forward<kSlot_AxGetLagCounter>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetLagCounter* fn) { return fn(axis, lag); });
 }
 
-MvxErrorCode Mvx_AxGetCmdVelocity(MvxHandle a1, double* a2) {
-  return Forward<kSlot_AxGetCmdVelocity>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetCmdVelocity* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetCmdVelocity(MvxHandle axis, double* velocity) {
+  return Forward<kSlot_AxGetCmdVelocity>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetCmdVelocity* fn) { return fn(axis, velocity); });
 }
 
-MvxErrorCode Mvx_AxGetActVelocity(MvxHandle a1, void* a2) {
-  return Forward<kSlot_AxGetActVelocity>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetActVelocity* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetActVelocity(MvxHandle axis, void* velocity) {
+  return Forward<kSlot_AxGetActVelocity>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetActVelocity* fn) { return fn(axis, velocity); });
 }
 
-MvxErrorCode Mvx_AxSetCmpData(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxSetCmpData>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetCmpData* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSetCmpData(MvxHandle axis, double position) {
+  return Forward<kSlot_AxSetCmpData>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetCmpData* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxGetCmpData(MvxHandle a1, double* a2) {
-  return Forward<kSlot_AxGetCmpData>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetCmpData* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetCmpData(MvxHandle axis, double* position) {
+  return Forward<kSlot_AxGetCmpData>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetCmpData* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxSetPWMTableOnTime(MvxHandle a1, void* a2, uint32_t a3) {
-  return Forward<kSlot_AxSetPWMTableOnTime>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetPWMTableOnTime* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxSetPWMTableOnTime(MvxHandle axis, void* table, uint32_t count) {
+  return Forward<kSlot_AxSetPWMTableOnTime>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetPWMTableOnTime* fn) { return fn(axis, table, count); });
 }
 
-MvxErrorCode Mvx_AxGetPWMOutState(MvxHandle a1, void* a2) {
-  return Forward<kSlot_AxGetPWMOutState>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetPWMOutState* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetPWMOutState(MvxHandle axis, void* state) {
+  return Forward<kSlot_AxGetPWMOutState>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetPWMOutState* fn) { return fn(axis, state); });
 }
 
-MvxErrorCode Mvx_AxPWMOut(MvxHandle a1, uint32_t a2, uint32_t a3) {
-  return Forward<kSlot_AxPWMOut>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxPWMOut* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxPWMOut(MvxHandle axis, uint32_t arg1, uint32_t arg2) {
+  return Forward<kSlot_AxPWMOut>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxPWMOut* fn) { return fn(axis, arg1, arg2); });
 }
 
-MvxErrorCode Mvx_AxSetCmpTable(MvxHandle a1, const double* a2, int32_t a3) {
-  return Forward<kSlot_AxSetCmpTable>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetCmpTable* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxSetCmpTable(MvxHandle axis, const double* table, int32_t count) {
+  return Forward<kSlot_AxSetCmpTable>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetCmpTable* fn) { return fn(axis, table, count); });
 }
 
-MvxErrorCode Mvx_AxSetCmpAuto(MvxHandle a1, double a2, double a3, double a4) {
-  return Forward<kSlot_AxSetCmpAuto>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetCmpAuto* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_AxSetCmpAuto(MvxHandle axis, double start, double end, double interval) {
+  return Forward<kSlot_AxSetCmpAuto>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetCmpAuto* fn) { return fn(axis, start, end, interval); });
 }
 
-MvxErrorCode Mvx_AxGetCmpTableStatus(MvxHandle a1, void* a2, void* a3) {
-  return Forward<kSlot_AxGetCmpTableStatus>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetCmpTableStatus* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxGetCmpTableStatus(MvxHandle axis, void* status1, void* status2) {
+  return Forward<kSlot_AxGetCmpTableStatus>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetCmpTableStatus* fn) { return fn(axis, status1, status2); });
 }
 
-MvxErrorCode Mvx_AxSetExtDrive(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_AxSetExtDrive>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetExtDrive* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSetExtDrive(MvxHandle axis, uint16_t mode) {
+  return Forward<kSlot_AxSetExtDrive>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetExtDrive* fn) { return fn(axis, mode); });
 }
 
-MvxErrorCode Mvx_AxSimStartSuspendVel(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_AxSimStartSuspendVel>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSimStartSuspendVel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSimStartSuspendVel(MvxHandle axis, uint16_t direction) {
+  return Forward<kSlot_AxSimStartSuspendVel>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSimStartSuspendVel* fn) { return fn(axis, direction); });
 }
 
-MvxErrorCode Mvx_AxSimStartSuspendAbs(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxSimStartSuspendAbs>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSimStartSuspendAbs* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSimStartSuspendAbs(MvxHandle axis, double position) {
+  return Forward<kSlot_AxSimStartSuspendAbs>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSimStartSuspendAbs* fn) { return fn(axis, position); });
 }
 
-MvxErrorCode Mvx_AxSimStartSuspendRel(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxSimStartSuspendRel>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSimStartSuspendRel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSimStartSuspendRel(MvxHandle axis, double distance) {
+  return Forward<kSlot_AxSimStartSuspendRel>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSimStartSuspendRel* fn) { return fn(axis, distance); });
 }
 
-MvxErrorCode Mvx_AxSimStart(MvxHandle a1) {
-  return Forward<kSlot_AxSimStart>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSimStart* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxSimStart(MvxHandle axis) {
+  return Forward<kSlot_AxSimStart>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSimStart* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxSimStop(MvxHandle a1) {
-  return Forward<kSlot_AxSimStop>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSimStop* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxSimStop(MvxHandle axis) {
+  return Forward<kSlot_AxSimStop>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSimStop* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxMoveImpose(MvxHandle a1, double a2, double a3) {
-  return Forward<kSlot_AxMoveImpose>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveImpose* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxMoveImpose(MvxHandle axis, double distance, double velocity) {
+  return Forward<kSlot_AxMoveImpose>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveImpose* fn) { return fn(axis, distance, velocity); });
 }
 
-MvxErrorCode Mvx_AxGetLatchData(MvxHandle a1, uint32_t a2, double* a3) {
-  return Forward<kSlot_AxGetLatchData>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetLatchData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxGetLatchData(MvxHandle axis, uint32_t latch, double* position) {
+  return Forward<kSlot_AxGetLatchData>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetLatchData* fn) { return fn(axis, latch, position); });
 }
 
-MvxErrorCode Mvx_AxGetLatchFlag(MvxHandle a1, uint8_t* a2) {
-  return Forward<kSlot_AxGetLatchFlag>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetLatchFlag* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetLatchFlag(MvxHandle axis, uint8_t* flag) {
+  return Forward<kSlot_AxGetLatchFlag>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetLatchFlag* fn) { return fn(axis, flag); });
 }
 
-MvxErrorCode Mvx_AxTriggerLatch(MvxHandle a1) {
-  return Forward<kSlot_AxTriggerLatch>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxTriggerLatch* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxTriggerLatch(MvxHandle axis) {
+  return Forward<kSlot_AxTriggerLatch>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxTriggerLatch* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxResetLatch(MvxHandle a1) {
-  return Forward<kSlot_AxResetLatch>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetLatch* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxResetLatch(MvxHandle axis) {
+  return Forward<kSlot_AxResetLatch>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetLatch* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxSetCmdPosi_Pulse(MvxHandle a1, int32_t a2) {
-  return Forward<kSlot_AxSetCmdPosi_Pulse>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetCmdPosi_Pulse* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSetCmdPosi_Pulse(MvxHandle axis, int32_t pulses) {
+  return Forward<kSlot_AxSetCmdPosi_Pulse>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetCmdPosi_Pulse* fn) { return fn(axis, pulses); });
 }
 
-MvxErrorCode Mvx_AxSpecialDiSetBit(MvxHandle a1, uint16_t a2, uint8_t a3) {
-  return Forward<kSlot_AxSpecialDiSetBit>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSpecialDiSetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxSpecialDiSetBit(MvxHandle axis, uint16_t input, uint8_t value) {
+  return Forward<kSlot_AxSpecialDiSetBit>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSpecialDiSetBit* fn) { return fn(axis, input, value); });
 }
 
-MvxErrorCode Mvx_AxCamInAx(MvxHandle a1, MvxHandle a2, double a3, double a4, double a5, double a6, uint32_t a7, uint32_t a8) {
-  if (a1 == nullptr || a2 == nullptr) return MVX_ERR_INVALID_HANDLE;
-  if (!HasKind(a1, kA) || !HasKind(a2, kA)) return MVX_ERR_INVALID_HANDLE;
-  return ForwardTo<kSlot_AxCamInAx>(a1, {}, [&](MvxFn_AxCamInAx* fn) { return fn(a1, a2, a3, a4, a5, a6, a7, a8); });
+MvxErrorCode Mvx_AxCamInAx(MvxHandle slave, MvxHandle master, double master_offset, double slave_offset, double master_scaling, double slave_scaling, uint32_t table, uint32_t source) {
+  if (slave == nullptr || master == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (!HasKind(slave, kA) || !HasKind(master, kA)) return MVX_ERR_INVALID_HANDLE;
+  return ForwardTo<kSlot_AxCamInAx>(slave, {}, [&](MvxFn_AxCamInAx* fn) { return fn(slave, master, master_offset, slave_offset, master_scaling, slave_scaling, table, source); });
 }
 
-MvxErrorCode Mvx_AxCamInAx_New(MvxHandle a1, MvxHandle a2, uint32_t a3, double a4, double a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9, uint32_t a10) {
-  if (a1 == nullptr || a2 == nullptr) return MVX_ERR_INVALID_HANDLE;
-  if (!HasKind(a1, kA) || !HasKind(a2, kA)) return MVX_ERR_INVALID_HANDLE;
-  return ForwardTo<kSlot_AxCamInAx_New>(a1, {}, [&](MvxFn_AxCamInAx_New* fn) { return fn(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10); });
+MvxErrorCode Mvx_AxCamInAx_New(MvxHandle slave, MvxHandle master, uint32_t table, double master_offset, double slave_offset, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5) {
+  if (slave == nullptr || master == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (!HasKind(slave, kA) || !HasKind(master, kA)) return MVX_ERR_INVALID_HANDLE;
+  return ForwardTo<kSlot_AxCamInAx_New>(slave, {}, [&](MvxFn_AxCamInAx_New* fn) { return fn(slave, master, table, master_offset, slave_offset, arg1, arg2, arg3, arg4, arg5); });
 }
 
-MvxErrorCode Mvx_AxGearInAx(MvxHandle a1, MvxHandle a2, int32_t a3, int32_t a4, uint32_t a5, uint32_t a6) {
-  if (a1 == nullptr || a2 == nullptr) return MVX_ERR_INVALID_HANDLE;
-  if (!HasKind(a1, kA) || !HasKind(a2, kA)) return MVX_ERR_INVALID_HANDLE;
-  return ForwardTo<kSlot_AxGearInAx>(a1, {}, [&](MvxFn_AxGearInAx* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_AxGearInAx(MvxHandle slave, MvxHandle master, int32_t numerator, int32_t denominator, uint32_t source, uint32_t absolute) {
+  if (slave == nullptr || master == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (!HasKind(slave, kA) || !HasKind(master, kA)) return MVX_ERR_INVALID_HANDLE;
+  return ForwardTo<kSlot_AxGearInAx>(slave, {}, [&](MvxFn_AxGearInAx* fn) { return fn(slave, master, numerator, denominator, source, absolute); });
 }
 
-MvxErrorCode Mvx_AxTangentInGp(MvxHandle a1, MvxHandle a2, const int16_t* a3, uint8_t a4, uint16_t a5) {
-  if (a1 == nullptr || a2 == nullptr) return MVX_ERR_INVALID_HANDLE;
-  if (!HasKind(a1, kA) || !HasKind(a2, kG)) return MVX_ERR_INVALID_HANDLE;
-  return ForwardTo<kSlot_AxTangentInGp>(a1, {a3}, [&](MvxFn_AxTangentInGp* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_AxTangentInGp(MvxHandle axis, MvxHandle group, const int16_t* vector, uint8_t plane, uint16_t direction) {
+  if (axis == nullptr || group == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (!HasKind(axis, kA) || !HasKind(group, kG)) return MVX_ERR_INVALID_HANDLE;
+  return ForwardTo<kSlot_AxTangentInGp>(axis, {vector}, [&](MvxFn_AxTangentInGp* fn) { return fn(axis, group, vector, plane, direction); });
 }
 
-MvxErrorCode Mvx_AxGantryInAx(MvxHandle a1, MvxHandle a2, uint16_t a3, uint16_t a4) {
-  if (a1 == nullptr || a2 == nullptr) return MVX_ERR_INVALID_HANDLE;
-  if (!HasKind(a1, kA) || !HasKind(a2, kA)) return MVX_ERR_INVALID_HANDLE;
-  return ForwardTo<kSlot_AxGantryInAx>(a1, {}, [&](MvxFn_AxGantryInAx* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_AxGantryInAx(MvxHandle slave, MvxHandle master, uint16_t source, uint16_t direction) {
+  if (slave == nullptr || master == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (!HasKind(slave, kA) || !HasKind(master, kA)) return MVX_ERR_INVALID_HANDLE;
+  return ForwardTo<kSlot_AxGantryInAx>(slave, {}, [&](MvxFn_AxGantryInAx* fn) { return fn(slave, master, source, direction); });
 }
 
-MvxErrorCode Mvx_AxReadLatchBuffer(MvxHandle a1, double* a2, uint32_t* a3) {
-  return Forward<kSlot_AxReadLatchBuffer>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxReadLatchBuffer* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxReadLatchBuffer(MvxHandle axis, double* positions, uint32_t* count) {
+  return Forward<kSlot_AxReadLatchBuffer>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxReadLatchBuffer* fn) { return fn(axis, positions, count); });
 }
 
-MvxErrorCode Mvx_AxResetLatchBuffer(MvxHandle a1) {
-  return Forward<kSlot_AxResetLatchBuffer>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetLatchBuffer* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxResetLatchBuffer(MvxHandle axis) {
+  return Forward<kSlot_AxResetLatchBuffer>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetLatchBuffer* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxGetINxStopStatus(MvxHandle a1, void* a2) {
-  return Forward<kSlot_AxGetINxStopStatus>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetINxStopStatus* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxGetINxStopStatus(MvxHandle axis, void* status) {
+  return Forward<kSlot_AxGetINxStopStatus>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetINxStopStatus* fn) { return fn(axis, status); });
 }
 
-MvxErrorCode Mvx_AxResetINxStopStatus(MvxHandle a1) {
-  return Forward<kSlot_AxResetINxStopStatus>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetINxStopStatus* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxResetINxStopStatus(MvxHandle axis) {
+  return Forward<kSlot_AxResetINxStopStatus>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetINxStopStatus* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxGetLatchBufferStatus(MvxHandle a1, uint32_t* a2, int32_t* a3) {
-  return Forward<kSlot_AxGetLatchBufferStatus>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetLatchBufferStatus* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxGetLatchBufferStatus(MvxHandle axis, uint32_t* count, int32_t* room) {
+  return Forward<kSlot_AxGetLatchBufferStatus>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetLatchBufferStatus* fn) { return fn(axis, count, room); });
 }
 
-MvxErrorCode Mvx_AxJog(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_AxJog>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxJog* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxJog(MvxHandle axis, uint16_t direction) {
+  return Forward<kSlot_AxJog>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxJog* fn) { return fn(axis, direction); });
 }
 
-MvxErrorCode Mvx_AxChangeCmpIndex(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_AxChangeCmpIndex>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxChangeCmpIndex* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxChangeCmpIndex(MvxHandle axis, uint32_t index) {
+  return Forward<kSlot_AxChangeCmpIndex>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxChangeCmpIndex* fn) { return fn(axis, index); });
 }
 
-MvxErrorCode Mvx_AxSetChannelCmpSetting(MvxHandle a1, uint16_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6) {
-  return Forward<kSlot_AxSetChannelCmpSetting>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetChannelCmpSetting* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_AxSetChannelCmpSetting(MvxHandle axis, uint16_t channel, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  return Forward<kSlot_AxSetChannelCmpSetting>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetChannelCmpSetting* fn) { return fn(axis, channel, arg1, arg2, arg3, arg4); });
 }
 
-MvxErrorCode Mvx_AxGetChannelCmpSetting(MvxHandle a1, uint16_t a2, void* a3, void* a4, void* a5, void* a6) {
-  return Forward<kSlot_AxGetChannelCmpSetting>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetChannelCmpSetting* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_AxGetChannelCmpSetting(MvxHandle axis, uint16_t channel, void* arg1, void* arg2, void* arg3, void* arg4) {
+  return Forward<kSlot_AxGetChannelCmpSetting>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetChannelCmpSetting* fn) { return fn(axis, channel, arg1, arg2, arg3, arg4); });
 }
 
-MvxErrorCode Mvx_AxAddChannelCmpDatas(MvxHandle a1, uint16_t a2, void* a3, uint32_t a4) {
-  return Forward<kSlot_AxAddChannelCmpDatas>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxAddChannelCmpDatas* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_AxAddChannelCmpDatas(MvxHandle axis, uint16_t channel, void* values, uint32_t count) {
+  return Forward<kSlot_AxAddChannelCmpDatas>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxAddChannelCmpDatas* fn) { return fn(axis, channel, values, count); });
 }
 
-MvxErrorCode Mvx_AxResetChannelCmp(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_AxResetChannelCmp>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetChannelCmp* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxResetChannelCmp(MvxHandle axis, uint16_t channel) {
+  return Forward<kSlot_AxResetChannelCmp>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetChannelCmp* fn) { return fn(axis, channel); });
 }
 
-MvxErrorCode Mvx_AxGetChannelCmpData(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_AxGetChannelCmpData>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetChannelCmpData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxGetChannelCmpData(MvxHandle axis, uint16_t channel, void* value) {
+  return Forward<kSlot_AxGetChannelCmpData>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetChannelCmpData* fn) { return fn(axis, channel, value); });
 }
 
-MvxErrorCode Mvx_AxLoadChannelNextData(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_AxLoadChannelNextData>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxLoadChannelNextData* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxLoadChannelNextData(MvxHandle axis, uint16_t channel) {
+  return Forward<kSlot_AxLoadChannelNextData>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxLoadChannelNextData* fn) { return fn(axis, channel); });
 }
 
-MvxErrorCode Mvx_AxGetCmpbufferRemainCount(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_AxGetCmpbufferRemainCount>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetCmpbufferRemainCount* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxGetCmpbufferRemainCount(MvxHandle axis, uint16_t channel, void* count) {
+  return Forward<kSlot_AxGetCmpbufferRemainCount>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetCmpbufferRemainCount* fn) { return fn(axis, channel, count); });
 }
 
-MvxErrorCode Mvx_AxSetCmpDO(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_AxSetCmpDO>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetCmpDO* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxSetCmpDO(MvxHandle axis, uint32_t value) {
+  return Forward<kSlot_AxSetCmpDO>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetCmpDO* fn) { return fn(axis, value); });
 }
 
-MvxErrorCode Mvx_AxResetMPGOffset(MvxHandle a1) {
-  return Forward<kSlot_AxResetMPGOffset>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetMPGOffset* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxResetMPGOffset(MvxHandle axis) {
+  return Forward<kSlot_AxResetMPGOffset>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetMPGOffset* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxMovePTPBufferRel(MvxHandle a1, uint16_t a2, void* a3, void* a4, void* a5, void* a6, uint32_t a7) {
-  return Forward<kSlot_AxMovePTPBufferRel>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMovePTPBufferRel* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_AxMovePTPBufferRel(MvxHandle axis, uint16_t mode, void* distances, void* velocities, void* accelerations, void* decelerations, uint32_t count) {
+  return Forward<kSlot_AxMovePTPBufferRel>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMovePTPBufferRel* fn) { return fn(axis, mode, distances, velocities, accelerations, decelerations, count); });
 }
 
-MvxErrorCode Mvx_AxMovePTPBufferAbs(MvxHandle a1, uint16_t a2, void* a3, void* a4, void* a5, void* a6, uint32_t a7) {
-  return Forward<kSlot_AxMovePTPBufferAbs>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMovePTPBufferAbs* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_AxMovePTPBufferAbs(MvxHandle axis, uint16_t mode, void* positions, void* velocities, void* accelerations, void* decelerations, uint32_t count) {
+  return Forward<kSlot_AxMovePTPBufferAbs>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMovePTPBufferAbs* fn) { return fn(axis, mode, positions, velocities, accelerations, decelerations, count); });
 }
 
-MvxErrorCode Mvx_AxEnableCompensation(MvxHandle a1, double a2) {
-  return Forward<kSlot_AxEnableCompensation>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxEnableCompensation* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxEnableCompensation(MvxHandle axis, double value) {
+  return Forward<kSlot_AxEnableCompensation>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxEnableCompensation* fn) { return fn(axis, value); });
 }
 
-MvxErrorCode Mvx_AxGetCompensationValue(MvxHandle a1, double a2, double a3, void* a4) {
-  return Forward<kSlot_AxGetCompensationValue>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxGetCompensationValue* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_AxGetCompensationValue(MvxHandle axis, double position, double arg, void* value) {
+  return Forward<kSlot_AxGetCompensationValue>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxGetCompensationValue* fn) { return fn(axis, position, arg, value); });
 }
 
-MvxErrorCode Mvx_AxSetCompenPara(MvxHandle a1, void* a2, uint32_t a3, uint32_t a4, uint32_t a5) {
-  return Forward<kSlot_AxSetCompenPara>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxSetCompenPara* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_AxSetCompenPara(MvxHandle axis, void* table, uint32_t count, uint32_t arg1, uint32_t arg2) {
+  return Forward<kSlot_AxSetCompenPara>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxSetCompenPara* fn) { return fn(axis, table, count, arg1, arg2); });
 }
 
-MvxErrorCode Mvx_AxDIStartMoveAbs(MvxHandle a1, uint16_t a2, double a3) {
-  return Forward<kSlot_AxDIStartMoveAbs>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDIStartMoveAbs* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDIStartMoveAbs(MvxHandle axis, uint16_t input, double position) {
+  return Forward<kSlot_AxDIStartMoveAbs>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDIStartMoveAbs* fn) { return fn(axis, input, position); });
 }
 
-MvxErrorCode Mvx_AxDIStartMoveRel(MvxHandle a1, uint16_t a2, double a3) {
-  return Forward<kSlot_AxDIStartMoveRel>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDIStartMoveRel* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDIStartMoveRel(MvxHandle axis, uint16_t input, double distance) {
+  return Forward<kSlot_AxDIStartMoveRel>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDIStartMoveRel* fn) { return fn(axis, input, distance); });
 }
 
-MvxErrorCode Mvx_AxDIStartMoveVel(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_AxDIStartMoveVel>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDIStartMoveVel* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDIStartMoveVel(MvxHandle axis, uint16_t input, uint16_t direction) {
+  return Forward<kSlot_AxDIStartMoveVel>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDIStartMoveVel* fn) { return fn(axis, input, direction); });
 }
 
-MvxErrorCode Mvx_AxDisableDIStart(MvxHandle a1) {
-  return Forward<kSlot_AxDisableDIStart>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDisableDIStart* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxDisableDIStart(MvxHandle axis) {
+  return Forward<kSlot_AxDisableDIStart>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDisableDIStart* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxMoveAbs_T(MvxHandle a1, double a2, double a3, double a4) {
-  return Forward<kSlot_AxMoveAbs_T>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveAbs_T* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_AxMoveAbs_T(MvxHandle axis, double position, double arg1, double arg2) {
+  return Forward<kSlot_AxMoveAbs_T>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveAbs_T* fn) { return fn(axis, position, arg1, arg2); });
 }
 
-MvxErrorCode Mvx_AxMoveRel_T(MvxHandle a1, double a2, double a3, double a4) {
-  return Forward<kSlot_AxMoveRel_T>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxMoveRel_T* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_AxMoveRel_T(MvxHandle axis, double distance, double arg1, double arg2) {
+  return Forward<kSlot_AxMoveRel_T>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxMoveRel_T* fn) { return fn(axis, distance, arg1, arg2); });
 }
 
-MvxErrorCode Mvx_AxResetPVTTable(MvxHandle a1) {
-  return Forward<kSlot_AxResetPVTTable>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetPVTTable* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxResetPVTTable(MvxHandle axis) {
+  return Forward<kSlot_AxResetPVTTable>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetPVTTable* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxLoadPVTTable(MvxHandle a1, void* a2, void* a3, void* a4, uint32_t a5) {
-  return Forward<kSlot_AxLoadPVTTable>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxLoadPVTTable* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_AxLoadPVTTable(MvxHandle axis, void* positions, void* velocities, void* times, uint32_t count) {
+  return Forward<kSlot_AxLoadPVTTable>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxLoadPVTTable* fn) { return fn(axis, positions, velocities, times, count); });
 }
 
-MvxErrorCode Mvx_AxStartPVT(MvxHandle a1, uint8_t a2) {
-  return Forward<kSlot_AxStartPVT>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxStartPVT* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxStartPVT(MvxHandle axis, uint8_t mode) {
+  return Forward<kSlot_AxStartPVT>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxStartPVT* fn) { return fn(axis, mode); });
 }
 
-MvxErrorCode Mvx_AxResetPTData(MvxHandle a1) {
-  return Forward<kSlot_AxResetPTData>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxResetPTData* fn) { return fn(a1); });
+MvxErrorCode Mvx_AxResetPTData(MvxHandle axis) {
+  return Forward<kSlot_AxResetPTData>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxResetPTData* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxCheckPTBuffer(MvxHandle a1, void* a2) {
-  return Forward<kSlot_AxCheckPTBuffer>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxCheckPTBuffer* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxCheckPTBuffer(MvxHandle axis, void* status) {
+  return Forward<kSlot_AxCheckPTBuffer>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxCheckPTBuffer* fn) { return fn(axis, status); });
 }
 
-MvxErrorCode Mvx_AxAddPTData(MvxHandle a1, double a2, double a3) {
-  return Forward<kSlot_AxAddPTData>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxAddPTData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxAddPTData(MvxHandle axis, double position, double time) {
+  return Forward<kSlot_AxAddPTData>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxAddPTData* fn) { return fn(axis, position, time); });
 }
 
-MvxErrorCode Mvx_AxStartPT(MvxHandle a1, uint8_t a2) {
-  return Forward<kSlot_AxStartPT>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxStartPT* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_AxStartPT(MvxHandle axis, uint8_t mode) {
+  return Forward<kSlot_AxStartPT>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxStartPT* fn) { return fn(axis, mode); });
 }
 
-MvxErrorCode Mvx_AxStartAllPT(MvxHandle a1, uint8_t a2, uint32_t a3) {
-  return Forward<kSlot_AxStartAllPT>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxStartAllPT* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxStartAllPT(MvxHandle axis, uint8_t mode, uint32_t axes) {
+  return Forward<kSlot_AxStartAllPT>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxStartAllPT* fn) { return fn(axis, mode, axes); });
 }
 
-MvxErrorCode Mvx_AxAddPVAData(MvxHandle a1, double a2, void* a3, void* a4, void* a5, uint32_t a6) {
-  return Forward<kSlot_AxAddPVAData>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxAddPVAData* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_AxAddPVAData(MvxHandle axis, double time, void* positions, void* velocities, void* accelerations, uint32_t count) {
+  return Forward<kSlot_AxAddPVAData>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxAddPVAData* fn) { return fn(axis, time, positions, velocities, accelerations, count); });
 }
 
-MvxErrorCode Mvx_PathLinkStart(MvxHandle a1, void* a2, uint32_t a3) {
-  return Forward<kSlot_PathLinkStart>(a1, kA, {}, {}, {},
-      [&](MvxFn_PathLinkStart* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_PathLinkStart(MvxHandle axis, void* data, uint32_t count) {
+  return Forward<kSlot_PathLinkStart>(axis, kA, {}, {}, {},
+      [&](MvxFn_PathLinkStart* fn) { return fn(axis, data, count); });
 }
 
-MvxErrorCode Mvx_PathLinkStop(MvxHandle a1) {
-  return Forward<kSlot_PathLinkStop>(a1, kA, {}, {}, {},
-      [&](MvxFn_PathLinkStop* fn) { return fn(a1); });
+MvxErrorCode Mvx_PathLinkStop(MvxHandle axis) {
+  return Forward<kSlot_PathLinkStop>(axis, kA, {}, {}, {},
+      [&](MvxFn_PathLinkStop* fn) { return fn(axis); });
 }
 
-MvxErrorCode Mvx_AxDoSetBit(MvxHandle a1, uint16_t a2, uint8_t a3) {
-  return Forward<kSlot_AxDoSetBit>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDoSetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDoSetBit(MvxHandle axis, uint16_t channel, uint8_t value) {
+  return Forward<kSlot_AxDoSetBit>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDoSetBit* fn) { return fn(axis, channel, value); });
 }
 
-MvxErrorCode Mvx_AxDiSetBit(MvxHandle a1, uint16_t a2, uint8_t a3) {
-  return Forward<kSlot_AxDiSetBit>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDiSetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDiSetBit(MvxHandle axis, uint16_t channel, uint8_t value) {
+  return Forward<kSlot_AxDiSetBit>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDiSetBit* fn) { return fn(axis, channel, value); });
 }
 
-MvxErrorCode Mvx_AxDoSetByte(MvxHandle a1, uint16_t a2, uint8_t a3) {
-  return Forward<kSlot_AxDoSetByte>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDoSetByte* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDoSetByte(MvxHandle axis, uint16_t port, uint8_t value) {
+  return Forward<kSlot_AxDoSetByte>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDoSetByte* fn) { return fn(axis, port, value); });
 }
 
-MvxErrorCode Mvx_AxDoGetBit(MvxHandle a1, uint16_t a2, uint8_t* a3) {
-  return Forward<kSlot_AxDoGetBit>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDoGetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDoGetBit(MvxHandle axis, uint16_t channel, uint8_t* value) {
+  return Forward<kSlot_AxDoGetBit>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDoGetBit* fn) { return fn(axis, channel, value); });
 }
 
-MvxErrorCode Mvx_AxDoGetByte(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_AxDoGetByte>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDoGetByte* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDoGetByte(MvxHandle axis, uint16_t port, void* value) {
+  return Forward<kSlot_AxDoGetByte>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDoGetByte* fn) { return fn(axis, port, value); });
 }
 
-MvxErrorCode Mvx_AxDiGetBit(MvxHandle a1, uint16_t a2, uint8_t* a3) {
-  return Forward<kSlot_AxDiGetBit>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDiGetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDiGetBit(MvxHandle axis, uint16_t channel, uint8_t* value) {
+  return Forward<kSlot_AxDiGetBit>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDiGetBit* fn) { return fn(axis, channel, value); });
 }
 
-MvxErrorCode Mvx_AxDiGetByte(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_AxDiGetByte>(a1, kA, {}, {}, {},
-      [&](MvxFn_AxDiGetByte* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_AxDiGetByte(MvxHandle axis, uint16_t port, void* value) {
+  return Forward<kSlot_AxDiGetByte>(axis, kA, {}, {}, {},
+      [&](MvxFn_AxDiGetByte* fn) { return fn(axis, port, value); });
 }
 
 // ---- Groups
 
-MvxErrorCode Mvx_GpClose(MvxHandle* a1) {
-  if (a1 == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
-  return Forward<kSlot_GpClose>(*a1, kG, {}, {}, {},
-      [&](MvxFn_GpClose* fn) { return fn(a1); });
+MvxErrorCode Mvx_GpClose(MvxHandle* group) {
+  if (group == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+  return Forward<kSlot_GpClose>(*group, kG, {}, {}, {},
+      [&](MvxFn_GpClose* fn) { return fn(group); });
 }
 
-MvxErrorCode Mvx_GpGetState(MvxHandle a1, uint16_t* a2) {
-  return Forward<kSlot_GpGetState>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpGetState* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GpGetState(MvxHandle group, uint16_t* state) {
+  return Forward<kSlot_GpGetState>(group, kG, {}, {}, {},
+      [&](MvxFn_GpGetState* fn) { return fn(group, state); });
 }
 
-MvxErrorCode Mvx_GpResetError(MvxHandle a1) {
-  return Forward<kSlot_GpResetError>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpResetError* fn) { return fn(a1); });
+MvxErrorCode Mvx_GpResetError(MvxHandle group) {
+  return Forward<kSlot_GpResetError>(group, kG, {}, {}, {},
+      [&](MvxFn_GpResetError* fn) { return fn(group); });
 }
 
-MvxErrorCode Mvx_GpMoveLinearRel(MvxHandle a1, double* a2, uint32_t* a3) {
-  return Forward<kSlot_GpMoveLinearRel>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveLinearRel* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_GpMoveLinearRel(MvxHandle group, double* distances, uint32_t* count) {
+  return Forward<kSlot_GpMoveLinearRel>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveLinearRel* fn) { return fn(group, distances, count); });
 }
 
-MvxErrorCode Mvx_GpMoveLinearAbs(MvxHandle a1, const double* a2, uint32_t* a3) {
-  return Forward<kSlot_GpMoveLinearAbs>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveLinearAbs* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_GpMoveLinearAbs(MvxHandle group, const double* positions, uint32_t* count) {
+  return Forward<kSlot_GpMoveLinearAbs>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveLinearAbs* fn) { return fn(group, positions, count); });
 }
 
-MvxErrorCode Mvx_GpMoveDirectRel(MvxHandle a1, double* a2, uint32_t* a3) {
-  return Forward<kSlot_GpMoveDirectRel>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveDirectRel* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_GpMoveDirectRel(MvxHandle group, double* distances, uint32_t* count) {
+  return Forward<kSlot_GpMoveDirectRel>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveDirectRel* fn) { return fn(group, distances, count); });
 }
 
-MvxErrorCode Mvx_GpMoveDirectAbs(MvxHandle a1, const double* a2, uint32_t* a3) {
-  return Forward<kSlot_GpMoveDirectAbs>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveDirectAbs* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_GpMoveDirectAbs(MvxHandle group, const double* positions, uint32_t* count) {
+  return Forward<kSlot_GpMoveDirectAbs>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveDirectAbs* fn) { return fn(group, positions, count); });
 }
 
-MvxErrorCode Mvx_GpMoveCircularRel(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveCircularRel>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveCircularRel* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveCircularRel(MvxHandle group, const double* centre, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveCircularRel>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveCircularRel* fn) { return fn(group, centre, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveCircularAbs(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveCircularAbs>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveCircularAbs* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveCircularAbs(MvxHandle group, const double* centre, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveCircularAbs>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveCircularAbs* fn) { return fn(group, centre, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMove3DArcAbs(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMove3DArcAbs>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMove3DArcAbs* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMove3DArcAbs(MvxHandle group, const double* centre, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMove3DArcAbs>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMove3DArcAbs* fn) { return fn(group, centre, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMove3DArcRel(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMove3DArcRel>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMove3DArcRel* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMove3DArcRel(MvxHandle group, const double* centre, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMove3DArcRel>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMove3DArcRel* fn) { return fn(group, centre, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMove3DArcAbs_V(MvxHandle a1, const double* a2, const double* a3, double a4, uint32_t* a5, uint16_t a6) {
-  return Forward<kSlot_GpMove3DArcAbs_V>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMove3DArcAbs_V* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_GpMove3DArcAbs_V(MvxHandle group, const double* centre, const double* normal, double angle, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMove3DArcAbs_V>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMove3DArcAbs_V* fn) { return fn(group, centre, normal, angle, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMove3DArcRel_V(MvxHandle a1, const double* a2, const double* a3, double a4, uint32_t* a5, uint16_t a6) {
-  return Forward<kSlot_GpMove3DArcRel_V>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMove3DArcRel_V* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_GpMove3DArcRel_V(MvxHandle group, const double* centre, const double* normal, double angle, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMove3DArcRel_V>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMove3DArcRel_V* fn) { return fn(group, centre, normal, angle, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMove3DArcAbs_3P(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5, uint16_t a6) {
-  return Forward<kSlot_GpMove3DArcAbs_3P>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMove3DArcAbs_3P* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_GpMove3DArcAbs_3P(MvxHandle group, const double* middle, const double* end, uint32_t* count, uint16_t direction, uint16_t turns) {
+  return Forward<kSlot_GpMove3DArcAbs_3P>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMove3DArcAbs_3P* fn) { return fn(group, middle, end, count, direction, turns); });
 }
 
-MvxErrorCode Mvx_GpMove3DArcRel_3P(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5, uint16_t a6) {
-  return Forward<kSlot_GpMove3DArcRel_3P>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMove3DArcRel_3P* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_GpMove3DArcRel_3P(MvxHandle group, const double* middle, const double* end, uint32_t* count, uint16_t direction, uint16_t turns) {
+  return Forward<kSlot_GpMove3DArcRel_3P>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMove3DArcRel_3P* fn) { return fn(group, middle, end, count, direction, turns); });
 }
 
-MvxErrorCode Mvx_GpMove3DArcRel_3PAngle(MvxHandle a1, void* a2, void* a3, void* a4, uint16_t a5, void* a6) {
-  return Forward<kSlot_GpMove3DArcRel_3PAngle>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMove3DArcRel_3PAngle* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_GpMove3DArcRel_3PAngle(MvxHandle group, void* middle, void* end, void* count, uint16_t direction, void* angle) {
+  return Forward<kSlot_GpMove3DArcRel_3PAngle>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMove3DArcRel_3PAngle* fn) { return fn(group, middle, end, count, direction, angle); });
 }
 
-MvxErrorCode Mvx_GpMove3DArcAbs_3PAngle(MvxHandle a1, void* a2, void* a3, void* a4, uint16_t a5, void* a6) {
-  return Forward<kSlot_GpMove3DArcAbs_3PAngle>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMove3DArcAbs_3PAngle* fn) { return fn(a1, a2, a3, a4, a5, a6); });
+MvxErrorCode Mvx_GpMove3DArcAbs_3PAngle(MvxHandle group, void* middle, void* end, void* count, uint16_t direction, void* angle) {
+  return Forward<kSlot_GpMove3DArcAbs_3PAngle>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMove3DArcAbs_3PAngle* fn) { return fn(group, middle, end, count, direction, angle); });
 }
 
-MvxErrorCode Mvx_GpMoveCircularRel_3P(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveCircularRel_3P>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveCircularRel_3P* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveCircularRel_3P(MvxHandle group, const double* middle, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveCircularRel_3P>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveCircularRel_3P* fn) { return fn(group, middle, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveCircularAbs_3P(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveCircularAbs_3P>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveCircularAbs_3P* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveCircularAbs_3P(MvxHandle group, const double* middle, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveCircularAbs_3P>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveCircularAbs_3P* fn) { return fn(group, middle, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpLoadPath(MvxHandle a1, const char* a2, uint64_t* a3, uint32_t* a4) {
-  return Forward<kSlot_GpLoadPath>(a1, kG, {}, {}, {a2, a3, a4},
-      [&](MvxFn_GpLoadPath* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_GpLoadPath(MvxHandle group, const char* file, uint64_t* path, uint32_t* count) {
+  return Forward<kSlot_GpLoadPath>(group, kG, {}, {}, {file, path, count},
+      [&](MvxFn_GpLoadPath* fn) { return fn(group, file, path, count); });
 }
 
-MvxErrorCode Mvx_GpUnloadPath(MvxHandle a1, uint64_t* a2) {
-  return Forward<kSlot_GpUnloadPath>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpUnloadPath* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GpUnloadPath(MvxHandle group, uint64_t* path) {
+  return Forward<kSlot_GpUnloadPath>(group, kG, {}, {}, {},
+      [&](MvxFn_GpUnloadPath* fn) { return fn(group, path); });
 }
 
-MvxErrorCode Mvx_GpMovePath(MvxHandle a1, uint64_t a2) {
-  return Forward<kSlot_GpMovePath>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMovePath* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GpMovePath(MvxHandle group, uint64_t path) {
+  return Forward<kSlot_GpMovePath>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMovePath* fn) { return fn(group, path); });
 }
 
-MvxErrorCode Mvx_GpResetPath(MvxHandle* a1) {
-  if (a1 == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
-  return Forward<kSlot_GpResetPath>(*a1, kG, {}, {}, {},
-      [&](MvxFn_GpResetPath* fn) { return fn(a1); });
+MvxErrorCode Mvx_GpResetPath(MvxHandle* group) {
+  if (group == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+  return Forward<kSlot_GpResetPath>(*group, kG, {}, {}, {},
+      [&](MvxFn_GpResetPath* fn) { return fn(group); });
 }
 
-MvxErrorCode Mvx_GpAddPath(MvxHandle a1, uint16_t a2, uint16_t a3, double a4, double a5, const double* a6, const double* a7, uint32_t* a8) {
-  return Forward<kSlot_GpAddPath>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpAddPath* fn) { return fn(a1, a2, a3, a4, a5, a6, a7, a8); });
+MvxErrorCode Mvx_GpAddPath(MvxHandle group, uint16_t command, uint16_t move_mode, double high_velocity, double low_velocity, const double* end, const double* centre, uint32_t* count) {
+  return Forward<kSlot_GpAddPath>(group, kG, {}, {}, {},
+      [&](MvxFn_GpAddPath* fn) { return fn(group, command, move_mode, high_velocity, low_velocity, end, centre, count); });
 }
 
-MvxErrorCode Mvx_GpGetPathStatus(MvxHandle a1, uint32_t* a2, uint32_t* a3, uint32_t* a4, uint32_t* a5) {
-  return Forward<kSlot_GpGetPathStatus>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpGetPathStatus* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpGetPathStatus(MvxHandle group, uint32_t* index, uint32_t* command, uint32_t* waiting, uint32_t* free_entries) {
+  return Forward<kSlot_GpGetPathStatus>(group, kG, {}, {}, {},
+      [&](MvxFn_GpGetPathStatus* fn) { return fn(group, index, command, waiting, free_entries); });
 }
 
-MvxErrorCode Mvx_GpStopDec(MvxHandle a1) {
-  return Forward<kSlot_GpStopDec>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpStopDec* fn) { return fn(a1); });
+MvxErrorCode Mvx_GpStopDec(MvxHandle group) {
+  return Forward<kSlot_GpStopDec>(group, kG, {}, {}, {},
+      [&](MvxFn_GpStopDec* fn) { return fn(group); });
 }
 
-MvxErrorCode Mvx_GpStopEmg(MvxHandle a1) {
-  return Forward<kSlot_GpStopEmg>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpStopEmg* fn) { return fn(a1); });
+MvxErrorCode Mvx_GpStopEmg(MvxHandle group) {
+  return Forward<kSlot_GpStopEmg>(group, kG, {}, {}, {},
+      [&](MvxFn_GpStopEmg* fn) { return fn(group); });
 }
 
-MvxErrorCode Mvx_GpChangeVel(MvxHandle a1, double a2) {
-  return Forward<kSlot_GpChangeVel>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpChangeVel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GpChangeVel(MvxHandle group, double velocity) {
+  return Forward<kSlot_GpChangeVel>(group, kG, {}, {}, {},
+      [&](MvxFn_GpChangeVel* fn) { return fn(group, velocity); });
 }
 
-MvxErrorCode Mvx_GpChangeVelByRate(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_GpChangeVelByRate>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpChangeVelByRate* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GpChangeVelByRate(MvxHandle group, uint32_t rate) {
+  return Forward<kSlot_GpChangeVelByRate>(group, kG, {}, {}, {},
+      [&](MvxFn_GpChangeVelByRate* fn) { return fn(group, rate); });
 }
 
-MvxErrorCode Mvx_GpGetCmdVel(MvxHandle a1, double* a2) {
-  return Forward<kSlot_GpGetCmdVel>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpGetCmdVel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GpGetCmdVel(MvxHandle group, double* velocity) {
+  return Forward<kSlot_GpGetCmdVel>(group, kG, {}, {}, {},
+      [&](MvxFn_GpGetCmdVel* fn) { return fn(group, velocity); });
 }
 
-MvxErrorCode Mvx_GpGetINxStopStatus(MvxHandle a1, void* a2) {
-  return Forward<kSlot_GpGetINxStopStatus>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpGetINxStopStatus* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_GpGetINxStopStatus(MvxHandle group, void* status) {
+  return Forward<kSlot_GpGetINxStopStatus>(group, kG, {}, {}, {},
+      [&](MvxFn_GpGetINxStopStatus* fn) { return fn(group, status); });
 }
 
-MvxErrorCode Mvx_GpResetINxStopStatus(MvxHandle a1) {
-  return Forward<kSlot_GpResetINxStopStatus>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpResetINxStopStatus* fn) { return fn(a1); });
+MvxErrorCode Mvx_GpResetINxStopStatus(MvxHandle group) {
+  return Forward<kSlot_GpResetINxStopStatus>(group, kG, {}, {}, {},
+      [&](MvxFn_GpResetINxStopStatus* fn) { return fn(group); });
 }
 
-MvxErrorCode Mvx_GpMoveHelixAbs(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveHelixAbs>(a1, kG, {}, {}, {a2, a3, a4},
-      [&](MvxFn_GpMoveHelixAbs* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveHelixAbs(MvxHandle group, const double* centre, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveHelixAbs>(group, kG, {}, {}, {centre, end, count},
+      [&](MvxFn_GpMoveHelixAbs* fn) { return fn(group, centre, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveHelixRel(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveHelixRel>(a1, kG, {}, {}, {a2, a3, a4},
-      [&](MvxFn_GpMoveHelixRel* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveHelixRel(MvxHandle group, const double* centre, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveHelixRel>(group, kG, {}, {}, {centre, end, count},
+      [&](MvxFn_GpMoveHelixRel* fn) { return fn(group, centre, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveHelixAbs_3P(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveHelixAbs_3P>(a1, kG, {}, {}, {a2, a3, a4},
-      [&](MvxFn_GpMoveHelixAbs_3P* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveHelixAbs_3P(MvxHandle group, const double* middle, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveHelixAbs_3P>(group, kG, {}, {}, {middle, end, count},
+      [&](MvxFn_GpMoveHelixAbs_3P* fn) { return fn(group, middle, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveHelixRel_3P(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveHelixRel_3P>(a1, kG, {}, {}, {a2, a3, a4},
-      [&](MvxFn_GpMoveHelixRel_3P* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveHelixRel_3P(MvxHandle group, const double* middle, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveHelixRel_3P>(group, kG, {}, {}, {middle, end, count},
+      [&](MvxFn_GpMoveHelixRel_3P* fn) { return fn(group, middle, end, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveHelixRel_Angle(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveHelixRel_Angle>(a1, kG, {}, {}, {a2, a3, a4},
-      [&](MvxFn_GpMoveHelixRel_Angle* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveHelixRel_Angle(MvxHandle group, const double* centre, const double* end_or_angle, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveHelixRel_Angle>(group, kG, {}, {}, {centre, end_or_angle, count},
+      [&](MvxFn_GpMoveHelixRel_Angle* fn) { return fn(group, centre, end_or_angle, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveHelixAbs_Angle(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveHelixAbs_Angle>(a1, kG, {}, {}, {a2, a3, a4},
-      [&](MvxFn_GpMoveHelixAbs_Angle* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveHelixAbs_Angle(MvxHandle group, const double* centre, const double* end_or_angle, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveHelixAbs_Angle>(group, kG, {}, {}, {centre, end_or_angle, count},
+      [&](MvxFn_GpMoveHelixAbs_Angle* fn) { return fn(group, centre, end_or_angle, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveSelPath(MvxHandle a1, uint64_t a2, uint32_t a3, uint32_t a4, uint8_t a5) {
-  return Forward<kSlot_GpMoveSelPath>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveSelPath* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveSelPath(MvxHandle group, uint64_t path, uint32_t first, uint32_t last, uint8_t runs) {
+  return Forward<kSlot_GpMoveSelPath>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveSelPath* fn) { return fn(group, path, first, last, runs); });
 }
 
-MvxErrorCode Mvx_GpGetPathIndexStatus(MvxHandle a1, uint32_t a2, uint16_t* a3, int16_t* a4, double* a5, double* a6, double* a7, double* a8, uint32_t* a9) {
-  return Forward<kSlot_GpGetPathIndexStatus>(a1, kG, {}, {}, {a3, a4, a5, a6, a7, a8, a9},
-      [&](MvxFn_GpGetPathIndexStatus* fn) { return fn(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
+MvxErrorCode Mvx_GpGetPathIndexStatus(MvxHandle group, uint32_t index, uint16_t* command, int16_t* direction, double* high_velocity, double* low_velocity, double* end, double* centre, uint32_t* axis_count) {
+  return Forward<kSlot_GpGetPathIndexStatus>(group, kG, {}, {}, {command, direction, high_velocity, low_velocity, end, centre, axis_count},
+      [&](MvxFn_GpGetPathIndexStatus* fn) { return fn(group, index, command, direction, high_velocity, low_velocity, end, centre, axis_count); });
 }
 
-MvxErrorCode Mvx_GpMoveCircularRel_Angle(MvxHandle a1, const double* a2, uint16_t a3, const uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveCircularRel_Angle>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveCircularRel_Angle* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveCircularRel_Angle(MvxHandle group, const double* centre, uint16_t angle, const uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveCircularRel_Angle>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveCircularRel_Angle* fn) { return fn(group, centre, angle, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveCircularAbs_Angle(MvxHandle a1, const double* a2, uint16_t a3, const uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveCircularAbs_Angle>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveCircularAbs_Angle* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveCircularAbs_Angle(MvxHandle group, const double* centre, uint16_t angle, const uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveCircularAbs_Angle>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveCircularAbs_Angle* fn) { return fn(group, centre, angle, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveArcRel_Angle(MvxHandle a1, const double* a2, double a3, const uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveArcRel_Angle>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveArcRel_Angle* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveArcRel_Angle(MvxHandle group, const double* centre, double angle, const uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveArcRel_Angle>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveArcRel_Angle* fn) { return fn(group, centre, angle, count, direction); });
 }
 
-MvxErrorCode Mvx_GpMoveArcAbs_Angle(MvxHandle a1, const double* a2, double a3, const uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_GpMoveArcAbs_Angle>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpMoveArcAbs_Angle* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_GpMoveArcAbs_Angle(MvxHandle group, const double* centre, double angle, const uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_GpMoveArcAbs_Angle>(group, kG, {}, {}, {},
+      [&](MvxFn_GpMoveArcAbs_Angle* fn) { return fn(group, centre, angle, count, direction); });
 }
 
-MvxErrorCode Mvx_GpPauseMotion(MvxHandle a1) {
-  return Forward<kSlot_GpPauseMotion>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpPauseMotion* fn) { return fn(a1); });
+MvxErrorCode Mvx_GpPauseMotion(MvxHandle group) {
+  return Forward<kSlot_GpPauseMotion>(group, kG, {}, {}, {},
+      [&](MvxFn_GpPauseMotion* fn) { return fn(group); });
 }
 
-MvxErrorCode Mvx_GpResumeMotion(MvxHandle a1) {
-  return Forward<kSlot_GpResumeMotion>(a1, kG, {}, {}, {},
-      [&](MvxFn_GpResumeMotion* fn) { return fn(a1); });
+MvxErrorCode Mvx_GpResumeMotion(MvxHandle group) {
+  return Forward<kSlot_GpResumeMotion>(group, kG, {}, {}, {},
+      [&](MvxFn_GpResumeMotion* fn) { return fn(group); });
 }
 
 // ---- Robots
 
-MvxErrorCode Mvx_RbLoadPath(MvxHandle a1, const char* a2, uint64_t* a3, uint32_t* a4) {
-  return Forward<kSlot_RbLoadPath>(a1, kG, {}, {}, {a2, a3, a4},
-      [&](MvxFn_RbLoadPath* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_RbLoadPath(MvxHandle robot, const char* file, uint64_t* path, uint32_t* count) {
+  return Forward<kSlot_RbLoadPath>(robot, kG, {}, {}, {file, path, count},
+      [&](MvxFn_RbLoadPath* fn) { return fn(robot, file, path, count); });
 }
 
-MvxErrorCode Mvx_RbUnloadPath(MvxHandle a1, uint64_t* a2) {
-  return Forward<kSlot_RbUnloadPath>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbUnloadPath* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbUnloadPath(MvxHandle robot, uint64_t* path) {
+  return Forward<kSlot_RbUnloadPath>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbUnloadPath* fn) { return fn(robot, path); });
 }
 
-MvxErrorCode Mvx_RbSetExtDrive(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_RbSetExtDrive>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbSetExtDrive* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbSetExtDrive(MvxHandle robot, uint16_t mode) {
+  return Forward<kSlot_RbSetExtDrive>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbSetExtDrive* fn) { return fn(robot, mode); });
 }
 
-MvxErrorCode Mvx_RbJog(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_RbJog>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbJog* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbJog(MvxHandle robot, uint16_t direction) {
+  return Forward<kSlot_RbJog>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbJog* fn) { return fn(robot, direction); });
 }
 
-MvxErrorCode Mvx_RbGetCmdVel(MvxHandle a1, double* a2) {
-  return Forward<kSlot_RbGetCmdVel>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbGetCmdVel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbGetCmdVel(MvxHandle robot, double* velocity) {
+  return Forward<kSlot_RbGetCmdVel>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbGetCmdVel* fn) { return fn(robot, velocity); });
 }
 
-MvxErrorCode Mvx_RbMoveSelPath(MvxHandle a1, uint64_t a2, uint32_t a3, uint32_t a4, uint8_t a5) {
-  return Forward<kSlot_RbMoveSelPath>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveSelPath* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_RbMoveSelPath(MvxHandle robot, uint64_t path, uint32_t first, uint32_t last, uint8_t runs) {
+  return Forward<kSlot_RbMoveSelPath>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveSelPath* fn) { return fn(robot, path, first, last, runs); });
 }
 
-MvxErrorCode Mvx_RbGetPathIndexStatus(MvxHandle a1, uint32_t a2, uint16_t* a3, int16_t* a4, double* a5, double* a6, double* a7, double* a8, uint32_t* a9) {
-  return Forward<kSlot_RbGetPathIndexStatus>(a1, kG, {}, {}, {a3, a4, a5, a6, a7, a8, a9},
-      [&](MvxFn_RbGetPathIndexStatus* fn) { return fn(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
+MvxErrorCode Mvx_RbGetPathIndexStatus(MvxHandle robot, uint32_t index, uint16_t* command, int16_t* direction, double* high_velocity, double* low_velocity, double* end, double* centre, uint32_t* axis_count) {
+  return Forward<kSlot_RbGetPathIndexStatus>(robot, kG, {}, {}, {command, direction, high_velocity, low_velocity, end, centre, axis_count},
+      [&](MvxFn_RbGetPathIndexStatus* fn) { return fn(robot, index, command, direction, high_velocity, low_velocity, end, centre, axis_count); });
 }
 
-MvxErrorCode Mvx_RbGetActualPosition(MvxHandle a1, double* a2, uint32_t a3) {
-  return Forward<kSlot_RbGetActualPosition>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbGetActualPosition* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbGetActualPosition(MvxHandle robot, double* world, uint32_t count) {
+  return Forward<kSlot_RbGetActualPosition>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbGetActualPosition* fn) { return fn(robot, world, count); });
 }
 
-MvxErrorCode Mvx_RbGetCmdPosition(MvxHandle a1, double* a2, uint32_t a3) {
-  return Forward<kSlot_RbGetCmdPosition>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbGetCmdPosition* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbGetCmdPosition(MvxHandle robot, double* world, uint32_t count) {
+  return Forward<kSlot_RbGetCmdPosition>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbGetCmdPosition* fn) { return fn(robot, world, count); });
 }
 
-MvxErrorCode Mvx_RbGetArmActualPosition(MvxHandle a1, uint16_t a2, double* a3) {
-  return Forward<kSlot_RbGetArmActualPosition>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbGetArmActualPosition* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbGetArmActualPosition(MvxHandle robot, uint16_t type, double* point) {
+  return Forward<kSlot_RbGetArmActualPosition>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbGetArmActualPosition* fn) { return fn(robot, type, point); });
 }
 
-MvxErrorCode Mvx_RbGetArmCmdPosition(MvxHandle a1, uint16_t a2, double* a3) {
-  return Forward<kSlot_RbGetArmCmdPosition>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbGetArmCmdPosition* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbGetArmCmdPosition(MvxHandle robot, uint16_t type, double* point) {
+  return Forward<kSlot_RbGetArmCmdPosition>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbGetArmCmdPosition* fn) { return fn(robot, type, point); });
 }
 
-MvxErrorCode Mvx_RbGetWorldPosFromJoint(MvxHandle a1, const double* a2, double* a3) {
-  return Forward<kSlot_RbGetWorldPosFromJoint>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbGetWorldPosFromJoint* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbGetWorldPosFromJoint(MvxHandle robot, const double* joints, double* world) {
+  return Forward<kSlot_RbGetWorldPosFromJoint>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbGetWorldPosFromJoint* fn) { return fn(robot, joints, world); });
 }
 
-MvxErrorCode Mvx_RbOpen(MvxHandle a1, MvxHandle* a2) {
-  return Forward<kSlot_RbOpen>(a1, kD | kM, {a2}, {}, {},
-      [&](MvxFn_RbOpen* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbOpen(MvxHandle device, MvxHandle* robot) {
+  return Forward<kSlot_RbOpen>(device, kD | kM, {robot}, {}, {},
+      [&](MvxFn_RbOpen* fn) { return fn(device, robot); });
 }
 
-MvxErrorCode Mvx_RbClose(MvxHandle* a1) {
-  if (a1 == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
-  return Forward<kSlot_RbClose>(*a1, kG, {}, {}, {},
-      [&](MvxFn_RbClose* fn) { return fn(a1); });
+MvxErrorCode Mvx_RbClose(MvxHandle* robot) {
+  if (robot == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+  return Forward<kSlot_RbClose>(*robot, kG, {}, {}, {},
+      [&](MvxFn_RbClose* fn) { return fn(robot); });
 }
 
-MvxErrorCode Mvx_RbResetError(MvxHandle a1) {
-  return Forward<kSlot_RbResetError>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbResetError* fn) { return fn(a1); });
+MvxErrorCode Mvx_RbResetError(MvxHandle robot) {
+  return Forward<kSlot_RbResetError>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbResetError* fn) { return fn(robot); });
 }
 
-MvxErrorCode Mvx_RbGetState(MvxHandle a1, uint16_t* a2) {
-  return Forward<kSlot_RbGetState>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbGetState* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbGetState(MvxHandle robot, uint16_t* state) {
+  return Forward<kSlot_RbGetState>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbGetState* fn) { return fn(robot, state); });
 }
 
-MvxErrorCode Mvx_RbSetActPosition(MvxHandle a1, const double* a2, uint32_t a3) {
-  return Forward<kSlot_RbSetActPosition>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbSetActPosition* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbSetActPosition(MvxHandle robot, const double* joints, uint32_t count) {
+  return Forward<kSlot_RbSetActPosition>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbSetActPosition* fn) { return fn(robot, joints, count); });
 }
 
-MvxErrorCode Mvx_RbMoveRel(MvxHandle a1, double* a2, uint32_t* a3) {
-  return Forward<kSlot_RbMoveRel>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveRel* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbMoveRel(MvxHandle robot, double* values, uint32_t* count) {
+  return Forward<kSlot_RbMoveRel>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveRel* fn) { return fn(robot, values, count); });
 }
 
-MvxErrorCode Mvx_RbMoveAbs(MvxHandle a1, double* a2, uint32_t* a3) {
-  return Forward<kSlot_RbMoveAbs>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveAbs* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbMoveAbs(MvxHandle robot, double* values, uint32_t* count) {
+  return Forward<kSlot_RbMoveAbs>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveAbs* fn) { return fn(robot, values, count); });
 }
 
-MvxErrorCode Mvx_RbMoveDirectRel(MvxHandle a1, const double* a2, uint32_t* a3) {
-  return Forward<kSlot_RbMoveDirectRel>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveDirectRel* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbMoveDirectRel(MvxHandle robot, const double* values, uint32_t* count) {
+  return Forward<kSlot_RbMoveDirectRel>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveDirectRel* fn) { return fn(robot, values, count); });
 }
 
-MvxErrorCode Mvx_RbMoveDirectAbs(MvxHandle a1, const double* a2, uint32_t* a3) {
-  return Forward<kSlot_RbMoveDirectAbs>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveDirectAbs* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbMoveDirectAbs(MvxHandle robot, const double* values, uint32_t* count) {
+  return Forward<kSlot_RbMoveDirectAbs>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveDirectAbs* fn) { return fn(robot, values, count); });
 }
 
-MvxErrorCode Mvx_RbMoveLinearRel(MvxHandle a1, double* a2, uint32_t* a3) {
-  return Forward<kSlot_RbMoveLinearRel>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveLinearRel* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbMoveLinearRel(MvxHandle robot, double* values, uint32_t* count) {
+  return Forward<kSlot_RbMoveLinearRel>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveLinearRel* fn) { return fn(robot, values, count); });
 }
 
-MvxErrorCode Mvx_RbMoveLinearAbs(MvxHandle a1, double* a2, uint32_t* a3) {
-  return Forward<kSlot_RbMoveLinearAbs>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveLinearAbs* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_RbMoveLinearAbs(MvxHandle robot, double* values, uint32_t* count) {
+  return Forward<kSlot_RbMoveLinearAbs>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveLinearAbs* fn) { return fn(robot, values, count); });
 }
 
-MvxErrorCode Mvx_RbMoveArcAbs(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_RbMoveArcAbs>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveArcAbs* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_RbMoveArcAbs(MvxHandle robot, const double* centre, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_RbMoveArcAbs>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveArcAbs* fn) { return fn(robot, centre, end, count, direction); });
 }
 
-MvxErrorCode Mvx_RbMoveArcRel(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_RbMoveArcRel>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveArcRel* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_RbMoveArcRel(MvxHandle robot, const double* centre, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_RbMoveArcRel>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveArcRel* fn) { return fn(robot, centre, end, count, direction); });
 }
 
-MvxErrorCode Mvx_RbMoveArcRel_3P(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_RbMoveArcRel_3P>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveArcRel_3P* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_RbMoveArcRel_3P(MvxHandle robot, const double* middle, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_RbMoveArcRel_3P>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveArcRel_3P* fn) { return fn(robot, middle, end, count, direction); });
 }
 
-MvxErrorCode Mvx_RbMoveArcAbs_3P(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) {
-  return Forward<kSlot_RbMoveArcAbs_3P>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMoveArcAbs_3P* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_RbMoveArcAbs_3P(MvxHandle robot, const double* middle, const double* end, uint32_t* count, uint16_t direction) {
+  return Forward<kSlot_RbMoveArcAbs_3P>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMoveArcAbs_3P* fn) { return fn(robot, middle, end, count, direction); });
 }
 
-MvxErrorCode Mvx_RbAddPath(MvxHandle a1, uint16_t a2, uint16_t a3, double a4, double a5, const double* a6, const double* a7, uint32_t* a8) {
-  return Forward<kSlot_RbAddPath>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbAddPath* fn) { return fn(a1, a2, a3, a4, a5, a6, a7, a8); });
+MvxErrorCode Mvx_RbAddPath(MvxHandle robot, uint16_t command, uint16_t move_mode, double high_velocity, double low_velocity, const double* end, const double* centre, uint32_t* count) {
+  return Forward<kSlot_RbAddPath>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbAddPath* fn) { return fn(robot, command, move_mode, high_velocity, low_velocity, end, centre, count); });
 }
 
-MvxErrorCode Mvx_RbResetPath(MvxHandle* a1) {
-  if (a1 == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
-  return Forward<kSlot_RbResetPath>(*a1, kG, {}, {}, {},
-      [&](MvxFn_RbResetPath* fn) { return fn(a1); });
+MvxErrorCode Mvx_RbResetPath(MvxHandle* robot) {
+  if (robot == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
+  return Forward<kSlot_RbResetPath>(*robot, kG, {}, {}, {},
+      [&](MvxFn_RbResetPath* fn) { return fn(robot); });
 }
 
-MvxErrorCode Mvx_RbGetPathStatus(MvxHandle a1, uint32_t* a2, uint32_t* a3, uint32_t* a4, uint32_t* a5) {
-  return Forward<kSlot_RbGetPathStatus>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbGetPathStatus* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_RbGetPathStatus(MvxHandle robot, uint32_t* index, uint32_t* command, uint32_t* waiting, uint32_t* free_entries) {
+  return Forward<kSlot_RbGetPathStatus>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbGetPathStatus* fn) { return fn(robot, index, command, waiting, free_entries); });
 }
 
-MvxErrorCode Mvx_RbMovePath(MvxHandle a1, uint64_t a2) {
-  return Forward<kSlot_RbMovePath>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbMovePath* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbMovePath(MvxHandle robot, uint64_t path) {
+  return Forward<kSlot_RbMovePath>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbMovePath* fn) { return fn(robot, path); });
 }
 
-MvxErrorCode Mvx_RbChangeVel(MvxHandle a1, double a2) {
-  return Forward<kSlot_RbChangeVel>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbChangeVel* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbChangeVel(MvxHandle robot, double velocity) {
+  return Forward<kSlot_RbChangeVel>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbChangeVel* fn) { return fn(robot, velocity); });
 }
 
-MvxErrorCode Mvx_RbChangeVelByRate(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_RbChangeVelByRate>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbChangeVelByRate* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_RbChangeVelByRate(MvxHandle robot, uint32_t rate) {
+  return Forward<kSlot_RbChangeVelByRate>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbChangeVelByRate* fn) { return fn(robot, rate); });
 }
 
-MvxErrorCode Mvx_RbStopDec(MvxHandle a1) {
-  return Forward<kSlot_RbStopDec>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbStopDec* fn) { return fn(a1); });
+MvxErrorCode Mvx_RbStopDec(MvxHandle robot) {
+  return Forward<kSlot_RbStopDec>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbStopDec* fn) { return fn(robot); });
 }
 
-MvxErrorCode Mvx_RbStopEmg(MvxHandle a1) {
-  return Forward<kSlot_RbStopEmg>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbStopEmg* fn) { return fn(a1); });
+MvxErrorCode Mvx_RbStopEmg(MvxHandle robot) {
+  return Forward<kSlot_RbStopEmg>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbStopEmg* fn) { return fn(robot); });
 }
 
-MvxErrorCode Mvx_RbPauseMotion(MvxHandle a1) {
-  return Forward<kSlot_RbPauseMotion>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbPauseMotion* fn) { return fn(a1); });
+MvxErrorCode Mvx_RbPauseMotion(MvxHandle robot) {
+  return Forward<kSlot_RbPauseMotion>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbPauseMotion* fn) { return fn(robot); });
 }
 
-MvxErrorCode Mvx_RbResumeMotion(MvxHandle a1) {
-  return Forward<kSlot_RbResumeMotion>(a1, kG, {}, {}, {},
-      [&](MvxFn_RbResumeMotion* fn) { return fn(a1); });
+MvxErrorCode Mvx_RbResumeMotion(MvxHandle robot) {
+  return Forward<kSlot_RbResumeMotion>(robot, kG, {}, {}, {},
+      [&](MvxFn_RbResumeMotion* fn) { return fn(robot); });
 }
 
 // ---- Digital and analog I/O channels
 
-MvxErrorCode Mvx_DaqAiGetRawData(MvxHandle a1, uint16_t a2, uint16_t* a3) {
-  return Forward<kSlot_DaqAiGetRawData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAiGetRawData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAiGetRawData(MvxHandle device, uint16_t channel, uint16_t* raw) {
+  return Forward<kSlot_DaqAiGetRawData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAiGetRawData* fn) { return fn(device, channel, raw); });
 }
 
-MvxErrorCode Mvx_DaqAiGetVoltData(MvxHandle a1, uint16_t a2, float* a3) {
-  return Forward<kSlot_DaqAiGetVoltData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAiGetVoltData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAiGetVoltData(MvxHandle device, uint16_t channel, float* volts) {
+  return Forward<kSlot_DaqAiGetVoltData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAiGetVoltData* fn) { return fn(device, channel, volts); });
 }
 
-MvxErrorCode Mvx_DaqAiGetCurrData(MvxHandle a1, uint16_t a2, float* a3) {
-  return Forward<kSlot_DaqAiGetCurrData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAiGetCurrData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAiGetCurrData(MvxHandle device, uint16_t channel, float* current) {
+  return Forward<kSlot_DaqAiGetCurrData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAiGetCurrData* fn) { return fn(device, channel, current); });
 }
 
-MvxErrorCode Mvx_DaqAiZeroCalibration(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DaqAiZeroCalibration>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAiZeroCalibration* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DaqAiZeroCalibration(MvxHandle device, uint16_t channel) {
+  return Forward<kSlot_DaqAiZeroCalibration>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAiZeroCalibration* fn) { return fn(device, channel); });
 }
 
-MvxErrorCode Mvx_DaqAiSpanCalibration(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DaqAiSpanCalibration>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAiSpanCalibration* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DaqAiSpanCalibration(MvxHandle device, uint16_t channel) {
+  return Forward<kSlot_DaqAiSpanCalibration>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAiSpanCalibration* fn) { return fn(device, channel); });
 }
 
-MvxErrorCode Mvx_DaqAiGetChannelStatus(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DaqAiGetChannelStatus>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAiGetChannelStatus* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAiGetChannelStatus(MvxHandle device, uint16_t channel, void* status) {
+  return Forward<kSlot_DaqAiGetChannelStatus>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAiGetChannelStatus* fn) { return fn(device, channel, status); });
 }
 
-MvxErrorCode Mvx_DaqAoSetRawData(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DaqAoSetRawData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoSetRawData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAoSetRawData(MvxHandle device, uint16_t channel, uint16_t raw) {
+  return Forward<kSlot_DaqAoSetRawData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoSetRawData* fn) { return fn(device, channel, raw); });
 }
 
-MvxErrorCode Mvx_DaqAoSetVoltData(MvxHandle a1, uint16_t a2, float a3) {
-  return Forward<kSlot_DaqAoSetVoltData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoSetVoltData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAoSetVoltData(MvxHandle device, uint16_t channel, float volts) {
+  return Forward<kSlot_DaqAoSetVoltData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoSetVoltData* fn) { return fn(device, channel, volts); });
 }
 
-MvxErrorCode Mvx_DaqAoSetCurrData(MvxHandle a1, uint16_t a2, float a3) {
-  return Forward<kSlot_DaqAoSetCurrData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoSetCurrData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAoSetCurrData(MvxHandle device, uint16_t channel, float current) {
+  return Forward<kSlot_DaqAoSetCurrData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoSetCurrData* fn) { return fn(device, channel, current); });
 }
 
-MvxErrorCode Mvx_DaqAoGetRawData(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DaqAoGetRawData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoGetRawData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAoGetRawData(MvxHandle device, uint16_t channel, void* raw) {
+  return Forward<kSlot_DaqAoGetRawData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoGetRawData* fn) { return fn(device, channel, raw); });
 }
 
-MvxErrorCode Mvx_DaqAoGetVoltData(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DaqAoGetVoltData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoGetVoltData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAoGetVoltData(MvxHandle device, uint16_t channel, void* volts) {
+  return Forward<kSlot_DaqAoGetVoltData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoGetVoltData* fn) { return fn(device, channel, volts); });
 }
 
-MvxErrorCode Mvx_DaqAoGetCurrData(MvxHandle a1, uint16_t a2, void* a3) {
-  return Forward<kSlot_DaqAoGetCurrData>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoGetCurrData* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAoGetCurrData(MvxHandle device, uint16_t channel, void* current) {
+  return Forward<kSlot_DaqAoGetCurrData>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoGetCurrData* fn) { return fn(device, channel, current); });
 }
 
-MvxErrorCode Mvx_DaqAoSetCaliType(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DaqAoSetCaliType>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoSetCaliType* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAoSetCaliType(MvxHandle device, uint16_t channel, uint16_t type) {
+  return Forward<kSlot_DaqAoSetCaliType>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoSetCaliType* fn) { return fn(device, channel, type); });
 }
 
-MvxErrorCode Mvx_DaqAoSetCaliValue(MvxHandle a1, uint16_t a2, uint16_t a3) {
-  return Forward<kSlot_DaqAoSetCaliValue>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoSetCaliValue* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqAoSetCaliValue(MvxHandle device, uint16_t channel, uint16_t value) {
+  return Forward<kSlot_DaqAoSetCaliValue>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoSetCaliValue* fn) { return fn(device, channel, value); });
 }
 
-MvxErrorCode Mvx_DaqAoCaliDone(MvxHandle a1, uint16_t a2) {
-  return Forward<kSlot_DaqAoCaliDone>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqAoCaliDone* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DaqAoCaliDone(MvxHandle device, uint16_t channel) {
+  return Forward<kSlot_DaqAoCaliDone>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqAoCaliDone* fn) { return fn(device, channel); });
 }
 
-MvxErrorCode Mvx_DaqDiGetByte(MvxHandle a1, uint16_t a2, uint8_t* a3) {
-  return Forward<kSlot_DaqDiGetByte>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDiGetByte* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqDiGetByte(MvxHandle device, uint16_t port, uint8_t* value) {
+  return Forward<kSlot_DaqDiGetByte>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDiGetByte* fn) { return fn(device, port, value); });
 }
 
-MvxErrorCode Mvx_DaqDiGetBit(MvxHandle a1, uint16_t a2, uint8_t* a3) {
-  return Forward<kSlot_DaqDiGetBit>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDiGetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqDiGetBit(MvxHandle device, uint16_t bit, uint8_t* value) {
+  return Forward<kSlot_DaqDiGetBit>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDiGetBit* fn) { return fn(device, bit, value); });
 }
 
-MvxErrorCode Mvx_DaqDiSetBit(MvxHandle a1, uint16_t a2, uint8_t a3) {
-  return Forward<kSlot_DaqDiSetBit>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDiSetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqDiSetBit(MvxHandle device, uint16_t bit, uint8_t value) {
+  return Forward<kSlot_DaqDiSetBit>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDiSetBit* fn) { return fn(device, bit, value); });
 }
 
-MvxErrorCode Mvx_DaqDoSetByte(MvxHandle a1, uint16_t a2, uint8_t a3) {
-  return Forward<kSlot_DaqDoSetByte>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDoSetByte* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqDoSetByte(MvxHandle device, uint16_t port, uint8_t value) {
+  return Forward<kSlot_DaqDoSetByte>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDoSetByte* fn) { return fn(device, port, value); });
 }
 
-MvxErrorCode Mvx_DaqDoSetBit(MvxHandle a1, uint16_t a2, uint8_t a3) {
-  return Forward<kSlot_DaqDoSetBit>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDoSetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqDoSetBit(MvxHandle device, uint16_t bit, uint8_t value) {
+  return Forward<kSlot_DaqDoSetBit>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDoSetBit* fn) { return fn(device, bit, value); });
 }
 
-MvxErrorCode Mvx_DaqDoGetByte(MvxHandle a1, uint16_t a2, uint8_t* a3) {
-  return Forward<kSlot_DaqDoGetByte>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDoGetByte* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqDoGetByte(MvxHandle device, uint16_t port, uint8_t* value) {
+  return Forward<kSlot_DaqDoGetByte>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDoGetByte* fn) { return fn(device, port, value); });
 }
 
-MvxErrorCode Mvx_DaqDoGetBit(MvxHandle a1, uint16_t a2, uint8_t* a3) {
-  return Forward<kSlot_DaqDoGetBit>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDoGetBit* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_DaqDoGetBit(MvxHandle device, uint16_t bit, uint8_t* value) {
+  return Forward<kSlot_DaqDoGetBit>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDoGetBit* fn) { return fn(device, bit, value); });
 }
 
-MvxErrorCode Mvx_DaqDiGetBytes(MvxHandle a1, uint16_t a2, uint16_t a3, void* a4) {
-  return Forward<kSlot_DaqDiGetBytes>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDiGetBytes* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DaqDiGetBytes(MvxHandle device, uint16_t first, uint16_t count, void* values) {
+  return Forward<kSlot_DaqDiGetBytes>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDiGetBytes* fn) { return fn(device, first, count, values); });
 }
 
-MvxErrorCode Mvx_DaqDoSetBytes(MvxHandle a1, uint16_t a2, uint16_t a3, void* a4) {
-  return Forward<kSlot_DaqDoSetBytes>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDoSetBytes* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DaqDoSetBytes(MvxHandle device, uint16_t first, uint16_t count, void* values) {
+  return Forward<kSlot_DaqDoSetBytes>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDoSetBytes* fn) { return fn(device, first, count, values); });
 }
 
-MvxErrorCode Mvx_DaqDoGetBytes(MvxHandle a1, uint16_t a2, uint16_t a3, void* a4) {
-  return Forward<kSlot_DaqDoGetBytes>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqDoGetBytes* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_DaqDoGetBytes(MvxHandle device, uint16_t first, uint16_t count, void* values) {
+  return Forward<kSlot_DaqDoGetBytes>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqDoGetBytes* fn) { return fn(device, first, count, values); });
 }
 
-MvxErrorCode Mvx_DaqGetIOLinkStatus(MvxHandle a1, void* a2) {
-  return Forward<kSlot_DaqGetIOLinkStatus>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_DaqGetIOLinkStatus* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_DaqGetIOLinkStatus(MvxHandle device, void* status) {
+  return Forward<kSlot_DaqGetIOLinkStatus>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_DaqGetIOLinkStatus* fn) { return fn(device, status); });
 }
 
 // ---- I/O units
 
-MvxErrorCode Mvx_IOUnitAddDo(MvxHandle a1, uint32_t a2, void* a3, uint32_t a4) {
-  return Forward<kSlot_IOUnitAddDo>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_IOUnitAddDo* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_IOUnitAddDo(MvxHandle device, uint32_t unit, void* outputs, uint32_t count) {
+  return Forward<kSlot_IOUnitAddDo>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_IOUnitAddDo* fn) { return fn(device, unit, outputs, count); });
 }
 
-MvxErrorCode Mvx_IOUnitInpCfg(MvxHandle a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9) {
-  return Forward<kSlot_IOUnitInpCfg>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_IOUnitInpCfg* fn) { return fn(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
+MvxErrorCode Mvx_IOUnitInpCfg(MvxHandle device, uint32_t unit, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4, uint32_t arg5, uint32_t arg6, uint32_t arg7) {
+  return Forward<kSlot_IOUnitInpCfg>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_IOUnitInpCfg* fn) { return fn(device, unit, arg1, arg2, arg3, arg4, arg5, arg6, arg7); });
 }
 
-MvxErrorCode Mvx_IOUnitInpEncCfg(MvxHandle a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, void* a6, void* a7) {
-  return Forward<kSlot_IOUnitInpEncCfg>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_IOUnitInpEncCfg* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_IOUnitInpEncCfg(MvxHandle device, uint32_t unit, uint32_t arg1, uint32_t arg2, uint32_t arg3, void* arg4, void* arg5) {
+  return Forward<kSlot_IOUnitInpEncCfg>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_IOUnitInpEncCfg* fn) { return fn(device, unit, arg1, arg2, arg3, arg4, arg5); });
 }
 
-MvxErrorCode Mvx_IOUnitStart(MvxHandle a1, uint32_t a2, uint32_t a3) {
-  return Forward<kSlot_IOUnitStart>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_IOUnitStart* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_IOUnitStart(MvxHandle device, uint32_t unit, uint32_t value) {
+  return Forward<kSlot_IOUnitStart>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_IOUnitStart* fn) { return fn(device, unit, value); });
 }
 
-MvxErrorCode Mvx_IOUnitReset(MvxHandle a1, uint32_t a2, uint32_t a3) {
-  return Forward<kSlot_IOUnitReset>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_IOUnitReset* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_IOUnitReset(MvxHandle device, uint32_t unit, uint32_t value) {
+  return Forward<kSlot_IOUnitReset>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_IOUnitReset* fn) { return fn(device, unit, value); });
 }
 
-MvxErrorCode Mvx_IOUnitStatus(MvxHandle a1, uint32_t a2, void* a3) {
-  return Forward<kSlot_IOUnitStatus>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_IOUnitStatus* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_IOUnitStatus(MvxHandle device, uint32_t unit, void* status) {
+  return Forward<kSlot_IOUnitStatus>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_IOUnitStatus* fn) { return fn(device, unit, status); });
 }
 
-MvxErrorCode Mvx_IOUnitEnableEvent(MvxHandle a1, uint32_t a2, uint32_t a3) {
-  return Forward<kSlot_IOUnitEnableEvent>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_IOUnitEnableEvent* fn) { return fn(a1, a2, a3); });
+MvxErrorCode Mvx_IOUnitEnableEvent(MvxHandle device, uint32_t unit, uint32_t enable) {
+  return Forward<kSlot_IOUnitEnableEvent>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_IOUnitEnableEvent* fn) { return fn(device, unit, enable); });
 }
 
-MvxErrorCode Mvx_IOUnitCheckEvent(MvxHandle a1, void* a2, uint32_t a3, uint32_t a4) {
-  return Forward<kSlot_IOUnitCheckEvent>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_IOUnitCheckEvent* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_IOUnitCheckEvent(MvxHandle device, void* events, uint32_t count, uint32_t timeout_ms) {
+  return Forward<kSlot_IOUnitCheckEvent>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_IOUnitCheckEvent* fn) { return fn(device, events, count, timeout_ms); });
 }
 
 // ---- Cylinders
 
-MvxErrorCode Mvx_CYLCreate(MvxHandle a1, uint32_t a2, const uint32_t* a3, uint32_t a4, MvxHandle* a5) {
-  return Forward<kSlot_CYLCreate>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_CYLCreate* fn) { return fn(a1, a2, a3, a4, a5); });
+MvxErrorCode Mvx_CYLCreate(MvxHandle device, uint32_t channel, const uint32_t* outputs, uint32_t output_count, MvxHandle* cylinder) {
+  return Forward<kSlot_CYLCreate>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_CYLCreate* fn) { return fn(device, channel, outputs, output_count, cylinder); });
 }
 
-MvxErrorCode Mvx_CYLFwdInpCfg(MvxHandle a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint16_t a6, double a7) {
-  return Forward<kSlot_CYLFwdInpCfg>(a1, kC, {}, {}, {},
-      [&](MvxFn_CYLFwdInpCfg* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_CYLFwdInpCfg(MvxHandle cylinder, uint32_t done_type, uint32_t action_ms, uint32_t input, uint32_t alarm_ms, uint16_t axis, double position) {
+  return Forward<kSlot_CYLFwdInpCfg>(cylinder, kC, {}, {}, {},
+      [&](MvxFn_CYLFwdInpCfg* fn) { return fn(cylinder, done_type, action_ms, input, alarm_ms, axis, position); });
 }
 
-MvxErrorCode Mvx_CYLBwdInpCfg(MvxHandle a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint16_t a6, double a7) {
-  return Forward<kSlot_CYLBwdInpCfg>(a1, kC, {}, {}, {},
-      [&](MvxFn_CYLBwdInpCfg* fn) { return fn(a1, a2, a3, a4, a5, a6, a7); });
+MvxErrorCode Mvx_CYLBwdInpCfg(MvxHandle cylinder, uint32_t done_type, uint32_t action_ms, uint32_t input, uint32_t alarm_ms, uint16_t axis, double position) {
+  return Forward<kSlot_CYLBwdInpCfg>(cylinder, kC, {}, {}, {},
+      [&](MvxFn_CYLBwdInpCfg* fn) { return fn(cylinder, done_type, action_ms, input, alarm_ms, axis, position); });
 }
 
-MvxErrorCode Mvx_CYLMove(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_CYLMove>(a1, kC, {}, {}, {},
-      [&](MvxFn_CYLMove* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_CYLMove(MvxHandle cylinder, uint32_t position) {
+  return Forward<kSlot_CYLMove>(cylinder, kC, {}, {}, {},
+      [&](MvxFn_CYLMove* fn) { return fn(cylinder, position); });
 }
 
-MvxErrorCode Mvx_CYLStop(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_CYLStop>(a1, kC, {}, {}, {},
-      [&](MvxFn_CYLStop* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_CYLStop(MvxHandle cylinder, uint32_t mode) {
+  return Forward<kSlot_CYLStop>(cylinder, kC, {}, {}, {},
+      [&](MvxFn_CYLStop* fn) { return fn(cylinder, mode); });
 }
 
-MvxErrorCode Mvx_CYLStatus(MvxHandle a1, uint32_t* a2) {
-  return Forward<kSlot_CYLStatus>(a1, kC, {}, {}, {},
-      [&](MvxFn_CYLStatus* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_CYLStatus(MvxHandle cylinder, uint32_t* state) {
+  return Forward<kSlot_CYLStatus>(cylinder, kC, {}, {}, {},
+      [&](MvxFn_CYLStatus* fn) { return fn(cylinder, state); });
 }
 
-MvxErrorCode Mvx_CYLEnableEvent(MvxHandle a1, uint32_t a2) {
-  return Forward<kSlot_CYLEnableEvent>(a1, kC, {}, {}, {},
-      [&](MvxFn_CYLEnableEvent* fn) { return fn(a1, a2); });
+MvxErrorCode Mvx_CYLEnableEvent(MvxHandle cylinder, uint32_t enable) {
+  return Forward<kSlot_CYLEnableEvent>(cylinder, kC, {}, {}, {},
+      [&](MvxFn_CYLEnableEvent* fn) { return fn(cylinder, enable); });
 }
 
-MvxErrorCode Mvx_CYLCheckEvent(MvxHandle a1, uint32_t* a2, uint32_t a3, uint32_t a4) {
-  return Forward<kSlot_CYLCheckEvent>(a1, kD | kM, {}, {}, {},
-      [&](MvxFn_CYLCheckEvent* fn) { return fn(a1, a2, a3, a4); });
+MvxErrorCode Mvx_CYLCheckEvent(MvxHandle device, uint32_t* events, uint32_t count, uint32_t timeout_ms) {
+  return Forward<kSlot_CYLCheckEvent>(device, kD | kM, {}, {}, {},
+      [&](MvxFn_CYLCheckEvent* fn) { return fn(device, events, count, timeout_ms); });
 }
 
 MVX_END_C

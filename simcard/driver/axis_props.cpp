@@ -7,6 +7,7 @@
 #include "simcard/driver/axis_handles.h"
 #include "simcard/driver/dev_open.h"
 #include "simcard/driver/pipe_client.h"
+#include "simcard/driver/prop_shapes.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/requests.h"
 
@@ -538,6 +539,17 @@ MvxErrorCode TessaAxGetProperty(AxHandleBlock& axis, std::uint32_t id, void* buf
 MvxErrorCode TessaAxSetProperty(AxHandleBlock& axis, std::uint32_t id, const void* buffer, std::uint32_t len) {
   AxRecordPort port(axis);
   return AxSetProperty(port, id, buffer, len);
+}
+
+std::vector<PropShape> AxPropShapes() {
+  std::vector<PropShape> shapes;
+  for (const AxPropRow& r : kRows) {
+    const bool units = r.get == AxPropGet::kUnsignedScaled || r.get == AxPropGet::kSignedScaled ||
+                       r.get == AxPropGet::kSignedHandle;
+    shapes.push_back({r.id, r.width == 8 ? PropKind::kF64 : PropKind::kWord, true, r.set != AxPropSet::kReadOnly,
+                      units});
+  }
+  return shapes;
 }
 
 }  // namespace tessa

@@ -14,6 +14,7 @@
 #include "simcard/driver/group_handles.h"
 #include "simcard/driver/group_props.h"
 #include "simcard/driver/pipe_client.h"
+#include "simcard/driver/prop_shapes.h"
 #include "simcard/protocol/fw_params.h"
 
 // This library's version, which the driver-version property reads back from
@@ -145,6 +146,20 @@ MvxErrorCode GetWord(const Row& r, const DevPropFacts& f, DevParamAccess& params
 }
 
 }  // namespace
+
+std::vector<PropShape> DevPropShapes() {
+  std::vector<PropShape> shapes;
+  for (const Row& r : kRows) {
+    PropKind kind = PropKind::kWord;
+    if (r.len == Len::kText || r.src == Src::kFixedText) {
+      kind = PropKind::kText;
+    } else if (r.len == Len::kAtLeast8) {
+      kind = PropKind::kU64;
+    }
+    shapes.push_back({r.id, kind, true, r.set == Set::kMailbox, false});
+  }
+  return shapes;
+}
 
 MvxErrorCode DevGetProperty(const DevPropFacts& facts, DevParamAccess& params, std::uint32_t id,
                             void* buffer, std::uint32_t* len) {

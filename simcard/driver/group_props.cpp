@@ -7,6 +7,7 @@
 #include "platform/core/numeric.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/driver/pipe_client.h"
+#include "simcard/driver/prop_shapes.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
 
@@ -278,6 +279,17 @@ MvxErrorCode TessaGpSetProperty(GpHandleBlock& g, std::uint32_t id, const void* 
   if (const MvxErrorCode st = WriteParam(g, row->param, word); st != MVX_SUCCESS) return st;
   Keep(g, row->copy, v, word);
   return MVX_SUCCESS;
+}
+
+std::vector<PropShape> GpPropShapes() {
+  const auto shape = [](std::uint32_t id, const Row& r) {
+    return PropShape{id, r.width == 8 ? PropKind::kF64 : PropKind::kWord, r.get != Get::kNone, r.set != Set::kNone,
+                     r.get == Get::kProfile || r.get == Get::kThousandths};
+  };
+  std::vector<PropShape> shapes;
+  for (const Row& r : kRows) shapes.push_back(shape(r.id, r));
+  for (const Alias& a : kRobotAliases) shapes.push_back(shape(a.robot_id, *FindRow(a.group_id)));
+  return shapes;
 }
 
 }  // namespace tessa

@@ -21,7 +21,8 @@ namespace {
 
 struct Signature {
   std::string result;
-  std::vector<std::string> params;
+  std::vector<std::string> types;  // of each parameter
+  std::vector<std::string> names;  // of each parameter
 };
 
 struct Row {
@@ -71,22 +72,33 @@ std::string ReadFile(const std::string& path, bool required) {
   return s.str();
 }
 
-// Every "typedef R MvxFn_Name(params);" of the header.
+// Every "typedef R MvxFn_Name(type name, ...);" of the header, a
+// declaration over one or more lines. Every parameter must be named: the
+// names are the header's documentation and the forwarders' own names.
 std::map<std::string, Signature> ReadSignatures(const std::string& path) {
-  static const std::regex kTypedef(R"(^typedef\s+(.+?)\s+MvxFn_(\w+)\((.*)\);\s*$)");
+  static const std::regex kTypedef(R"(typedef\s+(\w+)\s+MvxFn_(\w+)\s*\(([^()]*)\)\s*;)");
+  static const std::regex kParam(R"(^(.*[\w*])\s*\b([A-Za-z_]\w*)$)");
+  // Comments go first, so that a comment's text is never taken for code.
+  const std::string text = std::regex_replace(ReadFile(path, true), std::regex(R"(//[^\n]*)"), "");
   std::map<std::string, Signature> sigs;
-  std::istringstream in(ReadFile(path, true));
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    ++n;
-    std::smatch m;
-    if (!std::regex_match(line, m, kTypedef)) continue;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kTypedef); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    const std::string where = path + ": MvxFn_" + m[2].str();
     Signature sig;
     sig.result = m[1];
-    const std::string params = Trim(m[3]);
-    if (params.find('(') != std::string::npos) Fail(path + ":" + std::to_string(n), "function-pointer parameters are not supported");
-    if (params != "void" && !params.empty()) sig.params = Split(params, ',');
+    const std::string params = Trim(std::regex_replace(m[3].str(), std::regex(R"(\s+)"), " "));
+    if (params != "void" && !params.empty()) {
+      for (const std::string& p : Split(params, ',')) {
+        std::smatch pm;
+        const std::string type = std::regex_match(p, pm, kParam) ? Trim(pm[1]) : "";
+        if (type.empty() || type == "const" || type == "unsigned")
+          Fail(where, "parameter '" + p + "' has no name");
+        if (pm[2] == "fn") Fail(where, "a parameter may not be named fn");
+        sig.types.push_back(std::regex_replace(type, std::regex(R"(\s+\*)"), "*"));
+        sig.names.push_back(pm[2]);
+      }
+    }
+    if (sigs.count(m[2])) Fail(where, "declared twice");
     sigs[m[2]] = sig;
   }
   return sigs;
@@ -162,11 +174,11 @@ std::vector<Item> ReadTable(const std::string& path) {
   return items;
 }
 
-std::string ArgList(const std::vector<int>& positions) {
+std::string ArgList(const std::vector<int>& positions, const Signature& sig) {
   std::string s;
   for (int p : positions) {
     if (!s.empty()) s += ", ";
-    s += "a" + std::to_string(p);
+    s += sig.names[p - 1];
   }
   return s;
 }
@@ -202,17 +214,17 @@ std::string Generate(const std::vector<Item>& items, const std::map<std::string,
     const auto it = sigs.find(r.name);
     if (it == sigs.end()) Fail(where, "mvx/exports.h declares no MvxFn_" + r.name);
     const Signature& sig = it->second;
-    const int argc = static_cast<int>(sig.params.size());
+    const int argc = static_cast<int>(sig.types.size());
     if (argc < 1) Fail(where, "Mvx_" + r.name + " takes no handle");
     for (const auto* list : {&r.early, &r.plain, &r.late}) {
       for (int p : *list) {
         if (p < 2 || p > argc) Fail(where, "position " + std::to_string(p) + " is not a pointer argument after the handle");
-        if (sig.params[p - 1].find('*') == std::string::npos) Fail(where, "argument " + std::to_string(p) + " is not a pointer");
+        if (sig.types[p - 1].find('*') == std::string::npos) Fail(where, "argument " + std::to_string(p) + " is not a pointer");
       }
     }
     const std::string first = r.by_pointer ? "MvxHandle*" : "MvxHandle";
-    if (sig.params[0] != first) Fail(where, "the first argument of Mvx_" + r.name + " is not " + first);
-    if (r.pair && (argc < 2 || sig.params[1] != "MvxHandle")) Fail(where, "the second argument of Mvx_" + r.name + " is not MvxHandle");
+    if (sig.types[0] != first) Fail(where, "the first argument of Mvx_" + r.name + " is not " + first);
+    if (r.pair && (argc < 2 || sig.types[1] != "MvxHandle")) Fail(where, "the second argument of Mvx_" + r.name + " is not MvxHandle");
 
     std::string params, args;
     for (int i = 0; i < argc; ++i) {
@@ -220,20 +232,25 @@ std::string Generate(const std::vector<Item>& items, const std::map<std::string,
         params += ", ";
         args += ", ";
       }
-      params += sig.params[i] + " a" + std::to_string(i + 1);
-      args += "a" + std::to_string(i + 1);
+      params += sig.types[i] + " " + sig.names[i];
+      args += sig.names[i];
     }
     const std::string call = "[&](MvxFn_" + r.name + "* fn) { return fn(" + args + "); }";
     out << "\n" << sig.result << " Mvx_" << r.name << "(" << params << ") {\n";
     if (r.pair) {
-      out << "  if (a1 == nullptr || a2 == nullptr) return MVX_ERR_INVALID_HANDLE;\n"
-          << "  if (!HasKind(a1, " << r.pair_kinds[0] << ") || !HasKind(a2, " << r.pair_kinds[1]
+      const std::string& a1 = sig.names[0];
+      const std::string& a2 = sig.names[1];
+      out << "  if (" << a1 << " == nullptr || " << a2 << " == nullptr) return MVX_ERR_INVALID_HANDLE;\n"
+          << "  if (!HasKind(" << a1 << ", " << r.pair_kinds[0] << ") || !HasKind(" << a2 << ", " << r.pair_kinds[1]
           << ")) return MVX_ERR_INVALID_HANDLE;\n"
-          << "  return ForwardTo<kSlot_" << r.name << ">(a1, {" << ArgList(r.late) << "}, " << call << ");\n";
+          << "  return ForwardTo<kSlot_" << r.name << ">(" << a1 << ", {" << ArgList(r.late, sig) << "}, " << call
+          << ");\n";
     } else {
-      if (r.by_pointer) out << "  if (a1 == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;\n";
-      out << "  return Forward<kSlot_" << r.name << ">(" << (r.by_pointer ? "*a1" : "a1") << ", " << r.kinds << ", {"
-          << ArgList(r.early) << "}, {" << ArgList(r.plain) << "}, {" << ArgList(r.late) << "},\n"
+      const std::string& a1 = sig.names[0];
+      if (r.by_pointer) out << "  if (" << a1 << " == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;\n";
+      out << "  return Forward<kSlot_" << r.name << ">(" << (r.by_pointer ? "*" : "") << a1 << ", " << r.kinds
+          << ", {" << ArgList(r.early, sig) << "}, {" << ArgList(r.plain, sig) << "}, {" << ArgList(r.late, sig)
+          << "},\n"
           << "      " << call << (r.no_entry_unsupported ? ", MVX_ERR_FUNCTION_NOT_SUPPORTED" : "") << ");\n";
     }
     out << "}\n";

@@ -4,8 +4,9 @@
 /*
  * The whole public interface of the motion API in one header, for C and
  * C++ applications: result codes, handles and device numbers, the device
- * list, property ids, every exported function, and the entry points that
- * the DXF conversion expects of a DXF reader library. Link against KRVMOT.
+ * list, property ids, state names, every exported function, and the entry
+ * points that the DXF conversion expects of a DXF reader library. Link
+ * against KRVMOT.
  */
 
 #include "mvx/types.h"
@@ -13,6 +14,7 @@
 #include "mvx/devices.h"
 #include "mvx/properties.h"
 #include "mvx/path_commands.h"
+#include "mvx/states.h"
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
 #include "mvx/dxf_reader.h"
