@@ -258,21 +258,9 @@ TEST_F(PathE2E9641, ARangeWithNothingToRunIsRefusedAndTheCardServesOn) {
     EXPECT_EQ(state, kReady);
     EXPECT_EQ(CmdPosition(Axis(0)), 0);
   }
-  // A new client's connection opens the card (its status may say that the
-  // card missed a cycle while a loaded machine held it up: asked again).
+  // A new client's connection opens the card.
   bool opened = false;
-  ASSERT_TRUE(AnswersWithinBound(
-      [&] {
-        opened = svctest::WaitFor([&] {
-          std::unique_ptr<platform::MessagePipe> pipe = svctest::Connect(number_);
-          if (pipe == nullptr) return false;
-          const svctest::Reply r = svctest::DevOpen(*pipe, number_);
-          const bool ok = r.status == platform::IpcStatus::kOk && r.data.size() == 72 && svctest::U32(r.data, 0x40) == 0;
-          if (ok) svctest::DevClose(*pipe);
-          return ok;
-        });
-      },
-      std::chrono::seconds(60)));
+  ASSERT_TRUE(AnswersWithinBound([&] { opened = svctest::NewClientOpens(number_); }, std::chrono::seconds(60)));
   EXPECT_TRUE(opened);
   // The range that moves still runs: entries 0 and 1, then once more.
   ASSERT_EQ(Mvx_GpMoveSelPath(g, 0, 0, 1, 1), kOk);
