@@ -236,7 +236,11 @@ TEST_F(PathCard9641, DwellsGoSixHundredToABatch) {
 // which the card never stores, would otherwise go by the million).
 TEST_F(PathCard9641, MoreSegmentsThanTheRingHoldsAreRefusedBeforeAnyIsSent) {
   MvxHandle g = Group({0, 1, 2});
-  for (const std::uint16_t code : {MVX_PATH_END, MVX_PATH_DELAY}) {
+  // The end last: the group's record (which outlives the test) is left with
+  // an end as its last path code, as the tests before leave it.
+  for (const std::uint16_t code : {MVX_PATH_DELAY, MVX_PATH_END}) {
+    MvxHandle h = g;
+    ASSERT_EQ(Mvx_GpResetPath(&h), kOk);
     Clear();
     std::uint32_t n = 3 * 10002;
     EXPECT_EQ(Mvx_GpAddPath(g, code, 0, 500.0, 0.0, nullptr, nullptr, &n), MVX_ERR_GP_PATH_BUFFER_OVERFLOW) << code;
