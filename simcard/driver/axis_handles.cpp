@@ -65,19 +65,25 @@ MvxErrorCode StopAxis(MvxHandle handle, std::uint32_t code, GroupFollowUp what, 
   });
 }
 
-// A position in user units as pulses for a set of the command or actual
-// position: false when it lies outside the 32-bit pulse range.
-bool PositionPulses(double pulses, std::int32_t* out) {
-  if (!TessaFitsPulseRange(pulses)) return false;
-  *out = TessaRoundPulses(pulses);
-  return true;
-}
-
 MvxErrorCode SendPosition(AxHandleBlock& axis, std::uint32_t code, std::int32_t pulses) {
   AxValueRequest r{};
   r.value = pulses;
   return AxRequest(axis, code, r);
 }
+
+}  // namespace
+
+MvxErrorCode TessaAxActualCounts(AxHandleBlock& axis, double position, std::int32_t* counts) {
+  TessaAxRefresh(axis);
+  const double c = TessaUnitsToCounts(position, axis.unit_factor, axis.feedback_ratio);
+  return TessaPositionPulses(c, counts) ? MVX_SUCCESS : MVX_ERR_INVALID_INPUT_PARAM;
+}
+
+MvxErrorCode TessaAxSetActualCounts(AxHandleBlock& axis, std::int32_t counts) {
+  return SendPosition(axis, simcard::IOCTL_AX_SET_ACTUAL_POSITION, counts);
+}
+
+namespace {
 
 // A 16-byte read of the value at +8: the transaction's failure, the reply's
 // status, or 0 with *value.
@@ -352,7 +358,7 @@ MvxErrorCode Mvx_AxSetCmdPosition(MvxHandle handle, double position) {
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
     tessa::TessaAxRefresh(*axis);
     std::int32_t pulses;
-    if (!tessa::PositionPulses(tessa::TessaScale(position, axis->unit_factor), &pulses))
+    if (!tessa::TessaPositionPulses(tessa::TessaScale(position, axis->unit_factor), &pulses))
       return MVX_ERR_INVALID_INPUT_PARAM;
     return tessa::SendPosition(*axis, simcard::IOCTL_AX_SET_CMD_POSITION, pulses);
   });
@@ -383,11 +389,9 @@ MvxErrorCode Mvx_AxSetActualPosition(MvxHandle handle, double position) {
   return TessaExport([&]() -> MvxErrorCode {
     AxHandleBlock* axis = AxisOf(handle);
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
-    tessa::TessaAxRefresh(*axis);
-    std::int32_t counts;
-    if (!tessa::PositionPulses(tessa::TessaUnitsToCounts(position, axis->unit_factor, axis->feedback_ratio), &counts))
-      return MVX_ERR_INVALID_INPUT_PARAM;
-    return tessa::SendPosition(*axis, simcard::IOCTL_AX_SET_ACTUAL_POSITION, counts);
+    std::int32_t counts = 0;
+    if (const MvxErrorCode rc = tessa::TessaAxActualCounts(*axis, position, &counts); rc != MVX_SUCCESS) return rc;
+    return tessa::TessaAxSetActualCounts(*axis, counts);
   });
 }
 

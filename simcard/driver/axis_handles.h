@@ -86,6 +86,13 @@ ProfileSet TessaAxProfileSet(const AxHandleBlock& axis, AxProfile which);
 // the backlash compensation taken out.
 MvxErrorCode TessaAxMachPosition(AxHandleBlock& axis, double* position);
 
+// The counts that a set of the actual position to `position` (user units)
+// sends, after a refresh: 0x80000009, with *counts untouched, when the
+// converted value is not a number or lies outside the 32-bit range.
+MvxErrorCode TessaAxActualCounts(AxHandleBlock& axis, double position, std::int32_t* counts);
+// Sets the axis's actual position to a number of counts.
+MvxErrorCode TessaAxSetActualCounts(AxHandleBlock& axis, std::int32_t counts);
+
 // What the group records' module does for an axis that is a member of a
 // group or robot: the group's error reset (answering 0 when the group is not
 // open on the service), decelerating stop or emergency stop, and taking the

@@ -215,10 +215,9 @@ MvxErrorCode Mvx_AxSetCmpData(MvxHandle handle, double position) {
     MvxErrorCode rc = MVX_SUCCESS;
     AxHandleBlock* axis = tessa::Take(handle, true, tessa::feature::kAxCompare, &rc);
     if (axis == nullptr) return rc;
-    const double p = tessa::TessaScale(position, axis->unit_factor);
-    if (!tessa::InPulseRange(p)) return MVX_ERR_INVALID_INPUT_PARAM;
     simcard::AxCmpDataRequest r{};
-    r.value = tessa::TessaRoundPulses(p);
+    if (!tessa::TessaPositionPulses(tessa::TessaScale(position, axis->unit_factor), &r.value))
+      return MVX_ERR_INVALID_INPUT_PARAM;
     return tessa::AxRequest(*axis, simcard::IOCTL_AX_SET_CMP_DATA, r);
   });
 }

@@ -96,8 +96,7 @@ MvxErrorCode StraightMove(MvxHandle handle, const double* positions, std::uint32
     // The distance is what travels: a target in range can still lie more
     // than 2^31 pulses away.
     const double d = row.absolute ? p - now[i] * factor : p;
-    if (!TessaFitsPulseRange(d)) return MVX_ERR_INVALID_INPUT_PARAM;
-    geo.end[i] = TessaRoundPulses(d);
+    if (!TessaPositionPulses(d, &geo.end[i])) return MVX_ERR_INVALID_INPUT_PARAM;
   }
   MoveProfile profile{};
   if (const MvxErrorCode rc = TessaGpPrepareMove(*g, row.kind, geo, profile); rc != MVX_SUCCESS) return rc;

@@ -33,6 +33,9 @@ constexpr std::uint16_t kCodeOutput = 90;
 constexpr std::uint16_t kLastCode = 116;
 constexpr std::uint8_t kRefusedEverywhere = 0x80;
 
+// The most segments the card's path ring holds at once.
+constexpr std::uint32_t kRingSegments = 10001;
+
 constexpr std::uint16_t kStatePath = 6;
 constexpr std::uint16_t kStatePathPaused = 8;
 
@@ -367,6 +370,11 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   for (unsigned i = 0; i < n; ++i) {
     if (g->members[i].axis == nullptr) return MVX_ERR_INVALID_HANDLE;
   }
+  const std::uint32_t segments = UsesArrays(command) ? 1 : *count / n;
+  // More than the ring holds could never be queued (and the card stores
+  // no end entry at all, so those would be sent by the million): refused
+  // before anything is sent.
+  if (segments > kRingSegments) return MVX_ERR_GP_PATH_BUFFER_OVERFLOW;
 
   AddCall c;
   c.g = g;
@@ -423,7 +431,6 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   // The batches: full ones of 600 segments and the rest; a call without
   // segments still sends one, empty, and a multiple of 600 no empty one
   // after its full batches.
-  const std::uint32_t segments = UsesArrays(command) ? 1 : *count / n;
   const std::uint32_t batches =
       segments == 0 ? 1 : (segments + simcard::kPathBatchSegments - 1) / simcard::kPathBatchSegments;
   // Zeroed once per batch, where it is filled.

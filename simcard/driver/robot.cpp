@@ -1,5 +1,6 @@
 #include "simcard/driver/robot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -109,8 +110,7 @@ MvxErrorCode JointMove(MvxHandle handle, double* values, std::uint32_t* count, b
     // unit as 333, and nothing at all below 1.
     const double x = g->members[m].axis->unit_factor * values[m];
     values[m] = x;
-    if (!TessaFitsPulseRange(x)) return MVX_ERR_INVALID_INPUT_PARAM;
-    words[m] = TessaRoundPulses(x);
+    if (!TessaPositionPulses(x, &words[m])) return MVX_ERR_INVALID_INPUT_PARAM;
     const double d = absolute ? static_cast<double>(words[m]) - g->cmd_positions[m] : words[m];
     if (!TessaFitsPulseRange(d)) return MVX_ERR_INVALID_INPUT_PARAM;
     geo.end[m] = static_cast<std::int32_t>(d);
@@ -158,14 +158,13 @@ MvxErrorCode StraightMove(MvxHandle handle, double* values, std::uint32_t* count
   for (std::uint32_t m = 0; m < kJoints; ++m) {
     const double v = values[m];
     const double x = Thousandths(v);
-    if (!TessaFitsPulseRange(x)) return MVX_ERR_INVALID_INPUT_PARAM;
+    if (!TessaPositionPulses(x, &words[m])) return MVX_ERR_INVALID_INPUT_PARAM;
     if (!direct) values[m] = x;
-    words[m] = TessaRoundPulses(x);
     double d = words[m];
     if (kind == Straight::kDirectAbs) {
-      d = x - Thousandths(p[m]);
-      if (!TessaFitsPulseRange(d)) return MVX_ERR_INVALID_INPUT_PARAM;
-      d = TessaRoundPulses(d);
+      std::int32_t r = 0;
+      if (!TessaPositionPulses(x - Thousandths(p[m]), &r)) return MVX_ERR_INVALID_INPUT_PARAM;
+      d = r;
     }
     geo.end[m] = static_cast<std::int32_t>(d);
   }
@@ -548,8 +547,19 @@ MvxErrorCode Mvx_RbSetActPosition(MvxHandle robot, const double* joints, uint32_
     GpHandleBlock* g = tessa::TessaOpenRobot(robot, &rc);
     if (g == nullptr) return rc;
     if (joints == nullptr || count != g->member_count) return MVX_ERR_INVALID_INPUT_PARAM;
-    for (std::uint32_t m = 0; m < g->member_count; ++m) {
-      const MvxErrorCode st = Mvx_AxSetActualPosition(g->members[m].axis, joints[m]);
+    // Every joint is converted before the first is set: a value that cannot
+    // be a position leaves all of them where they were.
+    tessa::AxHandleBlock* axes[tessa::kMaxAxesPerGroup] = {};
+    std::int32_t counts[tessa::kMaxAxesPerGroup] = {};
+    const std::uint32_t n = std::min<std::uint32_t>(g->member_count, tessa::kMaxAxesPerGroup);
+    for (std::uint32_t m = 0; m < n; ++m) {
+      axes[m] = tessa::AxisOf(g->members[m].axis);
+      if (axes[m] == nullptr) return MVX_ERR_INVALID_HANDLE;
+      if (const MvxErrorCode rc = tessa::TessaAxActualCounts(*axes[m], joints[m], &counts[m]); rc != MVX_SUCCESS)
+        return rc;
+    }
+    for (std::uint32_t m = 0; m < n; ++m) {
+      const MvxErrorCode st = tessa::TessaAxSetActualCounts(*axes[m], counts[m]);
       if (st != MVX_SUCCESS) return st;
     }
     return MVX_SUCCESS;

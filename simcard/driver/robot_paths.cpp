@@ -75,10 +75,7 @@ std::int32_t BoundWord(double bound) { return bound >= 2147483647.0 ? 2147483647
 // A scaled value in thousandths, rounded; false when it leaves the 32-bit
 // range (or is no number).
 bool Thousandths(double value, std::int32_t& out) {
-  const double v = value * 1000.0;
-  if (!TessaFitsPulseRange(v)) return false;
-  out = TessaRoundPulses(v);
-  return true;
+  return TessaPositionPulses(value * 1000.0, &out);
 }
 
 bool Fits32(std::int64_t v) { return v >= -2147483648LL && v <= 2147483647LL; }

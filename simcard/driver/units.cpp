@@ -43,6 +43,12 @@ bool TessaFitsPulseRange(double pulses) { return platform::FitsI32(pulses); }
 
 std::int32_t TessaRoundPulses(double pulses) { return TessaTrunc(pulses >= 0.0 ? pulses + 0.5 : pulses - 0.5); }
 
+bool TessaPositionPulses(double pulses, std::int32_t* out) {
+  if (!TessaFitsPulseRange(pulses)) return false;
+  *out = TessaRoundPulses(pulses);
+  return true;
+}
+
 double TessaPulsesToUnits(std::int32_t pulses, double factor) {
   return platform::SafeDiv(static_cast<double>(pulses), factor, 0.0);
 }
@@ -52,7 +58,9 @@ double TessaVelPulsesToUnits(std::uint32_t pulses_per_s, double factor) {
 }
 
 double TessaUnitsToCounts(double value, double factor, double feedback_ratio) {
-  return platform::SafeDiv(value * factor, feedback_ratio, 0.0);
+  // No count stands for a position over a ratio of 0: the set is refused.
+  if (feedback_ratio == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  return value * factor / feedback_ratio;
 }
 
 double TessaCountsToUnits(std::int32_t counts, double feedback_ratio, double factor) {

@@ -44,6 +44,11 @@ inline double TessaScale(double value, double factor) { return value * factor; }
 bool TessaFitsPulseRange(double pulses);
 // A scaled position or distance rounded half away from zero and truncated.
 std::int32_t TessaRoundPulses(double pulses);
+// The one checked way from a scaled position or distance to the pulses that
+// travel: false, and *out left as it was, when the value is not a number,
+// infinite or outside the signed 32-bit range; else *out is the value
+// rounded half away from zero.
+bool TessaPositionPulses(double pulses, std::int32_t* out);
 // A scaled velocity, acceleration or deceleration: truncated, no rounding.
 inline std::int32_t TessaTruncPulses(double pulses) { return TessaTrunc(pulses); }
 // Values coming back from the card, divided by the factor (a factor of 0
@@ -52,7 +57,9 @@ double TessaPulsesToUnits(std::int32_t pulses, double factor);
 double TessaVelPulsesToUnits(std::uint32_t pulses_per_s, double factor);
 // Actual (feedback) positions: command pulses per feedback count is the
 // feedback ratio. To counts the result is still to be range-tested and
-// rounded as a position.
+// rounded as a position (TessaPositionPulses): a quotient that is not a
+// finite number (a value that is none, a ratio of 0) stays what it is, so
+// that the test refuses it rather than taking it as 0 counts.
 double TessaUnitsToCounts(double value, double factor, double feedback_ratio);
 double TessaCountsToUnits(std::int32_t counts, double feedback_ratio, double factor);
 

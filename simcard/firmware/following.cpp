@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "mvx/error_codes.h"
 #include "platform/core/numeric.h"
@@ -207,14 +208,44 @@ std::int32_t FollowKernel::FwCamWrapPeriodic(AxisRecord& a, std::int32_t length,
   // where it is rather than the loop running forever.
   const std::int32_t period = Trunc(static_cast<float>(length) * f.cam_period_scale);
   std::int32_t m = scaled();
-  if (period <= 0) return m;
-  while (m > length) {
-    a.cam_accumulator = Wrap32(static_cast<std::int64_t>(a.cam_accumulator) - period);
+  // Nor can a scale under which the coordinate does not grow with the
+  // master, or a table of negative length: no number of periods would
+  // bring the coordinate into the table.
+  if (period <= 0 || !(f.cam_master_scale > 0.0f) || length < 0) return m;
+  // Periods are taken off (or added) until the coordinate lies in the
+  // table. The coordinate grows with the accumulator, so the number of
+  // periods is found by halving instead of one period at a time: a master
+  // far beyond a short table would otherwise cost a cycle millions of steps.
+  const auto shifted = [&](std::int64_t k) {
+    return Trunc(static_cast<float>(static_cast<std::int64_t>(a.cam_accumulator) + k * period) * f.cam_master_scale);
+  };
+  const std::int64_t acc = a.cam_accumulator;
+  if (m > length) {
+    // At the lowest accumulator the coordinate is below 0, so inside.
+    std::int64_t lo = 0, hi = (acc - std::numeric_limits<std::int32_t>::min()) / period;
+    while (hi - lo > 1) {
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      if (shifted(-mid) > length) lo = mid; else hi = mid;
+    }
+    a.cam_accumulator = Wrap32(acc - hi * period);
     m = scaled();
     a.cam_segment = 0;
   }
-  while (m < 0) {
-    a.cam_accumulator = Wrap32(static_cast<std::int64_t>(a.cam_accumulator) + period);
+  if (m < 0) {
+    const std::int64_t now = a.cam_accumulator;
+    std::int64_t lo = 0, hi = (std::numeric_limits<std::int32_t>::max() - now) / period;
+    const auto at = [&](std::int64_t k) {
+      return Trunc(static_cast<float>(now + k * period) * f.cam_master_scale);
+    };
+    if (at(hi) < 0) {
+      hi = 0;  // no number of periods reaches the table: left as it is
+    } else {
+      while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (at(mid) < 0) lo = mid; else hi = mid;
+      }
+    }
+    a.cam_accumulator = Wrap32(now + hi * period);
     m = scaled();
     a.cam_segment = n > 0 ? static_cast<std::uint16_t>(n - 1) : 0;
   }

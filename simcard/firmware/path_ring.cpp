@@ -48,6 +48,11 @@ bool PassedOver(const PathSlot& s, int max_members) {
 
 int Wrapped(int first, int offset) { return (first + offset) % kPathSlots; }
 
+// Slots from the range start to the range end, both counted.
+int RangeSlotCount(const PathRingCounters& r) {
+  return (r.range_end - r.range_start + kPathSlots) % kPathSlots + 1;
+}
+
 // The look-ahead's final braking is due once the queue left (with the
 // passes of a selected range still to come) is shorter than the braking
 // distance; a range repeated for ever never brakes.
@@ -196,7 +201,11 @@ int FwPrevPathIndex(const PathRingCounters& r, int i) {
 
 int FwPrevPathIndexSkipIo(const PathRingCounters& r, const PathSlot* slots, int i) {
   int p = FwPrevPathIndex(r, i);
-  while (r.queued > 0 && p != r.first_slot && slots[p].command.segment_kind == kPathKindOutputs) {
+  // A range of output slots only, the first slot outside it, would turn
+  // the walk round the range for ever: it ends after the whole ring.
+  for (int steps = 0; steps < kPathSlots && r.queued > 0 && p != r.first_slot &&
+                      slots[p].command.segment_kind == kPathKindOutputs;
+       ++steps) {
     p = FwPrevPathIndex(r, p);
   }
   return p;
@@ -412,8 +421,7 @@ FwResult GroupKernel::LoadFirstSegment(int g) {
   if (G.flags & GPF_LOOKAHEAD) {
     FitLookAhead(g);
     const PathRingCounters& R = G.ring;
-    const int count = (R.range_end - R.range_start + kPathSlots) % kPathSlots + 1;
-    if (G.flags & GPF_SPEED_ENTRY) FindDecelSlot(g, R.range_end, count);
+    if (G.flags & GPF_SPEED_ENTRY) FindDecelSlot(g, R.range_end, RangeSlotCount(R));
   }
   const bool keep_bases = (ch0.motion_flags & CHF_KEEP_BASES) != 0;
   if (!FwLoadNextSegment(g, 0, true)) {
@@ -521,7 +529,20 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   const bool takes_over = !first && (G.flags & GPF_OVERLAP_ARMED) != 0;
   G.flags &= ~GPF_OVERLAP_ARMED;
   const PathSlot* slot = nullptr;
-  for (;;) {
+  // A plain run consumes a slot at every step, so its walk ends with the
+  // queue; a selected range comes round again. A whole pass of a range in
+  // which every slot is passed over sets nothing up on any later pass
+  // either: the run has nothing left to run and ends here, its passes
+  // counted off, instead of walking the ring for ever within one cycle.
+  const bool range = (G.ring.flags & kRingRangeBit) != 0;
+  const int pass = RangeSlotCount(G.ring);
+  for (int walked = 0;; ++walked) {
+    if (range && walked >= pass) {
+      G.ring.repeat = 0;
+      G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS);
+      FwUpdatePathStatus(st, G.ring, G.slots);
+      return false;
+    }
     if (!FwAdvancePathRing(g, first)) {
       FwUpdatePathStatus(st, G.ring, G.slots);
       return false;

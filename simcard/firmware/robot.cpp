@@ -39,10 +39,16 @@ constexpr std::uint8_t kJogIdle = 4;
 
 bool IsAngle(int m) { return m != kRbZ; }
 
-// An angle within 180 degrees of `near`.
+// An angle within 180 degrees of `near`. Whole turns are taken off at once
+// when there are many: a joint far from the angle (a tiny pulse factor
+// makes any position thousands of turns) must not cost a cycle a turn a
+// step, and beyond the precision of a double a step of 360 changes nothing.
 double Unwrap(double angle, double near) {
-  while (angle - near > 180.0) angle -= 360.0;
-  while (angle - near < -180.0) angle += 360.0;
+  if (!std::isfinite(angle) || !std::isfinite(near)) return angle;
+  const double turns = std::trunc((angle - near) / 360.0);
+  if (std::fabs(turns) > 1.0) angle -= turns * 360.0;
+  for (int i = 0; i < 4 && angle - near > 180.0; ++i) angle -= 360.0;
+  for (int i = 0; i < 4 && angle - near < -180.0; ++i) angle += 360.0;
   return angle;
 }
 

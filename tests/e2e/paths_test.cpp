@@ -4,8 +4,14 @@
 // positions read in pulses.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 #include "mvx/error_codes.h"
@@ -58,6 +64,20 @@ class PathE2E : public svctest::GroupCardE2E {
   static MvxErrorCode AddEnd(MvxHandle g, std::uint32_t members) {
     std::uint32_t n = members;
     return Mvx_GpAddPath(g, MVX_PATH_END, 0, 0.0, 0.0, nullptr, nullptr, &n);
+  }
+
+  // Runs a call that a wedged card would never answer: when it has not
+  // returned within the bound, the card is killed, which breaks its pipe
+  // and ends the call, and false is the answer.
+  template <typename F>
+  bool AnswersWithinBound(F&& call, std::chrono::seconds bound = std::chrono::seconds(30)) {
+    std::packaged_task<void()> task(std::forward<F>(call));
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    const bool answered = done.wait_for(bound) == std::future_status::ready;
+    if (!answered) card_.Kill();
+    runner.join();
+    return answered;
   }
 
 };
@@ -204,6 +224,53 @@ TEST_F(PathE2E9641, ASelectedRangeRepeats) {
   ASSERT_TRUE(WaitStopped(g));
   EXPECT_EQ(CmdPosition(Axis(0)), 600);
   EXPECT_EQ(CmdPosition(Axis(1)), 60);
+}
+
+// A selected range in which every entry is passed over (a line of no
+// length, a dwell of no time) has nothing to run: the card refuses its
+// start with the code of a first segment that cannot be loaded, and goes
+// on answering this client and new ones, and stops when told to.
+TEST_F(PathE2E9641, ARangeWithNothingToRunIsRefusedAndTheCardServesOn) {
+  MvxHandle g = PathGroup({0, 1});
+  ASSERT_EQ(Add(g, MVX_PATH_LINE_2AX, {0, 0}), kOk);
+  ASSERT_EQ(Add(g, MVX_PATH_LINE_2AX, {300, 0}), kOk);
+  std::uint32_t two = 2;
+  ASSERT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 0.0, 0.0, nullptr, nullptr, &two), kOk);
+  ASSERT_EQ(AddEnd(g, 2), kOk);
+  struct Case {
+    std::uint32_t first, last;
+    std::uint8_t repeat;
+  };
+  // The zero line alone, once and repeated; the zero dwell behind the line.
+  for (const Case k : {Case{0, 0, 1}, Case{0, 0, 3}, Case{0, 0, 255}, Case{0, 0, 0}, Case{2, 2, 1}, Case{2, 2, 0}}) {
+    SCOPED_TRACE(testing::Message() << "entries " << k.first << ".." << k.last << ", repeat " << int(k.repeat));
+    MvxErrorCode rc = 0, card = 0;
+    ASSERT_TRUE(AnswersWithinBound([&] {
+      rc = Mvx_GpMoveSelPath(g, 0, k.first, k.last, k.repeat);
+      card = Mvx_GetLastError(g);
+    }));
+    EXPECT_EQ(rc, kOk);  // taken by the card, which answers in the group's last error
+    EXPECT_EQ(card, 0x80005219u);
+    std::uint16_t state = 0;
+    MvxErrorCode read = 0;
+    ASSERT_TRUE(AnswersWithinBound([&] { read = Mvx_GpGetState(g, &state); }));
+    EXPECT_EQ(read, kOk);
+    EXPECT_EQ(state, kReady);
+    EXPECT_EQ(CmdPosition(Axis(0)), 0);
+  }
+  // A new client's connection opens the card.
+  bool opened = false;
+  ASSERT_TRUE(AnswersWithinBound([&] { opened = svctest::NewClientOpens(number_); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(opened);
+  // The range that moves still runs: entries 0 and 1, then once more.
+  ASSERT_EQ(Mvx_GpMoveSelPath(g, 0, 0, 1, 1), kOk);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(Axis(0)) == 600; }, 30000));
+  ASSERT_TRUE(WaitStopped(g));
+  // The service stops on its stop control.
+  ASSERT_EQ(Mvx_GpClose(&groups_.back()), kOk);
+  groups_.back() = nullptr;
+  const int status = card_.Stop();
+  EXPECT_TRUE(status != -1 && WIFEXITED(status)) << "wait status " << status;
 }
 
 TEST_F(PathE2E9681, AHelixAndSpatialArcsEndOnTheirTarget) {

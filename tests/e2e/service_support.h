@@ -161,6 +161,22 @@ inline std::unique_ptr<platform::MessagePipe> Connect(std::uint32_t device_numbe
   return pipe;
 }
 
+// Whether a new client's connection opens the card within the bound (asked
+// again while its status says that the card missed a cycle, which a loaded
+// machine can cause).
+inline bool NewClientOpens(std::uint32_t device_number, int timeout_ms = 20000) {
+  return WaitFor(
+      [&] {
+        std::unique_ptr<platform::MessagePipe> pipe = Connect(device_number);
+        if (pipe == nullptr) return false;
+        const Reply r = DevOpen(*pipe, device_number);
+        const bool ok = r.status == platform::IpcStatus::kOk && r.data.size() == 72 && U32(r.data, 0x40) == 0;
+        if (ok) DevClose(*pipe);
+        return ok;
+      },
+      timeout_ms);
+}
+
 // An installed card whose service the manager started; stopped (and the
 // process reaped) at the end unless the test did so.
 class RunningCard {

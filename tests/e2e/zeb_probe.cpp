@@ -206,6 +206,12 @@ bool RunStatement(const std::string& name, const std::vector<double>& a, double*
     *answer = ZBAS_GetPPU(axis);
   } else if (name == "GetCmdPosition") {
     *answer = ZBAS_GetCmdPosition(axis);
+  } else if (name == "GetActualPosition") {
+    *answer = ZBAS_GetActualPosition(axis);
+  } else if (name == "SetCmdPosition") {
+    ZBAS_SetCmdPosition(axis, at(1));
+  } else if (name == "SetActualPosition") {
+    ZBAS_SetActualPosition(axis, at(1));
   } else if (name == "GetCurrentSpeed") {
     *answer = ZBAS_GetCurrentSpeed(axis);
   } else if (name == "GetState") {

@@ -4,6 +4,7 @@
 // the lock of the machine-wide names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -521,6 +522,42 @@ TEST_F(ZebE2E, ATaskMovesItsBaseAxesStopsAndChangesMovesAndScalesASpeed) {
   // A value one task set, another reads.
   EXPECT_EQ(TaskSteps({"zbas", "SetMaxVel", "2,77.5"}), (Lines{"zbas SetMaxVel 0"}));
   EXPECT_EQ(TaskSteps({"zbas", "GetMaxVel", "2"}), (Lines{"zbas GetMaxVel 77.5"}));
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+}
+
+// A position statement's value that becomes no pulse count (not a number,
+// infinite, beyond the 32-bit range) is the axis's error, with the motion
+// API's invalid-parameter code, and the position stays as it was; a move of
+// such a distance is refused the same way.
+TEST_F(ZebE2E, APositionThatIsNoPulseCountIsTheAxisErrorAndMovesNothing) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(StartHost(&host, Config("card.xml", CardConfig(3))), "ZEB_Initialize: 0x00000000");
+  EXPECT_EQ(TaskSteps({"zbas", "SetActualPosition", "1,10", "zbas", "SetCmdPosition", "1,7", "zbas",
+                       "GetMotionError", "1"}),
+            (Lines{"zbas SetActualPosition 0", "zbas SetCmdPosition 0", "zbas GetMotionError 0"}));
+  // The probe prints answers as %.9g.
+  char code[40];
+  std::snprintf(code, sizeof code, "%.9g", static_cast<double>(MVX_ERR_INVALID_INPUT_PARAM));
+  const std::string refused = std::string("zbas GetMotionError ") + code;
+  for (const char* statement : {"SetActualPosition", "SetCmdPosition", "MOVEAX"}) {
+    for (const char* value : {"nan", "inf", "-inf", "1e306", "-1e306", "3e9"}) {
+      SCOPED_TRACE(std::string(statement) + " " + value);
+      const Lines out = TaskSteps({"zbas", "ClearSystemError", "", "zbas", statement, std::string("1,") + value,
+                                   "zbas", "GetMotionError", "1", "zbas", "GetActualPosition", "1", "zbas",
+                                   "GetCmdPosition", "1"});
+      ASSERT_EQ(out.size(), 5u) << ::testing::PrintToString(out);
+      if (std::string(statement) == "MOVEAX") {
+        EXPECT_NE(out[2], "zbas GetMotionError 0");
+      } else {
+        EXPECT_EQ(out[2], refused);
+      }
+      EXPECT_EQ(out[3], "zbas GetActualPosition 10");
+      EXPECT_EQ(out[4], "zbas GetCmdPosition 7");
+    }
+  }
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -141,6 +142,31 @@ TEST_F(DriverAxis, PositionsTravelInPulsesWithTheUnitFactor) {
   double actual = 0.0;
   EXPECT_EQ(Mvx_AxGetActualPosition(ax, &actual), MVX_SUCCESS);
   EXPECT_DOUBLE_EQ(actual, 1.0);
+}
+
+// A value that becomes no pulse count (not a number, infinite, or beyond
+// the 32-bit range once converted) is refused by both position sets alike,
+// and the position stays where it was.
+TEST_F(DriverAxis, PositionSetsRefuseWhatIsNoPulseCountAndKeepThePosition) {
+  MvxHandle ax = OpenAxis(0);
+  auto* block = static_cast<tessa::AxHandleBlock*>(ax);
+  block->feedback_ratio = 2.0;
+  ASSERT_EQ(Mvx_AxSetCmdPosition(ax, 1.5), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxSetActualPosition(ax, 1.0), MVX_SUCCESS);
+  ASSERT_TRUE(WaitUntil([&] { return card_.CommandPosition(0) == 1500 && card_.ActualPosition(0) == 500; }));
+  const double inf = std::numeric_limits<double>::infinity();
+  // 4294967.3 units are 4,294,967,300 command pulses: 2,147,483,650 counts.
+  for (const double v : {inf, -inf, std::nan(""), 1e306, -1e306, 4294967.3, -4294967.3}) {
+    const std::uint32_t host = card_.HostWord(0);
+    EXPECT_EQ(Mvx_AxSetActualPosition(ax, v), MVX_ERR_INVALID_INPUT_PARAM) << v;
+    EXPECT_EQ(Mvx_AxSetCmdPosition(ax, v), MVX_ERR_INVALID_INPUT_PARAM) << v;
+    EXPECT_EQ(card_.HostWord(0), host) << v;  // nothing sent
+  }
+  // No count stands for a position over a feedback ratio of 0.
+  block->feedback_ratio = 0.0;
+  EXPECT_EQ(Mvx_AxSetActualPosition(ax, 0.0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(card_.CommandPosition(0), 1500);
+  EXPECT_EQ(card_.ActualPosition(0), 500);
 }
 
 TEST_F(DriverAxis, StateBitsAndVelocityOfAnAxisAtRest) {

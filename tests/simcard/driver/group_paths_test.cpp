@@ -231,6 +231,28 @@ TEST_F(PathCard9641, DwellsGoSixHundredToABatch) {
   EXPECT_EQ(PathBatchOf(Batches()[0])->group_token, Rec(g).token);
 }
 
+// No more segments than the ring holds go out in one call: beyond them the
+// call is refused with the ring's overflow before anything is sent (ends,
+// which the card never stores, would otherwise go by the million).
+TEST_F(PathCard9641, MoreSegmentsThanTheRingHoldsAreRefusedBeforeAnyIsSent) {
+  MvxHandle g = Group({0, 1, 2});
+  // The end last: the group's record (which outlives the test) is left with
+  // an end as its last path code, as the tests before leave it.
+  for (const std::uint16_t code : {MVX_PATH_DELAY, MVX_PATH_END}) {
+    MvxHandle h = g;
+    ASSERT_EQ(Mvx_GpResetPath(&h), kOk);
+    Clear();
+    std::uint32_t n = 3 * 10002;
+    EXPECT_EQ(Mvx_GpAddPath(g, code, 0, 500.0, 0.0, nullptr, nullptr, &n), MVX_ERR_GP_PATH_BUFFER_OVERFLOW) << code;
+    n = 0xFFFFFFFFu;
+    EXPECT_EQ(Mvx_GpAddPath(g, code, 0, 500.0, 0.0, nullptr, nullptr, &n), MVX_ERR_GP_PATH_BUFFER_OVERFLOW) << code;
+    EXPECT_TRUE(Batches().empty()) << code;
+    n = 3 * 10001;
+    EXPECT_EQ(Mvx_GpAddPath(g, code, 0, 500.0, 0.0, nullptr, nullptr, &n), kOk) << code;
+    EXPECT_EQ(Batches().size(), 17u) << code;  // 16 of 600 and one of 401
+  }
+}
+
 TEST_F(PathCard9641, SpeedForwardRunsOnlyWithoutBlendAndOnATCurve) {
   MvxHandle g = Group({0, 1});
   ASSERT_EQ(Mvx_SetU32Property(g, MVX_PROP_GP_SPD_FWD, 1), kOk);

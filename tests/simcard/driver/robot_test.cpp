@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -409,6 +410,29 @@ TEST_F(DriverRobot, PositionReadsAndTheirCountAndTypeRules) {
   EXPECT_NEAR(w[1], 350, 1e-9);
   EXPECT_EQ(Mvx_RbGetWorldPosFromJoint(r, nullptr, w), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Mvx_RbGetCmdPosition(nullptr, w, 4), MVX_ERR_INVALID_HANDLE);
+  Mvx_RbClose(&r);
+}
+
+// The joints are set as one: a value that becomes no count leaves every
+// joint where it was, the ones before it too.
+TEST_F(DriverRobot, ASetOfTheActualJointsRefusesWhatIsNoCountAndSetsNone) {
+  MvxHandle r = Open();
+  const double start[4] = {3.0, 6.0, 9.0, 12.0};
+  ASSERT_EQ(Mvx_RbSetActPosition(r, start, 4), MVX_SUCCESS);
+  std::int32_t before[4];
+  ASSERT_TRUE(WaitUntil([&] {
+    for (unsigned a = 0; a < 4; ++a) before[a] = card_.ActualPosition(a);
+    return before[0] == 1000 && before[3] != 0;
+  }));
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {std::nan(""), inf, -inf, 1e306}) {
+    for (int at = 0; at < 4; ++at) {
+      double joints[4] = {30.0, 60.0, 90.0, 120.0};
+      joints[at] = bad;
+      EXPECT_EQ(Mvx_RbSetActPosition(r, joints, 4), MVX_ERR_INVALID_INPUT_PARAM) << bad << " at " << at;
+    }
+  }
+  for (unsigned a = 0; a < 4; ++a) EXPECT_EQ(card_.ActualPosition(a), before[a]) << a;
   Mvx_RbClose(&r);
 }
 

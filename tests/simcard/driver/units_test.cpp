@@ -58,6 +58,18 @@ TEST(UnitsConversion, BackFromPulsesAndFeedbackCounts) {
   // Feedback ratio 2.0, factor 1000: 500 counts are 1.0 unit and back.
   EXPECT_DOUBLE_EQ(TessaCountsToUnits(500, 2.0, 1000.0), 1.0);
   EXPECT_EQ(TessaRoundPulses(TessaUnitsToCounts(1.0, 1000.0, 2.0)), 500);
+  // Counts that no value stands for stay no number, for the range test to
+  // refuse: none of them is taken as 0.
+  const double inf = std::numeric_limits<double>::infinity();
+  std::int32_t counts = 77;
+  for (const double c : {TessaUnitsToCounts(inf, 1000.0, 1.0), TessaUnitsToCounts(-inf, 1000.0, 1.0),
+                         TessaUnitsToCounts(std::nan(""), 1000.0, 1.0), TessaUnitsToCounts(1e306, 1000.0, 1.0),
+                         TessaUnitsToCounts(0.0, 1000.0, 0.0), TessaUnitsToCounts(1.0, 1000.0, 0.0)}) {
+    EXPECT_FALSE(TessaPositionPulses(c, &counts)) << c;
+  }
+  EXPECT_EQ(counts, 77);
+  EXPECT_TRUE(TessaPositionPulses(TessaUnitsToCounts(-1.2345, 1000.0, 1.0), &counts));
+  EXPECT_EQ(counts, -1235);
   // A factor of 0 is never divided by.
   EXPECT_EQ(TessaPulsesToUnits(1235, 0.0), 0.0);
   EXPECT_EQ(TessaUnitFactorOf(1000, 0), 0.0);

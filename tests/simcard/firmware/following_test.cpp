@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "group_card.h"
+#include "platform/core/numeric.h"
 #include "simcard/firmware/axis_kernel.h"
+#include "tests/support/hang_guard.h"
 
 namespace followtest {
 namespace {
@@ -296,6 +300,47 @@ TEST_F(Handlers, APeriodicCamWrapsItsAccumulatorAndStartsAtSegmentZero) {
   EXPECT_EQ(FwCamFindSegment(1, 5000, t, 0), 1);
   EXPECT_EQ(FwCamFindSegment(-1, -5, t, 1), 0);
   EXPECT_EQ(FwCamFindSegment(-1, 1900, t, 1), 1);
+}
+
+// A master far beyond a short period wraps in one step, onto the first
+// coordinate inside the table; a scale or length under which no number of
+// periods reaches the table leaves the coordinate as it is, at once.
+TEST_F(Handlers, APeriodicCamWrapsAFarMasterAtOnceAndNeverWithoutAnEnd) {
+  LoadTable(card.fw(), 0, 10, {Segment(0, 0, 0, 10, 1, 0, 0, 0, 0)}, true);
+  slave.cam_table = &card.fw().Params().cam.table(0);
+  slave.image.follow.cam_period_scale = 1.0f;
+  slave.image.follow.cam_master_scale = 1.0f;
+  const auto coordinate = [&](std::int64_t acc) {
+    return static_cast<std::int32_t>(static_cast<float>(acc) * slave.image.follow.cam_master_scale);
+  };
+  for (const std::int32_t from : {2147483647, 2147483000, -2147483647 - 1, -2147480000, 1000001, -999999}) {
+    slave.cam_accumulator = from;
+    const std::int32_t m = mvxtest::WithinBound(std::chrono::seconds(60), "the wrap",
+                                                [&] { return follow.FwCamWrapPeriodic(slave, 10, 1); });
+    EXPECT_GE(m, 0) << from;
+    EXPECT_LE(m, 10) << from;
+    EXPECT_EQ(m, coordinate(slave.cam_accumulator)) << from;
+    // Whole periods only, and no fewer than it takes.
+    EXPECT_EQ((static_cast<std::int64_t>(from) - slave.cam_accumulator) % 10, 0) << from;
+    if (from > 10) {
+      EXPECT_GT(coordinate(static_cast<std::int64_t>(slave.cam_accumulator) + 10), 10) << from;
+    }
+    if (from < 0) {
+      EXPECT_LT(coordinate(static_cast<std::int64_t>(slave.cam_accumulator) - 10), 0) << from;
+    }
+  }
+  struct Bad {
+    float scale;
+    std::int32_t length;
+  };
+  for (const Bad b : {Bad{-1.0f, 10}, Bad{0.0f, -5}, Bad{1.0f, -5}, Bad{std::nanf(""), 10}}) {
+    slave.image.follow.cam_master_scale = b.scale;
+    slave.cam_accumulator = 100;
+    const std::int32_t m = mvxtest::WithinBound(std::chrono::seconds(60), "the wrap of a bad scale",
+                                                [&] { return follow.FwCamWrapPeriodic(slave, b.length, 1); });
+    EXPECT_EQ(slave.cam_accumulator, 100) << b.scale << " " << b.length;
+    EXPECT_EQ(m, platform::TruncToI32(100.0 * static_cast<double>(b.scale))) << b.scale << " " << b.length;
+  }
 }
 
 TEST_F(Handlers, ACamEngagedInPositionOnAStandingMasterIsSynchronisedAtOnce) {

@@ -19,6 +19,7 @@
 #include "simcard/firmware/path_ring.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/protocol/fw_params.h"
+#include "tests/support/hang_guard.h"
 
 namespace grouptest {
 namespace {
@@ -258,6 +259,76 @@ TEST_P(PathRanges, ARangeRunsItsSlotsAndRepeatsAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Repeats, PathRanges,
                          ::testing::Values(RangeCase{1, 2}, RangeCase{3, 4}, RangeCase{0, 0}));
+
+// A range in which every slot is passed over has nothing to run on any
+// pass: its start is refused as a first segment that cannot be loaded,
+// however often it was to repeat, and the group stays at rest and usable.
+struct EmptyRangeCase {
+  const char* name;
+  std::vector<GroupCommandRecord> queue;
+  std::int32_t first, last;
+  std::uint8_t repeat;
+};
+
+GroupCommandRecord ZeroDwell() { return Kind(GPCMD_DWELL, 0); }
+
+class PathEmptyRanges : public ::testing::TestWithParam<EmptyRangeCase> {};
+
+TEST_P(PathEmptyRanges, AStartWithNothingToRunIsRefusedAndTheGroupStaysUsable) {
+  const EmptyRangeCase& k = GetParam();
+  PathCard c;
+  c.Form(0, {0, 1});
+  AxisCommandRecord no_time = Speed();
+  no_time.speed.driving_velocity = 0;
+  for (const GroupCommandRecord& s : k.queue) c.Queue(0, s, s.segment_kind == GPCMD_DWELL ? no_time : Speed());
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  c.TakeGroupEvents(0);
+  const std::uint32_t rc =
+      mvxtest::WithinBound(std::chrono::seconds(60), "the start of a range", [&] { return c.MoveSel(0, k.first, k.last, k.repeat); });
+  EXPECT_EQ(rc, MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
+  mvxtest::WithinBound(std::chrono::seconds(60), "the cycles after it", [&] {
+    for (int i = 0; i < 20; ++i) c.Tick();
+  });
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(c.TakeGroupEvents(0) & GP_EVENT_MOTION_DONE, 0u);
+  EXPECT_EQ(c.GroupStatus(0).queued_segments, static_cast<std::int32_t>(k.queue.size()));
+  EXPECT_EQ(c.Position(0), 0);
+
+  // The same group runs a path that moves.
+  ASSERT_EQ(c.Group(0, GPCMD_RESET_PATH), kOk);
+  c.Queue(0, Seg({500, 0}));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  ASSERT_EQ(c.Move(0), kOk);
+  const Trace t = RunPath(c, 0);
+  EXPECT_TRUE(t.ended);
+  EXPECT_EQ(t.motion_done, 1);
+  EXPECT_EQ(c.Position(0), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NothingToRun, PathEmptyRanges,
+    ::testing::Values(EmptyRangeCase{"ZeroLine", {Seg({0, 0})}, 0, 0, 1},
+                      EmptyRangeCase{"ZeroLineThreeMore", {Seg({0, 0})}, 0, 0, 3},
+                      EmptyRangeCase{"ZeroLineMost", {Seg({0, 0})}, 0, 0, 255},
+                      EmptyRangeCase{"ZeroLineForEver", {Seg({0, 0})}, 0, 0, 0},
+                      EmptyRangeCase{"ZeroDwellBehindALine", {Seg({300, 0}), ZeroDwell()}, 1, 1, 1},
+                      EmptyRangeCase{"ZeroDwellBehindALineForEver", {Seg({300, 0}), ZeroDwell()}, 1, 5, 0},
+                      EmptyRangeCase{"OutputsAndZeroMovesForEver",
+                                     {Seg({300, 0}), Kind(kPathKindOutputs), Seg({0, 0}, kTransitionBlend, true),
+                                      ZeroDwell()},
+                                     1, 3, 0}),
+    [](const ::testing::TestParamInfo<EmptyRangeCase>& i) { return std::string(i.param.name); });
+
+TEST(PathRing, APlainRunWithNothingToRunIsRefusedToo) {
+  PathCard c;
+  c.Form(0, {0, 1});
+  c.Queue(0, Seg({0, 0}));
+  c.Queue(0, Kind(kPathKindOutputs));
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending());
+  EXPECT_EQ(mvxtest::WithinBound(std::chrono::seconds(60), "the start of a run", [&] { return c.Move(0); }),
+            MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+}
 
 // ---- Slots in place ----
 
