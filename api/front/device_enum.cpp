@@ -140,6 +140,9 @@ void ListDevice(DeviceNumber n, const platform::RegistryKey* oem, DeviceListWrit
 }  // namespace
 
 MvxErrorCode GetAvailableDevs(DeviceListEntry* list, uint32_t capacity, uint32_t* count) {
+  // Nothing to write the number into, or no room behind a capacity: refused
+  // rather than written through.
+  if (count == nullptr || (list == nullptr && capacity != 0)) return MVX_ERR_INVALID_INPUT_PARAM;
   *count = 0;
   const std::string device_key = MVX_MOTION_DEVICE_KEY;
   platform::RegistryKey oem;

@@ -48,7 +48,8 @@ class DeviceListWriter {
 };
 
 // Mvx_GetAvailableDevs: walks the installed device keys, opens each device
-// through its driver and lists the usable ones (always MVX_SUCCESS).
+// through its driver and lists the usable ones (MVX_SUCCESS; a null count,
+// or a null list with a capacity, MVX_ERR_INVALID_INPUT_PARAM).
 MvxErrorCode GetAvailableDevs(DeviceListEntry* list, uint32_t capacity, uint32_t* count);
 
 // Mvx_GetDevNum without the export wrapper.

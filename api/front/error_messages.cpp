@@ -557,7 +557,7 @@ const char* ErrorMessageText(MvxErrorCode code) {
 }
 
 uint32_t CopyErrorMessage(MvxErrorCode code, char* buffer, uint32_t length) {
-  if (length == 0) return 0;
+  if (buffer == nullptr || length == 0) return 0;
   const char* text = ErrorMessageText(code);
   if (text == nullptr) return 0;
   const size_t n = std::min<size_t>(std::strlen(text), length - 1);

@@ -210,18 +210,6 @@ bool IsArrayLength(const Export& e, int position) {
   return false;
 }
 
-// Pointers that the run never passes null, each a contract the export
-// states and keeps unchecked, left for an issue of its own: the device
-// list's array and count ("the caller passes valid ones") and the buffer of
-// an error message ("the pointer is not tested").
-constexpr WaitArg kNeverNull[] = {{"GetAvailableDevs", 1}, {"GetAvailableDevs", 3}, {"GetErrorMessage", 2}};
-
-bool NeverNull(const Export& e, int position) {
-  for (const WaitArg& w : kNeverNull) {
-    if (position == w.position && std::strcmp(e.name, w.name) == 0) return true;
-  }
-  return false;
-}
 
 bool IsPortArg(const Export& e, int position) {
   return position == 1 && (std::strcmp(e.name, "ServoSetCom") == 0 || std::strcmp(e.name, "ServoGetAbsPosition") == 0);
@@ -280,7 +268,7 @@ struct Maker {
       return c.strings[k].c_str();
     } else if constexpr (std::is_pointer_v<T>) {
       using V = std::remove_cv_t<std::remove_pointer_t<T>>;
-      if (!NeverNull(*c.current, at) && c.gen.Chance(12)) return c.Note("null"), nullptr;
+      if (c.gen.Chance(12)) return c.Note("null"), nullptr;
       unsigned char* b = c.Buffer(at);
       if constexpr (std::is_arithmetic_v<V>) {
         // The first value (a count in or out, or a table's first entry)

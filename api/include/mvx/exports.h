@@ -79,7 +79,9 @@ MVX_EXPORT MvxFn_GetAddress Mvx_GetAddress;
 // Lists the installed devices that open: fills list[0 .. capacity - 1]
 // with one entry per usable device and, when room is left, an all-zero end
 // entry; *count receives the number of devices listed (end entry not
-// counted). Always MVX_SUCCESS; neither pointer is tested.
+// counted). MVX_SUCCESS, also when no device is installed;
+// MVX_ERR_INVALID_INPUT_PARAM for a null count, or a null list with a
+// capacity above 0 (list may be null when capacity is 0).
 typedef MvxErrorCode MvxFn_GetAvailableDevs(DeviceListEntry* list, uint32_t capacity, uint32_t* count);
 MVX_EXPORT MvxFn_GetAvailableDevs Mvx_GetAvailableDevs;
 
@@ -111,8 +113,8 @@ typedef MvxErrorCode MvxFn_ServoGetAbsPosition(int32_t port, uint32_t servo_type
 MVX_EXPORT MvxFn_ServoGetAbsPosition Mvx_ServoGetAbsPosition;
 
 // Copies the text of `code` with its terminating zero into buffer
-// (`length` bytes, not tested). Returns 1 when the code has a text, 0 when
-// it has none or length is 0 (the buffer is then left as it was). Not an
+// (`length` bytes). Returns 1 when the code has a text, 0 when it has none,
+// buffer is null or length is 0 (the buffer is then left as it was). Not an
 // MvxErrorCode; callable at any time from any thread.
 typedef uint32_t MvxFn_GetErrorMessage(uint32_t code, char* buffer, uint32_t length);
 MVX_EXPORT MvxFn_GetErrorMessage Mvx_GetErrorMessage;

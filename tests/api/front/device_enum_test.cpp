@@ -114,6 +114,19 @@ TEST_F(DeviceEnum, NoDeviceKeyGivesCountZeroAndLeavesTheList) {
   for (size_t i = 0; i < l.entries.size(); ++i) EXPECT_TRUE(l.Untouched(i)) << "entry " << i;
 }
 
+TEST_F(DeviceEnum, NullPointersAreRefusedAndAnEmptyListMayBeNull) {
+  platform::RegistryKey key;
+  ASSERT_EQ(platform::RegistryKey::Create(MVX_MOTION_DEVICE_KEY, &key), platform::RegStatus::kOk);
+  DeviceListEntry entries[2];
+  uint32_t count = 0x7777;
+  EXPECT_EQ(Mvx_GetAvailableDevs(entries, 2, nullptr), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_GetAvailableDevs(nullptr, 2, &count), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(count, 0x7777u);
+  EXPECT_EQ(Mvx_GetAvailableDevs(nullptr, 0, &count), MVX_SUCCESS);
+  EXPECT_EQ(count, 0u);
+  ExpectAllClosed();
+}
+
 TEST_F(DeviceEnum, EmptyDeviceKeyWritesOnlyTheEndEntry) {
   platform::RegistryKey key;
   ASSERT_EQ(platform::RegistryKey::Create(MVX_MOTION_DEVICE_KEY, &key), platform::RegStatus::kOk);

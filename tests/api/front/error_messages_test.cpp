@@ -188,6 +188,8 @@ TEST(ErrorMessages, ExportFollowsTheSameRules) {
   EXPECT_EQ(Mvx_GetErrorMessage(0xFFFFFFFFu, buf, 8), 0u);
   EXPECT_EQ(Mvx_GetErrorMessage(MVX_SUCCESS, buf, 0), 0u);
   EXPECT_EQ(std::string(buf, 8), "########");
+  // A null buffer is nowhere to copy to, whatever the length says.
+  EXPECT_EQ(Mvx_GetErrorMessage(MVX_ERR_INVALID_HANDLE, nullptr, 8), 0u);
 }
 
 }  // namespace
