@@ -79,20 +79,27 @@ struct RecordHead {
   std::uint32_t travelling;
 };
 
-// The first record of every connection is the server's word on it: a head
-// whose length no message can have, with the verdict in place of the
-// travelling count. A client's open waits for it, so that a connection the
-// server cannot take (no instance or no descriptor left, or a peer it
-// refuses) fails the open at once instead of leaving the client's first
-// request waiting for a reply that never comes.
-constexpr std::uint32_t kVerdictMark = 0xFFFFFFFFu;
+// The first record of every connection is the server's word on it. A
+// client's open waits for it, so that a connection the server cannot take
+// (no instance or no descriptor left, or a peer it refuses) fails the open
+// at once instead of leaving the client's first request waiting for a
+// reply that never comes. Its mark stands where a message's head has its
+// length, and no message is that long.
 enum class Verdict : std::uint32_t { kTaken = 0, kNoRoom = 1, kPeerRefused = 2 };
+struct VerdictRecord {
+  std::uint32_t mark;
+  Verdict verdict;
+};
+static_assert(sizeof(VerdictRecord) == sizeof(RecordHead));
+constexpr std::uint32_t kVerdictMark = 0xFFFFFFFFu;
+static_assert(kVerdictMark > kPipeMaxMessage);
 
 // False when the client has gone already.
 bool SendVerdict(int fd, Verdict verdict) {
-  const RecordHead head{kVerdictMark, static_cast<std::uint32_t>(verdict)};
+  const VerdictRecord record{kVerdictMark, verdict};
   for (;;) {
-    if (send(fd, &head, sizeof head, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof head)) return true;
+    if (send(fd, &record, sizeof record, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof record))
+      return true;
     if (errno != EINTR) return false;
   }
 }
@@ -369,21 +376,20 @@ namespace {
 // Reads the server's word on a connection it has queued; false (fd
 // closed) when it did not take it.
 bool AwaitVerdict(int fd, const std::filesystem::path& path, IpcError* err) {
-  RecordHead head{};
+  VerdictRecord record{};
   ssize_t n;
   do {
-    n = recv(fd, &head, sizeof head, 0);
+    n = recv(fd, &record, sizeof record, 0);
   } while (n < 0 && errno == EINTR);
   const int e = n < 0 ? errno : 0;
-  if (n == static_cast<ssize_t>(sizeof head) && head.length == kVerdictMark &&
-      head.travelling == static_cast<std::uint32_t>(Verdict::kTaken))
-    return true;
+  const bool whole = n == static_cast<ssize_t>(sizeof record) && record.mark == kVerdictMark;
+  if (whole && record.verdict == Verdict::kTaken) return true;
   close(fd);
   if (n == 0 || e == ECONNRESET)
     Fail(err, IpcStatus::kNoServer, e, "the server on " + path.string() + " closed the connection before taking it");
-  else if (n != static_cast<ssize_t>(sizeof head) || head.length != kVerdictMark)
+  else if (!whole)
     Fail(err, IpcStatus::kFailed, e, "the server on " + path.string() + " did not answer the connection");
-  else if (head.travelling == static_cast<std::uint32_t>(Verdict::kPeerRefused))
+  else if (record.verdict == Verdict::kPeerRefused)
     Fail(err, IpcStatus::kAccessDenied, 0, "the server on " + path.string() + " refuses this process");
   else
     Fail(err, IpcStatus::kBusy, 0,
