@@ -239,9 +239,14 @@ int HoldServiceRecord(const std::string& name) {
   // The text is for people; the lock is what names the process.
   const std::string text =
       std::to_string(static_cast<long>(::getpid())) + " " + std::to_string(ProcessStartTime(::getpid())) + "\n";
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+  int err = ::ftruncate(fd, 0) == 0 ? 0 : errno;
+  if (err == 0) {
+    const ssize_t n = ::pwrite(fd, text.data(), text.size(), 0);
+    if (n != static_cast<ssize_t>(text.size())) err = n < 0 ? errno : ENOSPC;
+  }
+  if (err != 0) {
     std::fprintf(stderr, "[service %s] its record %s could not be written: %s\n", name.c_str(),
-                 ServicePidPath(name).c_str(), std::strerror(errno));
+                 ServicePidPath(name).c_str(), std::strerror(err));
   }
   return 0;
 }

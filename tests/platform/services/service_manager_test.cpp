@@ -16,6 +16,7 @@
 
 #include "platform/services/service_dispatcher.h"
 #include "tests/support/small_root.h"
+#include "tests/support/spoilt_records.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/wait.h"
 
@@ -278,26 +279,14 @@ std::pair<int, std::string> RunTool(const std::string& verb, const std::string& 
 // told from its process: the tool and the manager see it running with its
 // pid, a start launches no second one, and a stop reaches it.
 TEST(ServiceRecords, ALiveServiceIsToldFromItsProcessWhateverItsRecordsHold) {
-  struct Spoil {
-    const char* what;
-    const char* suffix;
-    const char* text;
-  };
-  const Spoil spoils[] = {
-      {"an emptied status record", ".status", ""},
-      {"a garbled status record", ".status", "state=banana pid=-3\n"},
-      {"a status record of another state", ".status", "state=2 type=16 accepted=0 exit=0 specific=0 checkpoint=1 waithint=500 pid=1\n"},
-      {"an emptied pid record", ".pid", ""},
-      {"a garbled pid record", ".pid", "12 and then some\n"},
-  };
-  for (const Spoil& spoil : spoils) {
+  for (const mvxtest::SpoiltRecord& spoil : mvxtest::SpoiltRecords()) {
     SCOPED_TRACE(spoil.what);
     mvxtest::TempRoot root;
     ASSERT_EQ(platform::CreateService(Config("SvcSpoilt")), 0);
     pid_t pid = 0;
     ASSERT_EQ(platform::StartService("SvcSpoilt", &pid), 0);
     ASSERT_TRUE(platform::WaitForServiceState("SvcSpoilt", ServiceState::kRunning, 20000));
-    std::ofstream(root.path() / "services" / (std::string("SvcSpoilt") + spoil.suffix), std::ios::trunc) << spoil.text;
+    mvxtest::Spoil("SvcSpoilt", spoil);
 
     const Seen seen = Query("SvcSpoilt");
     EXPECT_EQ(seen.state, ServiceState::kRunning);
