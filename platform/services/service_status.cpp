@@ -281,6 +281,12 @@ int OpenServiceRecord(const std::string& name) {
     errno = EINVAL;
     return -1;
   }
+  // The service itself: a descriptor of its record closed here would take
+  // its locks with it, and it runs already.
+  if (HeldHere(name, nullptr)) {
+    errno = EALREADY;
+    return -1;
+  }
   return ::open(ServicePidPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
 }
 

@@ -14,7 +14,11 @@
 // record or report never hides a running service, and the holder of the
 // lock is the pid, whatever the record's text says. Whoever queries reads
 // the locks (fcntl F_GETLK) and takes the check point, wait hint and exit
-// codes from the status file when it agrees with them.
+// codes from the status file when it agrees with them. What the locks
+// cannot tell: a record deleted (not emptied) under a live service, whose
+// locks stay with the deleted file; a second program started then finds a
+// new record and serves beside the first (a card's second service then
+// fails at its pipe, which the first still serves).
 #include <sys/types.h>
 
 #include <cstdint>
@@ -110,7 +114,8 @@ ServiceStatus CurrentServiceStatus(const std::string& name);
 
 namespace detail {
 // For a manager that starts the service: the record opened for its locks
-// (-1 and errno when it cannot be), and the status seen through a
+// (-1 and errno when it cannot be; EALREADY in the process that serves
+// it), and the status seen through a
 // descriptor of it. A process's locks go with any descriptor of the file
 // it closes, so a manager that holds one asks through that descriptor.
 int OpenServiceRecord(const std::string& name);

@@ -279,7 +279,7 @@ TEST(ServiceRun, TheCommandLineToolReachesARunningCardWhateverItsRecordsHold) {
     RunningCard card("VRN-9641", 0, 0xA7000000u, "KrvTessaSvcVRN9641M(0)");
     ASSERT_TRUE(card.running());
     const std::string& name = card.service();
-    mvxtest::Spoil(name, spoil);
+    ASSERT_TRUE(mvxtest::Spoil(name, spoil));
     const auto q = svctest::Run(tool, {"query", name});
     EXPECT_EQ(q.exit_code, 0);
     EXPECT_NE(q.out.find("STATE              : 4  RUNNING"), std::string::npos) << q.out;

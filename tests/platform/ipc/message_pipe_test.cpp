@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <numeric>
@@ -713,14 +714,17 @@ TEST(MessagePipe, ARequestOverTheLastReplysZeroTailArrivesExactly) {
 
 // A server out of descriptors refuses each waiting client at once (its
 // connect fails as busy) instead of leaving it queued, and takes clients
-// again as soon as a descriptor comes back.
+// again as soon as a descriptor comes back. (The server starts and ends
+// no thread while it is short of descriptors: a sanitizer's runtime needs
+// some of its own to check a thread's state.)
 TEST(PipeListener, AServerOutOfDescriptorsRefusesAtOnceAndServesAgainWhenOneReturns) {
   mvxtest::TempRoot root;
   ipctest::ReadyLine ready;
-  int quit[2];
-  ASSERT_EQ(::pipe(quit), 0);
+  ipctest::ReadyLine released;
+  int control[2];
+  ASSERT_EQ(::pipe(control), 0);
   pid_t server = ipctest::Fork([&] {
-    ::close(quit[1]);
+    ::close(control[1]);
     auto listener = PipeListener::Create(kName);
     if (!listener) return 2;
     // Room for a handful of descriptors beyond those open now (the gaps
@@ -738,28 +742,33 @@ TEST(PipeListener, AServerOutOfDescriptorsRefusesAtOnceAndServesAgainWhenOneRetu
     }
     const rlimit limit{static_cast<rlim_t>(highest + 6), static_cast<rlim_t>(highest + 6)};
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
-    // Each connection is read until its client leaves, then closed.
-    std::vector<std::thread> readers;
+    std::mutex mutex;
+    std::deque<std::unique_ptr<PipeConnection>> held;
     std::thread acceptor([&] {
       while (auto conn = listener->Accept()) {
-        readers.emplace_back([c = std::move(conn)] {
-          char buf[8];
-          std::size_t n;
-          while (c->Receive(buf, sizeof buf, &n) == IpcStatus::kOk) {
-          }
-        });
+        std::lock_guard<std::mutex> l(mutex);
+        held.push_back(std::move(conn));
       }
     });
     ready.Signal();
+    // 'r': let the oldest connection go; anything else: stop.
     char c;
-    while (::read(quit[0], &c, 1) < 0 && errno == EINTR) {
+    while (::read(control[0], &c, 1) == 1 && c == 'r') {
+      {
+        std::lock_guard<std::mutex> l(mutex);
+        if (!held.empty()) held.pop_front();
+      }
+      released.Signal();
+    }
+    {
+      std::lock_guard<std::mutex> l(mutex);
+      held.clear();
     }
     listener->Shutdown();
     acceptor.join();
-    for (auto& t : readers) t.join();
     return 0;
   });
-  ::close(quit[0]);
+  ::close(control[0]);
   ASSERT_TRUE(ready.WaitFor());
   std::vector<std::unique_ptr<MessagePipe>> served;
   IpcError err;
@@ -776,18 +785,15 @@ TEST(PipeListener, AServerOutOfDescriptorsRefusesAtOnceAndServesAgainWhenOneRetu
     EXPECT_FALSE(MessagePipe::Connect(kName, &err));
     EXPECT_EQ(err.status, IpcStatus::kBusy) << i;
   }
-  // A client that leaves gives its descriptor back: the next one is taken.
-  served.pop_back();
-  EXPECT_TRUE(mvxtest::WaitUntil(
-      [&] {
-        auto pipe = MessagePipe::Connect(kName);
-        if (!pipe) return false;
-        served.push_back(std::move(pipe));
-        return true;
-      },
-      std::chrono::seconds(20)));
+  // A connection that ends gives its descriptor back: the next client is
+  // taken.
+  ASSERT_EQ(::write(control[1], "r", 1), 1);
+  ASSERT_TRUE(released.WaitFor());
+  auto next = MessagePipe::Connect(kName, &err);
+  EXPECT_TRUE(next) << err.message();
+  next.reset();
   served.clear();
-  ::close(quit[1]);
+  ::close(control[1]);
   EXPECT_EQ(ipctest::WaitExit(server), 0);
 }
 

@@ -286,7 +286,7 @@ TEST(ServiceRecords, ALiveServiceIsToldFromItsProcessWhateverItsRecordsHold) {
     pid_t pid = 0;
     ASSERT_EQ(platform::StartService("SvcSpoilt", &pid), 0);
     ASSERT_TRUE(platform::WaitForServiceState("SvcSpoilt", ServiceState::kRunning, 20000));
-    mvxtest::Spoil("SvcSpoilt", spoil);
+    ASSERT_TRUE(mvxtest::Spoil("SvcSpoilt", spoil));
 
     const Seen seen = Query("SvcSpoilt");
     EXPECT_EQ(seen.state, ServiceState::kRunning);
@@ -319,9 +319,7 @@ TEST(ServiceRecords, AReportThatCannotBeWrittenIsLoggedAndStillSeen) {
   ASSERT_EQ(platform::CreateService(Config("SvcUnwritten", {"hold-start"})), 0);
   pid_t pid = 0;
   ASSERT_EQ(platform::StartService("SvcUnwritten", &pid), 0);
-  ASSERT_TRUE(platform::WaitForServiceState("SvcUnwritten", ServiceState::kStartPending, 20000));
-  ASSERT_TRUE(mvxtest::WaitUntil([] { return platform::ReadServiceHistory("SvcUnwritten").size() == 1; },
-                                 std::chrono::seconds(20)));
+  ASSERT_TRUE(mvxtest::WaitForWrittenState("SvcUnwritten", ServiceState::kStartPending));
   // Nothing can be put in the place of the status record any more.
   const std::filesystem::path record = platform::ServiceStatusPath("SvcUnwritten");
   ASSERT_TRUE(std::filesystem::remove(record));
@@ -350,8 +348,7 @@ TEST(ServiceRecords, AServiceWhoseDiskFilledWhileItStartedIsSeenRunningAndStops)
   ASSERT_EQ(platform::CreateService(Config("SvcFull", {"hold-start"})), 0);
   pid_t pid = 0;
   ASSERT_EQ(platform::StartService("SvcFull", &pid), 0);
-  ASSERT_TRUE(mvxtest::WaitUntil([] { return platform::ReadServiceHistory("SvcFull").size() == 1; },
-                                 std::chrono::seconds(20)));
+  ASSERT_TRUE(mvxtest::WaitForWrittenState("SvcFull", ServiceState::kStartPending));
   ASSERT_TRUE(root.Fill());
   ASSERT_EQ(platform::ControlService("SvcFull", platform::ServiceControl::kInterrogate), 0);
   EXPECT_TRUE(platform::WaitForServiceState("SvcFull", ServiceState::kRunning, 20000));
