@@ -250,13 +250,14 @@ TEST_F(DevOpenE2E, AServiceKilledAndRestartedIsReachedAgainByACloseAndAnOpen) {
 // answer the failed pipe open at once, while the others still hold theirs,
 // and once a holder lets go the service takes a client again.
 TEST_F(DevOpenE2E, ClientsAServiceOutOfDescriptorsCannotTakeAreRefusedAtOnce) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // The sanitizers' runtime in the service opens descriptors of its own
-  // (the undefined-behaviour checker tests memory through a pipe before it
-  // trusts a type), so a service at its limit reports faults that are not
-  // there. tests/platform/ipc covers the same refusals in those builds.
-  std::printf("skipped: a service built with a sanitizer cannot be starved of descriptors\n");
-  GTEST_SKIP() << "a service built with a sanitizer cannot be starved of descriptors";
+#if defined(__SANITIZE_ADDRESS__)
+  // In the address and undefined-behaviour build the service's checker
+  // opens descriptors of its own (it tests memory through a pipe before it
+  // trusts a type, when a thread starts or ends), so a service at its
+  // limit reports faults that are not there. tests/platform/ipc covers the
+  // same refusals in that build; the thread-checker build runs this case.
+  std::printf("skipped: a service built with the address and undefined-behaviour checkers cannot be starved of descriptors\n");
+  GTEST_SKIP() << "a service built with the address and undefined-behaviour checkers cannot be starved of descriptors";
 #endif
   svctest::RunningCard card("VRN-9641", 0, kCard, kService);
   ASSERT_TRUE(card.running());
