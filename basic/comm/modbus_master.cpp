@@ -8,6 +8,7 @@
 #include "basic/comm/modbus_master.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,21 @@ ModbusLinkMapType& ModbusLinkMap() {
   return *map;
 }
 
+void Tcp::DropStaleInput() {
+  receive_count_ = 0;
+  if (!socket_->is_open()) return;
+  const int fd = socket_->native_handle();
+  std::uint8_t sink[kModbusReplyBlockMax];
+  for (;;) {
+    const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    // Nothing more (EAGAIN), or the peer has gone: the send or receive of
+    // the exchange reports that.
+    return;
+  }
+}
+
 std::uint32_t Tcp::ModbusTransaction(const std::uint8_t* request, std::size_t length, std::uint8_t* reply,
                                      std::size_t* reply_length) {
   if (reply == nullptr || reply_length == nullptr || length > kModbusRequestMax) return ZEB_ERR_INVALID_PARAM;
@@ -78,6 +94,7 @@ std::uint32_t Tcp::ModbusTransaction(const std::uint8_t* request, std::size_t le
     return ZEB_ERR_MODBUS_TIMEOUT;
   };
 
+  DropStaleInput();
   const std::uint16_t id = modbus_transaction_id_++;
   std::uint8_t frame[kHeader + kModbusRequestMax];
   ModbusTcpHeader{id, 0, static_cast<std::uint16_t>(length)}.Encode(frame);

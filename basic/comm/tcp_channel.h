@@ -73,9 +73,11 @@ class Tcp {
   // One Modbus TCP exchange of a request block (unit id and PDU) under
   // the stored time-out (modbus_master.cpp): the reply block into reply
   // (room for 255 bytes) and its length; 0 or a ZEB_ERR_MODBUS_ code.
-  // Each request carries the next transaction id; a reply carrying an
-  // earlier one answered a request that timed out, and is read and
-  // dropped.
+  // Whatever is left on the link from exchanges that have ended (the rest
+  // of a reply cut short, stray bytes behind a reply) is dropped before the
+  // request goes. Each request carries the next transaction id; a reply
+  // that comes after it with an earlier one answered a request that timed
+  // out, and is read and dropped.
   std::uint32_t ModbusTransaction(const std::uint8_t* request, std::size_t length, std::uint8_t* reply,
                                   std::size_t* reply_length);
 
@@ -105,15 +107,18 @@ class Tcp {
                                     const platform::SteadyDeadline& deadline);
   // The peer has closed or reset the connection.
   void NoteGone(const boost::system::error_code& ec);
+  // Drops the bytes a Modbus exchange that has ended left on the link:
+  // those taken from the socket and not used, and those still in it.
+  void DropStaleInput();
 
   void OnConnect(const boost::system::error_code& error);
   void OnAccept(const boost::system::error_code& error);
   void OnTimeOut(const boost::system::error_code& error);
 
   boost::asio::io_context io_;
-  // The bytes of the current Read; for the Modbus link, the bytes received
-  // and not yet taken (receive_count_ of them): a reply's frame, or the
-  // start of one that came late.
+  // The bytes of the current Read; for the Modbus link, the bytes of the
+  // current exchange received and not yet taken (receive_count_ of them):
+  // a reply's frame, a late one before it, or the start of either.
   std::vector<std::uint8_t> receive_buffer_;
   std::size_t receive_count_ = 0;
   std::shared_ptr<boost::asio::ip::tcp::socket> socket_;

@@ -13,6 +13,15 @@
 // written, "Global\" and "Local\" prefixes included, and compare exactly.
 // Named objects persist while the root exists.
 //
+// The table gets every block of its file before a process maps it, so a
+// full disk fails the first named create or open of the process (kFailed,
+// with ENOSPC) and never faults later. Another process shortening the
+// table's file is found by every later named create or open, which then
+// fails and touches nothing; a process that already maps the table cannot
+// be warned in time, and its next set, reset or wait on a named event
+// raises SIGBUS (Linux cannot forbid shortening a shared file; only the
+// root's owner and group can write it).
+//
 // Unnamed events are private to the process, with the same interface over
 // a private mutex and condition variable.
 #include <cstddef>

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -26,6 +27,7 @@
 
 #include "platform/core/root.h"
 #include "platform/ipc/event_domain.h"
+#include "platform/ipc/reserved_file.h"
 
 namespace platform::detail {
 namespace {
@@ -68,9 +70,12 @@ long Futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* tim
 
 class SharedTable final : public EventDomain {
  public:
-  explicit SharedTable(void* base)
+  // fd stays open with the mapping, for the size checks of Open.
+  SharedTable(void* base, int fd, std::filesystem::path file)
       : header_(static_cast<TableHeader*>(base)),
-        slots_(reinterpret_cast<TableSlot*>(static_cast<char*>(base) + sizeof(TableHeader))) {}
+        slots_(reinterpret_cast<TableSlot*>(static_cast<char*>(base) + sizeof(TableHeader))),
+        fd_(fd),
+        file_(std::move(file)) {}
 
   void Lock() override {
     int r = pthread_mutex_lock(&header_->mutex);
@@ -109,6 +114,15 @@ class SharedTable final : public EventDomain {
 
   IpcStatus Open(std::string_view name, bool create, EventReset reset, bool initially_set,
                  std::size_t* slot, bool* existed, IpcError* err) {
+    // A table that another process shortened under the mapping would fault
+    // at the first touch of a page past its new end (the lock's included):
+    // it is looked at before anything of it is touched.
+    struct stat st{};
+    if (fstat(fd_, &st) != 0)
+      return Fail(err, IpcStatus::kFailed, errno, "cannot read the object table " + file_.string());
+    if (static_cast<std::size_t>(st.st_size) < kTableBytes)
+      return Fail(err, IpcStatus::kFailed, 0,
+                  "the object table " + file_.string() + " was shortened by another process");
     Lock();
     std::uint32_t used = header_->used;
     if (used > kSlotCount) used = kSlotCount;
@@ -147,6 +161,8 @@ class SharedTable final : public EventDomain {
  private:
   TableHeader* header_;
   TableSlot* slots_;
+  int fd_;
+  std::filesystem::path file_;
 };
 
 bool InitHeader(TableHeader* h) {
@@ -167,7 +183,9 @@ bool InitHeader(TableHeader* h) {
 
 // Maps <root>/objects, making and initialising it under an exclusive file
 // lock when it is new. The lock is the kernel's, so it goes with a process
-// that dies halfway.
+// that dies halfway. Every block of the table is reserved before it is
+// mapped (also in a table that an older build left sparse), so that a full
+// disk fails here rather than at the touch of a new slot.
 SharedTable* MapTable(const std::filesystem::path& file, IpcError* err) {
   int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd < 0) {
@@ -181,23 +199,29 @@ SharedTable* MapTable(const std::filesystem::path& file, IpcError* err) {
   void* base = MAP_FAILED;
   std::string failure;
   int failure_errno = 0;
+  std::uint64_t magic = 0;
   if (fstat(fd, &st) != 0) {
-    failure = "cannot read the object table";
+    failure = "cannot read the object table " + file.string();
     failure_errno = errno;
   } else if (static_cast<std::size_t>(st.st_size) < kTableBytes &&
-             ftruncate(fd, static_cast<off_t>(kTableBytes)) != 0) {
-    failure = "cannot size the object table";
-    failure_errno = errno;
+             pread(fd, &magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) && magic != 0) {
+    // Made whole once (its header is written), then cut short: the
+    // processes that still map it lose their events, so it is not taken.
+    failure = "the object table " + file.string() +
+              " is shorter than its layout: another process shortened it; remove it once no process uses the root";
+  } else if (int e = ReserveFileBlocks(fd, kTableBytes); e != 0) {
+    failure = "cannot reserve the blocks of the object table " + file.string();
+    failure_errno = e;
   } else {
     base = mmap(nullptr, kTableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) {
-      failure = "cannot map the object table";
+      failure = "cannot map the object table " + file.string();
       failure_errno = errno;
     }
   }
   if (base != MAP_FAILED) {
     auto* h = static_cast<TableHeader*>(base);
-    std::uint64_t magic = std::atomic_ref<std::uint64_t>(h->magic).load();
+    magic = std::atomic_ref<std::uint64_t>(h->magic).load();
     if (magic == 0) {
       if (!InitHeader(h)) failure = "cannot initialise the object table";
     } else if (magic != kTableMagic || h->version != kTableVersion ||
@@ -210,12 +234,12 @@ SharedTable* MapTable(const std::filesystem::path& file, IpcError* err) {
     }
   }
   flock(fd, LOCK_UN);
-  close(fd);  // the mapping stays
   if (base == MAP_FAILED) {
+    close(fd);
     Fail(err, IpcStatus::kFailed, failure_errno, failure);
     return nullptr;
   }
-  return new SharedTable(base);
+  return new SharedTable(base, fd, file);
 }
 
 std::mutex g_tables_mutex;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -77,6 +78,31 @@ struct RecordHead {
   std::uint32_t length;
   std::uint32_t travelling;
 };
+
+// The first record of every connection is the server's word on it. A
+// client's open waits for it, so that a connection the server cannot take
+// (no instance or no descriptor left, or a peer it refuses) fails the open
+// at once instead of leaving the client's first request waiting for a
+// reply that never comes. Its mark stands where a message's head has its
+// length, and no message is that long.
+enum class Verdict : std::uint32_t { kTaken = 0, kNoRoom = 1, kPeerRefused = 2 };
+struct VerdictRecord {
+  std::uint32_t mark;
+  Verdict verdict;
+};
+static_assert(sizeof(VerdictRecord) == sizeof(RecordHead));
+constexpr std::uint32_t kVerdictMark = 0xFFFFFFFFu;
+static_assert(kVerdictMark > kPipeMaxMessage);
+
+// False when the client has gone already.
+bool SendVerdict(int fd, Verdict verdict) {
+  const VerdictRecord record{kVerdictMark, verdict};
+  for (;;) {
+    if (send(fd, &record, sizeof record, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof record))
+      return true;
+    if (errno != EINTR) return false;
+  }
+}
 
 constexpr std::size_t kMaxParts = 8;
 
@@ -347,6 +373,30 @@ std::optional<std::filesystem::path> PipeSocketPath(std::string_view pipe_name, 
 
 namespace {
 
+// Reads the server's word on a connection it has queued; false (fd
+// closed) when it did not take it.
+bool AwaitVerdict(int fd, const std::filesystem::path& path, IpcError* err) {
+  VerdictRecord record{};
+  ssize_t n;
+  do {
+    n = recv(fd, &record, sizeof record, 0);
+  } while (n < 0 && errno == EINTR);
+  const int e = n < 0 ? errno : 0;
+  const bool whole = n == static_cast<ssize_t>(sizeof record) && record.mark == kVerdictMark;
+  if (whole && record.verdict == Verdict::kTaken) return true;
+  close(fd);
+  if (n == 0 || e == ECONNRESET)
+    Fail(err, IpcStatus::kNoServer, e, "the server on " + path.string() + " closed the connection before taking it");
+  else if (!whole)
+    Fail(err, IpcStatus::kFailed, e, "the server on " + path.string() + " did not answer the connection");
+  else if (record.verdict == Verdict::kPeerRefused)
+    Fail(err, IpcStatus::kAccessDenied, 0, "the server on " + path.string() + " refuses this process");
+  else
+    Fail(err, IpcStatus::kBusy, 0,
+         "the server on " + path.string() + " can take no more connections (instances or descriptors used up)");
+  return false;
+}
+
 // A connected client socket for pipe_name, or -1.
 int ConnectSocket(std::string_view pipe_name, IpcError* err) {
   auto path = PipeSocketPath(pipe_name, err);
@@ -361,7 +411,9 @@ int ConnectSocket(std::string_view pipe_name, IpcError* err) {
   }
   RaiseBuffers(fd);
   for (;;) {
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), addr_len) == 0) return fd;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), addr_len) == 0) {
+      return AwaitVerdict(fd, *path, err) ? fd : -1;
+    }
     int e = errno;
     if (e == EINTR) continue;
     close(fd);
@@ -529,8 +581,10 @@ std::unique_ptr<PipeListener> PipeListener::Create(std::string_view pipe_name, I
     return nullptr;
   }
   struct stat st{};
+  // Non-blocking, so that an accept never waits for a client that gave up
+  // after the wait for one saw it.
   if (chmod(path->c_str(), 0660) != 0 || stat(path->c_str(), &st) != 0 ||
-      listen(fd, SOMAXCONN) != 0) {
+      listen(fd, SOMAXCONN) != 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
     int e = errno;
     unlink(path->c_str());
     close(fd);
@@ -543,6 +597,7 @@ std::unique_ptr<PipeListener> PipeListener::Create(std::string_view pipe_name, I
 PipeListener::~PipeListener() {
   shutdown(fd_, SHUT_RDWR);
   close(fd_);
+  if (reserve_fd_ >= 0) close(reserve_fd_);
   // Remove the file only while it is still this listener's socket.
   struct stat st{};
   if (stat(path_.c_str(), &st) == 0 && st.st_ino == inode_) unlink(path_.c_str());
@@ -565,20 +620,53 @@ bool PipeListener::PeerAllowed(int fd, const PeerCredentials& peer) const {
   return false;
 }
 
+namespace {
+int ReserveDescriptor() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
+}  // namespace
+
+bool PipeListener::RefuseWithoutDescriptors() {
+  std::lock_guard<std::mutex> lock(reserve_mutex_);
+  if (reserve_fd_ < 0) reserve_fd_ = ReserveDescriptor();
+  if (reserve_fd_ < 0) return false;  // not even that one is back yet
+  close(reserve_fd_);
+  reserve_fd_ = -1;
+  const int cfd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  const int e = cfd < 0 ? errno : 0;
+  if (cfd >= 0) {
+    refused_busy_.fetch_add(1);
+    SendVerdict(cfd, Verdict::kNoRoom);
+    close(cfd);
+  }
+  reserve_fd_ = ReserveDescriptor();
+  // A client that gave up meanwhile leaves nothing to refuse: the wait
+  // goes on as well.
+  return cfd >= 0 || e == EAGAIN || e == EWOULDBLOCK || e == ECONNABORTED;
+}
+
 std::unique_ptr<PipeConnection> PipeListener::Accept(IpcError* err) {
+  {
+    std::lock_guard<std::mutex> lock(reserve_mutex_);
+    if (reserve_fd_ < 0) reserve_fd_ = ReserveDescriptor();
+  }
   for (;;) {
     if (shut_down_.load()) {
       Fail(err, IpcStatus::kClosed, 0, "the listener is shut down");
       return nullptr;
     }
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) {
+      Fail(err, IpcStatus::kFailed, errno, "waiting for a pipe client failed");
+      return nullptr;
+    }
+    if (shut_down_.load()) continue;
     int cfd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (cfd < 0) {
       int e = errno;
-      if (shut_down_.load()) {
-        Fail(err, IpcStatus::kClosed, 0, "the listener is shut down");
-        return nullptr;
-      }
-      if (e == EINTR || e == ECONNABORTED) continue;
+      if (shut_down_.load()) continue;
+      if (e == EINTR || e == ECONNABORTED || e == EAGAIN || e == EWOULDBLOCK) continue;
+      // Out of descriptors: the clients waiting are refused one by one, at
+      // once, until a descriptor comes back (a connection ends).
+      if ((e == EMFILE || e == ENFILE) && RefuseWithoutDescriptors()) continue;
       Fail(err, IpcStatus::kFailed, e, "accepting a pipe client failed");
       return nullptr;
     }
@@ -594,18 +682,25 @@ std::unique_ptr<PipeConnection> PipeListener::Accept(IpcError* err) {
     }
     PeerCredentials peer{cred.pid, cred.uid, cred.gid};
     if (!PeerAllowed(cfd, peer)) {
-      // Counted and reported before the close, which is what the peer sees:
-      // once it has seen its refusal, the count holds it.
+      // Counted and reported before the refusal, which is what the peer
+      // sees: once it has seen it, the count holds it.
       refused_.fetch_add(1);
       if (on_refused_) on_refused_(peer);
+      SendVerdict(cfd, Verdict::kPeerRefused);
       close(cfd);
       continue;
     }
     if (live_->load() >= kPipeMaxInstances) {
+      refused_busy_.fetch_add(1);
+      SendVerdict(cfd, Verdict::kNoRoom);
       close(cfd);
       continue;
     }
     RaiseBuffers(cfd);
+    if (!SendVerdict(cfd, Verdict::kTaken)) {
+      close(cfd);  // the client has gone already
+      continue;
+    }
     live_->fetch_add(1);
     return std::unique_ptr<PipeConnection>(new PipeConnection(cfd, peer, live_));
   }

@@ -13,6 +13,11 @@
 // zero bytes, behind a small head that gives its whole length; the receiver
 // restores them, so that it reads exactly the message that was sent.
 //
+// Every connection starts with the server's word on it: a client's
+// connect waits until the server has taken or refused it, and fails
+// (kBusy) when the server has no instance or no descriptor left, rather
+// than leaving the client's first request without a reply.
+//
 // Client: connecting fails at once when no server listens. A transaction
 // (one message out, one message in) runs under a per-handle mutex, so the
 // threads of a process can share one handle and each gets its own reply.
@@ -72,9 +77,11 @@ class MessagePipe {
   // A closed pipe.
   MessagePipe() = default;
 
-  // Connects to the server of pipe_name. kNoServer when nothing listens
-  // (also when the socket file is missing), kAccessDenied when the file
-  // mode refuses the caller.
+  // Connects to the server of pipe_name, once the server has taken the
+  // connection. kNoServer when nothing listens (also when the socket file
+  // is missing, or the server closes it untaken), kAccessDenied when the
+  // file mode or the server's peer check refuses the caller, kBusy when
+  // the server holds its maximum of connections or has no descriptor left.
   static std::unique_ptr<MessagePipe> Connect(std::string_view pipe_name, IpcError* err = nullptr);
 
   // Connects this object, closing a connection it still has first.
@@ -170,10 +177,14 @@ class PipeListener {
   PipeListener(const PipeListener&) = delete;
   PipeListener& operator=(const PipeListener&) = delete;
 
-  // Waits for the next client that passes the peer check. Peers that fail
-  // it, and clients beyond kPipeMaxInstances live connections, are closed
-  // at once and counted; the wait goes on. Returns null after Shutdown
-  // (kClosed) or on a failure of the listening socket.
+  // Waits for the next client that passes the peer check, and tells it that
+  // it is taken. Peers that fail the check, clients beyond
+  // kPipeMaxInstances live connections and clients that come while the
+  // process has no descriptor left are refused at once (their connect
+  // fails) and counted; the wait goes on. For the last kind the listener
+  // keeps one descriptor in reserve, which it gives up for the moment of a
+  // refusal. Returns null after Shutdown (kClosed) or on a failure of the
+  // listening socket. One thread accepts at a time.
   std::unique_ptr<PipeConnection> Accept(IpcError* err = nullptr);
 
   // Makes a blocked Accept return null; later ones return null at once.
@@ -186,6 +197,8 @@ class PipeListener {
   }
 
   std::size_t refused_peers() const { return refused_.load(); }
+  // Clients refused for want of an instance or a descriptor.
+  std::size_t refused_busy() const { return refused_busy_.load(); }
   std::size_t live_connections() const { return live_->load(); }
   const std::filesystem::path& socket_path() const { return path_; }
 
@@ -193,6 +206,9 @@ class PipeListener {
   PipeListener(int fd, std::filesystem::path path, ino_t inode, gid_t group)
       : fd_(fd), path_(std::move(path)), inode_(inode), group_(group) {}
   bool PeerAllowed(int fd, const PeerCredentials& peer) const;
+  // Takes one waiting client with the reserve descriptor to refuse it;
+  // false when the reserve is not to be had (then nobody can be told).
+  bool RefuseWithoutDescriptors();
 
   int fd_;
   std::filesystem::path path_;
@@ -200,6 +216,9 @@ class PipeListener {
   gid_t group_;
   std::atomic<bool> shut_down_{false};
   std::atomic<std::size_t> refused_{0};
+  std::atomic<std::size_t> refused_busy_{0};
+  std::mutex reserve_mutex_;
+  int reserve_fd_ = -1;
   std::shared_ptr<std::atomic<std::size_t>> live_ = std::make_shared<std::atomic<std::size_t>>(0);
   std::function<void(const PeerCredentials&)> on_refused_;
 };

@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/root.h"
+#include "platform/ipc/reserved_file.h"
 
 namespace platform {
 
@@ -31,12 +31,12 @@ std::unique_ptr<SharedSection> SharedSection::Open(const std::string& name, std:
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd < 0) return nullptr;
   // Sizing under the lock: two first users never see a half-made file.
+  // Every block is reserved before the mapping, so that a full disk fails
+  // the open instead of the first read or write of a page.
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   void* base = MAP_FAILED;
-  struct stat st{};
-  if (::fstat(fd, &st) == 0 &&
-      (static_cast<std::size_t>(st.st_size) >= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0)) {
+  if (detail::ReserveFileBlocks(fd, size) == 0) {
     base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   }
   ::flock(fd, LOCK_UN);

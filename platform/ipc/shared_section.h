@@ -4,6 +4,14 @@
 // processes loading it see one copy. Like the object table of named events
 // it is a file under the root (sections/<name>), mapped by every process,
 // zero-filled when first made and kept as long as the root.
+//
+// Open reserves every block of the section before it maps it: on a full
+// disk Open fails, and no later read or write of the section faults. A
+// section file that another process shortens while it is mapped cannot be
+// noticed in time: the next touch of a page past its new end raises SIGBUS
+// in the process that makes it (Linux has no way to forbid shortening a
+// shared file; only the root's owner and group can write it). An Open
+// after such a cut makes the file whole again, with zeros.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -13,7 +21,8 @@ namespace platform {
 class SharedSection {
  public:
   // Maps the section `name` (letters, digits, '_', '-', '.') of at least
-  // `size` bytes, making it when missing; nullptr when that fails.
+  // `size` bytes, making it when missing; nullptr when that fails (a bad
+  // name, no access, no room on the disk for its blocks).
   static std::unique_ptr<SharedSection> Open(const std::string& name, std::size_t size);
   ~SharedSection();
   SharedSection(const SharedSection&) = delete;

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -86,10 +88,18 @@ int RunServiceDispatcher(const std::string& name, const std::function<void()>& s
   g_stopped = false;
   g_main_returned = false;
 
+  // One process serves a service: a second one started beside it (by a
+  // manager that missed the first, or by hand) ends here.
+  if (const int held = HoldServiceRecord(name); held != 0) {
+    std::fprintf(stderr, "[service %s] its record cannot be held: %s\n", name.c_str(),
+                 held == EALREADY ? "another process serves it" : std::strerror(held));
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_dispatching = false;
+    return held == EALREADY ? kErrorServiceAlreadyServed : held;
+  }
   sigset_t set = ControlSignals();
   sigset_t old;
   pthread_sigmask(SIG_BLOCK, &set, &old);
-  WriteServicePidFile(name, ::getpid());
 
   std::thread main_thread;
   try {
@@ -100,6 +110,7 @@ int RunServiceDispatcher(const std::string& name, const std::function<void()>& s
     });
   } catch (...) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ReleaseServiceRecord(name);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_dispatching = false;
     return EAGAIN;
@@ -128,6 +139,7 @@ int RunServiceDispatcher(const std::string& name, const std::function<void()>& s
   // The dispatcher returns once stopped is reported; the program's main
   // routine then waits for the service routine itself.
   main_thread.join();
+  ReleaseServiceRecord(name);  // also when the routine ended without reporting stopped
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_dispatching = false;
@@ -160,7 +172,15 @@ int SetServiceStatus(ServiceStatusHandle* handle, const ServiceStatus& status) {
   }
   ServiceStatus report = status;
   report.pid = ::getpid();
+  // The record's lock carries the report whatever the disk takes; the files
+  // carry it for people and for the history.
+  PublishServiceReport(name, report);
   int err = WriteServiceStatusFile(name, report, true);
+  if (err != 0) {
+    std::fprintf(stderr, "[service %s] the report %s (check point %u) could not be written to %s: %s\n",
+                 name.c_str(), ServiceStateName(report.state), report.check_point,
+                 ServiceStatusPath(name).c_str(), std::strerror(err));
+  }
   if (status.state == ServiceState::kStopped) {
     g_stopped = true;
     WakeDispatcher();

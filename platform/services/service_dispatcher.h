@@ -20,6 +20,9 @@ namespace platform {
 // Returned by RunServiceDispatcher when the program was not started by the
 // service manager (or under another service's name).
 inline constexpr int kErrorNotStartedAsService = ENOTCONN;
+// Returned by RunServiceDispatcher when another live process serves the
+// service already (holds its record).
+inline constexpr int kErrorServiceAlreadyServed = EALREADY;
 
 // The environment variable the manager sets for the started program.
 inline constexpr const char kServiceNameVariable[] = "MVX_SERVICE_NAME";
@@ -31,10 +34,12 @@ inline constexpr const char kServiceNameVariable[] = "MVX_SERVICE_NAME";
 inline constexpr const char kStopWithProcessVariable[] = "MVX_STOP_WITH_PID";
 
 // Runs service_main on its own thread and delivers controls to the handler
-// that service_main registers, on the calling thread. Returns 0 once the
-// service has reported stopped and service_main has returned; returns
-// kErrorNotStartedAsService at once when the manager did not start the
-// program as `name`. Must be called before the program starts any thread:
+// that service_main registers, on the calling thread. The process holds the
+// service's record from here until it reports stopped or service_main
+// returns. Returns 0 once the service has reported stopped and service_main
+// has returned; returns kErrorNotStartedAsService at once when the manager
+// did not start the program as `name`, kErrorServiceAlreadyServed when
+// another process serves it. Must be called before the program starts any thread:
 // it blocks the control signals, and threads started later inherit that.
 int RunServiceDispatcher(const std::string& name, const std::function<void()>& service_main);
 
@@ -47,7 +52,10 @@ class ServiceStatusHandle;
 ServiceStatusHandle* RegisterServiceControlHandler(const std::string& name, ServiceControlHandler handler);
 
 // Publishes one status report (the whole record). A report of the stopped
-// state lets the dispatcher return. 0 or an errno value.
+// state lets the dispatcher return. 0, or the errno value of a status file
+// that could not be written (reported on standard error, which the manager
+// sends to <root>/log/<name>.out); the report stands all the same for
+// whoever queries the service.
 int SetServiceStatus(ServiceStatusHandle* handle, const ServiceStatus& status);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/services/service_manager.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -128,7 +129,17 @@ int StartService(const std::string& name, pid_t* pid_out) {
   int err = ReadServiceConfig(name, &config);
   if (err != 0) return err;
   if (config.command.empty()) return ENOEXEC;
-  if (CurrentServiceStatus(name).state != ServiceState::kStopped) return kErrorServiceAlreadyRunning;
+  // A service never starts twice: starts of one service run one at a time
+  // under the start lock of its record, and each waits until the process
+  // it launched holds the record, so the next one finds it there.
+  const int record = detail::OpenServiceRecord(name);
+  if (record < 0) return errno;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }  // the start lock goes with it
+  } closer{record};
+  if (!detail::LockServiceStart(record, true)) return errno;
+  if (detail::StatusThroughRecord(name, record).pid != 0) return kErrorServiceAlreadyRunning;
 
   // The environment of the caller, with the marker that tells the program's
   // dispatcher that the manager started it.
@@ -148,21 +159,23 @@ int StartService(const std::string& name, pid_t* pid_out) {
   options.new_session = true;
   options.envp = envp.data();
 
-  // The manager's own start-pending record until the service reports.
-  RemoveServicePidFile(name);
-  ServiceStatus initial;
-  initial.state = ServiceState::kStartPending;
-  WriteServiceStatusFile(name, initial, false);
-
   pid_t pid = 0;
   err = SpawnProgram(config.command[0], config.command, options, &pid);
-  if (err != 0) {
-    WriteServiceStatusFile(name, ServiceStatus{}, false);
-    return err;
-  }
-  WriteServicePidFile(name, pid);
+  if (err != 0) return err;
   if (pid_out != nullptr) *pid_out = pid;
-  return 0;
+  // The program takes its record first thing in its dispatcher; one that
+  // ends first (not a service program, or one that failed) has started
+  // and ended. One that takes neither way in time is ended, as a service
+  // that never reaches its dispatcher is.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceStartWaitMs);
+  for (;;) {
+    if (detail::StatusThroughRecord(name, record).pid == pid || !IsProcessAlive(pid)) return 0;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return kErrorServiceRequestTimeout;
 }
 
 int ControlService(const std::string& name, ServiceControl control, ServiceStatus* status) {

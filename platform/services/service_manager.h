@@ -23,6 +23,11 @@ inline constexpr int kErrorServiceAlreadyRunning = EALREADY;
 inline constexpr int kErrorServiceNotActive = ESRCH;
 inline constexpr int kErrorControlNotAccepted = EPERM;
 inline constexpr int kErrorManagerUnavailable = EIO;
+inline constexpr int kErrorServiceRequestTimeout = ETIMEDOUT;
+
+// How long a start waits for the launched program to take its service
+// record in its dispatcher.
+inline constexpr int kServiceStartWaitMs = 30000;
 
 // The registry key that holds the service records.
 inline constexpr const char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services";
@@ -50,14 +55,20 @@ int DeleteService(const std::string& name);
 
 // Starts the service's program detached (new session, standard input from
 // /dev/null, standard output and error appended to <root>/log/<name>.out)
-// with MVX_SERVICE_NAME=<name> in its environment. The pid is the program's
-// process id (the caller's child; whoever wants its exit status reaps it).
+// with MVX_SERVICE_NAME=<name> in its environment, and answers once the
+// program holds the service's record (or has ended). The pid is the
+// program's process id (the caller's child; whoever wants its exit status
+// reaps it). kErrorServiceAlreadyRunning while a process serves it, also
+// one whose records are emptied or garbled; kErrorServiceRequestTimeout,
+// with the program ended, when it does not take its record within
+// kServiceStartWaitMs.
 int StartService(const std::string& name, pid_t* pid = nullptr);
 
 // Sends a control (stop SIGTERM, shutdown SIGPWR, interrogate SIGUSR1) and
 // answers at once with the status as it was, without waiting for the
 // service to act. kErrorServiceNotActive when no process serves it;
-// kErrorControlNotAccepted when its last report does not accept the control.
+// kErrorControlNotAccepted when its last report (as its process holds it,
+// whatever the files say) does not accept the control.
 int ControlService(const std::string& name, ServiceControl control, ServiceStatus* status = nullptr);
 
 int QueryServiceStatus(const std::string& name, ServiceStatus* status);

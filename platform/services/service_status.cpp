@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/core/process_identity.h"
@@ -137,39 +138,198 @@ std::vector<ServiceStatus> ReadServiceHistory(const std::string& name) {
 }
 
 
-int WriteServicePidFile(const std::string& name, pid_t pid) {
+namespace {
+
+// Bytes of the record that carry locks. A lock may lie past the end of the
+// file, so the record's text may be anything, even nothing.
+constexpr off_t kLiveByte = 0;    // the serving process, for as long as it serves
+constexpr off_t kStartByte = 1;   // a manager, while it starts the service (an open file's lock)
+constexpr off_t kReportBase = 16; // kReportBase + 2 * code: the last report
+// A report's code: its state (1 to 7) and accepted controls (3 bits). Codes
+// lie two bytes apart, so that the two locks of a move never merge.
+constexpr unsigned kReportCodes = 64;
+
+unsigned ReportCode(const ServiceStatus& s) {
+  return (static_cast<unsigned>(s.state) & 7u) | ((s.controls_accepted & 7u) << 3);
+}
+
+bool SetLock(int fd, short type, off_t start, int cmd = F_SETLK) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, cmd, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// The holder of a lock that conflicts with a write lock on [start, start +
+// len); false when nobody else holds one there.
+bool LockHolder(int fd, off_t start, off_t len, struct flock* held) {
+  std::memset(held, 0, sizeof *held);
+  held->l_type = F_WRLCK;
+  held->l_whence = SEEK_SET;
+  held->l_start = start;
+  held->l_len = len;
+  if (::fcntl(fd, F_GETLK, held) != 0) return false;
+  return held->l_type != F_UNLCK;
+}
+
+// The record this process holds: the locks belong to the process and go
+// with any descriptor of the file that it closes, so nothing in this
+// process opens the held record but through this state.
+struct HeldRecord {
+  std::mutex mutex;
+  std::string name;
+  int fd = -1;
+  bool reported = false;
+  unsigned code = 0;
+  ServiceStatus last;
+};
+
+HeldRecord& Held() {
+  static auto* held = new HeldRecord;  // used until the process ends
+  return *held;
+}
+
+// The last report of the record this process holds under that name.
+bool HeldHere(const std::string& name, ServiceStatus* status) {
+  HeldRecord& h = Held();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.fd < 0 || h.name != name) return false;
+  if (status != nullptr) {
+    if (h.reported) {
+      *status = h.last;
+    } else {
+      *status = ServiceStatus{};
+      status->state = ServiceState::kStartPending;
+    }
+    status->pid = ::getpid();
+  }
+  return true;
+}
+
+void ReleaseLocked(HeldRecord& h) {
+  if (h.fd < 0) return;
+  ::close(h.fd);  // takes every lock of the process on the record with it
+  h.fd = -1;
+  h.name.clear();
+  h.reported = false;
+}
+
+}  // namespace
+
+int HoldServiceRecord(const std::string& name) {
   if (!IsValidServiceName(name)) return EINVAL;
-  return ReplaceFile(ServicePidPath(name),
-                     std::to_string(static_cast<long>(pid)) + " " + std::to_string(ProcessStartTime(pid)) + "\n");
+  HeldRecord& h = Held();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.fd >= 0) return h.name == name ? 0 : EALREADY;
+  const int fd = ::open(ServicePidPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) return errno;
+  if (!SetLock(fd, F_WRLCK, kLiveByte)) {
+    const int e = errno;
+    ::close(fd);
+    return e == EAGAIN || e == EACCES ? EALREADY : e;
+  }
+  h.fd = fd;
+  h.name = name;
+  h.reported = false;
+  // The text is for people; the lock is what names the process.
+  const std::string text =
+      std::to_string(static_cast<long>(::getpid())) + " " + std::to_string(ProcessStartTime(::getpid())) + "\n";
+  int err = ::ftruncate(fd, 0) == 0 ? 0 : errno;
+  if (err == 0) {
+    const ssize_t n = ::pwrite(fd, text.data(), text.size(), 0);
+    if (n != static_cast<ssize_t>(text.size())) err = n < 0 ? errno : ENOSPC;
+  }
+  if (err != 0) {
+    std::fprintf(stderr, "[service %s] its record %s could not be written: %s\n", name.c_str(),
+                 ServicePidPath(name).c_str(), std::strerror(err));
+  }
+  return 0;
 }
 
-pid_t ReadServicePidFile(const std::string& name) {
-  if (!IsValidServiceName(name)) return 0;
-  std::ifstream in(ServicePidPath(name));
-  long pid = 0;
-  unsigned long long start = 0;
-  if (!(in >> pid >> start) || pid <= 0) return 0;
-  // A pid that now belongs to another process is no service of ours.
-  if (start != 0 && ProcessStartTime(static_cast<pid_t>(pid)) != start) return 0;
-  return static_cast<pid_t>(pid);
+void PublishServiceReport(const std::string& name, const ServiceStatus& status) {
+  HeldRecord& h = Held();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.fd < 0 || h.name != name) return;
+  if (status.state == ServiceState::kStopped) {
+    ReleaseLocked(h);
+    return;
+  }
+  const unsigned code = ReportCode(status);
+  // The new lock before the old one goes: a reader always finds one.
+  SetLock(h.fd, F_WRLCK, kReportBase + 2 * static_cast<off_t>(code));
+  if (h.reported && h.code != code) SetLock(h.fd, F_UNLCK, kReportBase + 2 * static_cast<off_t>(h.code));
+  h.reported = true;
+  h.code = code;
+  h.last = status;
 }
 
-void RemoveServicePidFile(const std::string& name) {
-  if (!IsValidServiceName(name)) return;
-  std::error_code ec;
-  std::filesystem::remove(ServicePidPath(name), ec);
+void ReleaseServiceRecord(const std::string& name) {
+  HeldRecord& h = Held();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.name == name) ReleaseLocked(h);
 }
 
+namespace detail {
+
+int OpenServiceRecord(const std::string& name) {
+  if (!IsValidServiceName(name)) {
+    errno = EINVAL;
+    return -1;
+  }
+  // The service itself: a descriptor of its record closed here would take
+  // its locks with it, and it runs already.
+  if (HeldHere(name, nullptr)) {
+    errno = EALREADY;
+    return -1;
+  }
+  return ::open(ServicePidPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+}
+
+// A lock of the open file, not of the process: two threads of one process
+// that start the service each wait for the other too.
+bool LockServiceStart(int fd, bool take) { return SetLock(fd, take ? F_WRLCK : F_UNLCK, kStartByte, F_OFD_SETLKW); }
+
+ServiceStatus StatusThroughRecord(const std::string& name, int fd) {
+  ServiceStatus s;
+  struct flock live{};
+  if (fd < 0 || !LockHolder(fd, kLiveByte, 1, &live) || live.l_pid <= 0) return s;  // stopped
+  s.pid = live.l_pid;
+  struct flock report{};
+  const off_t span = 2 * static_cast<off_t>(kReportCodes);
+  if (LockHolder(fd, kReportBase, span, &report) && report.l_pid == live.l_pid && report.l_len == 1) {
+    const unsigned code = static_cast<unsigned>(report.l_start - kReportBase) / 2;
+    const unsigned state = code & 7u;
+    s.state = state >= 1 ? static_cast<ServiceState>(state) : ServiceState::kStartPending;
+    s.controls_accepted = code >> 3;
+  } else {
+    s.state = ServiceState::kStartPending;  // it has not reported yet
+  }
+  ServiceStatus written;
+  if (ReadServiceStatusFile(name, &written) && written.pid == s.pid && written.state == s.state &&
+      written.controls_accepted == s.controls_accepted) {
+    written.pid = s.pid;
+    s = written;
+  }
+  return s;
+}
+
+}  // namespace detail
+
+pid_t LiveServicePid(const std::string& name) { return CurrentServiceStatus(name).pid; }
 
 ServiceStatus CurrentServiceStatus(const std::string& name) {
   ServiceStatus s;
-  pid_t pid = ReadServicePidFile(name);
-  if (pid == 0 || !IsProcessAlive(pid)) return s;  // stopped
-  if (!ReadServiceStatusFile(name, &s)) {
-    s = ServiceStatus{};
-    s.state = ServiceState::kStartPending;
-  }
-  s.pid = pid;
+  if (HeldHere(name, &s)) return s;
+  if (!IsValidServiceName(name)) return s;
+  const int fd = ::open(ServicePidPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return s;  // never served
+  s = detail::StatusThroughRecord(name, fd);
+  ::close(fd);
   return s;
 }
 

@@ -3,7 +3,22 @@
 // <root>/services/ that carry it between the service and whoever queries it:
 //   <name>.status   the latest report, replaced atomically on every report
 //   <name>.history  one line per report, appended (the sequence of reports)
-//   <name>.pid      the service process id
+//   <name>.pid      the service's record: its process id and start time as
+//                   text, and the locks below
+//
+// A live service is told from its process, never from what it last wrote:
+// the serving process holds a lock on its record for as long as it serves
+// (the kernel drops it with the process, however it ends), and a second
+// lock beside it says the state and accepted controls of its last report.
+// Neither needs a byte on the disk, so an emptied, garbled or unwritten
+// record or report never hides a running service, and the holder of the
+// lock is the pid, whatever the record's text says. Whoever queries reads
+// the locks (fcntl F_GETLK) and takes the check point, wait hint and exit
+// codes from the status file when it agrees with them. What the locks
+// cannot tell: a record deleted (not emptied) under a live service, whose
+// locks stay with the deleted file; a second program started then finds a
+// new record and serves beside the first (a card's second service then
+// fails at its pipe, which the first still serves).
 #include <sys/types.h>
 
 #include <cstdint>
@@ -76,14 +91,38 @@ bool ReadServiceStatusFile(const std::string& name, ServiceStatus* status);
 // Every report in the order the service made them.
 std::vector<ServiceStatus> ReadServiceHistory(const std::string& name);
 
-int WriteServicePidFile(const std::string& name, pid_t pid);
-// 0 when none, or when the pid now names another process.
-pid_t ReadServicePidFile(const std::string& name);
-void RemoveServicePidFile(const std::string& name);
+// The service's side of its record. HoldServiceRecord takes the record
+// for this process (0), or answers EALREADY when another live process
+// holds it, or an errno value when it cannot be opened; it then writes the
+// process id into it (a write that fails is reported on standard error and
+// changes nothing: the lock names the process). PublishServiceReport moves
+// the report lock to the report's state and accepted controls; a report of
+// the stopped state lets go of the record, and so does
+// ReleaseServiceRecord.
+int HoldServiceRecord(const std::string& name);
+void PublishServiceReport(const std::string& name, const ServiceStatus& status);
+void ReleaseServiceRecord(const std::string& name);
 
+// The process that serves the service now (holds its record); 0 when none.
+pid_t LiveServicePid(const std::string& name);
 
-// The status as a querier sees it: the last report while the service
-// process lives, stopped (check point and wait hint 0) once it is gone.
+// The status as a querier sees it: stopped when no process holds the
+// record; else that process's pid with the state and accepted controls of
+// its last report (start pending, accepting nothing, before its first),
+// and the rest of the report when the status file agrees with them.
 ServiceStatus CurrentServiceStatus(const std::string& name);
+
+namespace detail {
+// For a manager that starts the service: the record opened for its locks
+// (-1 and errno when it cannot be; EALREADY in the process that serves
+// it), and the status seen through a
+// descriptor of it. A process's locks go with any descriptor of the file
+// it closes, so a manager that holds one asks through that descriptor.
+int OpenServiceRecord(const std::string& name);
+ServiceStatus StatusThroughRecord(const std::string& name, int fd);
+// Takes (true) or gives back (false) the start lock on the record, which
+// keeps two managers from starting one service at once; waits for it.
+bool LockServiceStart(int fd, bool take);
+}  // namespace detail
 
 }  // namespace platform

@@ -2,8 +2,11 @@
 // libKRVMOT.so, which loads libKrvTessa.so, which talks to a KrvSimtrakSvc
 // that the service manager runs in a fresh root.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <string>
@@ -16,6 +19,7 @@
 #include "simcard/driver/dev_props.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/pipe_frame.h"
+#include "tests/e2e/client_process.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
@@ -239,6 +243,64 @@ TEST_F(DevOpenE2E, AServiceKilledAndRestartedIsReachedAgainByACloseAndAnOpen) {
   EXPECT_DOUBLE_EQ(position, 1.5);
   EXPECT_EQ(Mvx_AxClose(&ax), MVX_SUCCESS);
   EXPECT_EQ(Mvx_DevClose(&dev), MVX_SUCCESS);
+}
+
+// A service out of descriptors: 40 client processes open and hold the
+// device while the service may have 32 descriptors. Those it cannot take
+// answer the failed pipe open at once, while the others still hold theirs,
+// and once a holder lets go the service takes a client again.
+TEST_F(DevOpenE2E, ClientsAServiceOutOfDescriptorsCannotTakeAreRefusedAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  // In the address and undefined-behaviour build the service's checker
+  // opens descriptors of its own (it tests memory through a pipe before it
+  // trusts a type, when a thread starts or ends), so a service at its
+  // limit reports faults that are not there. tests/platform/ipc covers the
+  // same refusals in that build; the thread-checker build runs this case.
+  std::printf("skipped: a service built with the address and undefined-behaviour checkers cannot be starved of descriptors\n");
+  GTEST_SKIP() << "a service built with the address and undefined-behaviour checkers cannot be starved of descriptors";
+#endif
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+  ASSERT_TRUE(card.running());
+  const rlimit limit{32, 32};
+  ASSERT_EQ(::prlimit(card.pid(), RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+  constexpr int kClients = 40;
+  std::vector<std::unique_ptr<svctest::ClientProcess>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<svctest::ClientProcess>("e2e_devopen_holder"));
+    ASSERT_TRUE(clients.back()->ok());
+  }
+  char open_line[32];
+  std::snprintf(open_line, sizeof open_line, "open %08x", kCard);
+  const std::string taken = "open 00000000";
+  char refused_text[32];
+  std::snprintf(refused_text, sizeof refused_text, "open %08x", MVX_ERR_FAILED_CREATE_FILE);
+  const std::string refused = refused_text;
+  std::vector<int> held, turned_away;
+  for (int i = 0; i < kClients; ++i) {
+    clients[i]->Send(open_line);
+    // Nobody lets go meanwhile: an answer that does not come is a client
+    // left waiting for a descriptor.
+    const std::string answer = clients[i]->Line();
+    ASSERT_TRUE(answer == taken || answer == refused) << "client " << i << " answered \"" << answer << "\"";
+    (answer == taken ? held : turned_away).push_back(i);
+  }
+  ASSERT_FALSE(held.empty());
+  ASSERT_FALSE(turned_away.empty()) << "the service never ran out of descriptors";
+  EXPECT_LT(held.size(), 32u);
+  // Every answer came while every holder still held its device. Now one
+  // lets go.
+  const int letting_go = held.front();
+  clients[letting_go]->Send("close");
+  EXPECT_EQ(clients[letting_go]->Line(), "close 00000000");
+  const int retry = turned_away.front();
+  EXPECT_TRUE(svctest::WaitFor([&] {
+    clients[retry]->Send(open_line);
+    return clients[retry]->Line() == taken;
+  }, 30000)) << "the service takes no client again\n" << card.Output();
+  clients.clear();  // each closes its device and ends
+  const int status = card.Stop();
+  ASSERT_TRUE(WIFEXITED(status)) << card.Output();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << card.Output();
 }
 
 TEST_F(DevOpenE2E, AvailableDevicesListTheRunningCard) {

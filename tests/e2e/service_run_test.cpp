@@ -18,6 +18,7 @@
 #include "platform/services/service_manager.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
+#include "tests/support/spoilt_records.h"
 
 namespace {
 
@@ -265,6 +266,34 @@ TEST(ServiceRun, TheCommandLineToolStartsQueriesAndStopsACard) {
   EXPECT_NE(svctest::Run(tool, {"stop", name}).exit_code, 0);   // not active
   EXPECT_NE(svctest::Run(tool, {"query", "NoSuchCard"}).exit_code, 0);
   EXPECT_NE(svctest::Run(tool, {"bogus"}).exit_code, 0);
+}
+
+// However a running card's records were spoiled (or never written), the
+// service tool sees the card running under its own pid, starts no second
+// service, and stops it.
+TEST(ServiceRun, TheCommandLineToolReachesARunningCardWhateverItsRecordsHold) {
+  const std::string tool = (mvxtest::BinDir() / "mvxsc").string();
+  for (const mvxtest::SpoiltRecord& spoil : mvxtest::SpoiltRecords()) {
+    SCOPED_TRACE(spoil.what);
+    svctest::ServiceRoot root;
+    RunningCard card("VRN-9641", 0, 0xA7000000u, "KrvTessaSvcVRN9641M(0)");
+    ASSERT_TRUE(card.running());
+    const std::string& name = card.service();
+    ASSERT_TRUE(mvxtest::Spoil(name, spoil));
+    const auto q = svctest::Run(tool, {"query", name});
+    EXPECT_EQ(q.exit_code, 0);
+    EXPECT_NE(q.out.find("STATE              : 4  RUNNING"), std::string::npos) << q.out;
+    EXPECT_NE(q.out.find("PID                : " + std::to_string(card.pid())), std::string::npos) << q.out;
+    const auto start = svctest::Run(tool, {"start", name});
+    EXPECT_EQ(start.exit_code, platform::kErrorServiceAlreadyRunning) << start.err;
+    EXPECT_EQ(svctest::LiveServices(), std::vector<pid_t>{card.pid()});
+    const auto stop = svctest::Run(tool, {"stop", name});
+    EXPECT_EQ(stop.exit_code, 0) << stop.err;
+    const int status = card.Stop();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(svctest::Run(tool, {"query", name}).out.find("STOPPED"), std::string::npos);
+  }
 }
 
 }  // namespace

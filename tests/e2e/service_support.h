@@ -241,13 +241,13 @@ class RunningCard {
 };
 
 // The service processes of the current platform root that are still
-// alive, by the pid files the manager writes.
+// alive, by the records they hold.
 inline std::vector<pid_t> LiveServices() {
   std::vector<pid_t> pids;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(platform::Root() / "services", ec)) {
     if (entry.path().extension() != ".pid") continue;
-    const pid_t pid = platform::ReadServicePidFile(entry.path().stem().string());
+    const pid_t pid = platform::LiveServicePid(entry.path().stem().string());
     if (pid > 0 && platform::IsProcessAlive(pid)) pids.push_back(pid);
   }
   return pids;

@@ -15,6 +15,7 @@
 #include "mvx/properties.h"
 #include "mvx/exports.h"
 #include "tests/support/card_open.h"
+#include "tests/support/small_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/e2e/zeb_support.h"
 
@@ -205,6 +206,38 @@ TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgai
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0);
   EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();
+}
+
+// The task host on a root whose disk filled after the card had run: the
+// runtime's events take new slots of the object table and its shared
+// section is new, and the host starts and ends without a fault.
+TEST(ZebFullDisk, TheHostStartsAndEndsOnARootWhoseDiskFilled) {
+  mvxtest::SmallRoot root(8 * 1024 * 1024);
+  if (!root.unavailable().empty()) {
+    std::printf("skipped: no small file system for the root: %s\n", root.unavailable().c_str());
+    GTEST_SKIP() << root.unavailable();
+  }
+  zebtest::RemoveGlobalNames();
+  {
+    svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+    ASSERT_TRUE(card.running());
+    MvxHandle dev = nullptr;
+    ASSERT_EQ(mvxtest::OpenRunningCard(0xA7000000, &dev), MVX_SUCCESS);  // the object table is made
+    Mvx_DevClose(&dev);
+    const std::string config = (root.path() / "card.xml").string();
+    std::ofstream(config) << zebtest::FourAxisCardConfig();
+    ASSERT_TRUE(root.Fill());
+    std::unique_ptr<Host> host;
+    EXPECT_EQ(StartHost(&host, config), "ZEB_Initialize: 0x00000000");
+    host->CloseInput();
+    const int status = host->Wait();
+    EXPECT_TRUE(WIFEXITED(status)) << "the host died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();
+    root.Free();
+    const int card_status = card.Stop();
+    EXPECT_TRUE(WIFEXITED(card_status) && WEXITSTATUS(card_status) == 0);
+  }
+  zebtest::RemoveGlobalNames();
 }
 
 // Offsets in the data area, as the probe's peek and poke take them.

@@ -374,6 +374,55 @@ TEST_F(ModbusMasterTest, TcpRefusesCraftedReplies) {
   EXPECT_EQ(ZBAS_ModbusGetStatus(3), 0);
 }
 
+// What an exchange that ended leaves on the link (the rest of a reply cut
+// short in its header or its body, stray bytes behind a good reply) is
+// dropped before the next request goes: the next good reply is read right.
+TEST_F(ModbusMasterTest, TcpDropsWhatAnEndedExchangeLeftOnTheLink) {
+  Listener listener;
+  OpenTcp(3, listener.port());
+  Fd peer = listener.Accept();
+  ASSERT_TRUE(peer);
+  const Bytes good{0x01, 0x03, 0x02, 0x12, 0x34};
+  auto cut = [&](std::size_t keep) {
+    return [&, keep](const Bytes& r) {
+      const Bytes f = Mbap(r, good);
+      return std::vector<Bytes>{Bytes(f.begin(), f.begin() + static_cast<long>(keep))};
+    };
+  };
+  auto own = [&](const Bytes& r) { return std::vector<Bytes>{Mbap(r, good)}; };
+  const std::vector<Crafted> cases = {
+      {"a reply cut short in its header", cut(4), ZEB_ERR_MODBUS_TIMEOUT},
+      {"the next reply after a cut header", own, 0},
+      {"a reply cut short in its body", cut(9), ZEB_ERR_MODBUS_TIMEOUT},
+      {"the next reply after a cut body", own, 0},
+      {"a good reply, then five stray bytes",
+       [&](const Bytes& r) {
+         Bytes f = Mbap(r, good);
+         for (std::uint8_t b : {0x00, 0x07, 0x00, 0x00, 0x00}) f.push_back(b);
+         return std::vector<Bytes>{f};
+       },
+       0},
+      {"the next reply after stray bytes", own, 0},
+      {"a good reply, then a stray frame",
+       [&](const Bytes& r) {
+         Bytes f = Mbap(r, good);
+         const Bytes stray = Mbap(r, Bytes{0x01, 0x03, 0x02, 0x66, 0x66}, 1);
+         f.insert(f.end(), stray.begin(), stray.end());
+         return std::vector<Bytes>{f};
+       },
+       0},
+      {"the next reply after a stray frame", own, 0},
+      // A late reply that comes after the request went out is still told by
+      // its transaction id and dropped.
+      {"a late reply behind the request, then this one's",
+       [&](const Bytes& r) { return std::vector<Bytes>{Mbap(r, Bytes{0x01, 0x03, 0x02, 0x66, 0x66}, -1), Mbap(r, good)}; },
+       0},
+  };
+  auto receive = [&](std::size_t n) { return Receive(peer.get(), n, std::chrono::seconds(5)); };
+  auto send = [&](const Bytes& b) { SendAll(peer.get(), b); };
+  RunCrafted(cases, 12, receive, send);
+}
+
 TEST_F(ModbusMasterTest, RtuRefusesCraftedReplies) {
   mvxtest::PtyPair pty(kCom);
   OpenRtu(3);

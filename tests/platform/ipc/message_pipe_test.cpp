@@ -4,6 +4,8 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <numeric>
@@ -405,13 +408,14 @@ TEST(PipeListener, HoldsAtMostItsMaximumOfConnectionsAtOnce) {
   ASSERT_TRUE(wait_until([&] { return held_count() == platform::kPipeMaxInstances; }));
   EXPECT_EQ(listener->live_connections(), platform::kPipeMaxInstances);
 
-  // One more: connected by the system, then closed by the server unserved.
-  auto extra = MessagePipe::Connect(kName);
-  ASSERT_TRUE(extra);
+  // One more: refused at its connect, which fails at once.
+  IpcError err;
+  EXPECT_FALSE(MessagePipe::Connect(kName, &err));
+  EXPECT_EQ(err.status, IpcStatus::kBusy) << err.message();
+  EXPECT_EQ(listener->refused_busy(), 1u);
+  EXPECT_EQ(held_count(), platform::kPipeMaxInstances);
   char reply[8];
   std::size_t got = 0;
-  EXPECT_EQ(extra->Transact("x", 1, reply, sizeof reply, &got), IpcStatus::kClosed);
-  EXPECT_EQ(held_count(), platform::kPipeMaxInstances);
 
   // A connection that ends makes room: the next client is accepted and served.
   {
@@ -479,12 +483,8 @@ TEST(PipeAccess, PeerWithoutAccessIsRefused) {
   chmod((platform::Root() / "pipes" / "Test").c_str(), 0777);
   chmod(server.listener().socket_path().c_str(), 0666);
   EXPECT_EQ(AsNobody([] {
-              auto pipe = MessagePipe::Connect(kName);
-              if (!pipe) return 1;
-              char reply[8];
-              std::size_t got;
-              return pipe->Transact("hello", 5, reply, sizeof reply, &got) == IpcStatus::kClosed ? 0
-                                                                                              : 2;
+              IpcError err;
+              return !MessagePipe::Connect(kName, &err) && err.status == IpcStatus::kAccessDenied ? 0 : 1;
             }),
             0);
   EXPECT_EQ(server.listener().refused_peers(), 1u);
@@ -710,6 +710,91 @@ TEST(MessagePipe, ARequestOverTheLastReplysZeroTailArrivesExactly) {
   ASSERT_EQ(seen.size(), std::size(cases));
   for (std::size_t k = 0; k < std::size(cases); ++k)
     EXPECT_TRUE(seen[k] == bytes_of(cases[k].size, cases[k].request_pattern, 3)) << "request " << k;
+}
+
+// A server out of descriptors refuses each waiting client at once (its
+// connect fails as busy) instead of leaving it queued, and takes clients
+// again as soon as a descriptor comes back. (The server starts and ends
+// no thread while it is short of descriptors: a sanitizer's runtime needs
+// some of its own to check a thread's state.)
+TEST(PipeListener, AServerOutOfDescriptorsRefusesAtOnceAndServesAgainWhenOneReturns) {
+  mvxtest::TempRoot root;
+  ipctest::ReadyLine ready;
+  ipctest::ReadyLine released;
+  int control[2];
+  ASSERT_EQ(::pipe(control), 0);
+  pid_t server = ipctest::Fork([&] {
+    ::close(control[1]);
+    auto listener = PipeListener::Create(kName);
+    if (!listener) return 2;
+    // Room for a handful of descriptors beyond those open now (the gaps
+    // below the highest one filled first).
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+      if (fcntl(fd, F_GETFD) != -1) highest = fd;
+    for (;;) {
+      const int fill = ::open("/dev/null", O_RDONLY);
+      if (fill < 0) return 4;
+      if (fill > highest) {
+        ::close(fill);
+        break;
+      }
+    }
+    const rlimit limit{static_cast<rlim_t>(highest + 6), static_cast<rlim_t>(highest + 6)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+    std::mutex mutex;
+    std::deque<std::unique_ptr<PipeConnection>> held;
+    std::thread acceptor([&] {
+      while (auto conn = listener->Accept()) {
+        std::lock_guard<std::mutex> l(mutex);
+        held.push_back(std::move(conn));
+      }
+    });
+    ready.Signal();
+    // 'r': let the oldest connection go; anything else: stop.
+    char c;
+    while (::read(control[0], &c, 1) == 1 && c == 'r') {
+      {
+        std::lock_guard<std::mutex> l(mutex);
+        if (!held.empty()) held.pop_front();
+      }
+      released.Signal();
+    }
+    {
+      std::lock_guard<std::mutex> l(mutex);
+      held.clear();
+    }
+    listener->Shutdown();
+    acceptor.join();
+    return 0;
+  });
+  ::close(control[0]);
+  ASSERT_TRUE(ready.WaitFor());
+  std::vector<std::unique_ptr<MessagePipe>> served;
+  IpcError err;
+  for (;;) {
+    auto pipe = MessagePipe::Connect(kName, &err);
+    if (!pipe) break;
+    served.push_back(std::move(pipe));
+    ASSERT_LT(served.size(), 64u) << "the server never ran out";
+  }
+  EXPECT_EQ(err.status, IpcStatus::kBusy) << err.message();
+  EXPECT_GE(served.size(), 2u);
+  // Every further client is refused too, each at its own connect.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FALSE(MessagePipe::Connect(kName, &err));
+    EXPECT_EQ(err.status, IpcStatus::kBusy) << i;
+  }
+  // A connection that ends gives its descriptor back: the next client is
+  // taken.
+  ASSERT_EQ(::write(control[1], "r", 1), 1);
+  ASSERT_TRUE(released.WaitFor());
+  auto next = MessagePipe::Connect(kName, &err);
+  EXPECT_TRUE(next) << err.message();
+  next.reset();
+  served.clear();
+  ::close(control[1]);
+  EXPECT_EQ(ipctest::WaitExit(server), 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/service_dispatcher.h"
+#include "tests/support/small_root.h"
+#include "tests/support/spoilt_records.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/wait.h"
 
@@ -229,19 +233,184 @@ TEST(ServiceRun, AReusedPidIsNeverSignalled) {
   platform::ServiceStatus running;
   running.state = ServiceState::kRunning;
   running.controls_accepted = platform::kAcceptStop;
+  running.pid = ::getpid();
   ASSERT_EQ(platform::WriteServiceStatusFile("SvcStale", running, false), 0);
-  // This test's own pid, but with a start time that is not this process's.
-  std::ofstream(platform::ServicePidPath("SvcStale")) << ::getpid() << " 1\n";
+  // Records that name this test's own process, with a wrong and with its
+  // true start time: no process holds them, so no service runs, and this
+  // test is never sent a stop.
+  const std::string start_times[] = {"1", std::to_string(platform::ProcessStartTime(::getpid()))};
+  for (const std::string& start : start_times) {
+    std::ofstream(platform::ServicePidPath("SvcStale")) << ::getpid() << " " << start << "\n";
+    platform::ServiceStatus s;
+    ASSERT_EQ(platform::QueryServiceStatus("SvcStale", &s), 0);
+    EXPECT_EQ(s.state, ServiceState::kStopped) << start;
+    EXPECT_EQ(s.pid, 0) << start;
+    EXPECT_EQ(platform::ControlService("SvcStale", platform::ServiceControl::kStop),
+              platform::kErrorServiceNotActive)
+        << start;
+  }
+}
+
+// What a querier sees of a running service, through the manager and
+// through the service tool.
+struct Seen {
+  ServiceState state;
+  pid_t pid;
+};
+Seen Query(const std::string& name) {
   platform::ServiceStatus s;
-  ASSERT_EQ(platform::QueryServiceStatus("SvcStale", &s), 0);
-  EXPECT_EQ(s.state, ServiceState::kStopped);
-  EXPECT_EQ(platform::ControlService("SvcStale", platform::ServiceControl::kStop),
-            platform::kErrorServiceNotActive);
-  // With its true start time the same pid reads as the running service.
-  ASSERT_EQ(platform::WriteServicePidFile("SvcStale", ::getpid()), 0);
-  ASSERT_EQ(platform::QueryServiceStatus("SvcStale", &s), 0);
-  EXPECT_EQ(s.state, ServiceState::kRunning);
-  EXPECT_EQ(s.pid, ::getpid());
+  EXPECT_EQ(platform::QueryServiceStatus(name, &s), 0);
+  return {s.state, s.pid};
+}
+std::string Tool() { return (mvxtest::BinDir() / "mvxsc").string(); }
+// mvxsc's exit code and standard output.
+std::pair<int, std::string> RunTool(const std::string& verb, const std::string& name) {
+  const std::string command = Tool() + " " + verb + " " + name + " 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return {-1, ""};
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  const int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// However the records of a running service were spoiled, the service is
+// told from its process: the tool and the manager see it running with its
+// pid, a start launches no second one, and a stop reaches it.
+TEST(ServiceRecords, ALiveServiceIsToldFromItsProcessWhateverItsRecordsHold) {
+  for (const mvxtest::SpoiltRecord& spoil : mvxtest::SpoiltRecords()) {
+    SCOPED_TRACE(spoil.what);
+    mvxtest::TempRoot root;
+    ASSERT_EQ(platform::CreateService(Config("SvcSpoilt")), 0);
+    pid_t pid = 0;
+    ASSERT_EQ(platform::StartService("SvcSpoilt", &pid), 0);
+    ASSERT_TRUE(platform::WaitForServiceState("SvcSpoilt", ServiceState::kRunning, 20000));
+    ASSERT_TRUE(mvxtest::Spoil("SvcSpoilt", spoil));
+
+    const Seen seen = Query("SvcSpoilt");
+    EXPECT_EQ(seen.state, ServiceState::kRunning);
+    EXPECT_EQ(seen.pid, pid);
+    const auto [query_code, query_out] = RunTool("query", "SvcSpoilt");
+    EXPECT_EQ(query_code, 0);
+    EXPECT_NE(query_out.find("STATE              : 4  RUNNING"), std::string::npos) << query_out;
+    EXPECT_NE(query_out.find("PID                : " + std::to_string(pid)), std::string::npos) << query_out;
+
+    const auto [start_code, start_out] = RunTool("start", "SvcSpoilt");
+    EXPECT_EQ(start_code, platform::kErrorServiceAlreadyRunning) << start_out;
+    EXPECT_EQ(platform::StartService("SvcSpoilt"), platform::kErrorServiceAlreadyRunning);
+    // No second process reported anything.
+    for (const platform::ServiceStatus& h : platform::ReadServiceHistory("SvcSpoilt")) EXPECT_EQ(h.pid, pid);
+
+    const auto [stop_code, stop_out] = RunTool("stop", "SvcSpoilt");
+    EXPECT_EQ(stop_code, 0) << stop_out;
+    const int status = WaitChild(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Query("SvcSpoilt").state, ServiceState::kStopped);
+    EXPECT_EQ(ReadFile(root.path() / "log" / "SvcSpoilt.controls"), "1\n");
+  }
+}
+
+// A report the service could not write stands all the same for whoever
+// queries it, and the service's log says so.
+TEST(ServiceRecords, AReportThatCannotBeWrittenIsLoggedAndStillSeen) {
+  mvxtest::TempRoot root;
+  ASSERT_EQ(platform::CreateService(Config("SvcUnwritten", {"hold-start"})), 0);
+  pid_t pid = 0;
+  ASSERT_EQ(platform::StartService("SvcUnwritten", &pid), 0);
+  ASSERT_TRUE(mvxtest::WaitForWrittenState("SvcUnwritten", ServiceState::kStartPending));
+  // Nothing can be put in the place of the status record any more.
+  const std::filesystem::path record = platform::ServiceStatusPath("SvcUnwritten");
+  ASSERT_TRUE(std::filesystem::remove(record));
+  std::filesystem::create_directory(record);
+  ASSERT_EQ(platform::ControlService("SvcUnwritten", platform::ServiceControl::kInterrogate), 0);
+  EXPECT_TRUE(platform::WaitForServiceState("SvcUnwritten", ServiceState::kRunning, 20000));
+  EXPECT_EQ(Query("SvcUnwritten").pid, pid);
+  const std::filesystem::path out = root.path() / "log" / "SvcUnwritten.out";
+  EXPECT_TRUE(mvxtest::WaitUntil([&] { return ReadFile(out).find("RUNNING") != std::string::npos; },
+                                 std::chrono::seconds(20)));
+  EXPECT_NE(ReadFile(out).find("the report RUNNING (check point 0) could not be written"), std::string::npos)
+      << ReadFile(out);
+  ASSERT_EQ(platform::ControlService("SvcUnwritten", platform::ServiceControl::kStop), 0);
+  EXPECT_EQ(WEXITSTATUS(WaitChild(pid)), 0);
+  EXPECT_EQ(Query("SvcUnwritten").state, ServiceState::kStopped);
+}
+
+// The disk fills between the start-pending and the running report: the
+// service runs, is seen running, and stops on its stop control.
+TEST(ServiceRecords, AServiceWhoseDiskFilledWhileItStartedIsSeenRunningAndStops) {
+  mvxtest::SmallRoot root(1024 * 1024);
+  if (!root.unavailable().empty()) {
+    std::printf("skipped: no small file system for the root: %s\n", root.unavailable().c_str());
+    GTEST_SKIP() << root.unavailable();
+  }
+  ASSERT_EQ(platform::CreateService(Config("SvcFull", {"hold-start"})), 0);
+  pid_t pid = 0;
+  ASSERT_EQ(platform::StartService("SvcFull", &pid), 0);
+  ASSERT_TRUE(mvxtest::WaitForWrittenState("SvcFull", ServiceState::kStartPending));
+  ASSERT_TRUE(root.Fill());
+  ASSERT_EQ(platform::ControlService("SvcFull", platform::ServiceControl::kInterrogate), 0);
+  EXPECT_TRUE(platform::WaitForServiceState("SvcFull", ServiceState::kRunning, 20000));
+  platform::ServiceStatus written;
+  ASSERT_TRUE(platform::ReadServiceStatusFile("SvcFull", &written));
+  EXPECT_EQ(written.state, ServiceState::kStartPending) << "the running report found no room";
+  EXPECT_EQ(platform::StartService("SvcFull"), platform::kErrorServiceAlreadyRunning);
+  ASSERT_EQ(platform::ControlService("SvcFull", platform::ServiceControl::kStop), 0);
+  EXPECT_EQ(WEXITSTATUS(WaitChild(pid)), 0);
+  EXPECT_EQ(Query("SvcFull").state, ServiceState::kStopped);
+}
+
+// A second copy of the program, started beside the running service under
+// its name but not through the manager, ends at once without serving.
+TEST(ServiceRecords, ASecondProcessForARunningServiceEndsAtOnce) {
+  mvxtest::TempRoot root;
+  ASSERT_EQ(platform::CreateService(Config("SvcTwice")), 0);
+  pid_t pid = 0;
+  ASSERT_EQ(platform::StartService("SvcTwice", &pid), 0);
+  ASSERT_TRUE(platform::WaitForServiceState("SvcTwice", ServiceState::kRunning, 20000));
+  const pid_t second = ::fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) {
+    ::setenv(platform::kServiceNameVariable, "SvcTwice", 1);
+    ::execl(TestService().c_str(), TestService().c_str(), "SvcTwice", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const int status = WaitChild(second);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 10) << "its dispatcher refused";
+  EXPECT_EQ(Query("SvcTwice").pid, pid);
+  EXPECT_EQ(platform::ReadServiceHistory("SvcTwice").size(), 2u) << "only the first one reported";
+  ASSERT_EQ(platform::ControlService("SvcTwice", platform::ServiceControl::kStop), 0);
+  EXPECT_EQ(WEXITSTATUS(WaitChild(pid)), 0);
+}
+
+// Starts of one service that race each other launch one process.
+TEST(ServiceRecords, StartsThatRaceLaunchOneProcess) {
+  mvxtest::TempRoot root;
+  ASSERT_EQ(platform::CreateService(Config("SvcRace")), 0);
+  constexpr int kStarters = 6;
+  std::vector<std::thread> starters;
+  std::vector<int> codes(kStarters, -1);
+  std::vector<pid_t> pids(kStarters, 0);
+  for (int i = 0; i < kStarters; ++i) {
+    starters.emplace_back([&, i] { codes[i] = platform::StartService("SvcRace", &pids[i]); });
+  }
+  for (auto& t : starters) t.join();
+  int started = 0;
+  pid_t pid = 0;
+  for (int i = 0; i < kStarters; ++i) {
+    if (codes[i] == 0) {
+      ++started;
+      pid = pids[i];
+    } else {
+      EXPECT_EQ(codes[i], platform::kErrorServiceAlreadyRunning) << i;
+    }
+  }
+  ASSERT_EQ(started, 1);
+  ASSERT_TRUE(platform::WaitForServiceState("SvcRace", ServiceState::kRunning, 20000));
+  ASSERT_EQ(platform::ControlService("SvcRace", platform::ServiceControl::kStop), 0);
+  EXPECT_EQ(WEXITSTATUS(WaitChild(pid)), 0);
 }
 
 }  // namespace

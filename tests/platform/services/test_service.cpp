@@ -1,7 +1,9 @@
 // A minimal service for the manager's tests: reports start pending, then
 // running; an interrogate control re-reports the status; stop and shutdown
 // report stop pending, then stopped. Argument "fail-early" reports stopped
-// at once. Each control received is noted in <root>/log/<name>.controls.
+// at once; "hold-start" stays start pending until the first interrogate
+// control, so that a test can change the world between the two reports.
+// Each control received is noted in <root>/log/<name>.controls.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string name = argv[1];
   bool fail_early = argc > 2 && std::strcmp(argv[2], "fail-early") == 0;
+  bool hold_start = argc > 2 && std::strcmp(argv[2], "hold-start") == 0;
   int rc = platform::RunServiceDispatcher(name, [&] {
     platform::ServiceStatusHandle* h = platform::RegisterServiceControlHandler(name, [&](std::uint32_t c) {
       Note(name, c);
@@ -55,6 +58,11 @@ int main(int argc, char** argv) {
     s.check_point = 1;
     s.wait_hint_ms = 500;
     platform::SetServiceStatus(h, s);
+    if (hold_start) {
+      std::unique_lock<std::mutex> lock(g_mutex);
+      g_cv.wait(lock, [] { return !g_controls.empty(); });
+      if (g_controls.front() == 4) g_controls.pop_front();
+    }
     s.state = platform::ServiceState::kRunning;
     s.check_point = 0;
     s.wait_hint_ms = 0;
