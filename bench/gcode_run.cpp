@@ -23,11 +23,18 @@
 // beside it (goal: at least 0.8). Beside them us_per_bare_state_read (a
 // loop of Mvx_AxGetState, the cheapest call) and reads_bound_blocks_per_s,
 // the rate if every call of the job cost no more than that read.
+//
+// (c) and (d): exact-stop jobs on a running card, each beside a baseline of
+// the same run: rows that move nothing (rows_per_s, goal at least 2,000
+// under G62), and short moves whose own times the card's sampler gives
+// (job_to_goal, goal at most 1). Each says more where it is defined.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -144,24 +151,35 @@ Spent g_spent;         // the job thread's calls and sleeps
 Spent g_spent_at_add;  // copied at each add
 std::mutex g_spent_lock;
 
+// A call's time counts as a call, or (Wait) as time the thread waited.
 template <typename R, typename... A>
 struct Timed {
-  template <int Tag>
+  template <int Tag, bool Wait>
   struct Slot {
     static inline R (*original)(A...) = nullptr;
     static R Call(A... a) {
       const std::int64_t t0 = NowNs();
       const R r = original(a...);
       std::lock_guard<std::mutex> hold(g_spent_lock);
-      g_spent.call_ns += NowNs() - t0;
-      ++g_spent.calls;
+      if (Wait) {
+        g_spent.sleep_ns += NowNs() - t0;
+      } else {
+        g_spent.call_ns += NowNs() - t0;
+        ++g_spent.calls;
+      }
       return r;
     }
   };
 };
 template <int Tag, typename R, typename... A>
 void TimeCalls(R (*&slot)(A...)) {
-  using S = typename Timed<R, A...>::template Slot<Tag>;
+  using S = typename Timed<R, A...>::template Slot<Tag, false>;
+  S::original = slot;
+  slot = &S::Call;
+}
+template <int Tag, typename R, typename... A>
+void TimeWaits(R (*&slot)(A...)) {
+  using S = typename Timed<R, A...>::template Slot<Tag, true>;
   S::original = slot;
   slot = &S::Call;
 }
@@ -202,6 +220,15 @@ void TimeFeedCalls(mvx::gcode::GMMotionApi& api) {
   TimeCalls<11>(api.GpAddPath);
   TimeCalls<12>(api.GpClose);
   TimeCalls<13>(api.AxStopEmg);
+  TimeCalls<14>(api.AxMoveAbs);
+  TimeCalls<15>(api.GpRemAxis);
+  TimeCalls<16>(api.GpMoveLinearAbs);
+  TimeCalls<17>(api.GpMoveDirectAbs);
+  TimeCalls<18>(api.EnableMotionEvent);
+  TimeCalls<19>(api.CancelCheckEvent);
+  // A check of the card's events and a wait for a wake are waits.
+  TimeWaits<20>(api.CheckMotionEvent);
+  TimeWaits<21>(api.WaitWake);
   g_real_sleep = api.SleepMs;
   api.SleepMs = TimedSleep;
 }
@@ -325,6 +352,293 @@ void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_JobOnARunningCardBesideBareAddPath)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- (c) and (d): exact-stop jobs on a running card ----
+
+// A card with axes 0 to 3 at 1000 pulses per unit and a G-code system on
+// it; the system is closed and the axes released at the end.
+// Its job thread's calls and waits are timed (g_spent).
+struct GcodeCard {
+  benchcard::Card card;
+  MvxHandle axes[4] = {nullptr, nullptr, nullptr, nullptr};
+  MvxHandle gm = nullptr;
+  bool ok = false;
+  GcodeCard() {
+    axes[0] = card.axis;
+    ok = card.ok;
+    for (std::uint16_t i = 1; i < 4 && ok; ++i) ok = Mvx_AxOpen(card.dev, i, &axes[i]) == MVX_SUCCESS;
+    for (MvxHandle a : axes) ok = ok && Mvx_SetU32Property(a, MVX_PROP_AX_PLS_PER_UNIT, 1000) == MVX_SUCCESS;
+    static mvx::gcode::GMMotionApi api = [] {
+      mvx::gcode::GMMotionApi t = mvx::gcode::GMFrontMotionApi();
+      TimeFeedCalls(t);
+      return t;
+    }();
+    mvx::gcode::GMUseMotionApi(&api);
+    ok = ok && Mvx_GmOpen(card.dev, &gm) == MVX_SUCCESS;
+    mvx::gcode::GMUseMotionApi(nullptr);
+  }
+  ~GcodeCard() {
+    if (gm) Mvx_GmClose(gm);
+    for (int i = 1; i < 4; ++i) {
+      if (axes[i]) Mvx_AxClose(&axes[i]);
+    }
+  }
+  static Spent TakeSpent() {
+    std::lock_guard<std::mutex> hold(g_spent_lock);
+    const Spent s = g_spent;
+    g_spent = Spent{};
+    return s;
+  }
+  // Runs the loaded job from "XQ" until the system stands ready again; the
+  // time it took, or a negative one when it failed or did not end.
+  double RunSeconds() {
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    if (Mvx_GmCommand(gm, "XQ") != MVX_SUCCESS) return -1;
+    std::int32_t st = -1;
+    // The first turn after "XQ" leaves the ready state.
+    while (clock::now() - t0 < std::chrono::seconds(10)) {
+      Mvx_GmGetState(gm, &st);
+      if (st != MVX_GMS_READY) break;
+      std::this_thread::yield();
+    }
+    while (clock::now() - t0 < std::chrono::seconds(120)) {
+      Mvx_GmGetState(gm, &st);
+      if (st == MVX_GMS_READY || st == MVX_GMS_ERROR) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const double s = std::chrono::duration<double>(clock::now() - t0).count();
+    std::int32_t e = 0, drv = 0;
+    Mvx_GmGetError(gm, &e, &drv);
+    return (st == MVX_GMS_READY && e == 0) ? s : -1;
+  }
+  // The cheapest call of the whole road, a state read: microseconds each.
+  double StateReadUs(int n) {
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    for (int i = 0; i < n; ++i) {
+      std::uint16_t st = 0;
+      if (Mvx_AxGetState(axes[i % 4], &st) != MVX_SUCCESS) return -1;
+    }
+    return std::chrono::duration<double, std::micro>(clock::now() - t0).count() / n;
+  }
+};
+
+// Rows a CAM post writes around its moves and that move nothing: comments,
+// numbered feeds, modes, spindle and coolant words (custom M codes).
+std::string RowsThatMoveNothing(const char* mode, int rows) {
+  static const char* const kRows[] = {"; pocket 2, pass 3", "N100 F1200", "G90 G17 G21", "S12000 M3",
+                                      "M8",                 "",           "T1 M6",       "N110 G17"};
+  std::string t = std::string("G90 ") + mode + " F600\n";
+  for (int i = 0; i < rows; ++i) t += std::string(kRows[i % 8]) + "\n";
+  return t;
+}
+
+// (c) Rows per second of a job whose rows move nothing, under G62 (exact
+// stop; the goal: at least 2,000) and under G64, from "XQ" until the system
+// stands ready again, beside a loop of the cheapest call of the road (a state
+// read) in the same run: rows_per_s, goal_ratio (rows_per_s / 2,000),
+// round_trips_per_row (the row's time in state reads) and calls_per_row
+// (the job thread's motion API calls).
+void BM_RowsThatMoveNothingOnARunningCard(benchmark::State& state) {
+  const bool blended = state.range(0) != 0;
+  constexpr int kRows = 400;
+  GcodeCard c;
+  if (!c.ok) {
+    state.SkipWithError("the card or the G-code system could not be set up");
+    return;
+  }
+  std::int32_t errRow = 0;
+  const std::string text = RowsThatMoveNothing(blended ? "G64" : "G62", kRows);
+  Mvx_GmLoadJobText(c.gm, text.c_str(), &errRow);
+  double seconds = 0, readUs = 0;
+  Spent spent;
+  bool failed = false;
+  for (auto _ : state) {
+    readUs += c.StateReadUs(2000);
+    (void)GcodeCard::TakeSpent();
+    const double s = c.RunSeconds();
+    spent.calls += GcodeCard::TakeSpent().calls;
+    failed = failed || s < 0;
+    seconds += s;
+  }
+  if (failed || readUs <= 0) {
+    state.SkipWithError("the job did not run to its end");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double rowsPerS = n * (kRows + 1) / seconds;
+  state.counters["rows_per_s"] = rowsPerS;
+  state.counters["goal_ratio"] = rowsPerS / 2000.0;
+  state.counters["us_per_bare_state_read"] = readUs / n;
+  state.counters["round_trips_per_row"] = (1e6 / rowsPerS) / (readUs / n);
+  state.counters["calls_per_row"] = static_cast<double>(spent.calls) / (n * (kRows + 1));
+}
+BENCHMARK(BM_RowsThatMoveNothingOnARunningCard)
+    ->ArgName("g64")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The card's motion data sampler on channel 0: axis 0's command velocity in
+// every cycle, from the cycle in which the axis first moves.
+bool ArmVelocitySampler(MvxHandle dev) {
+  return Mvx_DevMDaqReset(dev, 0) == MVX_SUCCESS && Mvx_DevMDaqConfig(dev, 0, 1, 0, 3, 3, 2000) == MVX_SUCCESS &&
+         Mvx_DevMDaqStart(dev) == MVX_SUCCESS;
+}
+
+// What the sampler saw: cycles in which axis 0 moved, and the cycles from
+// its first moving one to its last; false when it saw nothing or filled up
+// before the motion ended.
+bool ReadMotionCycles(MvxHandle dev, std::uint32_t* moving, std::uint32_t* span) {
+  if (Mvx_DevMDaqStop(dev) != MVX_SUCCESS) return false;
+  std::uint16_t count = 0;
+  std::uint8_t st = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (Mvx_DevMDaqGetStatus(dev, 0, &count, &st) != MVX_SUCCESS) return false;
+    if (st == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (st != 0 || count == 0) return false;
+  std::vector<std::uint32_t> v(count, 0);
+  if (Mvx_DevMDaqGetData(dev, 0, 0, count, v.data()) != MVX_SUCCESS) return false;
+  std::uint32_t first = count, last = 0, n = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (v[i] == 0) continue;
+    ++n;
+    if (first == count) first = i;
+    last = i;
+  }
+  // A channel that ran full may have cut the motion's end off.
+  if (n == 0 || (count == 2000 && v[count - 1] != 0)) return false;
+  *moving = n;
+  *span = last - first + 1;
+  return true;
+}
+
+constexpr int kShortMoves = 16;
+
+// Short moves of X and Y, X every time (so that axis 0 moves in each).
+std::vector<std::array<double, 2>> ShortMoves() {
+  std::vector<std::array<double, 2>> m;
+  for (int i = 1; i <= kShortMoves; ++i) m.push_back({0.2 * i, (i % 2) * 0.1});
+  return m;
+}
+
+// (d) A job of short exact-stop moves on a running card: G62 G1 of X and Y,
+// 0.2 units of X a block at 1,200 units per minute and 1,000 units per
+// second squared. The moves' own times come from the card: the cycles in
+// which axis 0 moves, taken by the card's sampler while the job runs
+// (moves_ms). The job's time is taken from "XQ" until the system stands
+// ready (job_ms); the goal: at most 1.1 x moves_ms plus 1 ms per block,
+// job_to_goal at most 1. span_to_goal sets the card's own span from the
+// first move's start to the last move's end beside the same goal, and
+// gap_ms_per_block is the card's idle time between two moves. Beside them
+// in the same run, the same moves by a bare loop of the group's line moves,
+// each waited for by reading the group's state without pause (bare_ms,
+// job_to_bare). Where the job's time goes: calls_per_block (the job
+// thread's motion API calls), us_per_call, in_calls_share and
+// in_waits_share (its checks of the card's events and its other waits).
+void BM_ShortExactStopMovesOnARunningCard(benchmark::State& state) {
+  GcodeCard c;
+  if (!c.ok) {
+    state.SkipWithError("the card or the G-code system could not be set up");
+    return;
+  }
+  std::string text = "G90 G62 G17 F1200 AC3600000 DC3600000 JERK0\n";
+  for (const auto& p : ShortMoves()) {
+    char b[64];
+    std::snprintf(b, sizeof b, "G1 X%.1f Y%.1f\n", p[0], p[1]);
+    text += b;
+  }
+  std::int32_t errRow = 0;
+  Mvx_GmLoadJobText(c.gm, text.c_str(), &errRow);
+  double jobSeconds = 0, bareSeconds = 0;
+  std::uint64_t moving = 0, span = 0;
+  Spent spent;
+  bool failed = false;
+  for (auto _ : state) {
+    // The bare loop: the same moves on a group of X and Y with the same
+    // profile, back to the start at the end.
+    {
+      using clock = std::chrono::steady_clock;
+      MvxHandle group = nullptr;
+      bool ok = Mvx_GpAddAxis(&group, c.axes[0]) == MVX_SUCCESS && Mvx_GpAddAxis(&group, c.axes[1]) == MVX_SUCCESS;
+      ok = ok && Mvx_SetF64Property(group, MVX_PROP_GP_VEL_HIGH, 20.0) == MVX_SUCCESS &&
+           Mvx_SetF64Property(group, MVX_PROP_GP_ACC, 1000.0) == MVX_SUCCESS &&
+           Mvx_SetF64Property(group, MVX_PROP_GP_DEC, 1000.0) == MVX_SUCCESS &&
+           Mvx_SetF64Property(group, MVX_PROP_GP_JERK, 0.0) == MVX_SUCCESS;
+      auto waitGroup = [&] {
+        std::uint16_t st = 0;
+        const auto end = clock::now() + std::chrono::seconds(30);
+        do {
+          if (Mvx_GpGetState(group, &st) != MVX_SUCCESS) return false;
+        } while (st != 1 && clock::now() < end);
+        return st == 1;
+      };
+      const auto t0 = clock::now();
+      for (const auto& p : ShortMoves()) {
+        double pos[2] = {p[0], p[1]};
+        std::uint32_t n = 2;
+        ok = ok && Mvx_GpMoveLinearAbs(group, pos, &n) == MVX_SUCCESS && waitGroup();
+      }
+      bareSeconds += std::chrono::duration<double>(clock::now() - t0).count();
+      double home[2] = {0, 0};
+      std::uint32_t n = 2;
+      ok = ok && Mvx_GpMoveLinearAbs(group, home, &n) == MVX_SUCCESS && waitGroup();
+      Mvx_GpClose(&group);
+      failed = failed || !ok;
+    }
+    failed = failed || !ArmVelocitySampler(c.card.dev);
+    (void)GcodeCard::TakeSpent();
+    const double s = c.RunSeconds();
+    const Spent sp1 = GcodeCard::TakeSpent();
+    spent.calls += sp1.calls;
+    spent.call_ns += sp1.call_ns;
+    spent.sleep_ns += sp1.sleep_ns;
+    std::uint32_t m = 0, sp = 0;
+    failed = failed || s < 0 || !ReadMotionCycles(c.card.dev, &m, &sp);
+    jobSeconds += s;
+    moving += m;
+    span += sp;
+    // Back to the start for the next iteration, outside the measurement.
+    MvxHandle group = nullptr;
+    double home[2] = {0, 0};
+    std::uint32_t two = 2;
+    failed = failed || Mvx_GpAddAxis(&group, c.axes[0]) != MVX_SUCCESS ||
+             Mvx_GpAddAxis(&group, c.axes[1]) != MVX_SUCCESS || Mvx_GpMoveLinearAbs(group, home, &two) != MVX_SUCCESS;
+    std::uint16_t st = 0;
+    for (int i = 0; i < 30000 && Mvx_GpGetState(group, &st) == MVX_SUCCESS && st != 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Mvx_GpClose(&group);
+  }
+  if (failed) {
+    state.SkipWithError("the job or the bare loop did not run to its end, or the sampler missed the motion");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double blocks = kShortMoves + 1;
+  const double jobMs = jobSeconds / n * 1e3, movesMs = static_cast<double>(moving) / n;
+  const double spanMs = static_cast<double>(span) / n, bareMs = bareSeconds / n * 1e3;
+  const double goalMs = 1.1 * movesMs + blocks;
+  state.counters["job_ms"] = jobMs;
+  state.counters["moves_ms"] = movesMs;
+  state.counters["span_ms"] = spanMs;
+  state.counters["job_to_goal"] = jobMs / goalMs;
+  state.counters["span_to_goal"] = spanMs / goalMs;
+  state.counters["gap_ms_per_block"] = (spanMs - movesMs) / (blocks - 1);
+  state.counters["bare_ms"] = bareMs;
+  state.counters["job_to_bare"] = jobMs / bareMs;
+  state.counters["calls_per_block"] = static_cast<double>(spent.calls) / (n * blocks);
+  if (spent.calls > 0) {
+    state.counters["us_per_call"] = static_cast<double>(spent.call_ns) * 1e-3 / static_cast<double>(spent.calls);
+  }
+  state.counters["in_calls_share"] = static_cast<double>(spent.call_ns) * 1e-9 / jobSeconds;
+  state.counters["in_waits_share"] = static_cast<double>(spent.sleep_ns) * 1e-9 / jobSeconds;
+}
+BENCHMARK(BM_ShortExactStopMovesOnARunningCard)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Motion block execution: the modal words of a block, the code it executes,
 // its geometry (targets, arc centre, directions), its direct motion or its
 // entry of the blended path, and the program positions afterwards.
+#include <bit>
 #include <cmath>
 
 #include "api/gcode/gm_geometry.h"
@@ -402,12 +403,14 @@ MvxErrorCode CGMSystem::ExecuteDirect() {
 }
 
 // G28: through the block's point to zero; G29: through the stored G28
-// point to the block's point. Both as one path of the block's own axes.
+// point to the block's point. Both as one path of the block's own axes; a
+// path needs two, so one axis moves alone.
 MvxErrorCode CGMSystem::ExecuteReferenceReturn(bool g28) {
   const CGMCodeBlock& b = m_block;
   const std::uint32_t axes = BlockAxisMask(b, m_execCode);
   BlockGeometry(*this, b, false);
   ApplyToolLength(&m_targets);
+  if (!m_robotMode && std::popcount(axes) == 1) return ReferenceReturnOneAxis(g28, axes);
   auto addLine = [&](const std::vector<double>& t) { return m_robotMode ? AddRobotLinePath(t) : AddGroupLinePath(t); };
   MvxErrorCode rc = m_robotMode ? BeginBlockRobotPath() : BeginBlockGroupPath(axes);
   if (rc != MVX_SUCCESS) return rc;
@@ -426,6 +429,30 @@ MvxErrorCode CGMSystem::ExecuteReferenceReturn(bool g28) {
   }
   rc = addLine(m_targets);
   if (rc == MVX_SUCCESS) rc = m_robotMode ? StartRobotPath() : StartGroupPath();
+  return rc;
+}
+
+// The points as the path of several axes has them, each an axis move of
+// its own (as a line of one position is): the first now, the second from
+// the block's wait once the first is reached.
+MvxErrorCode CGMSystem::ReferenceReturnOneAxis(bool g28, std::uint32_t axis) {
+  std::vector<double> first = m_targets;
+  if (g28) {
+    StoreLastTarget(m_targets);
+    m_targets.assign(m_axisCount, 0.0);
+    SetBlockLists(*this, m_targets, false);
+    for (std::uint32_t i = 0; i < m_axisCount; ++i) m_compWork[GMW_BLOCK_START][i] = m_targets[i];
+    ApplyToolLength(&m_targets);
+    m_nextLeg = m_targets;
+    m_hasNextLeg = true;
+  } else if (m_hasLastTarget) {
+    first = m_lastTarget;
+    m_nextLeg = m_targets;
+    m_hasNextLeg = true;
+  }
+  m_nextLegAxes = axis;
+  const MvxErrorCode rc = MoveGroupLine(axis, first);
+  if (rc != MVX_SUCCESS) m_hasNextLeg = false;
   return rc;
 }
 
@@ -468,15 +495,36 @@ MvxErrorCode CGMSystem::AddBlendedEntry() {
   return rc;
 }
 
-// Axes the block named, or all of them after a stop of following or of a
-// simultaneous start, and in robot mode; under cutter compensation the
-// plane's axes read as the programmed end, not the tool's offset one.
-void CGMSystem::TakeProgramPositionsFromMachine() {
-  const GMCode c = m_execCode;
-  const bool all = m_robotMode || c == code::SSTP || c == code::TSTP || c == code::EGSTP;
+namespace {
+
+// A block whose program positions are all taken back from the machine: a
+// stop of following or of a simultaneous start, and any block of a robot.
+bool TakesBackEveryAxis(const CGMSystem& s) {
+  const GMCode c = s.m_execCode;
+  return s.m_robotMode || c == code::SSTP || c == code::TSTP || c == code::EGSTP;
+}
+
+bool Worded(const CGMCodeBlock& b, std::uint32_t i) { return i < b.m_axisWords.size() && b.m_axisWords[i].present; }
+
+}  // namespace
+
+std::uint32_t CGMSystem::AxesTakenBack() const {
+  // Axes past the 32 of a mask are read whatever it says.
+  if (TakesBackEveryAxis(*this) || m_axisCount > 32) return 0xFFFFFFFFu;
+  std::uint32_t axes = 0;
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
-    const bool word = i < m_block.m_axisWords.size() && m_block.m_axisWords[i].present;
-    if (!word && !all) continue;
+    if (Worded(m_block, i)) axes |= 1u << i;
+  }
+  return axes;
+}
+
+// Axes the block named, or all of them (TakesBackEveryAxis); under cutter
+// compensation the plane's axes read as the programmed end, not the
+// tool's offset one.
+void CGMSystem::TakeProgramPositionsFromMachine() {
+  const bool all = TakesBackEveryAxis(*this);
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!Worded(m_block, i) && !all) continue;
     if (m_compMode != 0 && i < 2 && m_plane == 0) {
       m_programPos[i] = m_compWork[GMW_BLOCK_TARGET][i] - m_offsetPos[i];
     } else {

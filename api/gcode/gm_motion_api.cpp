@@ -12,6 +12,8 @@ namespace {
 
 void RealSleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+bool RealWaitWake(GMWake& wake, std::uint32_t ms) { return wake.Wait(ms); }
+
 const GMMotionApi kFront = {
     Mvx_GetProperty, Mvx_AxOpen,  Mvx_AxClose,          Mvx_AxGetCmdPosition, Mvx_AxGetState,
     Mvx_RbOpen,      Mvx_RbClose, Mvx_RbGetCmdPosition, Mvx_GpClose,          Mvx_GpGetCmdVel,
@@ -26,11 +28,27 @@ const GMMotionApi kFront = {
     Mvx_AxDiGetBit, Mvx_DaqDiGetBit, Mvx_AxDoSetBit, Mvx_DaqDoSetBit,
     Mvx_AxHome, Mvx_AxSimStartSuspendAbs, Mvx_AxSimStartSuspendVel, Mvx_AxSimStart, Mvx_AxSimStop,
     Mvx_AxGearInAx, Mvx_AxTangentInGp, Mvx_RbGetWorldPosFromJoint,
+    Mvx_EnableMotionEvent, Mvx_CheckMotionEvent, Mvx_CancelCheckEvent, RealWaitWake,
 };
 
 std::atomic<const GMMotionApi*> g_current{nullptr};
 
 }  // namespace
+
+void GMWake::Set() {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_set = true;
+  }
+  m_changed.notify_all();
+}
+
+bool GMWake::Wait(std::uint32_t ms) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  const bool set = m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_set; });
+  m_set = false;
+  return set;
+}
 
 const GMMotionApi& GMFrontMotionApi() { return kFront; }
 

@@ -1,12 +1,28 @@
 #pragma once
 // The motion API calls a G-code system makes, as one table: by default the
 // front's own exports in the same library; tests give a system a scripted
-// device instead. Sleeps and the tick count go through the same table.
+// device instead. Sleeps, waits and the tick count go through the same table.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "mvx/exports.h"
 
 namespace mvx::gcode {
+
+// What wakes a job thread that waits for time to pass: a command posted to
+// its mailbox. A set that finds no waiter is kept for the next wait.
+class GMWake {
+ public:
+  void Set();
+  // Waits up to `ms`; true when it was set (the set is taken).
+  bool Wait(std::uint32_t ms);
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_set = false;
+};
 
 struct GMMotionApi {
   MvxFn_GetProperty* GetProperty;
@@ -77,6 +93,13 @@ struct GMMotionApi {
   MvxFn_AxGearInAx* AxGearInAx;
   MvxFn_AxTangentInGp* AxTangentInGp;
   MvxFn_RbGetWorldPosFromJoint* RbGetWorldPosFromJoint;
+  // The device's motion events, which a job waits on for the end of its
+  // motion, and a wait for a wake or the end of a time (dwells, input polls,
+  // devices without events).
+  MvxFn_EnableMotionEvent* EnableMotionEvent;
+  MvxFn_CheckMotionEvent* CheckMotionEvent;
+  MvxFn_CancelCheckEvent* CancelCheckEvent;
+  bool (*WaitWake)(GMWake& wake, std::uint32_t ms);
 };
 
 // The front's exports, a real sleep and the platform's tick count.

@@ -18,6 +18,16 @@ bool IsBlendable(GMCode c) {
   }
 }
 
+// Codes whose block starts no motion and waits for nothing.
+bool MovesNothing(GMCode c) {
+  return c == kGMNoCode || c == code::G80 || c == code::G74 || c == code::G76 || (c >= code::G81 && c <= code::G89) ||
+         c == code::kMacroCall;
+}
+
+// The axis words of the device's motion events (the first eight axes),
+// their motion-done and error-stop bits.
+constexpr std::uint32_t kEventAxes = 8, kEventMotionDone = 0x01, kEventErrorStop = 0x08;
+
 bool IsGroupKind(std::int32_t k) { return k == GMKIND_GROUP_DIRECT || k == GMKIND_GROUP_PATH; }
 bool IsRobotKind(std::int32_t k) { return k == GMKIND_ROBOT_DIRECT || k == GMKIND_ROBOT_PATH; }
 bool IsAxesKind(std::int32_t k) { return k == GMKIND_AXES || k == GMKIND_SINGLE_AXIS; }
@@ -51,7 +61,7 @@ void CGMSystem::RunJob() {
       case GMS_READY: m_reportedState = GMS_READY; break;
       case GMS_RUNNING:
         m_reportedState = GMS_RUNNING;
-        RunStep();
+        RunSteps();
         break;
       case GMS_PAUSED: m_reportedState = GMS_PAUSED; break;
       case GMS_ERROR: m_reportedState = GMS_ERROR; break;
@@ -67,8 +77,13 @@ void CGMSystem::RunJob() {
     if (m_state == GMS_RUNNING) {
       (void)UpdateRunStatus();
       (void)ReadMotionStates();
+    } else if (m_state == GMS_PAUSED && m_reportedState == GMS_RUNNING && m_direct) {
+      // A block of the direct road run whole in this turn paused after it
+      // (single step, break point, M0): the rows report it.
+      (void)UpdateRunStatus();
     } else {
-      m_api.SleepMs(1);
+      // Not running: a command is what changes anything, and it ends the wait.
+      (void)m_api.WaitWake(m_wake, 1);
     }
     GMCommand c;
     if (TakeCommand(&c) == 0) {
@@ -90,8 +105,18 @@ void CGMSystem::RunJob() {
   m_threadCv.notify_all();
 }
 
-MvxErrorCode CGMSystem::RaiseError(MvxErrorCode code) {
+MvxErrorCode CGMSystem::RaiseError(MvxErrorCode code) { return RaiseErrorAt(code, false, 0); }
+
+MvxErrorCode CGMSystem::RaiseBlockError(MvxErrorCode code) { return RaiseErrorAt(code, true, m_row); }
+
+MvxErrorCode CGMSystem::RaiseBlockError(MvxErrorCode code, std::int32_t row) { return RaiseErrorAt(code, true, row); }
+
+// The run status is refreshed first: while a blended path runs, the error
+// row is the row of its newest entry. A block's own error names its row
+// instead, set before the state so that whoever sees the error reads it.
+MvxErrorCode CGMSystem::RaiseErrorAt(MvxErrorCode code, bool blockRow, std::int32_t row) {
   (void)UpdateRunStatus();
+  if (blockRow) m_errorRow = row;
   m_error = code;
   FillDriverError();
   (void)StopAllMotion();
@@ -115,6 +140,22 @@ void CGMSystem::FillDriverError() {
   if (e != 0) m_driverError = e;
 }
 
+// A step whose next step follows at once (m_goOn) runs it in the same turn:
+// a block of the direct road goes from step to step until it waits or
+// ends. The status is refreshed and the mailbox looked at between turns,
+// so at least once for every block.
+void CGMSystem::RunSteps() {
+  // Only a block that was already waiting when the turn began goes on into
+  // the next one: a block run whole in one turn leaves the mailbox its look
+  // before the next block starts.
+  m_mayGoIntoNextBlock = m_runStep == GMSTEP_WAIT;
+  do {
+    m_goOn = false;
+    RunStep();
+  } while (m_goOn && m_state.load() == GMS_RUNNING);
+  m_goOn = false;
+}
+
 void CGMSystem::RunStep() {
   try {
     switch (m_runStep) {
@@ -124,6 +165,10 @@ void CGMSystem::RunStep() {
           RaiseError(rc);
           return;
         }
+        // The connection's event masks may have been changed since the last
+        // run: they are armed again at the first wait.
+        m_events = GMEvents::kUnarmed;
+        m_hasNextLeg = false;
         m_runStep = GMSTEP_FETCH;
         break;
       }
@@ -133,13 +178,16 @@ void CGMSystem::RunStep() {
       case GMSTEP_EXECUTE: StepExecute(); break;
       case GMSTEP_WAIT: StepWait(); break;
       case GMSTEP_FINISH: {
-        MvxErrorCode rc = ReadPositions();
+        // On the direct road the positions were read back at the end of the
+        // block's wait (a block that moved nothing has none to read).
+        MvxErrorCode rc = m_direct ? MVX_SUCCESS : ReadPositions();
         if (rc == MVX_SUCCESS) rc = RunFinalCustomM(m_block);
         if (rc != MVX_SUCCESS) {
-          RaiseError(rc);
+          RaiseBlockError(rc);
           return;
         }
         m_runStep = GMSTEP_NEXT;
+        m_goOn = m_direct;
         break;
       }
       case GMSTEP_NEXT: StepNext(); break;
@@ -154,9 +202,11 @@ void CGMSystem::RunStep() {
 // Parses `line` into m_block and, for a block with a cutter-compensation
 // word, `next` (the following line, if any) into the look-ahead block. A
 // G41, G42 or G42.1 on a job's last line has nothing to start towards.
+// *ahead tells whether a failure is the look-ahead line's.
 static MvxErrorCode ParseWithLookAhead(CGMSystem& s, const std::string& line, const std::string* next,
-                                       bool needNext, MvxErrorCode overloaded) {
+                                       bool needNext, MvxErrorCode overloaded, bool* ahead) {
   MvxErrorCode rc;
+  *ahead = false;
   s.m_nextBlockParsed = false;
   try {
     rc = s.m_block.Parse(line);
@@ -173,7 +223,20 @@ static MvxErrorCode ParseWithLookAhead(CGMSystem& s, const std::string& line, co
     rc = MVX_ERR_GM_CODE_OVERLOADED;
   }
   s.m_nextBlockParsed = rc == MVX_SUCCESS;
+  *ahead = rc != MVX_SUCCESS;
   return rc;
+}
+
+// After a block has parsed and passed its checks: a block that will take
+// the direct road (outside a blended section) goes on to its modal step at
+// once, one skipped by option skip to the next step. A block that may
+// blend takes the blended road a step a turn, as its feed always did.
+static void AfterFetch(CGMSystem& s) {
+  const bool skipped = s.m_block.m_blockSkip && (s.m_options.load() & 2u);
+  s.m_direct = !(s.m_blending == 1 && s.m_runMode == GMRUN_CONTINUOUS);
+  s.m_movesNothing = skipped || MovesNothing(s.SelectExecCode(s.m_block));
+  s.m_runStep = skipped ? GMSTEP_NEXT : GMSTEP_MODAL;
+  s.m_goOn = s.m_direct || skipped;
 }
 
 // A running macro's next line; past its last, the macro ends.
@@ -190,13 +253,16 @@ void CGMSystem::StepFetchMacro() {
     return;
   }
   const std::string* next = row + 1 < count ? &m_macroLines[row + 1] : nullptr;
-  MvxErrorCode rc = ParseWithLookAhead(*this, m_macroLines[row], next, false, MVX_ERR_GM_MACRO_OVERLOADED);
+  bool ahead = false;
+  MvxErrorCode rc =
+      ParseWithLookAhead(*this, m_macroLines[row], next, false, MVX_ERR_GM_MACRO_OVERLOADED, &ahead);
   if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
   if (rc != MVX_SUCCESS) {
-    RaiseError(rc);
+    // The macro's lines have no rows of the job: the call's row stands.
+    RaiseBlockError(rc);
     return;
   }
-  m_runStep = (m_block.m_blockSkip && (m_options.load() & 2u)) ? GMSTEP_NEXT : GMSTEP_MODAL;
+  AfterFetch(*this);
 }
 
 void CGMSystem::StepFetch() {
@@ -214,14 +280,16 @@ void CGMSystem::StepFetch() {
   }
   const std::uint32_t nextRow = static_cast<std::uint32_t>(m_nextRow);
   const std::string* next = nextRow < count ? &m_job.lines[nextRow] : nullptr;
+  bool ahead = false;
   MvxErrorCode rc = ParseWithLookAhead(*this, m_job.lines[static_cast<std::uint32_t>(m_row)], next, true,
-                                       MVX_ERR_GM_CODE_OVERLOADED);
+                                       MVX_ERR_GM_CODE_OVERLOADED, &ahead);
   if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
   if (rc != MVX_SUCCESS) {
-    RaiseError(rc);
+    // A line that the look-ahead could not read is the row in error.
+    RaiseBlockError(rc, ahead ? m_nextRow : m_row);
     return;
   }
-  m_runStep = (m_block.m_blockSkip && (m_options.load() & 2u)) ? GMSTEP_NEXT : GMSTEP_MODAL;
+  AfterFetch(*this);
 }
 
 void CGMSystem::StepModal() {
@@ -233,7 +301,7 @@ void CGMSystem::StepModal() {
   if (rc == MVX_SUCCESS) rc = RunDoList(m_block);
   if (rc == MVX_SUCCESS) rc = ApplyWorkOffsetWords(m_block);
   if (rc != MVX_SUCCESS) {
-    RaiseError(rc);
+    RaiseBlockError(rc);
     return;
   }
   m_execCode = SelectExecCode(m_block);
@@ -243,12 +311,17 @@ void CGMSystem::StepModal() {
     m_modalMotion = m_execCode;
     m_lastMotionWord = m_execCode;
   }
-  m_runStep = (m_blending == 1 && IsBlendable(m_execCode) && m_runMode == GMRUN_CONTINUOUS) ? GMSTEP_EXECUTE
-                                                                                           : GMSTEP_WAIT_PREVIOUS;
+  const bool blended = m_blending == 1 && IsBlendable(m_execCode) && m_runMode == GMRUN_CONTINUOUS;
+  m_runStep = blended ? GMSTEP_EXECUTE : GMSTEP_WAIT_PREVIOUS;
+  // The block's own modal words may just have opened or closed a section.
+  m_direct = !blended || m_macroMode != 0;
+  m_movesNothing = MovesNothing(m_execCode);
+  m_goOn = m_direct;
 }
 
 void CGMSystem::StepWaitPrevious() {
   const std::uint32_t mask = BlockAxisMask(m_block, m_execCode);
+  // A look, not a wait: what the block needs must be idle now.
   MvxErrorCode rc = WaitDone(GMWAIT_MOTION, mask, 0);
   if (rc == GM_PENDING) {
     if (m_group && IsGroupKind(m_motionKind)) {
@@ -277,12 +350,10 @@ void CGMSystem::StepWaitPrevious() {
   }
   m_waitFlags = 0;
   m_sectionAxes = 0;
-  rc = ReadPositions();
-  if (rc != MVX_SUCCESS) {
-    RaiseError(rc);
-    return;
-  }
+  // Nothing reads the machine positions before the block's wait has read
+  // them again: the block goes on.
   m_runStep = GMSTEP_EXECUTE;
+  m_goOn = m_direct;
 }
 
 MvxErrorCode CGMSystem::CallPreMotion() {
@@ -299,25 +370,27 @@ MvxErrorCode CGMSystem::CallPreMotion() {
 void CGMSystem::StepExecute() {
   m_movedAxes = 0;
   m_waitFlags = 0;
+  m_hasNextLeg = false;
   MvxErrorCode rc = CallPreMotion();
   if (rc != MVX_SUCCESS) {
-    RaiseError(rc);
+    RaiseBlockError(rc);
     return;
   }
   if (m_blending == 1 && IsBlendable(m_execCode) && m_runMode == GMRUN_CONTINUOUS && m_macroMode == 0) {
-    bool repeat = false;
-    rc = RunFeed(&repeat);
+    bool repeat = false, pathError = false;
+    rc = RunFeed(&repeat, &pathError);
     if (rc != MVX_SUCCESS) {
-      RaiseError(rc);
+      if (pathError) {
+        RaiseError(rc);
+      } else {
+        RaiseBlockError(rc);
+      }
       return;
     }
     if (repeat) return;
     rc = AddBlendedEntry();
     if (rc != MVX_SUCCESS) {
-      RaiseError(rc);
-      // An arc whose end is off its circle is itself the row in error, not
-      // the newest entry before it.
-      if (rc == MVX_ERR_INVALID_RADIUS_IN_GROUP) m_errorRow = m_row;
+      RaiseBlockError(rc);
       return;
     }
     if (m_sectionLastRow == m_row) {
@@ -332,19 +405,31 @@ void CGMSystem::StepExecute() {
   }
   rc = ExecuteDirect();
   if (rc != MVX_SUCCESS) {
-    RaiseError(rc);
+    RaiseBlockError(rc);
+    return;
+  }
+  // A block that moves nothing goes on at once: its wait would find
+  // nothing to wait for and no position changed.
+  if (m_movesNothing && m_waitFlags == 0 && NothingToWaitFor(m_movedAxes)) {
+    if (m_motionKind != GMKIND_SIM_ARMED) m_motionKind = GMKIND_IDLE;
+    m_runStep = GMSTEP_FINISH;
+    m_goOn = true;
     return;
   }
   m_waitFlags |= GMWAIT_MOTION;
   m_runStep = GMSTEP_WAIT;
+  m_goOn = true;  // a first look, then a wait for what is not met
 }
 
 // The blended path feed: starts a section on an idle group, starts the
 // buffer at 200 waiting entries or when it is full. *repeat asks for the
 // whole step again in the next turn. It never pauses: while there is room
-// in the buffer the block goes in at once.
-MvxErrorCode CGMSystem::RunFeed(bool* repeat) {
+// in the buffer the block goes in at once. *pathError tells a failure that
+// the path reported (the group or robot stopped in error) from one of the
+// feed's own calls.
+MvxErrorCode CGMSystem::RunFeed(bool* repeat, bool* pathError) {
   *repeat = false;
+  *pathError = false;
   std::uint32_t k = 0, waiting = 0, free = 0;
   MvxHandle pathOwner = m_robotMode ? m_robot : m_group;
   auto readState = [&](std::uint16_t* st) {
@@ -371,6 +456,7 @@ MvxErrorCode CGMSystem::RunFeed(bool* repeat) {
       sr = readState(&st);
     }
     if (sr == MVX_SUCCESS && st == 3) {
+      *pathError = true;
       const MvxErrorCode last = m_api.GetLastError(pathOwner);
       return last ? last : (m_robotMode ? MVX_ERR_INVALID_ROBOT_STATES : MVX_ERR_INVALID_GROUP_STATES);
     }
@@ -398,15 +484,29 @@ MvxErrorCode CGMSystem::RunFeed(bool* repeat) {
 }
 
 void CGMSystem::StepWait() {
+  const std::uint32_t sliceEnd = m_api.TickMs() + kGMWaitSliceMs;
   MvxErrorCode rc = WaitDone(m_waitFlags, m_movedAxes, m_dwellEnd);
-  if (rc == GM_PENDING) return;
+  while (rc == GM_PENDING) {
+    if (!AwaitPending(sliceEnd)) return;  // the next turn looks again
+    rc = WaitDone(m_waitFlags, m_movedAxes, m_dwellEnd);
+  }
   if (rc != MVX_SUCCESS) {
     RaiseError(rc);
     return;
   }
+  if (m_hasNextLeg) {
+    // A one-axis reference return has reached its first point.
+    m_hasNextLeg = false;
+    rc = MoveGroupLine(m_nextLegAxes, m_nextLeg);
+    if (rc != MVX_SUCCESS) {
+      RaiseBlockError(rc);
+      return;
+    }
+    m_goOn = true;  // and waits for that one
+    return;
+  }
   m_waitFlags = 0;
-  m_api.SleepMs(10);
-  rc = ReadPositions();
+  rc = ReadPositions(m_execCode != kGMNoCode ? AxesTakenBack() : 0);
   if (rc != MVX_SUCCESS) {
     RaiseError(rc);
     return;
@@ -414,6 +514,7 @@ void CGMSystem::StepWait() {
   if (m_motionKind != GMKIND_SIM_ARMED) m_motionKind = GMKIND_IDLE;
   if (m_execCode != kGMNoCode) TakeProgramPositionsFromMachine();
   m_runStep = GMSTEP_FINISH;
+  m_goOn = m_direct;
 }
 
 // One turn of the path drain: the buffer runs up to the current row. It
@@ -426,7 +527,8 @@ bool CGMSystem::DrainTurn() {
     RaiseError(rc);
     return false;
   }
-  m_api.SleepMs(10);
+  // The entry being run has no event of its own; the path's end has.
+  (void)AwaitMotionEvent(kGMWaitSliceMs);
   std::uint32_t n = 0, waiting = 0, free = 0;
   const MvxErrorCode ps = ReadPathStatus(&n, &waiting, &free);
   std::int32_t row = 0;
@@ -440,10 +542,19 @@ bool CGMSystem::DrainTurn() {
 }
 
 void CGMSystem::StepNext() {
+  // A block of the direct road whose wait ended in this turn goes on into
+  // the next one; the mailbox is looked at when that one waits.
+  auto intoNextBlock = [this] {
+    if (m_direct && m_mayGoIntoNextBlock) {
+      m_goOn = true;
+      m_mayGoIntoNextBlock = false;
+    }
+  };
   // Break points, single step and requests wait until a macro has ended.
   if (m_macroMode) {
     if (static_cast<std::size_t>(m_macroRow) < m_macroLines.size()) {
       m_runStep = GMSTEP_FETCH;
+      intoNextBlock();
       return;
     }
     m_macroLines.clear();
@@ -479,18 +590,22 @@ void CGMSystem::StepNext() {
   } else {
     m_pendingRequest = GM_REQ_NONE;
   }
+  if (m_runStep == GMSTEP_FETCH) intoNextBlock();
 }
 
 void CGMSystem::StepWaitStop() {
+  const std::uint32_t sliceEnd = m_api.TickMs() + kGMWaitSliceMs;
   MvxErrorCode rc = WaitDone(GMWAIT_MOTION, m_movedAxes, 0);
-  if (rc == GM_PENDING) return;
+  while (rc == GM_PENDING) {
+    if (!AwaitPending(sliceEnd)) return;
+    rc = WaitDone(GMWAIT_MOTION, m_movedAxes, 0);
+  }
   if (rc != MVX_SUCCESS) {
     RaiseError(rc);
     return;
   }
   m_waitFlags = 0;
   if (m_pendingRequest == GM_REQ_PAUSE) {
-    m_api.SleepMs(10);
     rc = ReadPositions();
     if (rc != MVX_SUCCESS) {
       RaiseError(rc);
@@ -617,6 +732,7 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
       SetState(GMS_RUNNING);
       m_pendingRequest = GM_REQ_END;
       m_tangentActive = 0;
+      m_hasNextLeg = false;
       return;
     }
     case GMCMD_STEP:
@@ -670,6 +786,7 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
       SetState(GMS_RUNNING);
       m_runStep = GMSTEP_WAIT_STOP;
       m_tangentActive = 0;
+      m_hasNextLeg = false;
       return;
     }
     case GMCMD_CHANGE_VEL: {
@@ -774,10 +891,10 @@ MvxErrorCode CGMSystem::ChangeAxesVelocity(double velocity) {
   return MVX_SUCCESS;
 }
 
-MvxErrorCode CGMSystem::ReadPositions() {
+MvxErrorCode CGMSystem::ReadPositions(std::uint32_t axes) {
   if (!m_robotMode) {
     for (std::uint32_t i = 0; i < m_axisCount; ++i) {
-      if (!InUse(i)) continue;
+      if (!InUse(i) || (i < 32 && !(axes & (1u << i)))) continue;
       const MvxErrorCode rc = m_api.AxGetCmdPosition(m_axes[i], &m_machinePos[i]);
       if (rc != MVX_SUCCESS) return rc;
     }
@@ -819,30 +936,107 @@ MvxErrorCode CGMSystem::ReadMotionStates() {
 }
 
 // A block's wait: its inputs, its motion, then its dwell; the first part
-// not met answers GM_PENDING. A state that cannot be read is answered, not
-// waited on for ever. Time-outs and dwells count on the system's clock,
-// as 32-bit differences, so a wrap of the tick count in between is harmless.
+// not met answers GM_PENDING (and is kept in m_pendingWait for the wait
+// that follows). It looks, it does not wait. A state that cannot be read
+// is answered, not waited on for ever. Time-outs and dwells count on the
+// system's clock, as 32-bit differences, so a wrap of the tick count in
+// between is harmless.
 MvxErrorCode CGMSystem::WaitDone(std::uint32_t flags, std::uint32_t axisMask, std::uint32_t tick) {
   if (flags & GMWAIT_DI) {
     const MvxErrorCode rc = PollInputs(tick);
-    // A wait on inputs polls once a millisecond rather than spinning.
-    if (rc == GM_PENDING) m_api.SleepMs(1);
+    if (rc == GM_PENDING) m_pendingWait = GMWAIT_DI;
     if (rc != MVX_SUCCESS) return rc;
   }
   MvxErrorCode last = MVX_SUCCESS;
   if (flags & GMWAIT_MOTION) {
     last = WaitMotion(axisMask);
+    if (last == GM_PENDING) m_pendingWait = GMWAIT_MOTION;
     if (last != MVX_SUCCESS) return last;
   }
   // The dwell's end still lies ahead while the difference reads as a
   // "negative" one.
-  if ((flags & GMWAIT_DWELL) && m_api.TickMs() - tick > 0xFFFFFFu) return GM_PENDING;
+  if ((flags & GMWAIT_DWELL) && m_api.TickMs() - tick > 0xFFFFFFu) {
+    m_pendingWait = GMWAIT_DWELL;
+    return GM_PENDING;
+  }
   return last;
+}
+
+bool CGMSystem::AwaitPending(std::uint32_t sliceEnd) {
+  const std::uint32_t now = m_api.TickMs();
+  const std::uint32_t left = static_cast<std::int32_t>(sliceEnd - now) > 0 ? sliceEnd - now : 0;
+  if (left == 0) return false;
+  switch (m_pendingWait) {
+    case GMWAIT_DI:
+      // Inputs have no events: they are read once a millisecond.
+      return !m_api.WaitWake(m_wake, 1);
+    case GMWAIT_DWELL: {
+      const std::uint32_t toEnd = m_dwellEnd - now;
+      return !m_api.WaitWake(m_wake, toEnd < left ? toEnd : left) && toEnd <= left;
+    }
+    case GMWAIT_MOTION: return AwaitMotionEvent(left);
+    default: return false;
+  }
+}
+
+bool CGMSystem::ArmMotionEvents() {
+  if (m_events == GMEvents::kNone || !m_api.EnableMotionEvent || !m_api.CheckMotionEvent) return false;
+  // A release since the arming has cleared the masks.
+  const std::uint32_t cancels = GMEventCancelCount();
+  if (m_events == GMEvents::kArmed && cancels == m_eventsCancelCount) return true;
+  // Motion done and error stop of every axis the event words hold, motion
+  // done of every group (the group's index on the card is not known here).
+  const std::uint32_t n = m_axisCount < kEventAxes ? m_axisCount : kEventAxes;
+  std::uint32_t axes[kEventAxes] = {};
+  for (std::uint32_t i = 0; i < n; ++i) axes[i] = InUse(i) ? (kEventMotionDone | kEventErrorStop) : 0;
+  const std::uint32_t groups[1] = {0xFu};
+  if (m_api.EnableMotionEvent(m_device, axes, groups, n, 1) != MVX_SUCCESS) {
+    m_events = GMEvents::kNone;
+    return false;
+  }
+  m_events = GMEvents::kArmed;
+  m_eventsCancelCount = cancels;
+  return true;
+}
+
+bool CGMSystem::AwaitMotionEvent(std::uint32_t ms) {
+  if (!ArmMotionEvents()) {
+    (void)m_api.WaitWake(m_wake, ms);
+    return false;
+  }
+  // A command posted from here on releases the check (see PostCommand).
+  m_inEventCheck.store(true, std::memory_order_seq_cst);
+  if ((m_mailbox.posted.load(std::memory_order_seq_cst) & 1u) != (m_mailbox.taken.load() & 1u)) {
+    m_inEventCheck.store(false);
+    return false;
+  }
+  std::uint32_t axes[kEventAxes] = {}, groups[1] = {};
+  const std::uint32_t n = m_axisCount < kEventAxes ? m_axisCount : kEventAxes;
+  const MvxErrorCode rc = m_api.CheckMotionEvent(m_device, axes, groups, n, 1, ms);
+  m_inEventCheck.store(false);
+  if (rc != MVX_SUCCESS) {
+    // A check that fails is no wait: the time passes here instead.
+    m_events = GMEvents::kNone;
+    (void)m_api.WaitWake(m_wake, ms);
+    return false;
+  }
+  bool any = groups[0] != 0;
+  for (std::uint32_t i = 0; i < n; ++i) any = any || axes[i] != 0;
+  return any;
+}
+
+// What WaitMotion reads: the masked axes and tangent followers, then the
+// group (or robot) when the block moved it.
+bool CGMSystem::NothingToWaitFor(std::uint32_t axisMask) const {
+  for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
+    if (((axisMask & (1u << i)) || m_axisCoupling[i] == 6) && InUse(i)) return false;
+  }
+  if (m_group && IsGroupKind(m_motionKind)) return false;
+  return !(m_robot && IsRobotKind(m_motionKind));
 }
 
 MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
   MvxErrorCode last = MVX_SUCCESS;
-  m_api.SleepMs(10);
   std::uint32_t left = 0;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
     const bool moved = (axisMask & (1u << i)) != 0;
@@ -877,7 +1071,6 @@ MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
       return last != MVX_SUCCESS ? last : GM_PENDING;
     }
   } else if (m_robot && IsRobotKind(m_motionKind)) {
-    m_api.SleepMs(10);
     for (std::uint32_t i = 0; i < m_axisCount; ++i) {
       if (!InUse(i)) continue;
       std::uint16_t st = 0;

@@ -17,7 +17,11 @@ std::set<const void*> g_systems;
 
 constexpr std::uint32_t kRobotFeatureBits = 0x2000000u | 0x4000000u;
 
+std::atomic<std::uint32_t> g_eventCancels{0};
+
 }  // namespace
+
+std::uint32_t GMEventCancelCount() { return g_eventCancels.load(); }
 
 bool GMHandleCheck(const void* handle) {
   if (!handle) return false;
@@ -295,11 +299,22 @@ MvxErrorCode CGMSystem::ResetModalState() {
 }
 
 int CGMSystem::PostCommand(const GMCommand& c) {
-  std::lock_guard<std::mutex> lock(m_postLock);
-  const std::uint32_t posted = m_mailbox.posted.load(std::memory_order_relaxed);
-  if ((posted & 1u) != (m_mailbox.taken.load(std::memory_order_acquire) & 1u)) return -1;
-  m_mailbox.slot = c;
-  m_mailbox.posted.store(posted ^ 1u, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(m_postLock);
+    const std::uint32_t posted = m_mailbox.posted.load(std::memory_order_relaxed);
+    if ((posted & 1u) != (m_mailbox.taken.load(std::memory_order_acquire) & 1u)) return -1;
+    m_mailbox.slot = c;
+    m_mailbox.posted.store(posted ^ 1u, std::memory_order_seq_cst);
+  }
+  // The job thread takes the command at the end of its turn: a wait of
+  // its turn ends at once. Either the thread sees the command before it
+  // checks the card's events, or this sees it checking (both flags are
+  // sequentially consistent) and releases the check.
+  m_wake.Set();
+  if (m_inEventCheck.load(std::memory_order_seq_cst) && m_api.CancelCheckEvent) {
+    (void)m_api.CancelCheckEvent(m_device);
+    g_eventCancels.fetch_add(1);
+  }
   return 0;
 }
 

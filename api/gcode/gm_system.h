@@ -25,6 +25,9 @@ inline constexpr std::uint32_t GM_HANDLE_TAG = 0x5555;
 inline constexpr std::uint32_t kGMPointCount = 10000;
 // A wait that is not met yet.
 inline constexpr MvxErrorCode GM_PENDING = 0x10000000u;
+// The longest a step waits within one loop turn: the run status and the
+// mailbox are looked at again at least this often (milliseconds).
+inline constexpr std::uint32_t kGMWaitSliceMs = 10;
 
 // GMSystemState
 enum : std::int32_t { GMS_EXIT = 0, GMS_READY = 2, GMS_RUNNING = 3, GMS_PAUSED = 5, GMS_ERROR = 6 };
@@ -170,11 +173,35 @@ class CGMSystem : public GMPointSource {
 
   // ---- the run (job thread only) ----
   MvxErrorCode RaiseError(MvxErrorCode code);
+  // An error of the block being run, found in its text, its words or its
+  // own calls: the error row is `row` (the block's row by default), also
+  // while a blended path still runs the entries of the rows before it.
+  MvxErrorCode RaiseBlockError(MvxErrorCode code);
+  MvxErrorCode RaiseBlockError(MvxErrorCode code, std::int32_t row);
   MvxErrorCode UpdateRunStatus();
-  MvxErrorCode ReadPositions();
+  // The command positions of the axes of `axes` (every axis by default)
+  // into m_machinePos; then, with a group, its path status.
+  MvxErrorCode ReadPositions(std::uint32_t axes = 0xFFFFFFFFu);
+  // The axes whose program positions a direct block takes back from the
+  // machine positions after its wait.
+  std::uint32_t AxesTakenBack() const;
   MvxErrorCode ReadMotionStates();
   MvxErrorCode WaitDone(std::uint32_t flags, std::uint32_t axisMask, std::uint32_t tick);
   MvxErrorCode WaitMotion(std::uint32_t axisMask);
+  // True when WaitMotion(axisMask) would find nothing to wait for.
+  bool NothingToWaitFor(std::uint32_t axisMask) const;
+  // Waits for what the last WaitDone found unmet, at most until the tick
+  // `sliceEnd`: true when it is worth looking again at once (the card
+  // reported motion, an input poll or the dwell's end is due), false when a
+  // command came or the time is up.
+  bool AwaitPending(std::uint32_t sliceEnd);
+  // Waits up to `ms` for a motion event of the device (or, where it has
+  // none, for the time to pass): true when the card reported one.
+  bool AwaitMotionEvent(std::uint32_t ms);
+  // The card's motion-done and error-stop events of the system's axes and
+  // every group, armed for this process's connection; false where the
+  // device has no events.
+  bool ArmMotionEvents();
   MvxErrorCode PauseGroup();
   MvxErrorCode PauseRobot();
   MvxErrorCode StopMovingAxes();
@@ -244,6 +271,9 @@ class CGMSystem : public GMPointSource {
   double BlockPathLength(const CGMCodeBlock& b) const;
   MvxErrorCode ExecuteDirect();
   MvxErrorCode ExecuteReferenceReturn(bool g28);
+  // G28 or G29 of one axis (not in robot mode): axis moves through the
+  // block's points, the first now and the next when it has ended.
+  MvxErrorCode ReferenceReturnOneAxis(bool g28, std::uint32_t axis);
   MvxErrorCode CallMacro(const CGMCodeBlock& b);
   MvxErrorCode TangentFollow(const CGMCodeBlock& b);
   MvxErrorCode GearFollow(const CGMCodeBlock& b);
@@ -310,6 +340,33 @@ class CGMSystem : public GMPointSource {
   std::atomic<std::uint32_t> m_error{0};
   std::atomic<std::uint32_t> m_driverError{0};
   std::atomic<std::int32_t> m_reportedState{GMS_EXIT};
+  // Wakes the job thread's timed waits when a command is posted.
+  GMWake m_wake;
+  // The device's motion events as this system uses them: not yet armed in
+  // this run, armed (at the process-wide count of cancels the G-code
+  // systems made), or not offered by the device.
+  enum class GMEvents { kUnarmed, kArmed, kNone };
+  GMEvents m_events = GMEvents::kUnarmed;
+  std::uint32_t m_eventsCancelCount = 0;
+  // Set while the job thread is in (or about to enter) a check of the
+  // device's motion events, so that a poster releases it.
+  std::atomic<bool> m_inEventCheck{false};
+  // The part of the block's wait that WaitDone last found unmet.
+  std::uint32_t m_pendingWait = 0;
+  // Set at the block's fetch and modal steps: the block takes the direct
+  // road (not an entry of a blended section), and it moves nothing.
+  bool m_direct = false;
+  bool m_movesNothing = false;
+  // Set by a step whose next step follows at once, in the same loop turn: a
+  // block on the direct road goes from step to step until it waits; one
+  // whose wait ended in this turn goes on into the next block.
+  bool m_goOn = false;
+  bool m_mayGoIntoNextBlock = false;
+  // The second point of a one-axis G28 or G29, moved to once the first is
+  // reached.
+  bool m_hasNextLeg = false;
+  std::uint32_t m_nextLegAxes = 0;
+  std::vector<double> m_nextLeg;
   // Loop turns the job thread has finished; a command taken in a turn has
   // been handled once the count moves on.
   std::atomic<std::uint32_t> m_turns{0};
@@ -402,10 +459,13 @@ class CGMSystem : public GMPointSource {
 
  private:
   void RunJob();
+  // The run steps of one loop turn: one, or the steps that follow at once.
+  void RunSteps();
   void RunStep();
+  MvxErrorCode RaiseErrorAt(MvxErrorCode code, bool blockRow, std::int32_t row);
   void HandleCommand(const GMCommand& c);
   void SetState(std::int32_t state);
-  MvxErrorCode RunFeed(bool* repeat);
+  MvxErrorCode RunFeed(bool* repeat, bool* pathError);
   bool DrainTurn();
   void StepFetch();
   void StepModal();
@@ -447,6 +507,11 @@ class CGMSystem : public GMPointSource {
   std::atomic<bool> m_threadEnded{false};
   std::mutex m_postLock;  // one poster at a time
 };
+
+// How many times the G-code systems of this process have released a check
+// of motion events: each release also clears the connection's event masks,
+// which every system then arms again.
+std::uint32_t GMEventCancelCount();
 
 // The handle check of every export: a live system with its tag.
 bool GMHandleCheck(const void* handle);

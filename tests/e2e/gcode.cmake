@@ -17,3 +17,12 @@ mvx_test(e2e_gcode_programs_tests
   LABELS gcode
   PROPERTIES TIMEOUT 1200)
 add_dependencies(e2e_gcode_programs_tests KrvTessa KrvSimtrakSvc)
+
+# How a job waits (rows that move nothing, moves, stops), counted through the
+# interpreter's table of motion calls: the interpreter and the front are
+# linked in, the card's driver library is loaded as an application's is.
+mvx_test(e2e_gcode_waits_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_waits_test.cpp
+  DEPS mvx_api_gcode mvx_api_front mvx_platform
+  LABELS gcode)
+add_dependencies(e2e_gcode_waits_tests KrvTessa KrvSimtrakSvc)

@@ -6,12 +6,14 @@
 // the shape of the moves is the firmware's business and tested there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
@@ -179,6 +181,65 @@ TEST_F(GcodeProgramsE2E, ArcWithAnEndOffItsCircleStopsOnItsRowBeforeItMoves) {
     EXPECT_EQ(Error(), MVX_ERR_INVALID_RADIUS_IN_GROUP) << std::hex << Error();
     EXPECT_EQ(ErrorRow(), c.row);
     ExpectStandingAt(c.at);
+    ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitGm(MVX_GMS_READY));
+  }
+}
+
+// G28 and G29 with one axis word, as a mill post opens and closes its
+// programs: the axis moves alone, through the block's point (the card's
+// sampler sees Z reach it), to zero or to G29's point, and the job goes on.
+TEST_F(GcodeProgramsE2E, OneAxisReferenceReturnsMoveTheAxisAloneAndTheJobGoesOn) {
+  RunsToItsEnd("g28z.nc", "G90 G0 Z5 HF600\nG28 Z0 F1200\nG1 X1\n", {1, 0, 0, 0});
+  RunsToItsEnd("g28g91.nc", "G90 G0 Z5 HF600\nG28 G91 Z0 F1200\nG90 G1 X2\n", {2, 0, 0, 0});
+  RunsToItsEnd("g28xy.nc", "G90 G0 X3 Y3 HF600\nG28 G91 X0 Y0 F1200\n", {0, 0, 0, 0});
+  // Z from 5 through 6 to 0, then through 6 again to 3: channel 0 samples
+  // Z's output counter (1,000 pulses a unit) in every cycle from its first
+  // move on.
+  RunsToItsEnd("z5.nc", "G90 G0 Z5 HF600\n", {0, 0, 5, 0});
+  ASSERT_EQ(Mvx_DevMDaqConfig(dev_, 0, 1, 2, 5, 0, 2000), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_DevMDaqStart(dev_), MVX_SUCCESS);
+  RunsToItsEnd("g28g29z.nc", "G90 G28 Z6 F1200 AC3600000 DC3600000\nG29 Z3\n", {0, 0, 3, 0});
+  ASSERT_EQ(Mvx_DevMDaqStop(dev_), MVX_SUCCESS);
+  std::uint16_t count = 0;
+  std::uint8_t st = 0xFF;
+  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevMDaqGetStatus(dev_, 0, &count, &st) == MVX_SUCCESS && st == 0; },
+                               10000));
+  ASSERT_GT(count, 0);
+  std::vector<std::uint32_t> z(count);
+  ASSERT_EQ(Mvx_DevMDaqGetData(dev_, 0, 0, count, z.data()), MVX_SUCCESS);
+  int peaks = 0, lowest = 0x7FFFFFFF;
+  bool atPeak = false;
+  for (std::uint32_t v : z) {
+    const int p = static_cast<std::int32_t>(v);
+    if (p >= 6000 && !atPeak) ++peaks;
+    atPeak = p >= 6000;
+    lowest = std::min(lowest, p);
+  }
+  EXPECT_EQ(peaks, 2) << "samples " << count << " last " << static_cast<std::int32_t>(z.back());
+  EXPECT_EQ(lowest, 0);
+}
+
+// A block that fails names its own row: in a blended section (the entries
+// of the rows before it are waiting in the path buffer) and when the
+// look-ahead of a compensation word cannot read the following line.
+TEST_F(GcodeProgramsE2E, ABlockErrorNamesTheRowOfTheBlockThatFailed) {
+  struct Case {
+    const char* text;
+    MvxErrorCode error;
+    std::int32_t row;
+  };
+  const Case cases[] = {
+      {"G64 F600\nG1 X1\nG1 X2\nG1X\nG62\n", MVX_ERR_GM_INVALID_CHARACTER, 3},
+      {"G90\nG17 G40\nG91.1\nG0 X1\n", MVX_ERR_GM_INVALID_G_CODE, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LoadFile("faulty.nc", c.text);
+    ASSERT_EQ(Run(), MVX_GMS_ERROR);
+    EXPECT_EQ(Error(), c.error) << std::hex << Error();
+    EXPECT_EQ(ErrorRow(), c.row);
+    ExpectStandingAt({0, 0, 0, 0});
     ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
     ASSERT_TRUE(WaitGm(MVX_GMS_READY));
   }

@@ -49,7 +49,15 @@ typedef int32_t (*GMCustomMFunction)(int32_t mNumber, int32_t tValue);
 typedef int32_t (*GMExtDoFunction)(int32_t channel, int32_t value);
 typedef int32_t (*GMExtDiFunction)(int32_t channel);
 
-/* ---- Open and close */
+/* ---- Open and close
+ * While a job waits for the end of its motion, the system's job thread waits
+ * on the device's motion events: it arms the motion-done and error-stop
+ * events of the device's axes and groups for this process (in place of the
+ * masks set with Mvx_EnableMotionEvent) and takes the events it finds, and
+ * a command posted to it releases its check with Mvx_CancelCheckEvent. An
+ * application waits on the same device's motion events in the same process
+ * only while no job runs. A device without motion events is looked at every
+ * 10 ms instead. */
 typedef MvxErrorCode MvxFn_GmOpen(MvxHandle device, MvxHandle* gm);
 typedef MvxErrorCode MvxFn_GmClose(MvxHandle gm);
 /* ---- Commands and state */

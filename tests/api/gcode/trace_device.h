@@ -621,6 +621,20 @@ inline void SleepMs(std::uint32_t ms) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+// The scripted device has no motion events: a job waits for its motion by
+// looking again after the time passed, as on a device without them.
+inline MvxErrorCode EnableMotionEvent(MvxHandle, const uint32_t*, const uint32_t*, uint32_t, uint32_t) {
+  return MVX_ERR_FUNCTION_NOT_SUPPORTED;
+}
+inline MvxErrorCode CheckMotionEvent(MvxHandle, uint32_t*, uint32_t*, uint32_t, uint32_t, uint32_t) {
+  return MVX_ERR_FUNCTION_NOT_SUPPORTED;
+}
+inline MvxErrorCode CancelCheckEvent(MvxHandle) { return MVX_ERR_FUNCTION_NOT_SUPPORTED; }
+// A wait for a command is a sleep here, on the fake clock when it runs.
+inline bool WaitWake(mvx::gcode::GMWake&, std::uint32_t ms) {
+  SleepMs(ms);
+  return false;
+}
 inline std::uint32_t TickMs() {
   if (D().fakeClock) return D().now.load();
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -644,6 +658,7 @@ inline const mvx::gcode::GMMotionApi kTraceApi = {
     fake::Resume,          fake::ChangeVel,       fake::AxDiGetBit, fake::DaqDiGetBit,     fake::DoSetBit,
     fake::DoSetBit,        fake::AxHome,          fake::AxSimStartSuspendAbs, fake::AxSimStartSuspendVel,
     fake::AxSimStart,      fake::AxSimStop,       fake::AxGearInAx, fake::AxTangentInGp,  fake::RbGetWorldPosFromJoint,
+    fake::EnableMotionEvent, fake::CheckMotionEvent, fake::CancelCheckEvent, fake::WaitWake,
 };
 
 // Waits until the command last posted to `s` has been handled and the
