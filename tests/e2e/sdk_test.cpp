@@ -1,8 +1,8 @@
 // The installed copy of the library, as applications use it: what
-// `cmake --install` laid out in the scratch prefix, and the C and C++
-// programs built outside the tree against that copy (through the CMake
-// package and through pkg-config), each run against a card whose installed
-// service runs in a fresh root.
+// `cmake --install` laid out in the scratch prefix, and the first example
+// in C and in C++, built outside the tree against that copy (through the
+// CMake package and through pkg-config), each run against a card whose
+// installed service runs in a fresh root.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,17 +125,18 @@ TEST_P(SdkApp, ListsTheDevicesAndMovesAnAxisOfARunningCard) {
   EXPECT_NE(r.out.find("device 0xa7000000 Tessa_VRN-9641 (M0)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("driver version " + VersionText() + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("service version " + VersionText() + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("axis 0 moved from 0.0 to 1000.0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("axis 0 moved to 1000.0\n"), std::string::npos) << r.out;
   EXPECT_EQ(card.Stop(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SdkApp,
-                         ::testing::Values(App{"cmake-apps", "list_and_move_c"}, App{"cmake-apps", "list_and_move_cpp"},
-                                           App{"pkg-config-apps", "list_and_move_c"},
-                                           App{"pkg-config-apps", "list_and_move_cpp"}),
+                         ::testing::Values(App{"cmake-apps", "example_01_move_axis"},
+                                           App{"cmake-apps", "example_01_move_axis_cpp"},
+                                           App{"pkg-config-apps", "example_01_move_axis"},
+                                           App{"pkg-config-apps", "example_01_move_axis_cpp"}),
                          [](const ::testing::TestParamInfo<App>& info) {
                            return std::string(info.param.build[0] == 'c' ? "CMakePackage_" : "PkgConfig_") +
-                                  (std::string(info.param.name).ends_with("_c") ? "C" : "Cpp");
+                                  (std::string(info.param.name).ends_with("_cpp") ? "Cpp" : "C");
                          });
 
 }  // namespace
