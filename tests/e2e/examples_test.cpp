@@ -32,7 +32,9 @@ class Examples : public ::testing::Test {
     ASSERT_TRUE(card_->running());
   }
   void TearDown() override {
-    if (card_) EXPECT_EQ(card_->Stop(), 0);
+    if (card_) {
+      EXPECT_EQ(card_->Stop(), 0);
+    }
   }
 
   mvxtest::TempRoot root_;
