@@ -87,6 +87,21 @@ TEST(SdkInstall, LaysOutLibrariesProgramsHeadersAndPackageFiles) {
   EXPECT_TRUE(fs::is_regular_file(zeb)) << zeb;
   EXPECT_EQ(svctest::ReadAll(zeb), svctest::ReadAll(fs::path(MVX_SDK_HEADERS) / ".." / "zeb" / "krvzebbasic.h"));
 
+  // The examples, as they are in the tree, without the main job and the
+  // tree's build file.
+  const fs::path examples = kPrefix / MVX_SDK_DOCDIR / "examples";
+  std::set<std::string> expected, installed;
+  for (const auto& e : fs::directory_iterator(MVX_SDK_EXAMPLES)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name != "CMakeLists.txt") expected.insert(name);
+  }
+  for (const auto& e : fs::directory_iterator(examples)) installed.insert(e.path().filename().string());
+  EXPECT_EQ(installed, expected);
+  EXPECT_TRUE(expected.count("01_move_axis.c")) << MVX_SDK_EXAMPLES;
+  for (const std::string& name : expected) {
+    EXPECT_EQ(svctest::ReadAll(examples / name), svctest::ReadAll(fs::path(MVX_SDK_EXAMPLES) / name)) << name;
+  }
+
   // The package files name the same version.
   const std::string pc = svctest::ReadAll(kLibDir / "pkgconfig" / "mvx.pc");
   EXPECT_NE(pc.find("\nVersion: " + kVersion + "\n"), std::string::npos) << pc;
