@@ -34,10 +34,11 @@ static const Segment kPath[] = {
 };
 
 /* Prints the running segment and the axes' positions every 100 ms while the
- * path runs; the group's code when it stops on an error. */
+ * path runs; then what WaitGroupReady answers (the group's code when an
+ * error stopped it). */
 static MvxErrorCode Follow(MvxHandle group, MvxHandle const axes[2]) {
   uint16_t state = MVX_GP_STATE_PATH;
-  for (int i = 0; i < 600 && state != MVX_GP_STATE_READY; ++i) {
+  for (int i = 0; i < 600 && state != MVX_GP_STATE_READY && state != MVX_GP_STATE_ERROR_STOP; ++i) {
     uint32_t index = 0, command = 0, waiting = 0, free_slots = 0;
     double x = 0.0, y = 0.0;
     MvxErrorCode rc = Mvx_GpGetPathStatus(group, &index, &command, &waiting, &free_slots);
@@ -45,7 +46,6 @@ static MvxErrorCode Follow(MvxHandle group, MvxHandle const axes[2]) {
     if (rc == MVX_SUCCESS) rc = Mvx_AxGetCmdPosition(axes[1], &y);
     if (rc == MVX_SUCCESS) rc = Mvx_GpGetState(group, &state);
     if (rc != MVX_SUCCESS) return rc;
-    if (state == MVX_GP_STATE_ERROR_STOP) return Mvx_GetLastError(group);
     printf("segment %u (command %u, %u waiting): axis 0 at %.1f, axis 1 at %.1f\n", (unsigned)index,
            (unsigned)command, (unsigned)waiting, x, y);
     for (int k = 0; k < 10; ++k) Pause();
