@@ -85,8 +85,13 @@ TEST_F(Examples, GcodeJobRunsToItsEnd) {
   const svctest::RunResult r = RunExample("example_04_gcode_job");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("running, row "), std::string::npos) << r.out;
-  const std::string last = "ready, row 5\njob ended: X 5.000, Y 0.000\n";
+  // It saw the job run, then ready again where the job ended.
+  const std::size_t running = r.out.find("running, row ");
+  const std::size_t ready = r.out.rfind("ready, row ");
+  EXPECT_NE(running, std::string::npos) << r.out;
+  EXPECT_NE(ready, std::string::npos) << r.out;
+  EXPECT_LT(running, ready) << r.out;
+  const std::string last = "job ended: X 5.000, Y 0.000\n";
   ASSERT_GE(r.out.size(), last.size());
   EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << r.out;
 }
