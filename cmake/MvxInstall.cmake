@@ -5,6 +5,7 @@
 #                 versioned names: libX.so -> libX.so.<major> -> libX.so.<version>
 #   <bindir>      the card service program, the programs it starts, the tools
 #   <includedir>  mvx/*.h and zeb/*.h, the public headers
+#   <docdir>/examples       the numbered examples, as a user builds them
 #   <libdir>/cmake/mvx      find_package(mvx CONFIG): the target mvx::KRVMOT
 #   <libdir>/pkgconfig      mvx.pc
 #
@@ -40,6 +41,10 @@ install(TARGETS ${MVX_INSTALL_LIBRARIES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIB
 install(TARGETS ${MVX_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/api/include/mvx ${PROJECT_SOURCE_DIR}/api/include/zeb
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+# The examples travel with the headers they are written against; the main
+# job, which uses the tree's own headers, and the tree's build file stay.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  PATTERN main_job EXCLUDE PATTERN CMakeLists.txt EXCLUDE)
 
 # The CMake package, relocatable with its prefix.
 set(mvx_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/mvx)

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "mvx/states.h"
 #include "zeb/krvzebbasic.h"
 
 namespace {
@@ -133,7 +134,7 @@ bool GroupPath() {
     std::printf("task: group state %u segment %u (command %u, %u waiting): (%.3f, %.3f)\n", state, index, command,
                 remaining, ZBAS_GetCmdPosition(0), ZBAS_GetCmdPosition(1));
     std::fflush(stdout);
-    if (state != 2 && state != 4 && state != 6) break;
+    if (state != MVX_GP_STATE_STOPPING && state != MVX_GP_STATE_MOTION && state != MVX_GP_STATE_PATH) break;
     ::usleep(100000);
   }
   const uint32_t waited = ZBAS_WAIT(0x8000, 1);

@@ -16,12 +16,12 @@ namespace {
 
 const char* StatusName(std::uint32_t s) {
   switch (s) {
-    case 0: return "stopped";
-    case 1: return "at the forward end";
-    case 2: return "at the backward end";
-    case 3: return "moving forward";
-    case 4: return "moving backward";
-    case 9: return "alarm";
+    case MVX_CYL_STATE_IDLE: return "stopped";
+    case MVX_CYL_STATE_FWD_END: return "at the forward end";
+    case MVX_CYL_STATE_BWD_END: return "at the backward end";
+    case MVX_CYL_STATE_MOVING_FWD: return "moving forward";
+    case MVX_CYL_STATE_MOVING_BWD: return "moving backward";
+    case MVX_CYL_STATE_ALARM: return "alarm";
     default: return "?";
   }
 }

@@ -18,13 +18,13 @@ namespace {
 
 const char* GroupStateName(std::uint16_t s) {
   switch (s) {
-    case 0: return "disabled";
-    case 1: return "ready";
-    case 2: return "stopping";
-    case 3: return "error stop";
-    case 4: return "moving";
-    case 6: return "on a path";
-    case 7: return "paused";
+    case MVX_GP_STATE_DISABLED: return "disabled";
+    case MVX_GP_STATE_READY: return "ready";
+    case MVX_GP_STATE_STOPPING: return "stopping";
+    case MVX_GP_STATE_ERROR_STOP: return "error stop";
+    case MVX_GP_STATE_MOTION: return "moving";
+    case MVX_GP_STATE_PATH: return "on a path";
+    case MVX_GP_STATE_PAUSED: return "paused";
     default: return "other";
   }
 }
@@ -44,10 +44,10 @@ bool Watch(MvxHandle group, MvxHandle ax0, MvxHandle ax1) {
     const MvxErrorCode rc = Mvx_GpGetState(group, &state);
     std::printf("t=%4.1fs  axis 0 %8.3f  axis 1 %8.3f  group %6.3f/s %s\n", t, p0, p1, v, GroupStateName(state));
     if (rc != MVX_SUCCESS) return false;
-    moved = moved || state != 1;
+    moved = moved || state != MVX_GP_STATE_READY;
     // A move posted a moment ago may still read ready: wait for it to start
     // (or for half a second, for a move of no length).
-    if (state == 1 && (moved || t > 0.5)) return true;
+    if (state == MVX_GP_STATE_READY && (moved || t > 0.5)) return true;
     if (t > 30.0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -70,8 +70,8 @@ bool WatchMembers(MvxHandle group, MvxHandle const* axes, int n) {
     }
     std::printf("  %s\n", GroupStateName(state));
     if (rc != MVX_SUCCESS) return false;
-    moved = moved || state != 1;
-    if (state == 1 && (moved || t > 0.5)) return true;
+    moved = moved || state != MVX_GP_STATE_READY;
+    if (state == MVX_GP_STATE_READY && (moved || t > 0.5)) return true;
     if (t > 30.0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -205,8 +205,8 @@ void GroupPath(MvxHandle dev) {
       std::printf("t=%4.1fs  segment %u (command %u, %u waiting)  axis 0 %8.1f  axis 1 %8.1f  %s\n", t, index,
                   command, remaining, p0, p1, GroupStateName(state));
       if (st != MVX_SUCCESS || t > 30.0) break;
-      moved = moved || state != 1;
-      if (state == 1 && remaining == 0 && (moved || t > 0.5)) break;
+      moved = moved || state != MVX_GP_STATE_READY;
+      if (state == MVX_GP_STATE_READY && remaining == 0 && (moved || t > 0.5)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }

@@ -131,14 +131,14 @@ bool FreeBoardId(unsigned* board, std::uint32_t type = kModelType) {
 
 const char* StateName(std::uint16_t s) {
   switch (s) {
-    case 0: return "disabled";
-    case 1: return "ready";
-    case 2: return "stopping";
-    case 3: return "error stop";
-    case 4: return "homing";
-    case 5: return "moving";
-    case 6: return "continuous";
-    case 9: return "hand wheel";
+    case MVX_AX_STATE_DISABLED: return "disabled";
+    case MVX_AX_STATE_READY: return "ready";
+    case MVX_AX_STATE_STOPPING: return "stopping";
+    case MVX_AX_STATE_ERROR_STOP: return "error stop";
+    case MVX_AX_STATE_HOMING: return "homing";
+    case MVX_AX_STATE_PTP: return "moving";
+    case MVX_AX_STATE_CONTI: return "continuous";
+    case MVX_AX_STATE_EXT_MPG: return "hand wheel";
     default: return "other";
   }
 }
@@ -209,7 +209,7 @@ void MoveAxes(MvxHandle dev) {
       Mvx_AxGetCmdVelocity(p.axis, &vel);
       Mvx_AxGetState(p.axis, &state);
       std::printf("  | %8.1f %6.0f/s %-10s", pos, vel, StateName(state));
-      all_ready = all_ready && state == 1;
+      all_ready = all_ready && state == MVX_AX_STATE_READY;
     }
     std::printf("\n");
     if (all_ready) break;
@@ -258,8 +258,8 @@ void HomeAxis(MvxHandle dev) {
     Mvx_AxGetActualPosition(axis, &actual);
     Mvx_AxGetState(axis, &state);
     std::printf("t=%4.1fs  | command %8.1f actual %8.1f %s\n", t, pos, actual, StateName(state));
-    seen_homing = seen_homing || state == 4;
-    if (switched && seen_homing && state == 1) break;
+    seen_homing = seen_homing || state == MVX_AX_STATE_HOMING;
+    if (switched && seen_homing && state == MVX_AX_STATE_READY) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   SetHomeInput(axis, false);
@@ -290,11 +290,11 @@ void HomeOnIndex(MvxHandle dev) {
     Mvx_AxGetCmdPosition(axis, &pos);
     Mvx_AxGetState(axis, &state);
     std::printf("t=%4.1fs  | command %8.1f %s\n", Seconds(start), pos, StateName(state));
-    if (state == 4) {
+    if (state == MVX_AX_STATE_HOMING) {
       seen_homing = true;
       searched_to = pos;
     }
-    if (seen_homing && state == 1) break;
+    if (seen_homing && state == MVX_AX_STATE_READY) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   double cmd = 0.0, actual = 0.0;
@@ -547,7 +547,7 @@ void CompareAndLatch(MvxHandle dev) {
     std::printf("t=%4.1fs  position %7.3f mm  compare value %7.3f mm  latched %7.3f mm (flag %u)  %s\n",
                 Seconds(start), pos, cmp, latched, flag, StateName(state));
     Mvx_AxResetLatch(ax);
-  } while (state != 1 && Seconds(start) < 20.0);
+  } while (state != MVX_AX_STATE_READY && Seconds(start) < 20.0);
   double buffer[128];
   std::uint32_t count = 128;
   rc = Mvx_AxReadLatchBuffer(ax, buffer, &count);
@@ -644,7 +644,7 @@ void JogAndSimStart(MvxHandle dev) {
     Mvx_AxGetState(ax[3], &s3);
     std::printf("t=%4.1fs  axis 2 %8.1f %-8s | axis 3 %8.1f %s\n", Seconds(start), p2, StateName(s2), p3,
                 StateName(s3));
-    if (s2 == 1 && s3 == 1) break;
+    if (s2 == MVX_AX_STATE_READY && s3 == MVX_AX_STATE_READY) break;
   }
   for (int a : {0, 2, 3}) Mvx_AxClose(&ax[a]);
 }

@@ -30,9 +30,9 @@ bool Watch(MvxHandle robot, const char* what) {
     std::printf("%-6s t=%4.1fs  X %8.3f  Y %8.3f  Z %7.3f  RZ %8.3f  state %u\n", what, t, w[0], w[1], w[2], w[3],
                 state);
     if (rc != MVX_SUCCESS) return false;
-    moved = moved || state != 1;
-    if (state == 1 && (moved || t > 0.5)) return true;
-    if (state == 3 || t > 30.0) return false;
+    moved = moved || state != MVX_GP_STATE_READY;
+    if (state == MVX_GP_STATE_READY && (moved || t > 0.5)) return true;
+    if (state == MVX_GP_STATE_ERROR_STOP || t > 30.0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
@@ -53,8 +53,8 @@ bool WatchPath(MvxHandle robot) {
     std::printf("path   t=%4.1fs  entry %u (command %2u, %u waiting)  X %8.3f  Y %8.3f  Z %7.3f  RZ %8.3f\n", t,
                 entry, command, waiting, w[0], w[1], w[2], w[3]);
     if (rc != MVX_SUCCESS) return false;
-    if (state == 1 && waiting == 0 && t > 0.1) return true;
-    if (state == 3 || t > 30.0) return false;
+    if (state == MVX_GP_STATE_READY && waiting == 0 && t > 0.1) return true;
+    if (state == MVX_GP_STATE_ERROR_STOP || t > 30.0) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

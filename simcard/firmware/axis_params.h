@@ -25,27 +25,7 @@ inline constexpr std::uint32_t kIn4Stop = 1u << 16;
 inline constexpr std::uint32_t kIn5Stop = 1u << 17;
 }  // namespace axlogic
 
-// Bits of the enable word (the read-back's bits are in register_model.h).
-namespace axenable {
-inline constexpr std::uint32_t kAlarm = enable::kAlarm;          // bit 0
-inline constexpr std::uint32_t kLimits = enable::kLimits;        // bit 1
-inline constexpr std::uint32_t k1668 = 1u << 2;
-inline constexpr std::uint32_t kLatch = enable::kLatch;          // bit 3
-inline constexpr std::uint32_t kInPosition = enable::kInPosition;  // bit 4
-inline constexpr std::uint32_t kSwPosLimit = 1u << 5;
-inline constexpr std::uint32_t kSwNegLimit = 1u << 6;
-inline constexpr std::uint32_t kCamDo = enable::kCamDo;          // bit 8
-inline constexpr std::uint32_t kBacklash = 1u << 9;
-inline constexpr std::uint32_t kBit10 = 1u << 10;
-inline constexpr std::uint32_t kCompare = enable::kCompare;      // bit 11
-inline constexpr std::uint32_t kHomeReset = 1u << 12;
-inline constexpr std::uint32_t kGeneralOutputs = 1u << 13;
-inline constexpr std::uint32_t kIn1Stop = 1u << 14;
-inline constexpr std::uint32_t kIn2Stop = 1u << 15;
-inline constexpr std::uint32_t kIn4Stop = 1u << 16;
-inline constexpr std::uint32_t kIn5Stop = 1u << 17;
-inline constexpr std::uint32_t kLatchBuffer = 1u << 18;
-}  // namespace axenable
+// The bits of the enable word are axenable (register_model.h).
 
 // Bits of the reaction word (1 decelerate, 0 stop at once).
 namespace axreact {

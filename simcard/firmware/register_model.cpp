@@ -255,8 +255,8 @@ std::uint32_t AsicRegisterMap::MotionIoWord(int axis, std::int8_t direction) con
 
 std::uint8_t AsicRegisterMap::AxisOutputByte(int axis, const AxisReadBackSettings& s) const {
   std::uint8_t b = 0;
-  if ((s.enable_word & enable::kCamDo) == 0 && SlotBit(axis, reg::kCamDoOutput, 0)) b |= 0x1;
-  if ((s.enable_word & enable::kCompare) == 0 && SlotBit(axis, reg::kCompareOutput, 0)) b |= 0x2;
+  if ((s.enable_word & axenable::kCamDo) == 0 && SlotBit(axis, reg::kCamDoOutput, 0)) b |= 0x1;
+  if ((s.enable_word & axenable::kCompare) == 0 && SlotBit(axis, reg::kCompareOutput, 0)) b |= 0x2;
   if (SlotBit(axis, reg::kReg278, 8)) b |= 0x4;
   if (s.special_output != 1 && SlotBit(axis, reg::kGeneralOutput, 0)) b |= 0x8;
   return b;
@@ -292,12 +292,12 @@ void AsicRegisterMap::ReadBackAxis(int axis, AxisStatusBlock& st, const AxisRead
   std::uint32_t io = MotionIoWord(axis, st.direction);
   if (st.direction != 1) io |= mio::kBackward;
   st.output_bits = AxisOutputByte(axis, s);
-  if ((s.enable_word & enable::kAlarm) == 0) io &= ~mio::kAlarm;
-  if ((s.enable_word & enable::kLimits) == 0) io &= ~(mio::kPosLimit | mio::kNegLimit);
-  if ((s.enable_word & enable::kInPosition) == 0) io &= ~mio::kInPosition;
-  if ((s.enable_word & enable::kLatch) == 0) io &= ~mio::kLatch;
-  if ((s.enable_word & enable::kCamDo) == 0) io &= ~mio::kCamDoOutput;
-  if ((s.enable_word & enable::kCompare) == 0) io &= ~mio::kCompareOutput;
+  if ((s.enable_word & axenable::kAlarm) == 0) io &= ~mio::kAlarm;
+  if ((s.enable_word & axenable::kLimits) == 0) io &= ~(mio::kPosLimit | mio::kNegLimit);
+  if ((s.enable_word & axenable::kInPosition) == 0) io &= ~mio::kInPosition;
+  if ((s.enable_word & axenable::kLatch) == 0) io &= ~mio::kLatch;
+  if ((s.enable_word & axenable::kCamDo) == 0) io &= ~mio::kCamDoOutput;
+  if ((s.enable_word & axenable::kCompare) == 0) io &= ~mio::kCompareOutput;
   st.motion_io = io;
 }
 

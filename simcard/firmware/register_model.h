@@ -123,15 +123,29 @@ inline constexpr std::uint32_t kCompareOutput = 1u << 18;
 inline constexpr std::uint32_t kCamDoOutput = 1u << 19;
 }  // namespace mio
 
-// Bits of an axis's enable word (parameter block) that the read-back tests.
-namespace enable {
+// Bits of an axis's enable word (AxisParamBlock::enable): which inputs,
+// outputs and functions of the axis are switched on. The read-back tests the
+// alarm, limit, latch, in-position, CAM-DO and compare bits.
+namespace axenable {
 inline constexpr std::uint32_t kAlarm = 1u << 0;
 inline constexpr std::uint32_t kLimits = 1u << 1;
+inline constexpr std::uint32_t k1668 = 1u << 2;
 inline constexpr std::uint32_t kLatch = 1u << 3;
 inline constexpr std::uint32_t kInPosition = 1u << 4;
+inline constexpr std::uint32_t kSwPosLimit = 1u << 5;
+inline constexpr std::uint32_t kSwNegLimit = 1u << 6;
 inline constexpr std::uint32_t kCamDo = 1u << 8;
+inline constexpr std::uint32_t kBacklash = 1u << 9;
+inline constexpr std::uint32_t kBit10 = 1u << 10;
 inline constexpr std::uint32_t kCompare = 1u << 11;
-}  // namespace enable
+inline constexpr std::uint32_t kHomeReset = 1u << 12;
+inline constexpr std::uint32_t kGeneralOutputs = 1u << 13;
+inline constexpr std::uint32_t kIn1Stop = 1u << 14;
+inline constexpr std::uint32_t kIn2Stop = 1u << 15;
+inline constexpr std::uint32_t kIn4Stop = 1u << 16;
+inline constexpr std::uint32_t kIn5Stop = 1u << 17;
+inline constexpr std::uint32_t kLatchBuffer = 1u << 18;
+}  // namespace axenable
 
 // What the read-back needs from an axis's parameters.
 struct AxisReadBackSettings {

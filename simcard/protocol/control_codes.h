@@ -1,8 +1,12 @@
 #pragma once
 // Control codes of the card's pipe protocol, and the table of what each one
 // carries: the request the driver library sends, the reply it expects and
-// where the reply holds its status word. The card service checks requests
-// against the same table, so the two sides cannot disagree on a size.
+// where the reply holds its status word. The driver library sends and sizes
+// its requests from this table, and the card service builds its dispatch
+// table from it at compile time (names, minimum request and reply, status
+// offset; it adds only the handlers), so the two sides cannot disagree on a
+// size. The one code the service serves with less than the announced reply,
+// IOCTL_DEV_CAM_POINT, is marked in that dispatch table.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>

@@ -1,8 +1,8 @@
 // The installed copy of the library, as applications use it: what
-// `cmake --install` laid out in the scratch prefix, and the C and C++
-// programs built outside the tree against that copy (through the CMake
-// package and through pkg-config), each run against a card whose installed
-// service runs in a fresh root.
+// `cmake --install` laid out in the scratch prefix, and the first example
+// in C and in C++, built outside the tree against that copy (through the
+// CMake package and through pkg-config), each run against a card whose
+// installed service runs in a fresh root.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -87,6 +87,21 @@ TEST(SdkInstall, LaysOutLibrariesProgramsHeadersAndPackageFiles) {
   EXPECT_TRUE(fs::is_regular_file(zeb)) << zeb;
   EXPECT_EQ(svctest::ReadAll(zeb), svctest::ReadAll(fs::path(MVX_SDK_HEADERS) / ".." / "zeb" / "krvzebbasic.h"));
 
+  // The examples, as they are in the tree, without the main job and the
+  // tree's build file.
+  const fs::path examples = kPrefix / MVX_SDK_DOCDIR / "examples";
+  std::set<std::string> expected, installed;
+  for (const auto& e : fs::directory_iterator(MVX_SDK_EXAMPLES)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name != "CMakeLists.txt") expected.insert(name);
+  }
+  for (const auto& e : fs::directory_iterator(examples)) installed.insert(e.path().filename().string());
+  EXPECT_EQ(installed, expected);
+  EXPECT_TRUE(expected.count("01_move_axis.c")) << MVX_SDK_EXAMPLES;
+  for (const std::string& name : expected) {
+    EXPECT_EQ(svctest::ReadAll(examples / name), svctest::ReadAll(fs::path(MVX_SDK_EXAMPLES) / name)) << name;
+  }
+
   // The package files name the same version.
   const std::string pc = svctest::ReadAll(kLibDir / "pkgconfig" / "mvx.pc");
   EXPECT_NE(pc.find("\nVersion: " + kVersion + "\n"), std::string::npos) << pc;
@@ -125,17 +140,18 @@ TEST_P(SdkApp, ListsTheDevicesAndMovesAnAxisOfARunningCard) {
   EXPECT_NE(r.out.find("device 0xa7000000 Tessa_VRN-9641 (M0)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("driver version " + VersionText() + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("service version " + VersionText() + "\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("axis 0 moved from 0.0 to 1000.0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("axis 0 moved to 1000.0\n"), std::string::npos) << r.out;
   EXPECT_EQ(card.Stop(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, SdkApp,
-                         ::testing::Values(App{"cmake-apps", "list_and_move_c"}, App{"cmake-apps", "list_and_move_cpp"},
-                                           App{"pkg-config-apps", "list_and_move_c"},
-                                           App{"pkg-config-apps", "list_and_move_cpp"}),
+                         ::testing::Values(App{"cmake-apps", "example_01_move_axis"},
+                                           App{"cmake-apps", "example_01_move_axis_cpp"},
+                                           App{"pkg-config-apps", "example_01_move_axis"},
+                                           App{"pkg-config-apps", "example_01_move_axis_cpp"}),
                          [](const ::testing::TestParamInfo<App>& info) {
                            return std::string(info.param.build[0] == 'c' ? "CMakePackage_" : "PkgConfig_") +
-                                  (std::string(info.param.name).ends_with("_c") ? "C" : "Cpp");
+                                  (std::string(info.param.name).ends_with("_cpp") ? "Cpp" : "C");
                          });
 
 }  // namespace

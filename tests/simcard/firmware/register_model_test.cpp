@@ -164,8 +164,8 @@ TEST(RegisterModel, SlotBitShapes) {
   EXPECT_EQ(m.CmpPulseWidthEx(4), 0x12345u);
 }
 
-constexpr std::uint32_t kAllEnables = enable::kAlarm | enable::kLimits | enable::kLatch | enable::kInPosition |
-                                      enable::kCamDo | enable::kCompare;
+constexpr std::uint32_t kAllEnables = axenable::kAlarm | axenable::kLimits | axenable::kLatch | axenable::kInPosition |
+                                      axenable::kCamDo | axenable::kCompare;
 
 TEST(RegisterModel, MotionIoWordFromTheStatusRegister) {
   struct Case {
@@ -214,12 +214,12 @@ TEST(RegisterModel, ReadBackMasksByTheEnableBits) {
   };
   const Case cases[] = {{0, 0},
                         {kAllEnables, masked_bits},
-                        {enable::kAlarm, mio::kAlarm},
-                        {enable::kLimits, mio::kPosLimit | mio::kNegLimit},
-                        {enable::kInPosition, mio::kInPosition},
-                        {enable::kLatch, mio::kLatch},
-                        {enable::kCamDo, mio::kCamDoOutput},
-                        {enable::kCompare, mio::kCompareOutput}};
+                        {axenable::kAlarm, mio::kAlarm},
+                        {axenable::kLimits, mio::kPosLimit | mio::kNegLimit},
+                        {axenable::kInPosition, mio::kInPosition},
+                        {axenable::kLatch, mio::kLatch},
+                        {axenable::kCamDo, mio::kCamDoOutput},
+                        {axenable::kCompare, mio::kCompareOutput}};
   for (const Case& c : cases) {
     AxisStatusBlock st{};
     st.direction = 1;
@@ -235,8 +235,8 @@ TEST(RegisterModel, AxisOutputByte) {
   m.SetReg278(0, true);
   m.SetGeneralOutput(0, true);
   EXPECT_EQ(m.AxisOutputByte(0, {0, 0, 0}), 0xF);
-  EXPECT_EQ(m.AxisOutputByte(0, {0, enable::kCamDo, 0}), 0xE);
-  EXPECT_EQ(m.AxisOutputByte(0, {0, enable::kCompare, 0}), 0xD);
+  EXPECT_EQ(m.AxisOutputByte(0, {0, axenable::kCamDo, 0}), 0xE);
+  EXPECT_EQ(m.AxisOutputByte(0, {0, axenable::kCompare, 0}), 0xD);
   EXPECT_EQ(m.AxisOutputByte(0, {0, 0, 1}), 0x7);
   EXPECT_EQ(m.AxisOutputByte(1, {0, 0, 0}), 0);
 }

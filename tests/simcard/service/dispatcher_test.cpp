@@ -69,8 +69,9 @@ TEST(Dispatcher, EveryCodeIsKnownOnceWithItsStatusInsideTheReply) {
 }
 
 // The service's minimum of every code equals the request the driver library
-// sends, its minimum reply fits the reply the driver announces, and both put
-// the status word at the same offset.
+// sends, its minimum reply is the reply the driver announces (the CAM point's
+// alone is shorter: it reaches just past the status word), and both put the
+// status word at the same offset.
 TEST(Dispatcher, ServiceMinimumsEqualWhatTheDriverSends) {
   EXPECT_EQ(std::size(kControlCodes), IoCodeTable().size());
   for (const ControlCodeInfo& c : kControlCodes) {
@@ -78,7 +79,7 @@ TEST(Dispatcher, ServiceMinimumsEqualWhatTheDriverSends) {
     ASSERT_NE(e, nullptr) << c.name;
     EXPECT_STREQ(e->name, c.name);
     EXPECT_EQ(e->min_in, c.request_size) << c.name;
-    EXPECT_LE(e->min_out, c.reply_size) << c.name;
+    EXPECT_EQ(e->min_out, c.code == IOCTL_DEV_CAM_POINT ? 16u : c.reply_size) << c.name;
     if (c.status_offset == kNoStatus) {
       EXPECT_EQ(e->status_offset, kNoStatusWord) << c.name;
     } else {
