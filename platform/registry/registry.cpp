@@ -100,12 +100,17 @@ std::shared_ptr<Db> Connect() {
   MakePrivateDirectories(std::filesystem::path(file).parent_path());
   // Made here, owner and group only (readers of the group write the shared
   // index too); SQLite gives its WAL and index files the database's mode.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
-  if (fd >= 0) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size == 0 && (st.st_mode & 07777) != kPrivateFileMode)
-      ::fchmod(fd, kPrivateFileMode);
-    ::close(fd);
+  // An existing file is never opened here: closing a descriptor drops every
+  // lock this process holds on the file, the ones another connection of
+  // the process (another library's) holds included, and a writer in
+  // another process would then take itself for the last one and remove the
+  // log that connection still reads.
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
+    if (fd >= 0) ::close(fd);
+  } else if (S_ISREG(st.st_mode) && st.st_size == 0 && (st.st_mode & 07777) != kPrivateFileMode) {
+    ::chmod(file.c_str(), kPrivateFileMode);
   }
   auto db = std::make_shared<Db>();
   db->file = file;

@@ -27,6 +27,36 @@ ToolRun Mvxreg(const std::string& args) {
   return r;
 }
 
+// A process may hold several connections to one registry (each library
+// that carries the registry code has its own). Making one must not drop the
+// locks another holds: a program that writes and ends would then take
+// itself for the last user, fold the log into the file and remove it, and
+// the first connection would read its old view for good.
+TEST(Mvxreg, AProcessesSecondConnectionKeepsTheFirstSeeingWhatAToolWrites) {
+  mvxtest::TempRoot root;
+  platform::RegistryKey held;
+  ASSERT_EQ(platform::RegistryKey::Create("Shared", &held), platform::RegStatus::kOk);
+  ASSERT_EQ(held.WriteDword("Value", 1), platform::RegStatus::kOk);
+  std::uint32_t value = 0;
+  ASSERT_EQ(held.ReadDword("Value", &value), platform::RegStatus::kOk);
+  {
+    // Another root in between, then this one again: a second connection.
+    mvxtest::TempRoot other;
+    ASSERT_EQ(platform::RegistryKey::Create("Elsewhere", nullptr), platform::RegStatus::kOk);
+  }
+  ASSERT_TRUE(platform::RegistryKey::Exists("Shared"));
+
+  for (std::uint32_t written = 2; written <= 3; ++written) {
+    ASSERT_EQ(Mvxreg("set 'HKLM\\Shared' Value dword " + std::to_string(written)).rc, 0);
+    ASSERT_EQ(held.ReadDword("Value", &value), platform::RegStatus::kOk);
+    EXPECT_EQ(value, written);
+    platform::RegistryKey fresh;
+    ASSERT_EQ(platform::RegistryKey::Open("Shared", &fresh), platform::RegStatus::kOk);
+    ASSERT_EQ(fresh.ReadDword("Value", &value), platform::RegStatus::kOk);
+    EXPECT_EQ(value, written);
+  }
+}
+
 TEST(Mvxreg, SetShowQueryDelete) {
   mvxtest::TempRoot root;
   const std::string key = "'HKLM\\SYSTEM\\CurrentControlSet\\Services\\KORVANE\\KrvMotion Device\\Dev#a7001000'";
