@@ -7,7 +7,8 @@
 
 namespace mvx::gcode {
 
-inline CGMSystem* AsSystem(MvxHandle h) { return static_cast<CGMSystem*>(h); }
+// The system of a handle that passed GMHandleCheck.
+inline CGMSystem* AsSystem(MvxHandle h) { return static_cast<GMHandleRecord*>(h)->system; }
 
 template <typename F>
 MvxErrorCode WithSystem(MvxHandle gm, F&& body) {

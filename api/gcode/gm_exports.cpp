@@ -31,8 +31,7 @@ MvxErrorCode Mvx_GmOpen(MvxHandle device, MvxHandle* gm) {
       if (!s->m_threadAbandoned) delete s;
       return rc;
     }
-    mvx::gcode::GMRegisterSystem(s);
-    *gm = s;
+    *gm = mvx::gcode::GMRegisterSystem(s);
     return MVX_SUCCESS;
   });
 }
@@ -43,7 +42,7 @@ MvxErrorCode Mvx_GmClose(MvxHandle gm) {
     CGMSystem* s = AsSystem(gm);
     const MvxErrorCode rc = s->Close();
     if (rc != MVX_SUCCESS) return rc;
-    mvx::gcode::GMUnregisterSystem(s);
+    mvx::gcode::GMUnregisterSystem(gm);
     delete s;
     return MVX_SUCCESS;
   });

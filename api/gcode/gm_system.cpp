@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <set>
 
 #include "api/gcode/gm_text.h"
@@ -14,6 +15,9 @@ namespace {
 
 std::mutex g_systemsLock;
 std::set<const void*> g_systems;
+// Every handle record made, kept for the life of the process (a deque
+// keeps their addresses).
+std::deque<GMHandleRecord> g_records;
 
 constexpr std::uint32_t kRobotFeatureBits = 0x2000000u | 0x4000000u;
 
@@ -27,17 +31,20 @@ bool GMHandleCheck(const void* handle) {
   if (!handle) return false;
   std::lock_guard<std::mutex> lock(g_systemsLock);
   if (g_systems.count(handle) == 0) return false;
-  return static_cast<const CGMSystem*>(handle)->m_tag == GM_HANDLE_TAG;
+  return static_cast<const GMHandleRecord*>(handle)->tag == GM_HANDLE_TAG;
 }
 
-void GMRegisterSystem(CGMSystem* s) {
+MvxHandle GMRegisterSystem(CGMSystem* s) {
   std::lock_guard<std::mutex> lock(g_systemsLock);
-  g_systems.insert(s);
+  GMHandleRecord& record = g_records.emplace_back();
+  record.system = s;
+  g_systems.insert(&record);
+  return &record;
 }
 
-void GMUnregisterSystem(CGMSystem* s) {
+void GMUnregisterSystem(MvxHandle gm) {
   std::lock_guard<std::mutex> lock(g_systemsLock);
-  g_systems.erase(s);
+  g_systems.erase(gm);
 }
 
 CGMSystem::CGMSystem(MvxHandle device, const GMMotionApi& api) : m_device(device), m_api(api) {
@@ -49,7 +56,6 @@ CGMSystem::CGMSystem(MvxHandle device, const GMMotionApi& api) : m_device(device
 CGMSystem::~CGMSystem() {
   if (m_opened) (void)Close();
   if (m_thread.joinable()) StopThread();
-  m_tag = 0;
 }
 
 MvxErrorCode CGMSystem::Open() {

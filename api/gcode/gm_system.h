@@ -308,7 +308,6 @@ class CGMSystem : public GMPointSource {
   std::uint32_t m_startTimeoutMs = 10000;
 
   // ---- fields ----
-  std::uint32_t m_tag = GM_HANDLE_TAG;
   std::uint8_t m_opened = 0;
   std::atomic<std::uint8_t> m_threadRunning{0};
   MvxHandle m_device;
@@ -513,9 +512,20 @@ class CGMSystem : public GMPointSource {
 // which every system then arms again.
 std::uint32_t GMEventCancelCount();
 
-// The handle check of every export: a live system with its tag.
+// What a G-code system's handle points at: a small record that outlives
+// its system. The front tells any handle's kind by its first byte, also
+// after Mvx_GmClose, so a closed system's handle must stay readable;
+// records are never freed or reused, so a stale handle never names a newer
+// system either.
+struct GMHandleRecord {
+  std::uint32_t tag = GM_HANDLE_TAG;
+  CGMSystem* system = nullptr;
+};
+
+// The handle check of every export: a live record with its tag.
 bool GMHandleCheck(const void* handle);
-void GMRegisterSystem(CGMSystem* s);
-void GMUnregisterSystem(CGMSystem* s);
+// The handle of a new system, and the end of it (the system is not freed here).
+MvxHandle GMRegisterSystem(CGMSystem* s);
+void GMUnregisterSystem(MvxHandle gm);
 
 }  // namespace mvx::gcode

@@ -150,13 +150,8 @@ struct Context {
       Note("null-handle");
       return nullptr;
     }
-    // A closed G-code system's record is freed, and only the G-code
-    // exports look a handle up before they read it: it goes to them alone
-    // (the others read the head of whatever a handle points at).
     std::vector<void*> old;
-    for (const PoolHandle& h : stale) {
-      if (h.kind != kGm || (want & kGm) != 0) old.push_back(h.value);
-    }
+    for (const PoolHandle& h : stale) old.push_back(h.value);
     if (pick < 80 && !old.empty()) {
       Note("stale-handle");
       return old[gen.Below(old.size())];
@@ -552,7 +547,7 @@ int Run(std::uint64_t seed, std::uint64_t calls, const std::filesystem::path& fi
     std::printf("done %" PRIu64 " 0x%08" PRIx64 "\n", i, r);
     std::fflush(stdout);
     if (std::strcmp(e.name, "GmClose") == 0 && r == MVX_SUCCESS) {
-      // Its record is freed: from now on a stale handle.
+      // From now on a stale handle.
       for (std::size_t k = 0; k < c.valid.size(); ++k) {
         if (c.valid[k].value != c.picked) continue;
         c.stale.push_back(c.valid[k]);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "api/gcode/gm_motion_api.h"
-#include "api/gcode/gm_system.h"
+#include "api/gcode/gm_access.h"
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
@@ -75,7 +75,7 @@ class GcodeWaitsE2E : public e2etest::GcodeCardE2E {
     e2etest::GcodeCardE2E::SetUp();
     mvx::gcode::GMUseMotionApi(nullptr);
     if (HasFatalFailure()) return;
-    g_sys = static_cast<CGMSystem*>(gm_);
+    g_sys = mvx::gcode::AsSystem(gm_);
   }
   void TearDown() override {
     e2etest::GcodeCardE2E::TearDown();

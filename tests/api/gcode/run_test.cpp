@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/gcode/gm_geometry.h"
-#include "api/gcode/gm_system.h"
+#include "api/gcode/gm_access.h"
 #include "mvx/error_codes.h"
 #include "mvx/gcode.h"
 #include "tests/api/gcode/trace_device.h"
@@ -157,7 +157,7 @@ class GcodePreMotion : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(Mvx_GmClose(gm_), MVX_SUCCESS); }
   bool Settles(std::int32_t want) {
-    return gcodetest::WaitSettled(static_cast<CGMSystem*>(gm_), want, std::chrono::seconds(20));
+    return gcodetest::WaitSettled(mvx::gcode::AsSystem(gm_), want, std::chrono::seconds(20));
   }
   gcodetest::ScopedTraceDevice device_;
   MvxHandle gm_ = nullptr;
@@ -192,7 +192,7 @@ TEST(GcodeFeedRate, IsReadWhileTheJobThreadCreatesAndClosesItsGroup) {
   ASSERT_EQ(Mvx_GmOpen(device.dev.Device(), &gm), MVX_SUCCESS);
   std::int32_t errRow = 0;
   ASSERT_EQ(Mvx_GmLoadJobText(gm, "G90 G1 X1 Y1 F600\nG1 X2 Y0\n", &errRow), MVX_SUCCESS);
-  auto* s = static_cast<CGMSystem*>(gm);
+  auto* s = mvx::gcode::AsSystem(gm);
   for (int run = 0; run < 50; ++run) {
     ASSERT_EQ(Mvx_GmCommand(gm, "XQ"), MVX_SUCCESS);
     const std::uint32_t turn = s->m_turns.load();
@@ -241,7 +241,7 @@ class GcodeFlow : public ::testing::Test {
     dev().fakeClock = true;
     dev().fakeSleepUs = 0;  // long waits pass quickly
     ASSERT_EQ(Mvx_GmOpen(dev().Device(), &gm_), MVX_SUCCESS);
-    g_sys = static_cast<CGMSystem*>(gm_);
+    g_sys = mvx::gcode::AsSystem(gm_);
     // Ticks of the moves of axis 0.
     for (int n = 1; n <= 4; ++n) {
       dev().hooks.push_back({"AxMoveAbs 0", n, [this] { moveTicks_.push_back(dev().now.load()); }});
@@ -445,7 +445,7 @@ class OpenSystem {
     device_.dev.fakeClock = true;
     device_.dev.axisCount = axes;
     EXPECT_EQ(Mvx_GmOpen(device_.dev.Device(), &gm), MVX_SUCCESS);
-    s = static_cast<CGMSystem*>(gm);
+    s = mvx::gcode::AsSystem(gm);
   }
   ~OpenSystem() {
     if (gm) {

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "api/gcode/gm_system.h"
+#include "api/gcode/gm_access.h"
 #include "mvx/error_codes.h"
 #include "mvx/gcode.h"
 #include "tests/api/gcode/trace_device.h"
@@ -101,7 +101,7 @@ class RunTrace : public ::testing::TestWithParam<std::string> {
   }
 
   bool WaitFor(std::int32_t want) {
-    return gcodetest::WaitSettled(static_cast<CGMSystem*>(gm_), want, std::chrono::seconds(20));
+    return gcodetest::WaitSettled(mvx::gcode::AsSystem(gm_), want, std::chrono::seconds(20));
   }
 
   gcodetest::ScopedTraceDevice device_;

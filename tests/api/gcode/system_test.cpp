@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/gcode/gm_system.h"
+#include "api/gcode/gm_access.h"
 #include "mvx/error_codes.h"
 #include "mvx/gcode.h"
 #include "tests/api/gcode/trace_device.h"
@@ -38,7 +38,7 @@ class GcodeSystem : public ::testing::Test {
   }
 
   gcodetest::TraceDevice& dev() { return device_.dev; }
-  static CGMSystem* Sys(MvxHandle h) { return static_cast<CGMSystem*>(h); }
+  static CGMSystem* Sys(MvxHandle h) { return mvx::gcode::AsSystem(h); }
 
   MvxHandle Open() {
     MvxHandle h = nullptr;
@@ -201,11 +201,12 @@ TEST_F(GcodeSystem, HandleCheck) {
   EXPECT_EQ(Mvx_GmClose(notASystem), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
   MvxHandle h = Open();
   ASSERT_NE(h, nullptr);
-  Sys(h)->m_tag = 0x5556;
+  auto* record = static_cast<mvx::gcode::GMHandleRecord*>(h);
+  record->tag = 0x5556;
   std::int32_t state = 0;
   EXPECT_EQ(Mvx_GmGetState(h, &state), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
   EXPECT_EQ(Mvx_GmClose(h), MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE);
-  Sys(h)->m_tag = mvx::gcode::GM_HANDLE_TAG;
+  record->tag = mvx::gcode::GM_HANDLE_TAG;
   EXPECT_EQ(Mvx_GmGetState(h, nullptr), MVX_ERR_INVALID_INPUT_PARAM);
 }
 
