@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "mvx/exports.h"
+#include "mvx/path_commands.h"
+#include "mvx/states.h"
 #include "platform/core/numeric.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/driver/group_moves.h"
@@ -27,17 +29,14 @@ namespace {
 using G = PathGeometry;
 using P = PathCoords;
 
-constexpr std::uint16_t kCodeEnd = 0;
-constexpr std::uint16_t kCodeDwell = 29;
-constexpr std::uint16_t kCodeOutput = 90;
-constexpr std::uint16_t kLastCode = 116;
+constexpr std::uint16_t kCodeEnd = MVX_PATH_END;
+constexpr std::uint16_t kCodeDwell = MVX_PATH_DELAY;
+constexpr std::uint16_t kCodeOutput = MVX_PATH_DO;
+constexpr std::uint16_t kLastCode = MVX_PATH_HELIX3P_8AX_D1;
 constexpr std::uint8_t kRefusedEverywhere = 0x80;
 
 // The most segments the card's path ring holds at once.
 constexpr std::uint32_t kRingSegments = 10001;
-
-constexpr std::uint16_t kStatePath = 6;
-constexpr std::uint16_t kStatePathPaused = 8;
 
 constexpr PathCodeRow Row(G geometry, std::uint8_t axes, bool centre, P coords, int sign, std::uint8_t refused) {
   PathCodeRow r;
@@ -417,9 +416,9 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
 
   // 10 to 12: the group's state (a running path is continued), the path
   // buffer's status, the members' parameters.
-  std::uint16_t state = 0xFFFF;  // neither 6 nor 8 when the read fails
+  std::uint16_t state = 0xFFFF;  // neither path nor busy when the read fails
   TessaGpGetState(*g, &state);
-  if (state == kStatePath || state == kStatePathPaused) g->path_restart = 0;
+  if (state == MVX_GP_STATE_PATH || state == MVX_GP_STATE_BUSY) g->path_restart = 0;
   simcard::GpPathStatusRequest status{};
   if (const MvxErrorCode rc = GpRequest(*g, simcard::IOCTL_GP_GET_PATH_STATUS, status); rc != MVX_SUCCESS) return rc;
   for (unsigned i = 0; i < n; ++i) TessaAxRefresh(*g->members[i].axis);

@@ -282,7 +282,7 @@ void Firmware::CylinderSteps() {
     ch.output_request = 0;
     ch.checking = 0;
     ch.stop_request = 0;
-    ch.status = 0;
+    ch.status = kCylIdle;
   }
 
   // 4. Completion checks, then the alarm time-out of the move.

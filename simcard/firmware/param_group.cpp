@@ -4,6 +4,7 @@
 #include "mvx/error_codes.h"
 #include "platform/core/numeric.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/group_record.h"
 #include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/robot.h"
 #include "simcard/protocol/fw_params.h"
@@ -15,10 +16,6 @@ namespace {
 constexpr FwResult kOk = MVX_SUCCESS;
 constexpr FwResult kNotServed = MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 
-// Published group states that the robot parameters test.
-constexpr std::uint16_t kGroupPublishedDisabled = 0;
-constexpr std::uint16_t kGroupPublishedErrorStop = 3;
-
 bool IsRobotId(std::uint16_t id) {
   switch (id) {
     case FWP_GP_HAND_MODE: case FWP_GP_LENGTH_ARM1: case FWP_GP_LENGTH_ARM2: case FWP_GP_LENGTH_ARM3:
@@ -29,7 +26,6 @@ bool IsRobotId(std::uint16_t id) {
       return false;
   }
 }
-
 
 }  // namespace
 
@@ -45,11 +41,11 @@ FwResult ParamTables::SetGroupInternal(int group, std::uint16_t id, std::uint32_
 // The robot group is open between its open and close commands: its members
 // make it a group of at least two axes, which its published state shows.
 bool ParamTables::RobotGroupOpen(int group) const {
-  return fw_.Shadow().group_status[group].state != kGroupPublishedDisabled;
+  return fw_.Shadow().group_status[group].state != GP_PUB_DISABLED;
 }
 
 bool ParamTables::RobotGroupInError(int group) const {
-  return fw_.Shadow().group_status[group].state == kGroupPublishedErrorStop;
+  return fw_.Shadow().group_status[group].state == GP_PUB_ERROR_STOP;
 }
 
 // The arm configuration of the current pose: 0 with J2 > 0, 1 with J2 < 0,

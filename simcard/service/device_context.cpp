@@ -7,6 +7,8 @@
 #include <new>
 #include <thread>
 
+#include "mvx/error_codes.h"
+#include "mvx/types.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/protocol/group_commands.h"
@@ -252,13 +254,13 @@ std::uint32_t CreateApContext(platform::PipeConnection* pipe, DeviceContext* ctx
   try {
     ap = std::make_unique<ApContext>();
   } catch (...) {
-    return 0x80000004u;
+    return MVX_ERR_OUT_OF_MEMORY;
   }
   ap->pipe = pipe;
   ap->motion_event = platform::Event::CreateNamed(MotionEventName(ctx->device_number), platform::EventReset::kManual, false);
-  if (!ap->motion_event) return 0x80000004u;
+  if (!ap->motion_event) return MVX_ERR_OUT_OF_MEMORY;
   ap->io_unit_event = platform::Event::CreateNamed(IoUnitEventName(ctx->device_number), platform::EventReset::kManual, false);
-  if (!ap->io_unit_event) return 0x80000004u;
+  if (!ap->io_unit_event) return MVX_ERR_OUT_OF_MEMORY;
   ApContext* raw = ap.release();
   if (ctx->connections == nullptr) {
     ctx->connections = raw;
@@ -352,7 +354,7 @@ bool FindAxisInGroup(const DeviceContext* ctx, unsigned axis, unsigned* group, u
 }
 
 bool IsRingGroupMember(const DeviceContext* ctx, unsigned group, unsigned axis) {
-  if (ctx->model_type != 0xB4 && ctx->model_type != 0xB5) return false;
+  if (ctx->model_type != BOARD_TYPE_B4 && ctx->model_type != BOARD_TYPE_B5) return false;
   if (group >= ctx->group_count) return false;
   const GroupContext& gc = ctx->groups[group];
   unsigned n = gc.member_count <= kMaxGroupMembers ? gc.member_count : 0;

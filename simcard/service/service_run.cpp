@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "mvx/types.h"
 #include "platform/services/process.h"
 #include "platform/services/service_dispatcher.h"
 #include "simcard/firmware/motion_thread.h"
@@ -89,7 +90,7 @@ void ReportInterrogate(RunState& rs) {
 
 bool IsRingModel(std::uint32_t device_number) {
   std::uint32_t type = ModelTypeOf(device_number);
-  return type == 0xB4 || type == 0xB5;
+  return type == BOARD_TYPE_B4 || type == BOARD_TYPE_B5;
 }
 
 void StartRingSimulator(RunState& rs) {
