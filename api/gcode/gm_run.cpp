@@ -804,15 +804,7 @@ void CGMSystem::HandleCommand(const GMCommand& c) {
         note(rc);
         if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) note(m_api.RbChangeVel(m_robot, v));
       } else if (IsAxesKind(m_motionKind)) {
-        for (std::uint32_t i = 0; i < m_axisCount; ++i) {
-          if (!InUse(i)) continue;
-          MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
-          if (rc == MVX_SUCCESS && (st == MVX_AX_STATE_PTP || st == MVX_AX_STATE_CONTI)) rc = m_api.AxChangeVel(m_axes[i], v);
-          if (rc != MVX_SUCCESS) {
-            m_error = rc;
-            break;
-          }
-        }
+        if (const MvxErrorCode rc = ChangeAxesVelocity(v); rc != MVX_SUCCESS) m_error = rc;
       }
       return;
     }
@@ -881,12 +873,14 @@ MvxErrorCode CGMSystem::StopMovingAxes() {
   return MVX_SUCCESS;
 }
 
+// Moves and velocity motions only: the card refuses a new velocity for a
+// homing axis, and that refusal would end the loop before the axes after it.
 MvxErrorCode CGMSystem::ChangeAxesVelocity(double velocity) {
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     if (!InUse(i)) continue;
     std::uint16_t st = 0;
     MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
-    if (rc == MVX_SUCCESS && st >= MVX_AX_STATE_HOMING && st <= MVX_AX_STATE_CONTI) rc = m_api.AxChangeVel(m_axes[i], velocity);
+    if (rc == MVX_SUCCESS && (st == MVX_AX_STATE_PTP || st == MVX_AX_STATE_CONTI)) rc = m_api.AxChangeVel(m_axes[i], velocity);
     if (rc != MVX_SUCCESS) return rc;
   }
   return MVX_SUCCESS;

@@ -26,8 +26,6 @@ namespace {
 constexpr std::uint32_t kAxisEventMask = 0x7F;
 constexpr std::uint32_t kGroupEventMask = 0x31;
 
-std::atomic<DeviceContext*> g_current{nullptr};
-
 void SetDeviceEventThunk(void* context) {
   auto* ctx = static_cast<DeviceContext*>(context);
   if (ctx->device_event) ctx->device_event->Set();
@@ -137,9 +135,6 @@ DeviceContext::DeviceContext() {
 
 DeviceContext::~DeviceContext() = default;
 
-DeviceContext* CurrentDeviceContext() { return g_current.load(); }
-void SetCurrentDeviceContext(DeviceContext* context) { g_current = context; }
-
 // The driver library opens the same events by the protocol's names.
 std::string MotionEventName(std::uint32_t device_number) { return ::simcard::MotionEventName(device_number); }
 std::string IoUnitEventName(std::uint32_t device_number) { return ::simcard::IoUnitEventName(device_number); }
@@ -196,7 +191,6 @@ bool InitDeviceContext(std::uint32_t device_number, DeviceContext* ctx) {
 void FreeDeviceContext(DeviceContext* ctx) {
   if (ctx == nullptr) return;
   if (ctx->firmware) ctx->firmware->SetDeviceEvent(nullptr, nullptr);
-  if (g_current.load() == ctx) g_current = nullptr;
   delete ctx;
 }
 

@@ -143,7 +143,6 @@ bool Start(RunState& rs, DeviceContext*& context) {
   }
   Report(rs, platform::ServiceState::kStartPending);
   context = CreateDeviceContext(device_number);
-  SetCurrentDeviceContext(context);
   if (context == nullptr) {
     ReportServiceEvent(ServiceEventType::kError, "Creat Device Context failed");
     return false;
@@ -203,14 +202,12 @@ void Teardown(RunState& rs, DeviceContext* context) {
     StopDeviceThreads(context);
     FreeDeviceContext(context);
   }
-  SetCurrentDeviceContext(nullptr);
   if (rs.status_handle != nullptr) Report(rs, platform::ServiceState::kStopped);
 }
 
 }  // namespace
 
 void SetServedDeviceNumber(std::uint32_t device_number) { g_device_number = device_number; }
-std::uint32_t ServedDeviceNumber() { return g_device_number.load(); }
 int ServiceExitCode() { return g_exit_code.load(); }
 
 void ServiceCtrlHandler(std::uint32_t control) {
