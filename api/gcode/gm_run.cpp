@@ -653,162 +653,175 @@ void CGMSystem::StepWaitStop() {
   m_pendingRequest = GM_REQ_NONE;
 }
 
+void CGMSystem::NoteError(MvxErrorCode rc) {
+  if (rc != MVX_SUCCESS) m_error = rc;
+}
+
 void CGMSystem::HandleCommand(const GMCommand& c) {
   const std::int32_t state = m_state.load();
-  auto note = [&](MvxErrorCode rc) {
-    if (rc != MVX_SUCCESS) m_error = rc;
-  };
   switch (c.id) {
-    case GMCMD_MDI: {
-      if (state != MVX_GMS_READY) return;
-      m_runStep = GMSTEP_MODAL;
-      // A line runs from where the axes stand, not from the positions of
-      // the last run (or 0 after open).
-      MvxErrorCode rc = ReadRunStartPositions();
-      m_nextBlockParsed = false;
-      if (rc == MVX_SUCCESS) {
-        try {
-          rc = m_block.Parse(c.text);
-        } catch (...) {
-          rc = MVX_ERR_GM_CODE_OVERLOADED;
-        }
-      }
-      if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
-      if (rc != MVX_SUCCESS) {
-        RaiseError(rc);
-        return;
-      }
-      m_macroMode = 0;
-      m_runMode = GMRUN_MDI;
-      m_runStep = GMSTEP_MODAL;
-      SetState(MVX_GMS_RUNNING);
-      return;
-    }
-    case GMCMD_RUN:
-      if (state == MVX_GMS_READY && m_job.lineCount > 0) {
-        const std::uint32_t a = static_cast<std::uint32_t>(c.argument);
-        std::int32_t row = static_cast<std::int32_t>(a);
-        if (a & 0xFFFF0000u) {
-          row = FindLabel(static_cast<std::int32_t>(a & 0xFFFFu));
-          if (row == -1) row = 0;
-        }
-        m_nextRow = row == -1 ? 0 : row;
-        m_runMode = GMRUN_CONTINUOUS;
-        m_runStep = GMSTEP_INIT;
-        SetState(MVX_GMS_RUNNING);
-      } else if (state == MVX_GMS_PAUSED) {
-        if (!ResumePaused()) {
-          m_motionKind = GMKIND_DRAINED;
-          m_runStep = GMSTEP_FETCH;
-        }
-        m_runMode = GMRUN_CONTINUOUS;
-        SetState(MVX_GMS_RUNNING);
-      }
-      return;
-    case GMCMD_STOP: {
-      if (state != MVX_GMS_RUNNING && state != MVX_GMS_PAUSED) return;
-      std::uint16_t st = 0;
-      if (m_group) {
-        MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) {
-          if (st == MVX_GP_STATE_PATH) note(m_api.GpResetPath(&m_group));
-          note(m_api.GpStopEmg(m_group));
-        }
-      } else if (m_robot) {
-        MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) {
-          if (st == MVX_GP_STATE_PATH) note(m_api.RbResetPath(&m_robot));
-          note(m_api.RbStopEmg(m_robot));
-        }
-      }
-      for (std::uint32_t i = 0; i < m_axisCount; ++i) {
-        if (!InUse(i)) continue;
-        MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && st >= MVX_AX_STATE_HOMING && st <= MVX_AX_STATE_EXT_MPG) note(m_api.AxStopEmg(m_axes[i]));
-      }
-      m_runStep = GMSTEP_WAIT_STOP;
-      SetState(MVX_GMS_RUNNING);
-      m_pendingRequest = GM_REQ_END;
-      m_tangentActive = 0;
-      m_hasNextLeg = false;
-      return;
-    }
-    case GMCMD_STEP:
-      if (state == MVX_GMS_READY && m_job.lineCount > 0) {
-        m_nextRow = 0;
-        m_runMode = GMRUN_SINGLE_STEP;
-        m_runStep = GMSTEP_INIT;
-        SetState(MVX_GMS_RUNNING);
-      } else if (state == MVX_GMS_PAUSED) {
-        // Plain axes that the pause stopped short get their block's move
-        // again, as a resume gives it.
-        (void)ResumePaused();
-        m_runMode = GMRUN_SINGLE_STEP;
-        SetState(MVX_GMS_RUNNING);
-      }
-      return;
-    case GMCMD_PAUSE:
-      if (state != MVX_GMS_RUNNING) return;
-      if (IsGroupKind(m_motionKind)) {
-        note(PauseGroup());
-      } else if (IsRobotKind(m_motionKind)) {
-        note(PauseRobot());
-      } else if (IsAxesKind(m_motionKind)) {
-        note(StopMovingAxes());
-      }
-      SetState(MVX_GMS_PAUSED);
-      return;
-    case GMCMD_RESUME:
-      if (state != MVX_GMS_PAUSED) return;
-      (void)ResumePaused();
-      m_runMode = GMRUN_CONTINUOUS;
-      SetState(MVX_GMS_RUNNING);
-      return;
-    case GMCMD_RESET: {
-      if (state != MVX_GMS_ERROR && state != MVX_GMS_READY) return;
-      std::uint16_t st = 0;
-      if (m_group && m_api.GpGetState(m_group, &st) == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) {
-        note(m_api.GpResetError(m_group));
-      } else if (!m_group && m_robot && m_api.RbGetState(m_robot, &st) == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) {
-        note(m_api.RbResetError(m_robot));
-      }
-      for (std::uint32_t i = 0; i < m_axisCount; ++i) {
-        if (!InUse(i)) continue;
-        if (m_api.AxGetState(m_axes[i], &st) == MVX_SUCCESS && st == MVX_AX_STATE_ERROR_STOP) {
-          note(m_api.AxResetError(m_axes[i]));
-          m_api.SleepMs(2);
-        }
-      }
-      m_macroMode = 0;
-      m_pendingRequest = GM_REQ_END;
-      SetState(MVX_GMS_RUNNING);
-      m_runStep = GMSTEP_WAIT_STOP;
-      m_tangentActive = 0;
-      m_hasNextLeg = false;
-      return;
-    }
-    case GMCMD_CHANGE_VEL: {
-      if (state != MVX_GMS_RUNNING) return;
-      const double v = c.hasValue ? c.value / 60.0 : 0.0;
-      if (v < 0) return;
-      std::uint16_t st = 0;
-      if (IsGroupKind(m_motionKind) && m_group) {
-        MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) note(m_api.GpChangeVel(m_group, v));
-      } else if (IsRobotKind(m_motionKind) && m_robot) {
-        MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) note(m_api.RbChangeVel(m_robot, v));
-      } else if (IsAxesKind(m_motionKind)) {
-        if (const MvxErrorCode rc = ChangeAxesVelocity(v); rc != MVX_SUCCESS) m_error = rc;
-      }
-      return;
-    }
+    case GMCMD_MDI: return MdiCommand(c, state);
+    case GMCMD_RUN: return RunCommand(c, state);
+    case GMCMD_STOP: return StopCommand(state);
+    case GMCMD_STEP: return StepCommand(state);
+    case GMCMD_PAUSE: return PauseCommand(state);
+    case GMCMD_RESUME: return ResumeCommand(state);
+    case GMCMD_RESET: return ResetCommand(state);
+    case GMCMD_CHANGE_VEL: return ChangeVelCommand(c, state);
     default: return;
+  }
+}
+
+void CGMSystem::MdiCommand(const GMCommand& c, std::int32_t state) {
+  if (state != MVX_GMS_READY) return;
+  m_runStep = GMSTEP_MODAL;
+  // A line runs from where the axes stand, not from the positions of
+  // the last run (or 0 after open).
+  MvxErrorCode rc = ReadRunStartPositions();
+  m_nextBlockParsed = false;
+  if (rc == MVX_SUCCESS) {
+    try {
+      rc = m_block.Parse(c.text);
+    } catch (...) {
+      rc = MVX_ERR_GM_CODE_OVERLOADED;
+    }
+  }
+  if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_macroMode = 0;
+  m_runMode = GMRUN_MDI;
+  m_runStep = GMSTEP_MODAL;
+  SetState(MVX_GMS_RUNNING);
+}
+
+void CGMSystem::RunCommand(const GMCommand& c, std::int32_t state) {
+  if (state == MVX_GMS_READY && m_job.lineCount > 0) {
+    const std::uint32_t a = static_cast<std::uint32_t>(c.argument);
+    std::int32_t row = static_cast<std::int32_t>(a);
+    if (a & 0xFFFF0000u) {
+      row = FindLabel(static_cast<std::int32_t>(a & 0xFFFFu));
+      if (row == -1) row = 0;
+    }
+    m_nextRow = row == -1 ? 0 : row;
+    m_runMode = GMRUN_CONTINUOUS;
+    m_runStep = GMSTEP_INIT;
+    SetState(MVX_GMS_RUNNING);
+  } else if (state == MVX_GMS_PAUSED) {
+    if (!ResumePaused()) {
+      m_motionKind = GMKIND_DRAINED;
+      m_runStep = GMSTEP_FETCH;
+    }
+    m_runMode = GMRUN_CONTINUOUS;
+    SetState(MVX_GMS_RUNNING);
+  }
+}
+
+void CGMSystem::StopCommand(std::int32_t state) {
+  if (state != MVX_GMS_RUNNING && state != MVX_GMS_PAUSED) return;
+  std::uint16_t st = 0;
+  if (m_group) {
+    MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) {
+      if (st == MVX_GP_STATE_PATH) NoteError(m_api.GpResetPath(&m_group));
+      NoteError(m_api.GpStopEmg(m_group));
+    }
+  } else if (m_robot) {
+    MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) {
+      if (st == MVX_GP_STATE_PATH) NoteError(m_api.RbResetPath(&m_robot));
+      NoteError(m_api.RbStopEmg(m_robot));
+    }
+  }
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && st >= MVX_AX_STATE_HOMING && st <= MVX_AX_STATE_EXT_MPG) NoteError(m_api.AxStopEmg(m_axes[i]));
+  }
+  m_runStep = GMSTEP_WAIT_STOP;
+  SetState(MVX_GMS_RUNNING);
+  m_pendingRequest = GM_REQ_END;
+  m_tangentActive = 0;
+  m_hasNextLeg = false;
+}
+
+void CGMSystem::StepCommand(std::int32_t state) {
+  if (state == MVX_GMS_READY && m_job.lineCount > 0) {
+    m_nextRow = 0;
+    m_runMode = GMRUN_SINGLE_STEP;
+    m_runStep = GMSTEP_INIT;
+    SetState(MVX_GMS_RUNNING);
+  } else if (state == MVX_GMS_PAUSED) {
+    // Plain axes that the pause stopped short get their block's move
+    // again, as a resume gives it.
+    (void)ResumePaused();
+    m_runMode = GMRUN_SINGLE_STEP;
+    SetState(MVX_GMS_RUNNING);
+  }
+}
+
+void CGMSystem::PauseCommand(std::int32_t state) {
+  if (state != MVX_GMS_RUNNING) return;
+  if (IsGroupKind(m_motionKind)) {
+    NoteError(PauseGroup());
+  } else if (IsRobotKind(m_motionKind)) {
+    NoteError(PauseRobot());
+  } else if (IsAxesKind(m_motionKind)) {
+    NoteError(StopMovingAxes());
+  }
+  SetState(MVX_GMS_PAUSED);
+}
+
+void CGMSystem::ResumeCommand(std::int32_t state) {
+  if (state != MVX_GMS_PAUSED) return;
+  (void)ResumePaused();
+  m_runMode = GMRUN_CONTINUOUS;
+  SetState(MVX_GMS_RUNNING);
+}
+
+void CGMSystem::ResetCommand(std::int32_t state) {
+  if (state != MVX_GMS_ERROR && state != MVX_GMS_READY) return;
+  std::uint16_t st = 0;
+  if (m_group && m_api.GpGetState(m_group, &st) == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) {
+    NoteError(m_api.GpResetError(m_group));
+  } else if (!m_group && m_robot && m_api.RbGetState(m_robot, &st) == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) {
+    NoteError(m_api.RbResetError(m_robot));
+  }
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    if (m_api.AxGetState(m_axes[i], &st) == MVX_SUCCESS && st == MVX_AX_STATE_ERROR_STOP) {
+      NoteError(m_api.AxResetError(m_axes[i]));
+      m_api.SleepMs(2);
+    }
+  }
+  m_macroMode = 0;
+  m_pendingRequest = GM_REQ_END;
+  SetState(MVX_GMS_RUNNING);
+  m_runStep = GMSTEP_WAIT_STOP;
+  m_tangentActive = 0;
+  m_hasNextLeg = false;
+}
+
+void CGMSystem::ChangeVelCommand(const GMCommand& c, std::int32_t state) {
+  if (state != MVX_GMS_RUNNING) return;
+  const double v = c.hasValue ? c.value / 60.0 : 0.0;
+  if (v < 0) return;
+  std::uint16_t st = 0;
+  if (IsGroupKind(m_motionKind) && m_group) {
+    MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) NoteError(m_api.GpChangeVel(m_group, v));
+  } else if (IsRobotKind(m_motionKind) && m_robot) {
+    MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) NoteError(m_api.RbChangeVel(m_robot, v));
+  } else if (IsAxesKind(m_motionKind)) {
+    if (const MvxErrorCode rc = ChangeAxesVelocity(v); rc != MVX_SUCCESS) m_error = rc;
   }
 }
 

@@ -460,6 +460,17 @@ class CGMSystem : public GMPointSource {
   void RunStep();
   MvxErrorCode RaiseErrorAt(MvxErrorCode code, bool blockRow, std::int32_t row);
   void HandleCommand(const GMCommand& c);
+  // One function per command of HandleCommand, given the state it found.
+  void MdiCommand(const GMCommand& c, std::int32_t state);
+  void RunCommand(const GMCommand& c, std::int32_t state);
+  void StopCommand(std::int32_t state);
+  void StepCommand(std::int32_t state);
+  void PauseCommand(std::int32_t state);
+  void ResumeCommand(std::int32_t state);
+  void ResetCommand(std::int32_t state);
+  void ChangeVelCommand(const GMCommand& c, std::int32_t state);
+  // A failed call of a command handler becomes the job's error.
+  void NoteError(MvxErrorCode rc);
   void SetState(std::int32_t state);
   MvxErrorCode RunFeed(bool* repeat, bool* pathError);
   bool DrainTurn();

@@ -141,7 +141,7 @@ bool RelativePulses(double value, double factor, std::int32_t start, double& exa
   return true;
 }
 
-// Step 4: the segment's points, in pulses relative to its start.
+// The segment's points, in pulses relative to its start.
 MvxErrorCode ReadPoints(const AddCall& c, SegmentGeometry& geo, double end_d[8], double centre_d[8],
                         double& angle) {
   const GpHandleBlock& g = *c.g;
@@ -190,7 +190,7 @@ MvxErrorCode ReadPoints(const AddCall& c, SegmentGeometry& geo, double end_d[8],
   return MVX_SUCCESS;
 }
 
-// Step 5: the segment's geometry.
+// The segment's geometry.
 MvxErrorCode ComputeGeometry(const AddCall& c, SegmentGeometry& geo, double end_d[8], const double centre_d[8],
                              double angle) {
   const GpHandleBlock& g = *c.g;
@@ -359,7 +359,7 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
     return MVX_ERR_INVALID_INPUT_PARAM;
   }
 
-  // 5: the code on this model and group. A spatial arc by normal and angle
+  // The code on this model and group. A spatial arc by normal and angle
   // reads its angle from the fourth end value: it needs a fourth member.
   if (row.refused_on == kRefusedEverywhere || PathRefusedOn(row, board)) return MVX_ERR_INVALID_GROUP_COMMAND;
   const unsigned axes = PathAxisCount(row, n);
@@ -382,10 +382,10 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   c.axes = axes;
   c.end = end;
   c.centre = centre;
-  // 6: the coordinate mode.
+  // The coordinate mode.
   c.absolute = row.coords == P::kKeep ? g->path_coord_mode == kPathAbsolute : row.coords == P::kAbsolute;
 
-  // 7: the velocities.
+  // The velocities.
   if (!std::isfinite(fh) || !std::isfinite(fl)) return MVX_ERR_INVALID_INPUT_PARAM;
   if (command == kCodeDwell || command == kCodeOutput) {
     c.fh = fh;
@@ -414,7 +414,7 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   if (c.blend == kBlendTimed && jerk) return MVX_ERR_JERK_NOT_SUPPORTED;
   if (c.blend == kBlendTimed && forward) return MVX_ERR_SPEED_FORWARD_NOT_SUPPORTED_IN_MODE;
 
-  // 10 to 12: the group's state (a running path is continued), the path
+  // The group's state (a running path is continued), the path
   // buffer's status, the members' parameters.
   std::uint16_t state = 0xFFFF;  // neither path nor busy when the read fails
   TessaGpGetState(*g, &state);
