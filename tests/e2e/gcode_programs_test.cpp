@@ -19,6 +19,7 @@
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/gcode_card.h"
 #include "tests/e2e/service_support.h"
@@ -85,7 +86,7 @@ class GcodeProgramsE2E : public e2etest::GcodeCardE2E {
   void ExpectStandingAt(const double (&at)[4]) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_NEAR(CmdPosition(ax_[i]), at[i], 1e-9) << "axis " << i;
-      EXPECT_EQ(State(ax_[i]), 1) << "axis " << i;
+      EXPECT_EQ(State(ax_[i]), MVX_AX_STATE_READY) << "axis " << i;
     }
   }
 

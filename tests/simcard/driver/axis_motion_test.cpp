@@ -12,6 +12,7 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "simcard/driver/axis_handles.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
@@ -42,7 +43,7 @@ class DriverAxis : public OpenedCardTest {
   // Stops the axis at once and waits until the firmware publishes it ready.
   void Settle(MvxHandle ax, unsigned index) {
     ASSERT_EQ(Mvx_AxStopEmg(ax), MVX_SUCCESS);
-    ASSERT_TRUE(WaitUntil([&] { return card_.State(index) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return card_.State(index) == MVX_AX_STATE_READY; }));
   }
 };
 
@@ -173,7 +174,7 @@ TEST_F(DriverAxis, StateBitsAndVelocityOfAnAxisAtRest) {
   MvxHandle ax = OpenAxis(0);
   std::uint16_t state = 99;
   EXPECT_EQ(Mvx_AxGetState(ax, &state), MVX_SUCCESS);
-  EXPECT_EQ(state, 1);
+  EXPECT_EQ(state, MVX_AX_STATE_READY);
   std::uint32_t io = 0xFFFFFFFF, status = 0xFFFFFFFF;
   EXPECT_EQ(Mvx_AxGetMotionIO(ax, &io), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxGetMotionStatus(ax, &status), MVX_SUCCESS);
@@ -344,7 +345,7 @@ namespace {
 std::vector<tessa::GroupFollowUp> g_follow_ups;
 MvxErrorCode RecordFollowUp(tessa::GpHandleBlock&, tessa::AxHandleBlock&, tessa::GroupFollowUp what) {
   g_follow_ups.push_back(what);
-  return what == tessa::GroupFollowUp::kResetError ? 0x80005201u : MVX_ERR_INVALID_HANDLE;
+  return what == tessa::GroupFollowUp::kResetError ? MVX_ERR_GP_INVALID_AXIS_COUNT : MVX_ERR_INVALID_HANDLE;
 }
 
 TEST_F(DriverAxis, AMemberOfAGroupTakesItsGroupAlongAndCannotBeClosed) {
@@ -364,7 +365,7 @@ TEST_F(DriverAxis, AMemberOfAGroupTakesItsGroupAlongAndCannotBeClosed) {
   EXPECT_EQ(Mvx_AxStopDec(ax), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxStopDecEx(ax, 10.0), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxStopEmg(ax), MVX_SUCCESS);
-  EXPECT_EQ(Mvx_AxResetError(ax), 0x80005201u);
+  EXPECT_EQ(Mvx_AxResetError(ax), MVX_ERR_GP_INVALID_AXIS_COUNT);
   using F = tessa::GroupFollowUp;
   EXPECT_EQ(g_follow_ups, (std::vector<F>{F::kStopDec, F::kStopDec, F::kStopEmg, F::kResetError}));
   EXPECT_EQ(card_.Posted(1).type, simcard::fw::AXCMD_RESET_ERROR);
