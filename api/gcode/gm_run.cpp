@@ -469,7 +469,7 @@ MvxErrorCode CGMSystem::RunFeed(bool* repeat, bool* pathError) {
     // Idle is ready (1) or, for a group left with one member by a one-axis
     // move (G1 of one axis, a one-axis G28 or G29), disabled (0): either
     // way nothing runs and a new section must be opened on it.
-    auto idle = [&] { return sr == MVX_SUCCESS && (st == 1 || st == 0); };
+    auto idle = [&] { return sr == MVX_SUCCESS && (st == 1 || (st == 0 && !m_robotMode)); };
     // An idle group with nothing waiting is read once more, without a
     // pause: the block in hand is fed at once whatever the second reading.
     if (waiting == 0 && idle()) {
