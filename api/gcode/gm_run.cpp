@@ -321,6 +321,24 @@ void CGMSystem::StepModal() {
 }
 
 void CGMSystem::StepWaitPrevious() {
+  // A block that runs directly inside a blended section (G28, G29) meets
+  // the section's entries queued or running: the path runs to its end
+  // first, as at a section's last block, and only then is the block's own
+  // look made. Commands are taken between the turns of this wait.
+  const bool ownPath =
+      (m_group && m_motionKind == GMKIND_GROUP_PATH) || (m_robot && m_motionKind == GMKIND_ROBOT_PATH);
+  if (ownPath) {
+    const std::uint32_t sliceEnd = m_api.TickMs() + kGMWaitSliceMs;
+    MvxErrorCode rc = WaitDone(GMWAIT_MOTION, 0, 0);
+    while (rc == GM_PENDING) {
+      if (!AwaitPending(sliceEnd)) return;  // the next turn looks again
+      rc = WaitDone(GMWAIT_MOTION, 0, 0);
+    }
+    if (rc != MVX_SUCCESS) {
+      RaiseError(rc);
+      return;
+    }
+  }
   const std::uint32_t mask = BlockAxisMask(m_block, m_execCode);
   // A look, not a wait: what the block needs must be idle now.
   MvxErrorCode rc = WaitDone(GMWAIT_MOTION, mask, 0);
@@ -449,9 +467,16 @@ MvxErrorCode CGMSystem::RunFeed(bool* repeat, bool* pathError) {
     if (rc != MVX_SUCCESS) return rc;
     std::uint16_t st = 0;
     MvxErrorCode sr = readState(&st);
+    // Idle is ready (1) or, for a group left with one member by a one-axis
+    // move (G1 of one axis, a one-axis G28 or G29), disabled (0): either
+    // way nothing runs and a new section must be opened on it.
+    auto idle = [&] {
+      return sr == MVX_SUCCESS &&
+             (st == MVX_GP_STATE_READY || (st == MVX_GP_STATE_DISABLED && !m_robotMode));
+    };
     // An idle group with nothing waiting is read once more, without a
     // pause: the block in hand is fed at once whatever the second reading.
-    if (waiting == 0 && sr == MVX_SUCCESS && st == MVX_GP_STATE_READY) {
+    if (waiting == 0 && idle()) {
       rc = ReadPathStatus(&k, &waiting, &free);
       if (rc != MVX_SUCCESS) return rc;
       sr = readState(&st);
@@ -461,7 +486,7 @@ MvxErrorCode CGMSystem::RunFeed(bool* repeat, bool* pathError) {
       const MvxErrorCode last = m_api.GetLastError(pathOwner);
       return last ? last : (m_robotMode ? MVX_ERR_INVALID_ROBOT_STATES : MVX_ERR_INVALID_GROUP_STATES);
     }
-    if (waiting == 0 && sr == MVX_SUCCESS && st == MVX_GP_STATE_READY && m_execCode != kGMNoCode) {
+    if (waiting == 0 && idle() && m_execCode != kGMNoCode) {
       rc = m_robotMode ? BeginRobotPath() : BeginGroupPath();
       if (rc != MVX_SUCCESS) return rc;
     } else if (waiting >= 200 && sr == MVX_SUCCESS && st == MVX_GP_STATE_READY) {
