@@ -448,7 +448,10 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
   // make the velocity jump): it is the rate in force from here on.
   const std::int32_t old_rate = ax.rate_dec;
   ax.rate_dec = word;
-  const bool passes = ax.state == AXS_PTP && ax.remaining > 0 && FwStopDistance(ax, ax.velocity) >= ax.remaining;
+  // (A lowering keeps the rest of the move aside: the target is farther
+  // than its own distance.)
+  const std::int64_t to_target = FwDistanceToTarget(ax);
+  const bool passes = ax.state == AXS_PTP && to_target > 0 && FwStopDistance(ax, ax.velocity) >= to_target;
   if (passes && Stopping(ax)) {
     // A softer stop than the deceleration to the target under way: that
     // one stops sooner.

@@ -820,6 +820,8 @@ float FwJerkPercent(const ProfileRecord& r) {
   return r.jerk_percent > 0.0f ? r.jerk_percent : (r.params ? r.params->jerk_percent : 50.0f);
 }
 
+std::int64_t FwDistanceToTarget(const ProfileRecord& r) { return DistanceToTarget(r); }
+
 double FwStopDistance(const ProfileRecord& r, double v) {
   return RampDistance(r, v, r.speed().start_velocity, r.rate_dec);
 }

@@ -277,6 +277,10 @@ void FwResetProfile(ProfileRecord& r);
 // new distance shorter than that cuts it.
 void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining);
 
+// The distance still to go to the target in force, in pulses (an S-curve
+// lowering runs on a distance of its own and keeps the rest aside).
+std::int64_t FwDistanceToTarget(const ProfileRecord& r);
+
 // The distance a stop from velocity v at the deceleration in force needs
 // (an S-curve's at its deceleration jerk), in pulses.
 double FwStopDistance(const ProfileRecord& r, double v);

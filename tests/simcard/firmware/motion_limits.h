@@ -166,6 +166,14 @@ class Machine {
   std::int32_t target() const { return target_; }
   bool stopped() const { return stopped_; }
   float peak_velocity() const { return peak_v_; }
+  // The largest change of the velocity in one cycle, but for the steps from
+  // and to the start velocity, and the largest rate in force (pulses/s^2,
+  // an S-curve's the peak of its ramps, rate / (1 - p)).
+  double steepest_step() const { return steepest_; }
+  // The largest drop to rest above the start velocity: what the last cycle
+  // of a motion had not yet taken off.
+  double end_step() const { return end_step_; }
+  double rate_in_force() const { return limits_.rate; }
 
  private:
   std::uint32_t Command(const AxisCommandRecord& r) {
@@ -204,7 +212,9 @@ class Machine {
       // (An S-curve's jerk phase ends on a whole cycle: its peak may be
       // passed by one cycle of jerk.)
       ASSERT_LE(step, per_cycle) << at << ": a velocity step beyond the rate";
+      steepest_ = std::max(steepest_, step);
     }
+    if (v == 0.0f && prev_v_ > 0.0f) end_step_ = std::max(end_step_, static_cast<double>(prev_v_) - u_.vs);
     // The position advances as the velocity says: within the mean of the
     // cycle's two velocities and a pulse of rounding.
     const double most = std::max<double>(v, prev_v_) / 1000.0 + 2.0;
@@ -228,6 +238,8 @@ class Machine {
   int cycles_ = 0;
   float prev_v_ = 0.0f;
   float peak_v_ = 0.0f;
+  double steepest_ = 0.0;
+  double end_step_ = 0.0;
 };
 
 // The shortest time (cycles) of a trapezoid from v over d to a stop at the

@@ -141,5 +141,117 @@ TEST(MotionLimits, StopDuringAVelocityLoweringStops) {
   }
 }
 
+// S-curve motions a user met, each with the commands that broke a limit:
+// every cycle holds the machine's checks, the steepest cycle, the drop to
+// rest at the end included, stays within the peak rate of the ramps in
+// force (rate / (1 - p), to 5 %: the whole cycles a ramp is shaped in),
+// every motion ends within a few times the shortest time its limits allow,
+// a stop within twice the time its rate takes, and a move that was not
+// stopped ends on its last target.
+struct Event {
+  enum Kind { kNone, kChangePos, kChangeVel, kStopDec, kStopDecEx } kind = kNone;
+  int at = 0;          // cycles after the move's command
+  double value = 0.0;  // the new target, velocity or deceleration
+};
+
+struct SRow {
+  const char* what;
+  UserProfile u;
+  std::int32_t distance;
+  Event first;
+  Event second;
+};
+
+using E = Event;
+const SRow kSRows[] = {
+    {"jerk phase of 1.5 ms at 3 %: the ramp peaked a cycle of jerk above its rate",
+     {0, 100000, 2000000, 2000000, true, 3.0f}, 50000, {}, {}},
+    {"1 % with a short ramp: cut from 16,667 pulses/s to 0 at the target",
+     {0, 100000, 5000000, 5000000, true, 1.0f}, 50000, {}, {}},
+    {"47 %: the final deceleration peaked 13 % above its rate",
+     {0, 71874, 197882, 990584, true, 47.0f}, 26092, {}, {}},
+    {"a start velocity: steps down and a plateau above it before the end",
+     {36795, 148366, 392214, 1266549, true, 19.0f}, 18761, {}, {}},
+    {"a lowering at 4 % ended with a step onto its new velocity",
+     {3084, 19361, 44150, 43425, true, 4.0f}, 14692, {E::kChangeVel, 417, 11522}, {}},
+    {"a lowering at 5 % ended with a step onto its new velocity",
+     {0, 97658, 588223, 346104, true, 5.0f}, 84681, {E::kChangeVel, 312, 37295}, {}},
+    {"a stop at 1 % in a short move's deceleration: cut at the target from 17,745 pulses/s",
+     {0, 112902, 4206102, 2344291, true, 1.0f}, 10066, {E::kStopDec, 112}, {}},
+    {"a stop with its own rate at 1 %: ran at half of it and was cut at the target",
+     {0, 71224, 2102993, 189486, true, 1.0f}, 77004, {E::kStopDecEx, 1022, 253184}, {}},
+    {"a raise of a short move: no room left to stop, cut from 9,910 pulses/s",
+     {0, 5253, 55358, 238293, true, 39.0f}, 924, {E::kChangeVel, 90, 9910}, {}},
+    {"a lowering with no room for its stop before the target decelerates onto it",
+     {0, 116192, 976658, 1177984, true, 39.0f}, 17982, {E::kChangeVel, 155, 40637}, {}},
+    {"a farther target in the last cycles of the deceleration crawled onto it",
+     {0, 87030, 542908, 570271, true, 23.0f}, 44505, {E::kChangePos, 661, 56116}, {}},
+    {"a farther target as the move ends: answered 0, the axis stayed on the old one",
+     {0, 20636, 386340, 654119, true, 43.0f}, 3056, {E::kChangePos, 188, 6853}, {}},
+    {"a short move with a start velocity: a cruise of a few cycles keeps its velocity",
+     {530, 2822, 22616, 19323, true, 41.0f}, 413, {}, {}},
+    {"a softer stop in a lowering: held, then stretched onto the old target",
+     {0, 29353, 1294889, 75717, true, 44.0f}, 27764, {E::kChangeVel, 237, 18249}, {E::kStopDecEx, 352, 38942}},
+};
+
+// (A case of its own per row: a broken limit stops the row it breaks.)
+class SCurveCase : public ::testing::TestWithParam<SRow> {};
+
+TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
+  const SRow& row = GetParam();
+  SCOPED_TRACE(row.what);
+  const UserProfile& u = row.u;
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+  double farthest = row.distance;
+  double slowest = u.vd;
+  double softest = u.dec;
+  int stop_at = -1;
+  double stop_cycles = 0.0;  // the time the stop's rate takes
+  for (const Event& e : {row.first, row.second}) {
+    if (e.kind == Event::kNone) continue;
+    m.RunCycles(e.at - m.cycles());
+    ASSERT_FALSE(HasFatalFailure());
+    if (m.Ready()) continue;
+    const auto n = static_cast<std::int32_t>(e.value);
+    switch (e.kind) {
+      case Event::kChangePos: {
+        const std::uint32_t rc = m.ChangePos(n);
+        // Taken, or refused as a target the axis cannot reach.
+        ASSERT_TRUE(rc == MVX_SUCCESS || rc == MVX_ERR_AX_INVALID_DISTANCE) << std::hex << rc;
+        farthest = std::max<double>(farthest, n);
+        break;
+      }
+      case Event::kChangeVel:
+        m.ChangeVel(n);
+        slowest = std::min<double>(slowest, n);
+        break;
+      case Event::kStopDec:
+        stop_at = m.cycles();
+        stop_cycles = (m.axis().velocity - u.vs) / u.dec * 1000.0;
+        ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+        break;
+      default:
+        stop_at = m.cycles();
+        stop_cycles = (m.axis().velocity - u.vs) / n * 1000.0;
+        ASSERT_EQ(m.StopDecEx(n), MVX_SUCCESS);
+        softest = std::min<double>(softest, n);
+        break;
+    }
+  }
+  const double bound = 4.0 * ShortestCycles(0, farthest, slowest, u.acc, softest) + 400.0;
+  ASSERT_TRUE(m.RunToEnd(static_cast<int>(bound))) << "no end within " << bound << " cycles";
+  EXPECT_LE(m.steepest_step(), m.rate_in_force() * 1.05 / 1000.0 + 2.0);
+  EXPECT_LE(m.end_step(), m.rate_in_force() * 1.05 / 1000.0 + 2.0);
+  if (stop_at >= 0) {
+    EXPECT_LE(m.cycles() - stop_at, 2.0 * stop_cycles + 20.0) << "a stop slower than its rate";
+  }
+  if (!m.stopped()) {
+    EXPECT_EQ(m.Position(), m.target());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MotionLimits, SCurveCase, ::testing::ValuesIn(kSRows));
+
 }  // namespace
 }  // namespace limitstest
