@@ -754,6 +754,10 @@ std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction) {
   if ((kind & kPhaseConstant) && static_cast<double>(v) * 1.1 * 0.001 > r.remaining) {
     r.position = TruncToI32(direction == 1 ? r.exact_position + 0.5 : r.exact_position - 0.5);
   }
+  // A position rounded up in the cruise and truncated again in the ramp
+  // after it (a velocity move, whose remaining distance never bounds the
+  // rounding) would step back a pulse: it waits for the exact position.
+  if (direction == 1 ? r.position < r.prev_position : r.position > r.prev_position) r.position = r.prev_position;
   r.cycle_pulses = ClipI32(static_cast<std::int64_t>(r.position) - r.prev_position);
   const std::int32_t magnitude = Abs32(r.cycle_pulses);
   r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) - magnitude);

@@ -230,5 +230,22 @@ TEST(MotionLimits, TrapezoidDecelerationNeverBrakesAboveItsRate) {
   }
 }
 
+// A slow velocity move (under a pulse a cycle) stopped at any cycle of its
+// cruise: its ramp never emits a pulse backward (the cruise rounded its
+// position up, the ramp truncated it again).
+TEST(MotionLimits, SlowVelocityMoveStoppedAtAnyCycleNeverStepsBack) {
+  for (int stop_at = 304; stop_at < 700; ++stop_at) {
+    SCOPED_TRACE("stop at " + std::to_string(stop_at));
+    UserProfile u{0, 2147, 22353, 87486};
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(303 - m.cycles());
+    ASSERT_EQ(m.ChangeVel(431), MVX_SUCCESS);
+    m.RunCycles(stop_at - m.cycles());
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(200));
+  }
+}
+
 }  // namespace
 }  // namespace limitstest
