@@ -177,15 +177,33 @@ bool StepConstCommon(ProfileRecord& r, bool& decelerate) {
 bool StepTConst(ProfileRecord& r) {
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
-  if (!decelerate) return false;
+  if (RunsUntilStopped(r)) return false;
   SpeedBlock& sb = r.speed();
-  const double vd = sb.driving_velocity;
+  // The ramp starts from the velocity the axis cruises at (to the nearest
+  // pulse/s, so that its first cycle takes off no more than the rate and
+  // the formula's half pulse/s).
+  const double v = std::nearbyint(static_cast<double>(r.velocity));
   const double vs = sb.start_velocity;
+  // The ramp starts no later than the last cycle from which the rate in
+  // force still reaches the target: the deceleration distance lands on a
+  // cycle only as the cruise was planned, and after a change of target or
+  // velocity the cycle that crosses it would leave the ramp up to a cycle
+  // of travel short, braking harder than the rate.
+  if (!decelerate && r.rate_dec > 0 && v > vs) {
+    const double need = ClipDiv(v * v - vs * vs, 2.0 * r.rate_dec);
+    // The pulses the next cycle of cruise would emit.
+    const double step = static_cast<double>(r.cruise_velocity) * 0.001;
+    const double next = sb.direction == 1 ? r.exact_position + step : r.exact_position - step;
+    const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
+    decelerate = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses) < need;
+  }
+  if (!decelerate) return false;
   // The deceleration that ends the ramp exactly on the target.
-  sb.deceleration = AbsTrunc(std::min(ClipDiv(vd * vd - vs * vs, 2.0 * r.remaining), kI32Max));
+  sb.deceleration = AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max));
+  if (sb.deceleration <= 0) sb.deceleration = 1;
   r.phase = PH_T_DEC;
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
-  r.vbeg = sb.driving_velocity;
+  r.vbeg = TruncToI32(v);
   FwMarkDecelPoint(r);
   return true;
 }
@@ -826,9 +844,39 @@ double FwStopDistance(const ProfileRecord& r, double v) {
   return RampDistance(r, v, r.speed().start_velocity, r.rate_dec);
 }
 
+namespace {
+
+// The top velocity of a trapezoid from the velocity the axis has over
+// `rest` pulses to the target: up at the acceleration in force and down at
+// the deceleration in force, below the driving velocity, keeping the two
+// cycles that pass before the new ramp runs. The velocity the axis has
+// when only holding it fits; 0 when not even that does.
+std::int32_t TPeakVelocity(const ProfileRecord& r, std::int32_t rest) {
+  const double a = r.rate_acc;
+  const double d = r.rate_dec;
+  if (a <= 0 || d <= 0) return 0;
+  const SpeedBlock& sb = r.speed();
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vs = sb.start_velocity;
+  const double vd = sb.driving_velocity;
+  double peak = std::max(v, vd);
+  for (int i = 0; i < 3; ++i) {
+    const double room = static_cast<double>(rest) - 2.0 * (peak * 0.001 + 1.0);
+    peak = SafeSqrt(std::max(0.0, (2.0 * room * a * d + v * v * d + vs * vs * a) / (a + d)));
+  }
+  peak = std::min(std::floor(peak), vd);
+  if (peak >= v) return TruncToI32(peak);
+  // Only holding the velocity: the stop from it and the two cycles.
+  const double hold = ClipDiv(v * v - vs * vs, 2.0 * d) + 2.0 * (v * 0.001 + 1.0);
+  return static_cast<double>(rest) >= hold && v > vs ? TruncToI32(v) : 0;
+}
+
+}  // namespace
+
 bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total) {
-  // A profile that has already ended (its end held back a cycle or two)
-  // moves no more: a new target now would be answered and never reached.
+  // A profile that has already ended (the axis only waits out the end of
+  // its move) has nothing left to change: taken, the axis would stay where
+  // it ended.
   if (total <= travelled || r.phase == PH_IDLE) return false;
   const std::int32_t rest = ClipI32(static_cast<std::int64_t>(total) - travelled);
   const double v = r.velocity;
@@ -854,11 +902,29 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   if (kind == DecelKind::kLower) need = r.remaining + RampDistance(r, vd, vs, r.rate_dec);
   const std::int32_t left = kind == DecelKind::kLower ? ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside)
                                                       : r.remaining;
-  if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && rest > left &&
+  const bool nearer = final_decel && rest <= left;
+  if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
       ((r.phase & kPhaseAccelerating) != 0 || final_decel) && SCurveRaiseToPeak(r, rest)) {
     return true;
   }
-  if (static_cast<double>(rest) < need || (final_decel && rest <= left)) {
+  if (sb.profile_type == 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
+      ((r.phase & kPhaseAccelerating) != 0 || final_decel)) {
+    // A trapezoid without room for its whole ramps to the driving velocity
+    // runs up to the highest velocity it can still brake from onto the new
+    // target at its rate (or holds the one it has), then brakes at that
+    // rate: decelerating at once over the whole distance would crawl.
+    const std::int32_t peak = TPeakVelocity(r, rest);
+    if (peak > 0) {
+      FwSetRemainingDistance(r, rest);
+      r.change_request = CHG_RAISE;
+      r.change.driving_velocity = peak;
+      r.change.deceleration = r.rate_dec;
+      r.change.decel_distance =
+          ClipI32(static_cast<std::int64_t>(std::ceil(RampDistance(r, peak, vs, r.rate_dec))));
+      return true;
+    }
+  }
+  if (static_cast<double>(rest) < need || nearer) {
     // Decelerate now, from the velocity the axis has, onto the new target.
     r.change.kept_aside = 0;
     r.remaining = rest;
@@ -911,6 +977,10 @@ std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction) {
   if ((kind & kPhaseConstant) && static_cast<double>(v) * 1.1 * 0.001 > r.remaining) {
     r.position = TruncToI32(direction == 1 ? r.exact_position + 0.5 : r.exact_position - 0.5);
   }
+  // A position rounded up in the cruise and truncated again in the ramp
+  // after it (a velocity move, whose remaining distance never bounds the
+  // rounding) would step back a pulse: it waits for the exact position.
+  if (direction == 1 ? r.position < r.prev_position : r.position > r.prev_position) r.position = r.prev_position;
   r.cycle_pulses = ClipI32(static_cast<std::int64_t>(r.position) - r.prev_position);
   const std::int32_t magnitude = Abs32(r.cycle_pulses);
   r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) - magnitude);
@@ -921,6 +991,25 @@ void FwPlanCruise(ProfileRecord& r) {
   r.cruise_velocity = static_cast<float>(r.vbeg);
   const std::int32_t vd = r.speed().driving_velocity;
   if ((r.state & (AXS_VELOCITY | AXS_HOME_SEARCH)) || vd == 0) return;
+  if (r.speed().profile_type == 0 && r.decel_distance != 0 && r.rate_dec > 0 && vd > 0) {
+    // A trapezoid cruises whole cycles at no more than the driving
+    // velocity, so that its deceleration distance only grows and its ramp
+    // never brakes harder than its rate. When whole cycles would take the
+    // cruise below the driving velocity by more than a ramp's cycle (a
+    // cruise of a few cycles), it cruises at the driving velocity and the
+    // deceleration starts from the last cycle whose rate still reaches the
+    // target.
+    const std::int64_t span = static_cast<std::int64_t>(r.remaining) - r.decel_distance;
+    const std::int64_t n = span * 1000 / vd;
+    if (n <= 0) return;
+    const std::int64_t cruise = n * vd / 1000;
+    const double c = static_cast<double>(cruise) / static_cast<double>(n) * 1000.0;
+    const double ramp_step = std::max(1.0, std::min(r.rate_acc, r.rate_dec) * 0.001);
+    if (static_cast<double>(vd) - c > ramp_step) return;
+    r.decel_distance = ClipI32(static_cast<std::int64_t>(r.remaining) - cruise);
+    r.cruise_velocity = static_cast<float>(c);
+    return;
+  }
   const float span = static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance);
   const std::int32_t n = TruncToI32(static_cast<double>(span / static_cast<float>(vd) * 1000.0f) + 0.5);
   if (n <= 0) return;

@@ -89,6 +89,20 @@ void PostRecordCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type, Ta
   PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) { take(r, p); });
 }
 
+// A change of a motion under way (its velocity or its target): one the card
+// refuses leaves the motion as it was, and the caller learns it from the
+// reply, not only from the last error (the result word is this command's
+// while the axis's command lock is held).
+template <typename Rec, typename Take>
+void PostChangeCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type, Take take) {
+  unsigned axis;
+  if (!TakeAxis(dev, req, &axis)) return;
+  const Rec r = RequestRecord<Rec>(req);
+  std::lock_guard<std::recursive_mutex> hold(dev.mailbox->CommandLock(axis));
+  PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) { take(r, p); });
+  if (req.Status() == MVX_SUCCESS) req.SetStatus(fw::SharedField(dev.shared_block->last_error.axis[axis]));
+}
+
 void PostPlainCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
@@ -573,11 +587,11 @@ void HandleAxPhase(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleAxChangeVel(DeviceContext& dev, IoRequest& req) {
-  PostRecordCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL, TakeVelocityChange);
+  PostChangeCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL, TakeVelocityChange);
 }
 
 void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
-  PostRecordCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL_EX,
+  PostChangeCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL_EX,
                                         [](const AxChangeVelRequest& r, AxisCommandParams& p) {
                                           TakeVelocityChange(r, p);
                                           // A rate of 0 keeps the axis's own.
@@ -587,18 +601,10 @@ void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleAxChangePos(DeviceContext& dev, IoRequest& req) {
-  unsigned axis;
-  if (!TakeAxis(dev, req, &axis)) return;
-  const AxValueRequest r = RequestRecord<AxValueRequest>(req);
-  std::lock_guard<std::recursive_mutex> hold(dev.mailbox->CommandLock(axis));
-  PostAxisCommand(dev, req, axis, AXCMD_CHANGE_POS, [&](AxisCommandParams& p) {
+  PostChangeCommand<AxValueRequest>(dev, req, AXCMD_CHANGE_POS, [](const AxValueRequest& r, AxisCommandParams& p) {
     p.direction = DirectionByte(r.word);
     p.distance = r.value;
   });
-  // A change of target the card refuses leaves the axis going to the
-  // target it had: the caller learns it from the reply, not only from the
-  // last error (the result word is this command's while the lock is held).
-  if (req.Status() == MVX_SUCCESS) req.SetStatus(fw::SharedField(dev.shared_block->last_error.axis[axis]));
 }
 void HandleAxSetCmdPosition(DeviceContext& dev, IoRequest& req) { PostValue(dev, req, AXCMD_SET_CMD_POSITION); }
 void HandleAxSetActualPosition(DeviceContext& dev, IoRequest& req) {

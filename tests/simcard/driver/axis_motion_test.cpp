@@ -13,7 +13,9 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/driver/axis_handles.h"
+#include "simcard/driver/units.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/simcard/driver/opened_card.h"
@@ -339,6 +341,64 @@ TEST_F(DriverAxis, ChangesOfVelocityAreBoundedAndBecomeTheDrivingVelocity) {
   EXPECT_EQ(card_.Posted(0).value, 3500);
   EXPECT_EQ(card_.Posted(0).speed.direction, 0xFF);
   EXPECT_EQ(card_.State(0), simcard::fw::AX_STATE_PTP);
+}
+
+// A change of velocity the card refuses is no success: the call answers the
+// card's code (as the last error does), the axis keeps its driving velocity
+// and the motion goes on as it was.
+TEST_F(DriverAxis, ARefusedChangeOfVelocityAnswersTheCardsCode) {
+  MvxHandle ax = OpenAxis(0);
+  ASSERT_EQ(Mvx_AxMoveVel(ax, 0), MVX_SUCCESS);
+  // Not above the start velocity (VelLow 2000 pulses/s).
+  EXPECT_EQ(Mvx_AxChangeVel(ax, 1.5), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_VEL);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 8000);
+  EXPECT_EQ(Mvx_AxChangeVelEx(ax, 1.0, 20.0, 30.0), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_VEL_EX);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 8000);
+  // By rate: 20 % of 8000 is below the start velocity too.
+  EXPECT_EQ(Mvx_AxChangeVelByRate(ax, 20), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+  EXPECT_EQ(card_.State(0), MVX_AX_STATE_CONTI);
+  // One the card takes answers 0 and clears the last error.
+  EXPECT_EQ(Mvx_AxChangeVel(ax, 9.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 9000);
+  Settle(ax, 0);
+}
+
+// Homing runs on the move set's rates but the card shapes its S-curves with
+// the homing percentage: the jerks the driver plans for it are that
+// percentage's, so that the ramps the card runs peak where the user set
+// them, whatever the move percentage is.
+TEST_F(DriverAxis, HomingPlansItsJerksWithTheHomingPercentage) {
+  // Start 2000, driving 8000, rates 10,000 (unfitted), S-curve.
+  const std::int32_t jerk = static_cast<std::int32_t>(tessa::TessaRampJerk(8000, 2000, 10000, 40.0f));
+  ASSERT_NE(jerk, static_cast<std::int32_t>(tessa::TessaRampJerk(8000, 2000, 10000, 10.0f)));
+  // Mvx_AxHome on axis 1, Mvx_AxHomeEx on axis 2 (each axis homes once: the
+  // search runs until a home input that never comes).
+  for (unsigned index : {1u, 2u}) {
+    SCOPED_TRACE(index == 1 ? "Mvx_AxHome" : "Mvx_AxHomeEx");
+    MvxHandle ax = OpenAxis(index);
+    const double jerk_mode = 1.0, move_pct = 10.0, home_pct = 40.0;
+    ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_JERK, &jerk_mode, sizeof jerk_mode), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_JERK_PERCENT, &move_pct, sizeof move_pct), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_HOME_JERK_PERCENT, &home_pct, sizeof home_pct), MVX_SUCCESS);
+    ASSERT_EQ(index == 1 ? Mvx_AxHome(ax, 0, 0) : Mvx_AxHomeEx(ax, 0), MVX_SUCCESS);
+    const AxisCommandRecord r = card_.Posted(index);
+    EXPECT_EQ(r.type, index == 1 ? simcard::fw::AXCMD_HOME : simcard::fw::AXCMD_HOME_EX);
+    ASSERT_EQ(r.speed.profile_type, 1);
+    EXPECT_EQ(r.speed.acceleration, jerk);
+    EXPECT_EQ(r.speed.deceleration, jerk);
+    if (index == 1) {
+      // The homing parameters, fitted over the cross distance (10,000
+      // pulses, long enough for the whole ramps), carry the same jerks.
+      const simcard::fw::AxisParamBlock& p = card_.ctx().firmware->Params().axis[index];
+      EXPECT_EQ(p.home_params.profile_type, 1);
+      EXPECT_EQ(p.home_params.acceleration, jerk);
+      EXPECT_EQ(p.home_params.deceleration, jerk);
+    }
+  }
 }
 
 // The S-curve percentages set through the properties are the ones the

@@ -86,6 +86,7 @@ class Machine {
     r.speed.decel_distance = p.dec_distance;
     r.speed.direction = 1;
     target_ = distance;
+    planned_ = p;
     jerk_ = std::max(p.acc_jerk, p.dec_jerk);
     // The driver re-times the ramps to whole even milliseconds: the rates
     // it sends are the ones in force.
@@ -108,8 +109,11 @@ class Machine {
     AxisCommandRecord r = axcmdtest::Cmd(AXCMD_CHANGE_POS);
     r.value = n;
     r.speed.direction = 1;
+    // The cycle that takes the change already runs toward a farther target.
+    const std::int32_t old = target_;
+    target_ = std::max(old, n);
     const std::uint32_t rc = Command(r);
-    if (rc == MVX_SUCCESS) target_ = n;
+    target_ = rc == MVX_SUCCESS ? n : old;
     return rc;
   }
 
@@ -174,6 +178,12 @@ class Machine {
   // of a motion had not yet taken off.
   double end_step() const { return end_step_; }
   double rate_in_force() const { return limits_.rate; }
+  // The profile the driver planned for the last move.
+  const tessa::MoveProfile& planned() const { return planned_; }
+  // The largest fall of the velocity in one cycle since the last call to
+  // ResetBraking, but for the drop to 0 at the end of a motion.
+  double braking() const { return braking_; }
+  void ResetBraking() { braking_ = 0.0; }
 
  private:
   std::uint32_t Command(const AxisCommandRecord& r) {
@@ -220,6 +230,7 @@ class Machine {
     const double most = std::max<double>(v, prev_v_) / 1000.0 + 2.0;
     ASSERT_LE(moved, most) << at << ": a position step beyond the velocity";
     peak_v_ = std::max(peak_v_, v);
+    if (v != 0.0f) braking_ = std::max(braking_, static_cast<double>(prev_v_) - v);
     prev_v_ = v;
   }
 
@@ -240,6 +251,8 @@ class Machine {
   float peak_v_ = 0.0f;
   double steepest_ = 0.0;
   double end_step_ = 0.0;
+  double braking_ = 0.0;
+  tessa::MoveProfile planned_{};
 };
 
 // The shortest time (cycles) of a trapezoid from v over d to a stop at the

@@ -253,5 +253,111 @@ TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
 
 INSTANTIATE_TEST_SUITE_P(MotionLimits, SCurveCase, ::testing::ValuesIn(kSRows));
 
+// A ramp's first cycle also drops the fraction of the velocity it starts
+// from and the half pulse/s of the ramp formula.
+constexpr double kRounding = 2.0;
+
+// A farther target given in a trapezoid's final deceleration, too near to
+// run its ramps to the driving velocity again: the axis runs up to what the
+// distance allows (or holds its velocity) and brakes at its deceleration,
+// instead of braking onto the target over the whole distance (which took
+// 720 cycles of 22 pulses/s a cycle from 15,641 pulses/s).
+TEST(MotionLimits, FartherTargetInATrapezoidsDecelerationDoesNotCrawl) {
+  struct Row {
+    UserProfile u;
+    std::int32_t distance;
+    float at_velocity;  // the change comes once the deceleration is below this
+    std::int32_t target;
+  } rows[] = {
+      {{0, 265681, 1485493, 2578895}, 28582, 15700.0f, 34168},
+      {{0, 265681, 1485493, 2578895}, 28582, 60000.0f, 30000},
+      {{0, 50000, 200000, 200000}, 40000, 20000.0f, 41000},
+      {{0, 50000, 200000, 200000}, 40000, 5000.0f, 45000},
+      {{3000, 20000, 100000, 400000}, 10000, 8000.0f, 10400},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("vd " + std::to_string(row.u.vd) + " from " + std::to_string(row.at_velocity) + " to " +
+                 std::to_string(row.target));
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    m.RunUntil([&] { return m.axis().phase == PH_T_DEC && m.axis().velocity < row.at_velocity; });
+    ASSERT_FALSE(m.Ready());
+    const int at = m.cycles();
+    const double shortest = ShortestCycles(m.axis().velocity, row.target - m.Position(), row.u.vd,
+                                           m.planned().acc, m.planned().dec);
+    m.ResetBraking();
+    ASSERT_EQ(m.ChangePos(row.target), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(static_cast<int>(3 * shortest) + 20)) << "shortest " << shortest;
+    EXPECT_EQ(m.Position(), row.target);
+    EXPECT_LE(m.cycles() - at, 3 * shortest + 20);
+    EXPECT_LE(m.braking(), m.planned().dec / 1000.0 + kRounding);
+  }
+}
+
+// After a change of velocity and a farther target the final deceleration
+// starts at the cycle from which the deceleration in force still reaches
+// the target, and never brakes harder (it ran 6 % above it, its start
+// overshot by a cycle of travel); short ramps whose cruise is cut to whole
+// cycles likewise.
+TEST(MotionLimits, TrapezoidDecelerationNeverBrakesAboveItsRate) {
+  struct Row {
+    UserProfile u;
+    std::int32_t distance;
+    int vel_at;  // 0: no change of velocity
+    std::int32_t velocity;
+    int pos_at;  // 0: no change of target
+    std::int32_t target;
+  } rows[] = {
+      {{0, 12290, 38541, 73694}, 2325, 300, 2528, 331, 2984},
+      {{0, 12290, 38541, 73694}, 2325, 300, 2528, 391, 2984},
+      {{0, 12290, 38541, 73694}, 2325, 300, 2528, 451, 2984},
+      {{0, 12290, 38541, 73694}, 2325, 319, 2528, 360, 2984},
+      {{0, 50000, 200000, 200000}, 40000, 0, 0, 300, 52345},
+      {{0, 50000, 200000, 200000}, 40000, 0, 0, 500, 47777},
+      // Ramps of a few tens of cycles and a cruise of a few.
+      {{0, 3834, 44417, 103652}, 362, 127, 8359, 0, 0},
+      {{0, 3834, 44417, 103652}, 362, 0, 0, 0, 0},
+      {{0, 25442, 169289, 390666}, 3327, 0, 0, 115, 2771},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("vd " + std::to_string(row.u.vd) + " distance " + std::to_string(row.distance) + " velocity at " +
+                 std::to_string(row.vel_at) + " target at " + std::to_string(row.pos_at));
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    std::int32_t target = row.distance;
+    if (row.vel_at != 0) {
+      m.RunCycles(row.vel_at - m.cycles());
+      ASSERT_FALSE(m.Ready());
+      m.ChangeVel(row.velocity);
+    }
+    if (row.pos_at != 0) {
+      m.RunCycles(row.pos_at - m.cycles());
+      ASSERT_FALSE(m.Ready());
+      if (m.ChangePos(row.target) == MVX_SUCCESS) target = row.target;
+    }
+    m.ResetBraking();
+    ASSERT_TRUE(m.RunToEnd(20000));
+    EXPECT_EQ(m.Position(), target);
+    EXPECT_LE(m.braking(), m.planned().dec / 1000.0 + kRounding);
+  }
+}
+
+// A slow velocity move (under a pulse a cycle) stopped at any cycle of its
+// cruise: its ramp never emits a pulse backward (the cruise rounded its
+// position up, the ramp truncated it again).
+TEST(MotionLimits, SlowVelocityMoveStoppedAtAnyCycleNeverStepsBack) {
+  for (int stop_at = 304; stop_at < 700; ++stop_at) {
+    SCOPED_TRACE("stop at " + std::to_string(stop_at));
+    UserProfile u{0, 2147, 22353, 87486};
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(303 - m.cycles());
+    ASSERT_EQ(m.ChangeVel(431), MVX_SUCCESS);
+    m.RunCycles(stop_at - m.cycles());
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(200));
+  }
+}
+
 }  // namespace
 }  // namespace limitstest

@@ -234,6 +234,14 @@ int SweepCases(int fallback) {
   return s != nullptr && *s != '\0' ? std::atoi(s) : fallback;
 }
 
+// MVX_SWEEP_PROFILES=T (or S) runs only the trapezoid (S-curve) cases; the
+// cases keep their numbers.
+bool ProfileWanted(bool s_curve) {
+  const char* s = std::getenv("MVX_SWEEP_PROFILES");
+  if (s == nullptr || *s == '\0') return true;
+  return (*s == 'S') == s_curve;
+}
+
 // Disabled until the faults it still finds are mended (run it with
 // --gtest_also_run_disabled_tests): an S-curve lowering at low percentages
 // that ends with a step into the new velocity, a stop at 1 % that ends on
@@ -268,6 +276,7 @@ TEST(ProfileSweep, DISABLED_CommandsAtEveryPhaseHoldTheRatesInForce) {
                        " dec " + std::to_string(u.dec) + (velocity_move ? " velocity move" : " distance " +
                        std::to_string(distance)) + " event " + std::to_string(kind) + " at " + std::to_string(event_at) +
                        " x" + std::to_string(factor);
+    if (!ProfileWanted(u.s_curve)) continue;
     SCOPED_TRACE(fwsweep::Where(seed, i) + ": " + what);
     Machine m(u);
     ASSERT_EQ(velocity_move ? m.MoveVel() : m.MoveRel(distance), MVX_SUCCESS);
