@@ -411,15 +411,21 @@ void TakeHold(ProfileRecord& r) {
 bool StepSConst(ProfileRecord& r) {
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
-  if (!decelerate && !RunsUntilStopped(r) && r.decel_distance > 0) {
-    // A cruise that does not land on the deceleration distance (its fit
-    // to whole cycles was dropped) starts the ramp no later than the cycle
-    // that would cross it: a ramp planned short of its distance brakes
-    // harder than its rate.
+  if (!decelerate && !RunsUntilStopped(r)) {
+    // The ramp starts no later than the cycle that would cross the
+    // deceleration distance (a cruise whose fit to whole cycles was
+    // dropped does not land on it) or the distance the deceleration in
+    // force needs from this velocity (one planned for a changed velocity
+    // may fall short of it): a ramp fitted into less brakes harder than its
+    // rate.
     const double step = static_cast<double>(r.cruise_velocity) * 0.001;
     const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
     const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
-    decelerate = static_cast<std::int64_t>(r.remaining) - pulses < r.decel_distance;
+    const double need = r.rate_dec > 0 ? RampDistance(r, std::trunc(static_cast<double>(r.velocity)),
+                                                      r.speed().start_velocity, r.rate_dec)
+                                       : 0.0;
+    const double left = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses);
+    decelerate = left < static_cast<double>(r.decel_distance) || left < need;
   }
   if (!decelerate) return false;
   PlanSCurveDecel(r);

@@ -228,7 +228,8 @@ namespace {
 // deceleration at a random cycle (so at every phase), T-curves and S-curves
 // of 1 % to 50 %. Every cycle holds the rates in force and the velocity's
 // own advance; every motion ends, in time, and a move that was not stopped
-// ends on its last target. MVX_SWEEP_CASES runs more cases.
+// ends on its last target. A run takes 400 cases; MVX_SWEEP_CASES runs more
+// (thousands pass).
 int SweepCases(int fallback) {
   const char* s = std::getenv("MVX_SWEEP_CASES");
   return s != nullptr && *s != '\0' ? std::atoi(s) : fallback;
@@ -242,13 +243,7 @@ bool ProfileWanted(bool s_curve) {
   return (*s == 'S') == s_curve;
 }
 
-// Disabled until the faults it still finds are mended (run it with
-// --gtest_also_run_disabled_tests): an S-curve lowering at low percentages
-// that ends with a step into the new velocity, a stop at 1 % that ends on
-// the target of a short move from speed, and trapezoid ramps of a few
-// cycles whose whole-cycle cruise leaves the final deceleration a few
-// percent above the rate.
-TEST(ProfileSweep, DISABLED_CommandsAtEveryPhaseHoldTheRatesInForce) {
+TEST(ProfileSweep, CommandsAtEveryPhaseHoldTheRatesInForce) {
   const std::uint64_t seed = fwsweep::RunSeed();
   const int cases = SweepCases(400);
   for (int i = 0; i < cases; ++i) {
