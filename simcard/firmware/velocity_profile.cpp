@@ -136,9 +136,52 @@ void EnterPhase(ProfileRecord& r, std::uint16_t phase, std::int32_t v) {
 
 // ---- T-curve ----
 
-bool StepTAccel(ProfileRecord& r) {
-  Advance(r);
+// The distance a trapezoid brakes over from v to the start velocity at the
+// deceleration in force.
+double TBrakeDistance(const ProfileRecord& r, double v) {
+  const double vs = r.speed().start_velocity;
+  return ClipDiv(v * v - vs * vs, 2.0 * r.rate_dec);
+}
+
+// The final deceleration of a trapezoid from the velocity the axis has (to
+// the nearest pulse/s, so that its first cycle takes off no more than the
+// rate and the formula's half pulse/s), at the rate that ends it exactly on
+// the target.
+void StartTFinalDecel(ProfileRecord& r) {
   SpeedBlock& sb = r.speed();
+  const double v = std::nearbyint(static_cast<double>(r.velocity));
+  const double vs = sb.start_velocity;
+  sb.deceleration = AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max));
+  if (sb.deceleration <= 0) sb.deceleration = 1;
+  r.phase = PH_T_DEC;
+  r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
+  r.vbeg = TruncToI32(v);
+  FwMarkDecelPoint(r);
+}
+
+bool StepTDecel(ProfileRecord& r);
+
+bool StepTAccel(ProfileRecord& r) {
+  SpeedBlock& sb = r.speed();
+  // A ramp up that would run into the distance it brakes over (a raise too
+  // near the target to reach its new velocity) brakes instead, from the
+  // velocity the axis has, while the rate in force still stops it there.
+  if (!RunsUntilStopped(r) && r.rate_dec > 0) {
+    const double next = std::min(static_cast<double>(sb.acceleration) * (r.phase_time + 0.001) + r.vbeg + 0.5,
+                                 static_cast<double>(sb.driving_velocity));
+    // This cycle and the one after it (a cruise reached in this cycle runs
+    // one before it can brake).
+    const double travel = (static_cast<double>(r.velocity) + next) * 0.0005 + next * 0.001 + 1.0;
+    if (next > sb.start_velocity && static_cast<double>(r.remaining) - travel < TBrakeDistance(r, next) &&
+        r.velocity > static_cast<float>(sb.start_velocity)) {
+      r.finished_cycles += r.phase_cycles;
+      r.phase_cycles = 0;
+      r.phase_time = 0.0;
+      StartTFinalDecel(r);
+      return StepTDecel(r);
+    }
+  }
+  Advance(r);
   r.velocity = static_cast<float>(static_cast<double>(sb.acceleration) * r.phase_time + r.vbeg + 0.5);
   if (Trunc(r.velocity) >= sb.driving_velocity) r.velocity = static_cast<float>(sb.driving_velocity);
   FwIntegrateCycle(r, sb.direction);
@@ -178,33 +221,21 @@ bool StepTConst(ProfileRecord& r) {
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
   if (RunsUntilStopped(r)) return false;
-  SpeedBlock& sb = r.speed();
-  // The ramp starts from the velocity the axis cruises at (to the nearest
-  // pulse/s, so that its first cycle takes off no more than the rate and
-  // the formula's half pulse/s).
-  const double v = std::nearbyint(static_cast<double>(r.velocity));
-  const double vs = sb.start_velocity;
   // The ramp starts no later than the last cycle from which the rate in
   // force still reaches the target: the deceleration distance lands on a
   // cycle only as the cruise was planned, and after a change of target or
   // velocity the cycle that crosses it would leave the ramp up to a cycle
   // of travel short, braking harder than the rate.
-  if (!decelerate && r.rate_dec > 0 && v > vs) {
-    const double need = ClipDiv(v * v - vs * vs, 2.0 * r.rate_dec);
+  const double v = std::nearbyint(static_cast<double>(r.velocity));
+  if (!decelerate && r.rate_dec > 0 && v > r.speed().start_velocity) {
     // The pulses the next cycle of cruise would emit.
     const double step = static_cast<double>(r.cruise_velocity) * 0.001;
-    const double next = sb.direction == 1 ? r.exact_position + step : r.exact_position - step;
+    const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
     const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
-    decelerate = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses) < need;
+    decelerate = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses) < TBrakeDistance(r, v);
   }
   if (!decelerate) return false;
-  // The deceleration that ends the ramp exactly on the target.
-  sb.deceleration = AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max));
-  if (sb.deceleration <= 0) sb.deceleration = 1;
-  r.phase = PH_T_DEC;
-  r.motion_flags &= ~AXF_CRUISE_PLANNED;
-  r.vbeg = TruncToI32(v);
-  FwMarkDecelPoint(r);
+  StartTFinalDecel(r);
   return true;
 }
 
@@ -913,7 +944,12 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
       ((r.phase & kPhaseAccelerating) != 0 || final_decel) && SCurveRaiseToPeak(r, rest)) {
     return true;
   }
-  if (sb.profile_type == 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
+  const bool t_end = sb.profile_type == 0 && kind == DecelKind::kEnd;
+  // A trapezoid that must brake in the cycle that takes the change (one
+  // more cycle at its velocity would leave too little to stop at its rate)
+  // brakes onto the new target at once.
+  const bool brake_now = t_end && static_cast<double>(rest) < FwStopDistance(r, v) + v * 0.001 + 1.0;
+  if (t_end && !brake_now && static_cast<double>(rest) < need && !nearer &&
       ((r.phase & kPhaseAccelerating) != 0 || final_decel)) {
     // A trapezoid without room for its whole ramps to the driving velocity
     // runs up to the highest velocity it can still brake from onto the new
@@ -930,7 +966,7 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
       return true;
     }
   }
-  if (static_cast<double>(rest) < need || nearer) {
+  if (static_cast<double>(rest) < need || nearer || brake_now) {
     // Decelerate now, from the velocity the axis has, onto the new target.
     r.change.kept_aside = 0;
     r.remaining = rest;

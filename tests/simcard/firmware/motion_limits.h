@@ -210,7 +210,8 @@ class Machine {
     // The velocity changes by at most the rate in force, but for the step
     // from and to the start velocity.
     const double step = std::fabs(static_cast<double>(v) - prev_v_);
-    const double per_cycle = limits_.rate * 1.15 / 1000.0 + jerk_ * 1e-6 + 2.0;
+    // (A trapezoid's ramps hold their rates to the percent.)
+    const double per_cycle = limits_.rate * (u_.s_curve ? 1.15 : 1.02) / 1000.0 + jerk_ * 1e-6 + 2.0;
     // The end of a motion drops what is left to 0: the start velocity and
     // what the last cycle of its ramp had not yet taken off (the ramp ends
     // on its target within a cycle or two, or, slower than a pulse a cycle,

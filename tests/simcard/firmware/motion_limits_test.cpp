@@ -318,6 +318,11 @@ TEST(MotionLimits, TrapezoidDecelerationNeverBrakesAboveItsRate) {
       {{0, 3834, 44417, 103652}, 362, 127, 8359, 0, 0},
       {{0, 3834, 44417, 103652}, 362, 0, 0, 0, 0},
       {{0, 25442, 169289, 390666}, 3327, 0, 0, 115, 2771},
+      // A raise too near the target to reach its new velocity.
+      {{0, 102973, 1827237, 5117128}, 7043, 39, 137244, 0, 0},
+      {{0, 35339, 164779, 825147}, 11203, 291, 48364, 0, 0},
+      // A nearer target in the cruise from which the axis must brake at once.
+      {{0, 345582, 909639, 15651449}, 176990, 0, 0, 583, 139740},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("vd " + std::to_string(row.u.vd) + " distance " + std::to_string(row.distance) + " velocity at " +
@@ -357,6 +362,20 @@ TEST(MotionLimits, SlowVelocityMoveStoppedAtAnyCycleNeverStepsBack) {
     ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
     ASSERT_TRUE(m.RunToEnd(200));
   }
+}
+
+// A change of target in the cycles after the profile has ended (the axis
+// still waits out the end of its move) is refused: nothing is left to run
+// to it, and the axis stays on the target it reached.
+TEST(MotionLimits, TargetChangedAfterTheProfileEndedIsRefused) {
+  UserProfile u{2844, 20839, 206945, 498405};
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(2227), MVX_SUCCESS);
+  m.RunUntil([&] { return m.axis().phase == PH_IDLE; });
+  ASSERT_FALSE(m.Ready());
+  EXPECT_EQ(m.ChangePos(2699), MVX_ERR_AX_INVALID_DISTANCE);
+  ASSERT_TRUE(m.RunToEnd(100));
+  EXPECT_EQ(m.Position(), 2227);
 }
 
 }  // namespace
