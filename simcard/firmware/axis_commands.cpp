@@ -54,6 +54,11 @@ bool Stopping(const AxisRecord& a) {
   }
 }
 bool IsSCurve(const SpeedBlock& s) { return s.profile_type != 0; }
+
+// The width of a ramp between two velocities, in pulses/s.
+std::int32_t Span(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(a > b ? a - b : b - a, INT32_MAX));
+}
 // The stop commands act only on an axis at rest or in one of these states.
 bool StopTestPasses(const AxisRecord& a) { return (a.state & 0xFF31) == 0; }
 
@@ -340,10 +345,30 @@ FwResult AxisKernel::ChangeVel(int a, const AxisCommandRecord& c, bool ex) {
   return FwChangeVelocity(a, block, v, true);
 }
 
-FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& block, std::int32_t v, bool ex) {
+FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32_t v, bool ex) {
   AxisRecord& ax = Axis(a);
   if (v > Params(a).max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
   const std::int32_t cur = TruncToI32(ax.velocity);
+  // The spans the S-curve's jerk words are planned over from here: the
+  // extended change plans its own for the ramp to the new velocity and the
+  // stop from it; the plain one keeps the motion's words, lowered where
+  // the new ramps are wider than they were planned for.
+  SpeedBlock block = given;
+  std::int32_t acc_span = ax.acc_span;
+  std::int32_t dec_span = ax.dec_span;
+  if (IsSCurve(block)) {
+    const std::int32_t to_new = Span(v, cur);
+    const std::int32_t stop = Span(v, block.start_velocity);
+    if (ex) {
+      if (cur < v) acc_span = to_new;
+      dec_span = cur < v ? stop : to_new;
+    } else {
+      block.acceleration = FwJerkOverSpan(block.acceleration, acc_span, to_new);
+      block.deceleration = FwJerkOverSpan(block.deceleration, dec_span, stop);
+      acc_span = std::max(acc_span, to_new);
+      dec_span = std::max(dec_span, stop);
+    }
+  }
   std::int32_t d = v;
   std::int32_t g = 0;
   std::int32_t e = block.deceleration;
@@ -371,6 +396,8 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& block, std::int32
   ax.speed().deceleration = block.deceleration;
   ax.rate_acc = block.acceleration;
   ax.rate_dec = block.deceleration;
+  ax.acc_span = acc_span;
+  ax.dec_span = dec_span;
   return kOk;
 }
 
@@ -447,7 +474,9 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
   // (a deceleration under way too: written into the running ramp it would
   // make the velocity jump): it is the rate in force from here on.
   const std::int32_t old_rate = ax.rate_dec;
+  const std::int32_t old_span = ax.dec_span;
   ax.rate_dec = word;
+  ax.dec_span = Span(TruncToI32(ax.velocity), ax.speed().start_velocity);
   // (A lowering keeps the rest of the move aside: the target is farther
   // than its own distance.)
   const std::int64_t to_target = FwDistanceToTarget(ax);
@@ -456,6 +485,7 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
     // A softer stop than the deceleration to the target under way: that
     // one stops sooner.
     ax.rate_dec = old_rate;
+    ax.dec_span = old_span;
     if (Homing(ax)) ax.motion_flags |= AXF_HOME_ABORT;
     return kOk;
   }

@@ -267,6 +267,17 @@ bool StepTDecel(ProfileRecord& r) {
 bool IsRaiseVariant(std::uint16_t phase) { return (phase & 0xF000) == 0x3000; }
 
 double RampDistance(const ProfileRecord& r, double a, double b, std::int32_t rate);
+
+// The rates in force over a ramp from a to b: a trapezoid's as they are,
+// an S-curve's jerks over the span they were planned for.
+std::int32_t DecRate(const ProfileRecord& r, double a, double b) {
+  return r.speed().profile_type == 0 ? r.rate_dec : FwJerkOverSpan(r.rate_dec, r.dec_span, std::fabs(a - b));
+}
+std::int32_t AccRate(const ProfileRecord& r, double a, double b) {
+  return r.speed().profile_type == 0 ? r.rate_acc : FwJerkOverSpan(r.rate_acc, r.acc_span, std::fabs(a - b));
+}
+double DecRampDistance(const ProfileRecord& r, double a, double b) { return RampDistance(r, a, b, DecRate(r, a, b)); }
+double AccRampDistance(const ProfileRecord& r, double a, double b) { return RampDistance(r, a, b, AccRate(r, a, b)); }
 void DecelerateToTarget(ProfileRecord& r, bool s_curve);
 
 // A raise of a point-to-point motion that has come to the distance its stop
@@ -275,7 +286,7 @@ void DecelerateToTarget(ProfileRecord& r, bool s_curve);
 bool RaiseOutOfRoom(const ProfileRecord& r) {
   if (!IsRaiseVariant(r.phase) || !HasTarget(r) || r.remaining <= 0) return false;
   const double v = r.velocity;
-  return RampDistance(r, v, r.speed().start_velocity, r.rate_dec) + v * 0.002 >= static_cast<double>(r.remaining);
+  return DecRampDistance(r, v, r.speed().start_velocity) + v * 0.002 >= static_cast<double>(r.remaining);
 }
 
 bool StepSDecelJerkUp(ProfileRecord& r);
@@ -452,9 +463,9 @@ bool StepSConst(ProfileRecord& r) {
     const double step = static_cast<double>(r.cruise_velocity) * 0.001;
     const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
     const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
-    const double need = r.rate_dec > 0 ? RampDistance(r, std::trunc(static_cast<double>(r.velocity)),
-                                                      r.speed().start_velocity, r.rate_dec)
-                                       : 0.0;
+    const double need =
+        r.rate_dec > 0 ? DecRampDistance(r, std::trunc(static_cast<double>(r.velocity)), r.speed().start_velocity)
+                       : 0.0;
     const double left = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses);
     decelerate = left < static_cast<double>(r.decel_distance) || left < need;
   }
@@ -850,7 +861,7 @@ bool SCurveRaiseToPeak(ProfileRecord& r, std::int32_t rest) {
   const double v = std::trunc(static_cast<double>(r.velocity));
   const double vs = sb.start_velocity;
   const auto fits = [&](double vp) {
-    return RampDistance(r, v, vp, r.rate_acc) + RampDistance(r, vp, vs, r.rate_dec) + vp * 0.002 <=
+    return AccRampDistance(r, v, vp) + DecRampDistance(r, vp, vs) + vp * 0.002 <=
            static_cast<double>(rest);
   };
   if (!fits(v)) return false;
@@ -865,7 +876,7 @@ bool SCurveRaiseToPeak(ProfileRecord& r, std::int32_t rest) {
   r.change_request = CHG_RAISE;
   r.change.driving_velocity = peak;
   r.change.deceleration = r.rate_dec;
-  r.change.decel_distance = ClipI32(static_cast<std::int64_t>(std::ceil(RampDistance(r, peak, vs, r.rate_dec))));
+  r.change.decel_distance = ClipI32(static_cast<std::int64_t>(std::ceil(DecRampDistance(r, peak, vs))));
   return true;
 }
 
@@ -877,8 +888,18 @@ float FwJerkPercent(const ProfileRecord& r) {
 
 std::int64_t FwDistanceToTarget(const ProfileRecord& r) { return DistanceToTarget(r); }
 
+std::int32_t FwJerkOverSpan(std::int32_t jerk, std::int32_t span, double dv) {
+  if (jerk <= 0 || span <= 0 || !(dv > static_cast<double>(span))) return jerk;
+  return std::max<std::int32_t>(1, TruncToI32(static_cast<double>(jerk) * static_cast<double>(span) / dv));
+}
+
+void FwTakeJerkSpans(ProfileRecord& r) {
+  const SpeedBlock& sb = r.speed();
+  r.acc_span = r.dec_span = Abs32(ClipI32(static_cast<std::int64_t>(sb.driving_velocity) - sb.start_velocity));
+}
+
 double FwStopDistance(const ProfileRecord& r, double v) {
-  return RampDistance(r, v, r.speed().start_velocity, r.rate_dec);
+  return DecRampDistance(r, v, r.speed().start_velocity);
 }
 
 namespace {
@@ -934,9 +955,9 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   // What the motion needs to go on as planned: up to the driving velocity
   // (from an acceleration, or again from its final deceleration), then down
   // to the start velocity; a lowering needs its own ramp first.
-  double need = RampDistance(r, std::max(v, vd), vs, r.rate_dec);
-  if ((r.phase & kPhaseAccelerating) != 0 || final_decel) need += RampDistance(r, v, vd, r.rate_acc);
-  if (kind == DecelKind::kLower) need = r.remaining + RampDistance(r, vd, vs, r.rate_dec);
+  double need = DecRampDistance(r, std::max(v, vd), vs);
+  if ((r.phase & kPhaseAccelerating) != 0 || final_decel) need += AccRampDistance(r, v, vd);
+  if (kind == DecelKind::kLower) need = r.remaining + DecRampDistance(r, vd, vs);
   const std::int32_t left = kind == DecelKind::kLower ? ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside)
                                                       : r.remaining;
   const bool nearer = final_decel && rest <= left;
@@ -962,7 +983,7 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
       r.change.driving_velocity = peak;
       r.change.deceleration = r.rate_dec;
       r.change.decel_distance =
-          ClipI32(static_cast<std::int64_t>(std::ceil(RampDistance(r, peak, vs, r.rate_dec))));
+          ClipI32(static_cast<std::int64_t>(std::ceil(DecRampDistance(r, peak, vs))));
       return true;
     }
   }
@@ -1088,10 +1109,10 @@ void FwPlanSCurveStop(ProfileRecord& r) {
   SpeedBlock& sb = r.speed();
   // The stop runs at the deceleration jerk in force, not at one that the
   // end of a move fitted to its distance.
-  const std::int32_t jerk = r.rate_dec > 0 ? r.rate_dec : sb.deceleration;
   const double v = r.velocity;
   const double vs = sb.start_velocity;
   const std::int32_t tv = Trunc(r.velocity);
+  const std::int32_t jerk = r.rate_dec > 0 ? DecRate(r, tv, vs) : sb.deceleration;
   r.v_jerk_up_end = TruncToI32(vs + pv.q * (v - vs) * 0.5);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(tv) - r.v_jerk_up_end + sb.start_velocity);
   // The stop runs its own velocity schedule (jerk up, constant
@@ -1136,7 +1157,7 @@ void FwPlanSCurveLower(ProfileRecord& r) {
   r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(vn) - r.v_jerk_up_end + sb.start_velocity);
   // The lowering runs at the deceleration jerk in force, in whole cycles.
-  const std::int32_t jerk = r.rate_dec > 0 ? r.rate_dec : sb.deceleration;
+  const std::int32_t jerk = r.rate_dec > 0 ? DecRate(r, tv, vn) : sb.deceleration;
   const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vn, jerk);
   const std::int32_t d = TruncToI32((static_cast<double>(tv) + vn) * 0.5 * static_cast<double>(n) * 0.001);
   const std::int64_t total = DistanceToTarget(r);

@@ -208,6 +208,11 @@ struct ProfileRecord {
   float jerk_percent = 0.0f;
   std::int32_t rate_acc = 0;
   std::int32_t rate_dec = 0;
+  // The velocity spans an S-curve's jerk words were planned over: a ramp
+  // over a wider span (after a raise above them) runs at a jerk lowered in
+  // proportion, so that it peaks at the same rate (FwJerkOverSpan).
+  std::int32_t acc_span = 0;
+  std::int32_t dec_span = 0;
 
   // The status block the record publishes into (in-position input, the
   // direction of motion) and the parameter block it reads (jerk percent,
@@ -299,5 +304,13 @@ std::uint16_t FwDwellStep(ProfileRecord& r);
 
 // The jerk percentage the record's S-curve runs with (50 when unbound).
 float FwJerkPercent(const ProfileRecord& r);
+// The jerk word of an S-curve ramp over dv pulses/s from a word planned
+// for a ramp over `span`: the word itself up to that span; beyond it, the
+// word times span / dv (the same peak acceleration, a longer ramp). The
+// peak of a ramp grows with the square root of its span at one jerk.
+std::int32_t FwJerkOverSpan(std::int32_t jerk, std::int32_t span, double dv);
+// Sets both spans of a record's jerk words to the span of its motion, from
+// the start velocity to the driving velocity.
+void FwTakeJerkSpans(ProfileRecord& r);
 
 }  // namespace simcard::fw
