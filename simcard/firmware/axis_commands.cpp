@@ -349,10 +349,11 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
   AxisRecord& ax = Axis(a);
   if (v > Params(a).max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
   const std::int32_t cur = TruncToI32(ax.velocity);
-  // The spans the S-curve's jerk words are planned over from here: the
+  // An S-curve's jerk words and the spans they are planned over: the
   // extended change plans its own for the ramp to the new velocity and the
-  // stop from it; the plain one keeps the motion's words, lowered where
-  // the new ramps are wider than they were planned for.
+  // stop from it; the plain one keeps the motion's words as the rates in
+  // force, and runs this change's ramps on them lowered where those ramps
+  // are wider than the words were planned for.
   SpeedBlock block = given;
   std::int32_t acc_span = ax.acc_span;
   std::int32_t dec_span = ax.dec_span;
@@ -365,10 +366,9 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
     } else {
       block.acceleration = FwJerkOverSpan(block.acceleration, acc_span, to_new);
       block.deceleration = FwJerkOverSpan(block.deceleration, dec_span, stop);
-      acc_span = std::max(acc_span, to_new);
-      dec_span = std::max(dec_span, stop);
     }
   }
+  const SpeedBlock& rates = ex ? block : given;
   std::int32_t d = v;
   std::int32_t g = 0;
   std::int32_t e = block.deceleration;
@@ -394,8 +394,8 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
   ax.speed().decel_distance = ax.change.decel_distance;
   ax.speed().acceleration = block.acceleration;
   ax.speed().deceleration = block.deceleration;
-  ax.rate_acc = block.acceleration;
-  ax.rate_dec = block.deceleration;
+  ax.rate_acc = rates.acceleration;
+  ax.rate_dec = rates.deceleration;
   ax.acc_span = acc_span;
   ax.dec_span = dec_span;
   return kOk;
