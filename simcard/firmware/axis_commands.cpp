@@ -368,7 +368,8 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
       block.deceleration = FwJerkOverSpan(block.deceleration, dec_span, stop);
     }
   }
-  const SpeedBlock& rates = ex ? block : given;
+  // (A copy: `given` may be the axis's own speed block, written below.)
+  const SpeedBlock rates = ex ? block : given;
   std::int32_t d = v;
   std::int32_t g = 0;
   std::int32_t e = block.deceleration;
