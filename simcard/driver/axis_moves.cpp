@@ -41,6 +41,16 @@ MoveProfile UnfittedProfile(const ProfileSet& set, std::int32_t start_vel) {
   return p;
 }
 
+// The move set that homing on the move's rates runs on: the card shapes
+// every homing S-curve with the homing percentage, so the jerks are planned
+// for that one (planned for the move percentage, the card's ramps would
+// peak elsewhere than the rates set).
+ProfileSet HomingOnTheMoveSet(const AxHandleBlock& axis) {
+  ProfileSet set = TessaAxProfileSet(axis, AxProfile::kMove);
+  set.scurve_percent = TessaAxProfileSet(axis, AxProfile::kHome).scurve_percent;
+  return set;
+}
+
 // Sends a relative move of a distance in user units (0 or more) in the
 // given direction: scaled, range-checked, rounded to pulses, profiled.
 MvxErrorCode SendMove(AxHandleBlock& axis, std::uint32_t code, double distance, std::int16_t direction) {
@@ -90,14 +100,13 @@ MvxErrorCode SendHome(MvxHandle handle, std::uint32_t mode, std::uint32_t direct
   const std::int32_t dir = direction == 0 ? 1 : -1;
 
   AxHomeRequest params{};
-  const MvxErrorCode planned = home_set ? TessaPlanHomeProfile(params.profile, *axis, cross)
-                                        : TessaPlanAxProfile(params.profile, *axis, cross);
-  if (planned != MVX_SUCCESS) return planned;
+  const ProfileSet set = home_set ? TessaAxProfileSet(*axis, AxProfile::kHome) : HomingOnTheMoveSet(*axis);
+  if (const MvxErrorCode planned = TessaPlanProfile(params.profile, set, cross); planned != MVX_SUCCESS)
+    return planned;
   params.direction = dir;
   if (const MvxErrorCode rc = AxRequest(*axis, simcard::IOCTL_AX_SET_HOME_PARAMS, params); rc != MVX_SUCCESS)
     return rc;
 
-  const ProfileSet set = TessaAxProfileSet(*axis, home_set ? AxProfile::kHome : AxProfile::kMove);
   AxHomeRequest home{};
   home.profile = UnfittedProfile(set, static_cast<std::int32_t>(set.vel_low < set.vel_high ? set.vel_low : set.vel_high));
   home.profile.dec_distance = 0;
@@ -209,7 +218,7 @@ MvxErrorCode Mvx_AxHomeEx(MvxHandle handle, uint32_t mode) {
     if (axis == nullptr) return MVX_ERR_INVALID_HANDLE;
     if (mode > 3) return MVX_ERR_INVALID_INPUT_PARAM;
     tessa::TessaAxRefresh(*axis);
-    const tessa::ProfileSet move = tessa::TessaAxProfileSet(*axis, tessa::AxProfile::kMove);
+    const tessa::ProfileSet move = tessa::HomingOnTheMoveSet(*axis);
     const tessa::MoveProfile p = tessa::UnfittedProfile(move, static_cast<std::int32_t>(move.vel_low));
     simcard::AxHomeExRequest r{};
     r.start_vel = p.start_vel;

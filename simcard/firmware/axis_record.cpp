@@ -12,7 +12,9 @@ using platform::TruncToI32;
 // What every arming operation resets first.
 void ResetForArming(AxisRecord& a) {
   FwResetProfile(a);
-  a.motion_flags &= ~kArmClearedFlags;
+  // A deceleration still pending from a motion that ended before its
+  // constant phase (an emergency stop in a lowering) is not this one's.
+  a.motion_flags &= ~(kArmClearedFlags | AXF_NEW_DEC_PENDING);
   a.end_delay = 2;
   a.position_base = a.status ? a.status->command_position : 0;
   a.position = 0;
@@ -114,6 +116,9 @@ void Arm(AxisRecord& a, bool ramped, std::int32_t distance) {
   }
   a.remaining = distance;
   a.target_distance = distance;
+  a.rate_acc = a.speed().acceleration;
+  a.rate_dec = a.speed().deceleration;
+  FwTakeJerkSpans(a);
   StartFromStartVelocity(a);
   PrimeFollower(a);
 }
@@ -149,7 +154,10 @@ std::uint32_t FwStopDec(AxisRecord& a) {
   a.correction.phase = 2;  // a superimposed move or phase shift decelerates too
   FwReleaseCamTable(a);
   a.motion_flags |= AXF_NO_FOLLOW_CHECK;
-  const bool ramp = a.cycle_pulses != 0 && static_cast<float>(a.speed().start_velocity) < a.velocity;
+  // A motion above its start velocity ramps down, also in a cycle that
+  // happened to emit no pulse (below 1,000 pulses/s most cycles emit none):
+  // ending it at once would drop the velocity by more than its rate.
+  const bool ramp = static_cast<float>(a.speed().start_velocity) < a.velocity;
   a.change_request = ramp ? CHG_STOP : CHG_ABORT;
   return 0;
 }

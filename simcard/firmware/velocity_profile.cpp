@@ -44,6 +44,38 @@ bool RunsUntilStopped(const ProfileRecord& r) { return (r.state & ~0x0C) == 0; }
 
 double WholeMs(double t) { return static_cast<double>(TruncToI32(t * 1000.0)) / 1000.0; }
 
+struct PlanValues {
+  float pct;
+  double p;  // pct / 100
+  double q;  // pct / (100 - pct)
+};
+
+PlanValues PlanValuesOf(const ProfileRecord& r) {
+  const float pct = FwJerkPercent(r);
+  return {pct, static_cast<double>(pct) / 100.0, ClipDiv(pct, 100.0 - pct)};
+}
+
+// The longest ramp the firmware shapes in whole cycles (a day).
+constexpr std::int64_t kMaxRampCycles = 86400000;
+
+// The whole cycles of an S-curve ramp over dv at the jerk word `jerk`: the
+// exact ramp (jerk phases of sqrt(q x dv / jerk), the whole ramp that over
+// p) rounded up, so that its peak deceleration stays within the exact one.
+std::int64_t RampCycles(const PlanValues& pv, double dv, double jerk) {
+  if (!(dv > 0.0) || !(jerk > 0.0)) return 1;
+  const double t = SafeSqrt(pv.q * dv / jerk) / pv.p * 1000.0;
+  if (!std::isfinite(t)) return 1;
+  return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::min(t, 1e12) - 1e-6)), 1, kMaxRampCycles);
+}
+
+bool RampInCycles(const ProfileRecord& r) { return r.ramp_jerk_cycles >= 0; }
+
+void ClearRamp(ProfileRecord& r) {
+  r.ramp_jerk_cycles = -1;
+  r.ramp_const_cycles = 0;
+  r.ramp_hold_velocity = 0.0f;
+}
+
 void Advance(ProfileRecord& r) {
   ++r.phase_cycles;
   r.phase_time += 0.001;
@@ -64,6 +96,7 @@ bool ExactEnd(ProfileRecord& r, bool clear_cruise) {
   r.position = ClipI32(static_cast<std::int64_t>(r.prev_position) + r.cycle_pulses);
   if (clear_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
   r.vbeg = Trunc(r.velocity);
+  ClearRamp(r);
   return true;
 }
 
@@ -83,6 +116,7 @@ bool StopEnd(ProfileRecord& r) {
   r.cycle_pulses = last;
   r.position = ClipI32(static_cast<std::int64_t>(r.prev_position) + r.cycle_pulses);
   r.remaining = 0;
+  ClearRamp(r);
   return true;
 }
 
@@ -102,9 +136,52 @@ void EnterPhase(ProfileRecord& r, std::uint16_t phase, std::int32_t v) {
 
 // ---- T-curve ----
 
-bool StepTAccel(ProfileRecord& r) {
-  Advance(r);
+// The distance a trapezoid brakes over from v to the start velocity at the
+// deceleration in force.
+double TBrakeDistance(const ProfileRecord& r, double v) {
+  const double vs = r.speed().start_velocity;
+  return ClipDiv(v * v - vs * vs, 2.0 * r.rate_dec);
+}
+
+// The final deceleration of a trapezoid from the velocity the axis has (to
+// the nearest pulse/s, so that its first cycle takes off no more than the
+// rate and the formula's half pulse/s), at the rate that ends it exactly on
+// the target.
+void StartTFinalDecel(ProfileRecord& r) {
   SpeedBlock& sb = r.speed();
+  const double v = std::nearbyint(static_cast<double>(r.velocity));
+  const double vs = sb.start_velocity;
+  sb.deceleration = AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max));
+  if (sb.deceleration <= 0) sb.deceleration = 1;
+  r.phase = PH_T_DEC;
+  r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
+  r.vbeg = TruncToI32(v);
+  FwMarkDecelPoint(r);
+}
+
+bool StepTDecel(ProfileRecord& r);
+
+bool StepTAccel(ProfileRecord& r) {
+  SpeedBlock& sb = r.speed();
+  // A ramp up that would run into the distance it brakes over (a raise too
+  // near the target to reach its new velocity) brakes instead, from the
+  // velocity the axis has, while the rate in force still stops it there.
+  if (!RunsUntilStopped(r) && r.rate_dec > 0) {
+    const double next = std::min(static_cast<double>(sb.acceleration) * (r.phase_time + 0.001) + r.vbeg + 0.5,
+                                 static_cast<double>(sb.driving_velocity));
+    // This cycle and the one after it (a cruise reached in this cycle runs
+    // one before it can brake).
+    const double travel = (static_cast<double>(r.velocity) + next) * 0.0005 + next * 0.001 + 1.0;
+    if (next > sb.start_velocity && static_cast<double>(r.remaining) - travel < TBrakeDistance(r, next) &&
+        r.velocity > static_cast<float>(sb.start_velocity)) {
+      r.finished_cycles += r.phase_cycles;
+      r.phase_cycles = 0;
+      r.phase_time = 0.0;
+      StartTFinalDecel(r);
+      return StepTDecel(r);
+    }
+  }
+  Advance(r);
   r.velocity = static_cast<float>(static_cast<double>(sb.acceleration) * r.phase_time + r.vbeg + 0.5);
   if (Trunc(r.velocity) >= sb.driving_velocity) r.velocity = static_cast<float>(sb.driving_velocity);
   FwIntegrateCycle(r, sb.direction);
@@ -143,16 +220,22 @@ bool StepConstCommon(ProfileRecord& r, bool& decelerate) {
 bool StepTConst(ProfileRecord& r) {
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
+  if (RunsUntilStopped(r)) return false;
+  // The ramp starts no later than the last cycle from which the rate in
+  // force still reaches the target: the deceleration distance lands on a
+  // cycle only as the cruise was planned, and after a change of target or
+  // velocity the cycle that crosses it would leave the ramp up to a cycle
+  // of travel short, braking harder than the rate.
+  const double v = std::nearbyint(static_cast<double>(r.velocity));
+  if (!decelerate && r.rate_dec > 0 && v > r.speed().start_velocity) {
+    // The pulses the next cycle of cruise would emit.
+    const double step = static_cast<double>(r.cruise_velocity) * 0.001;
+    const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
+    const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
+    decelerate = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses) < TBrakeDistance(r, v);
+  }
   if (!decelerate) return false;
-  SpeedBlock& sb = r.speed();
-  const double vd = sb.driving_velocity;
-  const double vs = sb.start_velocity;
-  // The deceleration that ends the ramp exactly on the target.
-  sb.deceleration = AbsTrunc(std::min(ClipDiv(vd * vd - vs * vs, 2.0 * r.remaining), kI32Max));
-  r.phase = PH_T_DEC;
-  r.motion_flags &= ~AXF_CRUISE_PLANNED;
-  r.vbeg = sb.driving_velocity;
-  FwMarkDecelPoint(r);
+  StartTFinalDecel(r);
   return true;
 }
 
@@ -183,12 +266,56 @@ bool StepTDecel(ProfileRecord& r) {
 
 bool IsRaiseVariant(std::uint16_t phase) { return (phase & 0xF000) == 0x3000; }
 
+double RampDistance(const ProfileRecord& r, double a, double b, std::int32_t rate);
+
+// The rates in force over a ramp from a to b: a trapezoid's as they are,
+// an S-curve's jerks over the span they were planned for.
+std::int32_t DecRate(const ProfileRecord& r, double a, double b) {
+  return r.speed().profile_type == 0 ? r.rate_dec : FwJerkOverSpan(r.rate_dec, r.dec_span, std::fabs(a - b));
+}
+std::int32_t AccRate(const ProfileRecord& r, double a, double b) {
+  return r.speed().profile_type == 0 ? r.rate_acc : FwJerkOverSpan(r.rate_acc, r.acc_span, std::fabs(a - b));
+}
+double DecRampDistance(const ProfileRecord& r, double a, double b) { return RampDistance(r, a, b, DecRate(r, a, b)); }
+double AccRampDistance(const ProfileRecord& r, double a, double b) { return RampDistance(r, a, b, AccRate(r, a, b)); }
+void DecelerateToTarget(ProfileRecord& r, bool s_curve);
+
+// A raise of a point-to-point motion that has come to the distance its stop
+// needs at the deceleration in force (the raise's plan may have fallen
+// short of it): from here it decelerates onto the target.
+bool RaiseOutOfRoom(const ProfileRecord& r) {
+  if (!IsRaiseVariant(r.phase) || !HasTarget(r) || r.remaining <= 0) return false;
+  const double v = r.velocity;
+  return DecRampDistance(r, v, r.speed().start_velocity) + v * 0.002 >= static_cast<double>(r.remaining);
+}
+
+bool StepSDecelJerkUp(ProfileRecord& r);
+bool StepSDecel(ProfileRecord& r);
+
+// Runs this cycle as the first of the deceleration onto the target, when a
+// raise has run out of room.
+bool DecelerateIfOutOfRoom(ProfileRecord& r, bool& ended) {
+  if (!RaiseOutOfRoom(r)) return false;
+  DecelerateToTarget(r, true);
+  r.finished_cycles += r.phase_cycles;
+  r.phase_cycles = 0;
+  r.phase_time = 0.0;
+  r.carry = 0;
+  ended = r.phase == PH_S_DEC_JERK_UP ? StepSDecelJerkUp(r) : StepSDecel(r);
+  return true;
+}
+
 bool StepSJerkUp(ProfileRecord& r) {
+  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) return ended;
   Advance(r);
   const SpeedBlock& sb = r.speed();
   const double j = sb.acceleration;
   const double t = r.phase_time;
-  r.s_accel = r.s_decel_slope = j * t;
+  // The phase ends on the first whole cycle past its exact end: its
+  // acceleration stops at the peak of the exact phase (the one the marks
+  // give), not a cycle of jerk above it.
+  const double peak = SafeSqrt(2.0 * j * std::max(0.0, static_cast<double>(r.v_jerk_up_end) - r.vbeg));
+  r.s_accel = r.s_decel_slope = peak > 0.0 ? std::min(j * t, peak) : j * t;
   const std::int64_t gain = TruncToI32(j * t * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
   CapAt(r, r.v_jerk_up_end);
@@ -207,6 +334,7 @@ bool StepSJerkUp(ProfileRecord& r) {
 }
 
 bool StepSAccel(ProfileRecord& r) {
+  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) return ended;
   Advance(r);
   const std::int64_t gain = TruncToI32(r.phase_time * r.s_accel + 0.5);
   r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
@@ -221,12 +349,17 @@ bool StepSAccel(ProfileRecord& r) {
 }
 
 bool StepSJerkDown(ProfileRecord& r) {
+  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) return ended;
   Advance(r);
   const SpeedBlock& sb = r.speed();
   const double t = r.phase_time;
   const std::int64_t gain = TruncToI32((2.0 * r.s_accel - static_cast<double>(sb.acceleration) * t) * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
   CapAt(r, sb.driving_velocity);
+  // Its acceleration has run out (the quadratic would turn down) a pulse
+  // per second short of the driving velocity: the rounding of the marks.
+  const bool spent = sb.acceleration > 0 && t * sb.acceleration >= r.s_accel;
+  if (spent) r.velocity = static_cast<float>(sb.driving_velocity);
   FwIntegrateCycle(r, sb.direction);
   if (ExactEndDue(r)) return ExactEnd(r, true);
   if (Trunc(r.velocity) >= sb.driving_velocity) {
@@ -237,47 +370,105 @@ bool StepSJerkDown(ProfileRecord& r) {
   return false;
 }
 
+// Shapes an S-curve deceleration from the velocity the axis has down to ve
+// in `cycles` whole cycles: a jerk phase at each end, of the share of the
+// ramp the percentage gives (rounded down to whole cycles, so that the peak
+// deceleration stays within the one of the exact ramp), and a constant
+// deceleration between them. Every phase ends on a whole cycle: a jerk phase
+// cut at a whole millisecond while its jerk is kept overshoots its peak, or
+// leaves the ramp short of its velocity at the end. A jerk too large for its
+// word lengthens the jerk phases (or drops them, a trapezoid of the same
+// cycles). `hold_velocity` (0: none) is one cycle held at that velocity on
+// the way down, which covers what the whole cycles leave of a distance.
+void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::uint16_t jerk_up_phase,
+                 std::uint16_t const_phase, double hold_velocity) {
+  const PlanValues pv = PlanValuesOf(r);
+  SpeedBlock& sb = r.speed();
+  const std::int32_t v0 = Trunc(r.velocity);
+  const double dv = std::max(0.0, static_cast<double>(v0) - ve);
+  const std::int64_t n = std::clamp<std::int64_t>(cycles, 1, kMaxRampCycles);
+  const double share = std::floor(std::clamp(pv.p, 0.0, 0.5) * static_cast<double>(n) + 1e-9);
+  std::int64_t n1 = std::min(static_cast<std::int64_t>(share), n / 2);
+  double jerk = 0.0;
+  for (;;) {
+    const double peak = dv / (static_cast<double>(n - n1) * 0.001);
+    if (n1 == 0) break;
+    jerk = peak / (static_cast<double>(n1) * 0.001);
+    if (jerk <= kI32Max) break;
+    n1 = 2 * (n1 + 1) <= n ? n1 + 1 : 0;
+  }
+  std::int32_t drop = 0;
+  if (n1 > 0) {
+    sb.deceleration = std::max(1, AbsTrunc(jerk));
+    const double t = static_cast<double>(n1) * 0.001;
+    drop = TruncToI32(static_cast<double>(sb.deceleration) * t * t + 0.5) >> 1;
+  }
+  const std::int64_t n2 = n - 2 * n1;
+  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(v0) - drop);
+  r.v_final_jerk_down = std::min(ClipI32(static_cast<std::int64_t>(ve) + drop), r.v_decel_jerk_up_end);
+  r.s_decel_slope = n2 > 0 ? (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) /
+                                 (static_cast<double>(n2) * 0.001)
+                           : static_cast<double>(sb.deceleration) * static_cast<double>(n1) * 0.001;
+  r.hold_distance = 0;
+  r.ramp_jerk_cycles = static_cast<std::int32_t>(n1);
+  r.ramp_const_cycles = static_cast<std::int32_t>(n2);
+  r.ramp_hold_velocity =
+      hold_velocity > 0.0 ? static_cast<float>(std::min<double>(hold_velocity, r.v_decel_jerk_up_end)) : 0.0f;
+  r.phase = n1 > 0 ? jerk_up_phase : const_phase;
+  r.vbeg = v0;
+}
+
 // Plans the S-curve deceleration at the end of a move: from the current
-// velocity down to the start velocity over the remaining distance.
+// velocity down to the start velocity, ending exactly on the target.
 void PlanSCurveDecel(ProfileRecord& r) {
   SpeedBlock& sb = r.speed();
-  const float pct = FwJerkPercent(r);
-  const double p = static_cast<double>(pct) / 100.0;
-  const std::int32_t vd = Trunc(r.velocity);
-  const double rem = r.remaining;
-  sb.driving_velocity = vd;
-  const double sum = static_cast<double>(vd) + sb.start_velocity;
-  double jerk = ClipDiv(ClipDiv(1.0, (1.0 - p) * p) * 0.25 * (sum * sum) *
-                            (static_cast<double>(vd) - sb.start_velocity),
-                        rem * rem);
-  if (jerk > kI32Max) {
-    const double vdd = vd;
-    sb.start_velocity = TruncToI32(SafeSqrt(vdd * vdd - rem * 4294967294.0));
-    jerk = kI32Max;
-  }
-  sb.deceleration = AbsTrunc(jerk);
-  r.phase = PH_S_DEC_JERK_UP;
-  r.vbeg = sb.driving_velocity;
+  const std::int32_t v0 = Trunc(r.velocity);
+  sb.driving_velocity = v0;
   const double vs = sb.start_velocity;
-  const double dv = static_cast<double>(sb.driving_velocity) - vs;
-  const double t1 = WholeMs(SafeSqrt(ClipDiv(ClipDiv(pct, 100.0 - pct) * dv, sb.deceleration)));
-  r.v_final_jerk_down = TruncToI32(static_cast<double>(sb.deceleration) * 0.5 * (t1 * t1) + vs);
-  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(sb.driving_velocity) - r.v_final_jerk_down +
-                                  sb.start_velocity);
-  const double d = rem - (static_cast<double>(sb.driving_velocity) + vs) * t1;
-  const double ab = static_cast<double>(r.v_decel_jerk_up_end) + r.v_final_jerk_down;
-  const double t2 = WholeMs(ClipDiv(d * 2.0, ab));
-  if (t2 <= 0.0) r.v_final_jerk_down = r.v_decel_jerk_up_end;
-  r.hold_distance = TruncToI32(d - (static_cast<double>(r.v_decel_jerk_up_end) + r.v_final_jerk_down) * 0.5 * t2);
-  if (t2 != 0.0) {
-    r.s_decel_slope = (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) / t2;
+  const double rem = std::max(r.remaining, 0);
+  const double mean = (static_cast<double>(v0) + vs) * 0.5;
+  // The whole cycles that fit the distance at the ramp's mean velocity;
+  // what they leave (less than a cycle at that velocity) is covered by one
+  // cycle held at the velocity that covers it, which has to lie on the ramp.
+  std::int64_t n = mean > 0.0 ? static_cast<std::int64_t>(std::floor(std::min(rem / mean * 1000.0, 1e12))) : 1;
+  n = std::clamp<std::int64_t>(n, 1, kMaxRampCycles);
+  double hold = rem - mean * static_cast<double>(n) * 0.001;
+  if (hold > 0.5 && hold * 1000.0 < vs && n > 1) {
+    --n;
+    hold += mean * 0.001;
   }
+  ShapeSDecel(r, sb.start_velocity, n, PH_S_DEC_JERK_UP, PH_S_DEC, hold > 0.5 ? hold * 1000.0 : 0.0);
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
+}
+
+// The one cycle at the hold velocity, once the ramp has come down to it
+// (the phase's time stands still for it).
+void TakeHold(ProfileRecord& r) {
+  if (!(r.ramp_hold_velocity > 0.0f) || r.velocity > r.ramp_hold_velocity) return;
+  r.velocity = r.ramp_hold_velocity;
+  r.ramp_hold_velocity = 0.0f;
+  TakeBackCycle(r);
 }
 
 bool StepSConst(ProfileRecord& r) {
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
+  if (!decelerate && !RunsUntilStopped(r)) {
+    // The ramp starts no later than the cycle that would cross the
+    // deceleration distance (a cruise whose fit to whole cycles was
+    // dropped does not land on it) or the distance the deceleration in
+    // force needs from this velocity (one planned for a changed velocity
+    // may fall short of it): a ramp fitted into less brakes harder than its
+    // rate.
+    const double step = static_cast<double>(r.cruise_velocity) * 0.001;
+    const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
+    const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
+    const double need =
+        r.rate_dec > 0 ? DecRampDistance(r, std::trunc(static_cast<double>(r.velocity)), r.speed().start_velocity)
+                       : 0.0;
+    const double left = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses);
+    decelerate = left < static_cast<double>(r.decel_distance) || left < need;
+  }
   if (!decelerate) return false;
   PlanSCurveDecel(r);
   return true;
@@ -310,6 +501,15 @@ void PlanJerkDown(ProfileRecord& r, DecelKind kind) {
                 : kind == DecelKind::kStop ? PH_S_STOP_JERK_DOWN
                                            : PH_S_DEC_JERK_DOWN,
              r.v_final_jerk_down);
+  // A ramp shaped in whole cycles mirrors its jerk-up: at the same jerk,
+  // from the deceleration reached down to none at the end velocity.
+  if (RampInCycles(r)) {
+    r.s_decel_slope = static_cast<double>(sb.deceleration) * r.ramp_jerk_cycles * 0.001;
+    return;
+  }
+  // A stop's jerk-down mirrors its jerk-up: at the stop's jerk, from the
+  // deceleration reached, down to none at the start velocity.
+  if (kind == DecelKind::kStop) return;
   const double rem = r.remaining;
   const double cd = c;
   double t = WholeMs(ClipDiv(rem * 3.0, 2.0 * cd + r.v_final_jerk_down));
@@ -323,6 +523,36 @@ void PlanJerkDown(ProfileRecord& r, DecelKind kind) {
   r.s_decel_slope = (v - cd) / t + static_cast<double>(sb.deceleration) * t * 0.5;
 }
 
+// The end of a ramp shaped in whole cycles, at its end velocity.
+bool EndOfRamp(ProfileRecord& r, DecelKind kind) {
+  SpeedBlock& sb = r.speed();
+  switch (kind) {
+    case DecelKind::kLower:
+      ClearRamp(r);
+      EnterPhase(r, PH_S_CONST, sb.driving_velocity);
+      r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
+      r.change.kept_aside = 0;
+      return true;
+    case DecelKind::kStop:
+      return StopEnd(r);
+    case DecelKind::kEnd:
+      break;
+  }
+  // On the target to the rounding of the last cycles: the rest in this one.
+  if (r.remaining <= 1 || !(r.prev_velocity > 0.0f)) return ExactEnd(r, true);
+  // (Not expected: a ramp short of its distance creeps on at the velocity
+  // of its previous cycle until the target.)
+  r.velocity = std::max(r.prev_velocity, static_cast<float>(sb.start_velocity));
+  TakeBackCycle(r);
+  return false;
+}
+
+// A ramp shaped in whole cycles that has reached the target of its motion
+// before its end.
+bool RampOnTarget(const ProfileRecord& r, DecelKind kind) {
+  return kind != DecelKind::kLower && HasTarget(r) && r.remaining <= 0;
+}
+
 bool StepSDecelJerkUp(ProfileRecord& r) {
   Advance(r);
   const SpeedBlock& sb = r.speed();
@@ -333,6 +563,19 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
   FwIntegrateCycle(r, sb.direction);
   FwMarkDecelPoint(r);
   const DecelKind kind = KindOf(r.phase);
+  if (RampInCycles(r)) {
+    if (RampOnTarget(r, kind)) return ExactEnd(r, true);
+    if (r.phase_cycles < r.ramp_jerk_cycles) return false;
+    if (r.ramp_const_cycles > 0) {
+      EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_DEC
+                    : kind == DecelKind::kStop ? PH_S_STOP_DEC
+                                               : PH_S_DEC,
+                 r.v_decel_jerk_up_end);
+      return true;
+    }
+    PlanJerkDown(r, kind);
+    return true;
+  }
   if (Trunc(r.velocity) > r.v_final_jerk_down) {
     if (Trunc(r.velocity) > r.v_decel_jerk_up_end) return false;
     EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_DEC
@@ -347,6 +590,20 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
 
 bool StepSDecel(ProfileRecord& r) {
   Advance(r);
+  if (RampInCycles(r)) {
+    const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
+    r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
+    FloorAt(r, r.v_final_jerk_down);
+    TakeHold(r);
+    FwIntegrateCycle(r, r.speed().direction);
+    FwMarkDecelPoint(r);
+    const DecelKind kind = KindOf(r.phase);
+    if (RampOnTarget(r, kind)) return ExactEnd(r, true);
+    if (r.phase_cycles < r.ramp_const_cycles) return false;
+    if (r.ramp_jerk_cycles == 0) return EndOfRamp(r, kind);
+    PlanJerkDown(r, kind);
+    return true;
+  }
   if (static_cast<double>(r.velocity) > static_cast<double>(r.hold_distance) * 1000.0) {
     const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
     r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
@@ -373,6 +630,17 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
       TruncToI32((2.0 * r.s_decel_slope - static_cast<double>(sb.deceleration) * t) * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
   if (r.velocity < 0.0f) r.velocity = 0.0f;
+  if (RampInCycles(r)) {
+    const DecelKind kind = KindOf(r.phase);
+    const std::int32_t c = kind == DecelKind::kLower ? sb.driving_velocity : sb.start_velocity;
+    FloorAt(r, c);
+    TakeHold(r);
+    FwIntegrateCycle(r, sb.direction);
+    FwMarkDecelPoint(r);
+    if (RampOnTarget(r, kind)) return ExactEnd(r, true);
+    if (r.phase_cycles < r.ramp_jerk_cycles) return false;
+    return EndOfRamp(r, kind);
+  }
   FwIntegrateCycle(r, sb.direction);
   FwMarkDecelPoint(r);
   switch (KindOf(r.phase)) {
@@ -391,10 +659,62 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
       EnterPhase(r, PH_S_CONST, sb.driving_velocity);
       r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
       return true;
-    default:
-      if (Trunc(r.velocity) > sb.start_velocity) return false;
+    default: {
+      // Its deceleration has run out (the quadratic would turn upward).
+      const bool spent = sb.deceleration > 0 && t * sb.deceleration >= r.s_decel_slope;
+      if (Trunc(r.velocity) > sb.start_velocity && !spent) return false;
       return StopEnd(r);
+    }
   }
+}
+
+// The distance of a ramp between velocities a and b at the word `rate`: a
+// trapezoid's rate, or an S-curve's jerk (each jerk phase lasting
+// sqrt(q x dv / jerk), the whole ramp that over p).
+double RampDistance(const ProfileRecord& r, double a, double b, std::int32_t rate) {
+  const double hi = std::max(a, b);
+  const double lo = std::min(a, b);
+  if (!(hi > lo) || rate <= 0) return 0.0;
+  if (r.speed().profile_type == 0) return (hi * hi - lo * lo) / (2.0 * rate);
+  // The ramp in the whole cycles the firmware shapes it in.
+  return static_cast<double>(RampCycles(PlanValuesOf(r), hi - lo, rate)) * 0.001 * (hi + lo) * 0.5;
+}
+
+// The distance still to go to the target in force (a lowering keeps the
+// rest of the move aside).
+std::int64_t DistanceToTarget(const ProfileRecord& r) {
+  return KindOf(r.phase) == DecelKind::kLower ? static_cast<std::int64_t>(r.remaining) + r.change.kept_aside
+                                               : r.remaining;
+}
+
+bool InFinalDeceleration(std::uint16_t phase) {
+  return phase == PH_T_DEC || phase == PH_T_STOP || phase == PH_S_DEC_JERK_UP || phase == PH_S_DEC ||
+         phase == PH_S_DEC_JERK_DOWN || KindOf(phase) == DecelKind::kStop;
+}
+
+// A stop at the deceleration in force that would run past the target of a
+// point-to-point motion.
+bool StopPassesTarget(const ProfileRecord& r) {
+  return HasTarget(r) && r.remaining > 0 && FwStopDistance(r, r.velocity) >= static_cast<double>(DistanceToTarget(r));
+}
+
+// Decelerates from the velocity the axis has so as to end exactly on the
+// target: a trapezoid at the rate that fits the distance, an S-curve with
+// the deceleration the end of a move plans.
+void DecelerateToTarget(ProfileRecord& r, bool s_curve) {
+  r.remaining = ClipI32(DistanceToTarget(r));
+  r.change.kept_aside = 0;
+  r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
+  SpeedBlock& sb = r.speed();
+  if (s_curve) {
+    PlanSCurveDecel(r);
+    return;
+  }
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vs = sb.start_velocity;
+  sb.deceleration = AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max));
+  if (sb.deceleration <= 0) sb.deceleration = 1;
+  r.phase = PH_T_DEC;
 }
 
 // ---- Change requests ----
@@ -449,6 +769,7 @@ void AbortProfile(ProfileRecord& r) {
   r.remaining = 0;
   r.correction.distance = 0;
   r.correction.phase = 0;
+  ClearRamp(r);
 }
 
 bool IsTCurve(Row row) { return row == Row::kTAccel || row == Row::kTConst || row == Row::kTDecel; }
@@ -475,6 +796,14 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       if (r.speed().deceleration <= 0) {
         // Nothing to decelerate with: the stop ends the profile at once.
         AbortProfile(r);
+        return true;
+      }
+      // A stop that its rate would carry past the target of the motion
+      // ends on the target instead: at once onto it, or, already in its
+      // final deceleration, as that runs.
+      if (StopPassesTarget(r)) {
+        if (InFinalDeceleration(r.phase)) return false;
+        DecelerateToTarget(r, !IsTCurve(row));
         return true;
       }
       if (IsTCurve(row)) {
@@ -507,6 +836,9 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       NewDeceleration(r, row == Row::kSAccel || row == Row::kSDecel ? PH_T_DEC : PH_T_STOP);
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
       return true;
+    case CHG_TO_TARGET:
+      DecelerateToTarget(r, !IsTCurve(row));
+      return true;
     case CHG_NEW_ACC:
       if (row != Row::kTAccel) return false;
       r.phase = PH_T_ACC;
@@ -518,20 +850,160 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
   }
 }
 
-struct PlanValues {
-  float pct;
-  double p;  // pct / 100
-  double q;  // pct / (100 - pct)
-};
 
-PlanValues PlanValuesOf(const ProfileRecord& r) {
-  const float pct = FwJerkPercent(r);
-  return {pct, static_cast<double>(pct) / 100.0, ClipDiv(pct, 100.0 - pct)};
+// A farther target of an S-curve without room for its whole ramps to the
+// driving velocity: it runs up to the highest velocity from which it can
+// still stop on the target at its deceleration jerk (or holds the one it
+// has) and stops from there; decelerating at once over the whole distance
+// would crawl. False when even a stop from here does not fit.
+bool SCurveRaiseToPeak(ProfileRecord& r, std::int32_t rest) {
+  const SpeedBlock& sb = r.speed();
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vs = sb.start_velocity;
+  const auto fits = [&](double vp) {
+    return AccRampDistance(r, v, vp) + DecRampDistance(r, vp, vs) + vp * 0.002 <=
+           static_cast<double>(rest);
+  };
+  if (!fits(v)) return false;
+  double lo = v;
+  double hi = std::max<double>(v, sb.driving_velocity);
+  for (int i = 0; i < 40 && hi - lo > 1.0; ++i) {
+    const double mid = (lo + hi) * 0.5;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  const std::int32_t peak = std::max(TruncToI32(lo), TruncToI32(v) + 1);
+  FwSetRemainingDistance(r, rest);
+  r.change_request = CHG_RAISE;
+  r.change.driving_velocity = peak;
+  r.change.deceleration = r.rate_dec;
+  r.change.decel_distance = ClipI32(static_cast<std::int64_t>(std::ceil(DecRampDistance(r, peak, vs))));
+  return true;
 }
 
 }  // namespace
 
-float FwJerkPercent(const ProfileRecord& r) { return r.params ? r.params->jerk_percent : 50.0f; }
+float FwJerkPercent(const ProfileRecord& r) {
+  return r.jerk_percent > 0.0f ? r.jerk_percent : (r.params ? r.params->jerk_percent : 50.0f);
+}
+
+std::int64_t FwDistanceToTarget(const ProfileRecord& r) { return DistanceToTarget(r); }
+
+std::int32_t FwJerkOverSpan(std::int32_t jerk, std::int32_t span, double dv) {
+  if (jerk <= 0 || span <= 0 || !(dv > static_cast<double>(span))) return jerk;
+  return std::max<std::int32_t>(1, TruncToI32(static_cast<double>(jerk) * static_cast<double>(span) / dv));
+}
+
+void FwTakeJerkSpans(ProfileRecord& r) {
+  const SpeedBlock& sb = r.speed();
+  r.acc_span = r.dec_span = Abs32(ClipI32(static_cast<std::int64_t>(sb.driving_velocity) - sb.start_velocity));
+}
+
+double FwStopDistance(const ProfileRecord& r, double v) {
+  return DecRampDistance(r, v, r.speed().start_velocity);
+}
+
+namespace {
+
+// The top velocity of a trapezoid from the velocity the axis has over
+// `rest` pulses to the target: up at the acceleration in force and down at
+// the deceleration in force, below the driving velocity, keeping the two
+// cycles that pass before the new ramp runs. The velocity the axis has
+// when only holding it fits; 0 when not even that does.
+std::int32_t TPeakVelocity(const ProfileRecord& r, std::int32_t rest) {
+  const double a = r.rate_acc;
+  const double d = r.rate_dec;
+  if (a <= 0 || d <= 0) return 0;
+  const SpeedBlock& sb = r.speed();
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vs = sb.start_velocity;
+  const double vd = sb.driving_velocity;
+  double peak = std::max(v, vd);
+  for (int i = 0; i < 3; ++i) {
+    const double room = static_cast<double>(rest) - 2.0 * (peak * 0.001 + 1.0);
+    peak = SafeSqrt(std::max(0.0, (2.0 * room * a * d + v * v * d + vs * vs * a) / (a + d)));
+  }
+  peak = std::min(std::floor(peak), vd);
+  if (peak >= v) return TruncToI32(peak);
+  // Only holding the velocity: the stop from it and the two cycles.
+  const double hold = ClipDiv(v * v - vs * vs, 2.0 * d) + 2.0 * (v * 0.001 + 1.0);
+  return static_cast<double>(rest) >= hold && v > vs ? TruncToI32(v) : 0;
+}
+
+}  // namespace
+
+bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total) {
+  // A profile that has already ended (the axis only waits out the end of
+  // its move) has nothing left to change: taken, the axis would stay where
+  // it ended.
+  if (total <= travelled || r.phase == PH_IDLE) return false;
+  const std::int32_t rest = ClipI32(static_cast<std::int64_t>(total) - travelled);
+  const double v = r.velocity;
+  // Passing the target and coming back is no motion of this generator: a
+  // target the axis can no longer stop on is refused.
+  if (static_cast<double>(rest) < std::floor(FwStopDistance(r, v))) return false;
+  r.target_distance = total;
+  const SpeedBlock& sb = r.speed();
+  const double vd = sb.driving_velocity;
+  const double vs = sb.start_velocity;
+  const DecelKind kind = KindOf(r.phase);
+  if (kind == DecelKind::kStop) {
+    FwSetRemainingDistance(r, rest);
+    return true;
+  }
+  const bool final_decel = r.phase == PH_T_DEC || r.phase == PH_S_DEC_JERK_UP || r.phase == PH_S_DEC ||
+                           r.phase == PH_S_DEC_JERK_DOWN;
+  // What the motion needs to go on as planned: up to the driving velocity
+  // (from an acceleration, or again from its final deceleration), then down
+  // to the start velocity; a lowering needs its own ramp first.
+  double need = DecRampDistance(r, std::max(v, vd), vs);
+  if ((r.phase & kPhaseAccelerating) != 0 || final_decel) need += AccRampDistance(r, v, vd);
+  if (kind == DecelKind::kLower) need = r.remaining + DecRampDistance(r, vd, vs);
+  const std::int32_t left = kind == DecelKind::kLower ? ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside)
+                                                      : r.remaining;
+  const bool nearer = final_decel && rest <= left;
+  if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
+      ((r.phase & kPhaseAccelerating) != 0 || final_decel) && SCurveRaiseToPeak(r, rest)) {
+    return true;
+  }
+  const bool t_end = sb.profile_type == 0 && kind == DecelKind::kEnd;
+  // A trapezoid that must brake in the cycle that takes the change (one
+  // more cycle at its velocity would leave too little to stop at its rate)
+  // brakes onto the new target at once.
+  const bool brake_now = t_end && static_cast<double>(rest) < FwStopDistance(r, v) + v * 0.001 + 1.0;
+  if (t_end && !brake_now && static_cast<double>(rest) < need && !nearer &&
+      ((r.phase & kPhaseAccelerating) != 0 || final_decel)) {
+    // A trapezoid without room for its whole ramps to the driving velocity
+    // runs up to the highest velocity it can still brake from onto the new
+    // target at its rate (or holds the one it has), then brakes at that
+    // rate: decelerating at once over the whole distance would crawl.
+    const std::int32_t peak = TPeakVelocity(r, rest);
+    if (peak > 0) {
+      FwSetRemainingDistance(r, rest);
+      r.change_request = CHG_RAISE;
+      r.change.driving_velocity = peak;
+      r.change.deceleration = r.rate_dec;
+      r.change.decel_distance =
+          ClipI32(static_cast<std::int64_t>(std::ceil(DecRampDistance(r, peak, vs))));
+      return true;
+    }
+  }
+  if (static_cast<double>(rest) < need || nearer || brake_now) {
+    // Decelerate now, from the velocity the axis has, onto the new target.
+    r.change.kept_aside = 0;
+    r.remaining = rest;
+    r.change_request = CHG_TO_TARGET;
+    return true;
+  }
+  FwSetRemainingDistance(r, rest);
+  if (final_decel) {
+    // Far enough to run at the driving velocity again: accelerate.
+    r.change_request = CHG_RAISE;
+    r.change.driving_velocity = sb.driving_velocity;
+    r.change.deceleration = r.rate_dec;
+    r.change.decel_distance = sb.decel_distance;
+  }
+  return true;
+}
 
 std::int32_t FwPulsesFromVelocity(std::uint16_t& carry, std::int32_t v) {
   if (v <= 0) return 0;
@@ -568,6 +1040,10 @@ std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction) {
   if ((kind & kPhaseConstant) && static_cast<double>(v) * 1.1 * 0.001 > r.remaining) {
     r.position = TruncToI32(direction == 1 ? r.exact_position + 0.5 : r.exact_position - 0.5);
   }
+  // A position rounded up in the cruise and truncated again in the ramp
+  // after it (a velocity move, whose remaining distance never bounds the
+  // rounding) would step back a pulse: it waits for the exact position.
+  if (direction == 1 ? r.position < r.prev_position : r.position > r.prev_position) r.position = r.prev_position;
   r.cycle_pulses = ClipI32(static_cast<std::int64_t>(r.position) - r.prev_position);
   const std::int32_t magnitude = Abs32(r.cycle_pulses);
   r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) - magnitude);
@@ -578,9 +1054,29 @@ void FwPlanCruise(ProfileRecord& r) {
   r.cruise_velocity = static_cast<float>(r.vbeg);
   const std::int32_t vd = r.speed().driving_velocity;
   if ((r.state & (AXS_VELOCITY | AXS_HOME_SEARCH)) || vd == 0) return;
+  if (r.speed().profile_type == 0 && r.decel_distance != 0 && r.rate_dec > 0 && vd > 0) {
+    // A trapezoid cruises whole cycles at no more than the driving
+    // velocity, so that its deceleration distance only grows and its ramp
+    // never brakes harder than its rate. When whole cycles would take the
+    // cruise below the driving velocity by more than a ramp's cycle (a
+    // cruise of a few cycles), it cruises at the driving velocity and the
+    // deceleration starts from the last cycle whose rate still reaches the
+    // target.
+    const std::int64_t span = static_cast<std::int64_t>(r.remaining) - r.decel_distance;
+    const std::int64_t n = span * 1000 / vd;
+    if (n <= 0) return;
+    const std::int64_t cruise = n * vd / 1000;
+    const double c = static_cast<double>(cruise) / static_cast<double>(n) * 1000.0;
+    const double ramp_step = std::max(1.0, std::min(r.rate_acc, r.rate_dec) * 0.001);
+    if (static_cast<double>(vd) - c > ramp_step) return;
+    r.decel_distance = ClipI32(static_cast<std::int64_t>(r.remaining) - cruise);
+    r.cruise_velocity = static_cast<float>(c);
+    return;
+  }
   const float span = static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance);
   const std::int32_t n = TruncToI32(static_cast<double>(span / static_cast<float>(vd) * 1000.0f) + 0.5);
   if (n <= 0) return;
+  const std::int32_t planned = r.decel_distance;
   if (r.decel_distance != 0) {
     // The constant phase covers a whole number of cycles at about the
     // driving velocity; the deceleration starts after them.
@@ -590,6 +1086,14 @@ void FwPlanCruise(ProfileRecord& r) {
   }
   r.cruise_velocity =
       static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance) / static_cast<float>(n) * 1000.0f;
+  // An S-curve's cruise of a few cycles fitted so would jump by more than
+  // the acceleration that led to it: it keeps the velocity reached, and its
+  // deceleration (fitted to the distance it starts at) takes the rest.
+  if (r.speed().profile_type != 0 &&
+      std::fabs(static_cast<double>(r.cruise_velocity) - r.vbeg) > std::max(1.0, r.s_accel * 0.001)) {
+    r.cruise_velocity = static_cast<float>(r.vbeg);
+    r.decel_distance = planned;
+  }
 }
 
 void FwMarkDecelPoint(ProfileRecord& r) {
@@ -603,24 +1107,27 @@ void FwMarkDecelPoint(ProfileRecord& r) {
 void FwPlanSCurveStop(ProfileRecord& r) {
   const PlanValues pv = PlanValuesOf(r);
   SpeedBlock& sb = r.speed();
+  // The stop runs at the deceleration jerk in force, not at one that the
+  // end of a move fitted to its distance.
   const double v = r.velocity;
   const double vs = sb.start_velocity;
   const std::int32_t tv = Trunc(r.velocity);
+  const std::int32_t jerk = r.rate_dec > 0 ? DecRate(r, tv, vs) : sb.deceleration;
   r.v_jerk_up_end = TruncToI32(vs + pv.q * (v - vs) * 0.5);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(tv) - r.v_jerk_up_end + sb.start_velocity);
-  r.v_final_jerk_down = r.v_jerk_up_end;
-  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(tv) - r.v_final_jerk_down + sb.start_velocity);
-  // At least one cycle of jerk: a jerk phase rounded down to nothing would
-  // leave the constant deceleration without a slope, and the stop would
-  // never end.
-  const double t1 = std::max(0.001, WholeMs(SafeSqrt(ClipDiv(pv.q * (v - vs), sb.deceleration))));
-  r.s_decel_slope = static_cast<double>(sb.deceleration) * t1;
-  r.hold_distance = 0;
-  r.vbeg = tv;
-  const std::int32_t stop_distance = TruncToI32(ClipDiv(t1, pv.p) * (vs + v) * 0.5);
-  // A motion with a target never stops beyond it.
-  r.remaining = HasTarget(r) ? std::min(stop_distance, r.remaining) : stop_distance;
-  r.phase = PH_S_STOP_JERK_UP;
+  // The stop runs its own velocity schedule (jerk up, constant
+  // deceleration, jerk down at the same jerk, in whole cycles) whatever
+  // distance that takes. A motion with a target keeps the distance to it,
+  // which the stop is short of (a stop that would reach it ends on it
+  // instead); fitting the stop into its computed distance would cut it
+  // short, or stretch it.
+  const std::int64_t to_target = std::max<std::int64_t>(DistanceToTarget(r), 0);
+  const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vs, jerk);
+  if (jerk > 0) sb.deceleration = jerk;
+  ShapeSDecel(r, sb.start_velocity, n, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, 0.0);
+  const std::int32_t stop_distance = TruncToI32((vs + tv) * 0.5 * static_cast<double>(n) * 0.001);
+  r.remaining = HasTarget(r) ? ClipI32(to_target) : stop_distance;
+  r.change.kept_aside = 0;
 }
 
 void FwPlanSCurveRaise(ProfileRecord& r) {
@@ -643,23 +1150,24 @@ void FwPlanSCurveRaise(ProfileRecord& r) {
 void FwPlanSCurveLower(ProfileRecord& r) {
   const PlanValues pv = PlanValuesOf(r);
   SpeedBlock& sb = r.speed();
-  const double v = r.velocity;
+  const std::int32_t tv = Trunc(r.velocity);
   const std::int32_t vn = r.change.driving_velocity;
   const double vs = sb.start_velocity;
   // Acceleration marks of a later raise.
   r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(vn) - r.v_jerk_up_end + sb.start_velocity);
-  const double t1 = WholeMs(SafeSqrt(ClipDiv(pv.q * (v - vn), sb.deceleration)));
-  r.v_final_jerk_down = TruncToI32(static_cast<double>(sb.deceleration) * 0.5 * (t1 * t1) + vn);
-  r.v_decel_jerk_up_end =
-      TruncToI32(static_cast<double>(r.velocity + static_cast<float>(vn) - static_cast<float>(r.v_final_jerk_down)));
-  r.s_decel_slope = static_cast<double>(sb.deceleration) * t1;
-  r.change.kept_aside = r.remaining;
-  std::int32_t d = TruncToI32(ClipDiv(t1, pv.p) * (vn + v) * 0.5);
-  // A motion with a target never lowers beyond it: a ramp longer than what
-  // remains would pass the target and then take the excess back in one cycle.
-  if (HasTarget(r)) d = std::min(d, std::max(r.remaining, 0));
-  r.change.kept_aside = ClipI32(static_cast<std::int64_t>(r.change.kept_aside) - d);
+  // The lowering runs at the deceleration jerk in force, in whole cycles.
+  const std::int32_t jerk = r.rate_dec > 0 ? DecRate(r, tv, vn) : sb.deceleration;
+  const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vn, jerk);
+  const std::int32_t d = TruncToI32((static_cast<double>(tv) + vn) * 0.5 * static_cast<double>(n) * 0.001);
+  const std::int64_t total = DistanceToTarget(r);
+  if (HasTarget(r) && d > 0 && static_cast<double>(d) + RampDistance(r, vn, vs, jerk) >= static_cast<double>(total)) {
+    // No room for the lowering and the stop from the new velocity before
+    // the target: decelerate onto it.
+    DecelerateToTarget(r, true);
+    return;
+  }
+  r.change.kept_aside = ClipI32(total - d);
   r.remaining = d;
   if (d == 0) {
     sb.driving_velocity = vn;
@@ -667,15 +1175,9 @@ void FwPlanSCurveLower(ProfileRecord& r) {
     r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
     return;
   }
-  const double dd = d - (v + vn) * t1;
-  const double ab = static_cast<double>(r.v_final_jerk_down) + r.v_decel_jerk_up_end;
-  const double t2 = WholeMs(ClipDiv(dd * 2.0, ab));
-  if (t2 <= 0.0) r.v_final_jerk_down = r.v_decel_jerk_up_end;
-  r.hold_distance = TruncToI32(dd - (static_cast<double>(r.v_final_jerk_down) + r.v_decel_jerk_up_end) * 0.5 * t2);
-  if (t2 != 0.0) r.s_decel_slope = (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) / t2;
+  if (jerk > 0) sb.deceleration = jerk;
+  ShapeSDecel(r, vn, n, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, 0.0);
   NewDrivingVelocity(r);
-  r.phase = PH_S_LOWER_JERK_UP;
-  r.vbeg = Trunc(r.velocity);
 }
 
 void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
@@ -707,6 +1209,7 @@ void FwResetProfile(ProfileRecord& r) {
   r.total_cycles = 0;
   r.cycle_pulses = 0;
   r.impose_total = 0;
+  ClearRamp(r);
 }
 
 void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining) {

@@ -76,6 +76,10 @@ inline constexpr std::uint8_t CHG_ABORT = 6;       // end at once
 inline constexpr std::uint8_t CHG_PHASE = 7;       // gear or cam position correction
 inline constexpr std::uint8_t CHG_STOP_DEC = 9;    // decelerating stop with a new deceleration
 inline constexpr std::uint8_t CHG_NEW_ACC = 10;    // new acceleration while accelerating
+// The firmware's own: decelerate now, from the velocity the axis has, so as
+// to end exactly on the target in force (a nearer target, a stop that would
+// otherwise run past it).
+inline constexpr std::uint8_t CHG_TO_TARGET = 11;
 
 // Motion words (MW_*), copied into the status block each cycle.
 inline constexpr std::uint16_t MW_DONE = 0x0001;
@@ -138,6 +142,14 @@ struct ProfileRecord {
   std::int32_t v_final_jerk_down = 0;  // vA: the final jerk-down deceleration starts here
   std::int32_t v_decel_jerk_up_end = 0;  // vB: the jerk-up deceleration ends here
   std::int32_t hold_distance = 0;     // of the constant-deceleration phase
+  // A deceleration the firmware shaped in whole cycles (a stop, a lowering,
+  // the end of a move): its jerk phases last ramp_jerk_cycles each (-1: a
+  // ramp marked by its velocities only), its constant deceleration
+  // ramp_const_cycles; one cycle at ramp_hold_velocity (0: none) covers what
+  // the whole cycles leave of the distance.
+  std::int32_t ramp_jerk_cycles = -1;
+  std::int32_t ramp_const_cycles = 0;
+  float ramp_hold_velocity = 0.0f;
 
   std::int32_t vbeg = 0;              // velocity the current phase's formula starts from
   std::int32_t decel_distance = 0;    // remaining distance at which the deceleration starts
@@ -187,6 +199,20 @@ struct ProfileRecord {
   std::int32_t impose_pulses = 0;     // superimposed pulses of this cycle
 
   std::uint32_t motion_flags = 0;
+
+  // The S-curve percentage this motion is shaped with (0: the parameter
+  // block's move percentage), and the acceleration and deceleration words
+  // the motion runs with as its commands gave them (a trapezoid's rates, an
+  // S-curve's jerks): the rates in force, which the deceleration planning
+  // rewrites in the speed block but a stop or a change of target keeps to.
+  float jerk_percent = 0.0f;
+  std::int32_t rate_acc = 0;
+  std::int32_t rate_dec = 0;
+  // The velocity spans an S-curve's jerk words were planned over: a ramp
+  // over a wider span (after a raise above them) runs at a jerk lowered in
+  // proportion, so that it peaks at the same rate (FwJerkOverSpan).
+  std::int32_t acc_span = 0;
+  std::int32_t dec_span = 0;
 
   // The status block the record publishes into (in-position input, the
   // direction of motion) and the parameter block it reads (jerk percent,
@@ -256,6 +282,21 @@ void FwResetProfile(ProfileRecord& r);
 // new distance shorter than that cuts it.
 void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining);
 
+// The distance still to go to the target in force, in pulses (an S-curve
+// lowering runs on a distance of its own and keeps the rest aside).
+std::int64_t FwDistanceToTarget(const ProfileRecord& r);
+
+// The distance a stop from velocity v at the deceleration in force needs
+// (an S-curve's at its deceleration jerk), in pulses.
+double FwStopDistance(const ProfileRecord& r, double v);
+
+// A new total distance for a running point-to-point motion that has
+// travelled `travelled` pulses. A target the axis can reach at the rates in
+// force is taken (a farther one runs on or accelerates again, a nearer one
+// decelerates to it); one it can no longer reach without passing it is
+// refused (false) and the motion goes on unchanged.
+bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total);
+
 // One cycle of the superimposed move; 1 when it has finished.
 std::uint16_t FwImposeStep(ProfileRecord& r);
 // The PH_DWELL handler; 1 when the dwell has ended.
@@ -263,5 +304,13 @@ std::uint16_t FwDwellStep(ProfileRecord& r);
 
 // The jerk percentage the record's S-curve runs with (50 when unbound).
 float FwJerkPercent(const ProfileRecord& r);
+// The jerk word of an S-curve ramp over dv pulses/s from a word planned
+// for a ramp over `span`: the word itself up to that span; beyond it, the
+// word times span / dv (the same peak acceleration, a longer ramp). The
+// peak of a ramp grows with the square root of its span at one jerk.
+std::int32_t FwJerkOverSpan(std::int32_t jerk, std::int32_t span, double dv);
+// Sets both spans of a record's jerk words to the span of its motion, from
+// the start velocity to the driving velocity.
+void FwTakeJerkSpans(ProfileRecord& r);
 
 }  // namespace simcard::fw

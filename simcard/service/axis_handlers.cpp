@@ -90,6 +90,20 @@ void PostRecordCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type, Ta
   PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) { take(r, p); });
 }
 
+// A change of a motion under way (its velocity or its target): one the card
+// refuses leaves the motion as it was, and the caller learns it from the
+// reply, not only from the last error (the result word is this command's
+// while the axis's command lock is held).
+template <typename Rec, typename Take>
+void PostChangeCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type, Take take) {
+  unsigned axis;
+  if (!TakeAxis(dev, req, &axis)) return;
+  const Rec r = RequestRecord<Rec>(req);
+  std::lock_guard<std::recursive_mutex> hold(dev.mailbox->CommandLock(axis));
+  PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) { take(r, p); });
+  if (req.Status() == MVX_SUCCESS) req.SetStatus(fw::SharedField(dev.shared_block->last_error.axis[axis]));
+}
+
 void PostPlainCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
@@ -201,8 +215,6 @@ const CachedProperty kBoundedProperties[] = {
     {418, &AxisParamCache::home_dec, &AxisParamCache::max_dec, MVX_ERR_INVALID_AXIS_HOME_DEC_PARAM},
     {405, &AxisParamCache::jerk, nullptr, 0},
     {419, &AxisParamCache::home_jerk, nullptr, 0},
-    {443, &AxisParamCache::jerk_percent, nullptr, 0},
-    {444, &AxisParamCache::home_jerk_percent, nullptr, 0},
 };
 
 // Ids kept in the cache that are written to the firmware first and cached
@@ -214,6 +226,11 @@ struct FirmwareCachedProperty {
 };
 const FirmwareCachedProperty kFirmwareCachedProperties[] = {
     {408, FWP_AX_HOME_CROSS_DIS, &AxisParamCache::home_cross_distance},
+    // The S-curve percentages are the ones the card shapes with: the
+    // driver plans its jerks for them, so a value only cached here would
+    // leave the firmware's S-curves shaped for another.
+    {443, FWP_AX_JERK_PERCENT, &AxisParamCache::jerk_percent},
+    {444, FWP_AX_HOME_JERK_PERCENT, &AxisParamCache::home_jerk_percent},
     {553, FWP_AX_MAX_VEL, &AxisParamCache::max_vel},
     {554, FWP_AX_MAX_ACC, &AxisParamCache::max_acc},
     {555, FWP_AX_MAX_DEC, &AxisParamCache::max_dec},
@@ -571,11 +588,11 @@ void HandleAxPhase(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleAxChangeVel(DeviceContext& dev, IoRequest& req) {
-  PostRecordCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL, TakeVelocityChange);
+  PostChangeCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL, TakeVelocityChange);
 }
 
 void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
-  PostRecordCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL_EX,
+  PostChangeCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL_EX,
                                         [](const AxChangeVelRequest& r, AxisCommandParams& p) {
                                           TakeVelocityChange(r, p);
                                           // A rate of 0 keeps the axis's own.
@@ -585,7 +602,7 @@ void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleAxChangePos(DeviceContext& dev, IoRequest& req) {
-  PostRecordCommand<AxValueRequest>(dev, req, AXCMD_CHANGE_POS, [](const AxValueRequest& r, AxisCommandParams& p) {
+  PostChangeCommand<AxValueRequest>(dev, req, AXCMD_CHANGE_POS, [](const AxValueRequest& r, AxisCommandParams& p) {
     p.direction = DirectionByte(r.word);
     p.distance = r.value;
   });

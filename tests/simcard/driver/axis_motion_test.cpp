@@ -12,8 +12,10 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/properties.h"
 #include "mvx/states.h"
 #include "simcard/driver/axis_handles.h"
+#include "simcard/driver/units.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/simcard/driver/opened_card.h"
@@ -331,10 +333,103 @@ TEST_F(DriverAxis, ChangesOfVelocityAreBoundedAndBecomeTheDrivingVelocity) {
   EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 6000);
   Settle(ax, 0);
   ASSERT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_SUCCESS);
-  ASSERT_EQ(Mvx_AxChangePos(ax, -3.5), MVX_SUCCESS);
+  // A target behind the start of a forward move: the card refuses it, and
+  // the call says so (the axis goes on to its target).
+  EXPECT_EQ(Mvx_AxChangePos(ax, -3.5), MVX_ERR_AX_INVALID_DISTANCE);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_ERR_AX_INVALID_DISTANCE);
   EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_POS);
   EXPECT_EQ(card_.Posted(0).value, 3500);
   EXPECT_EQ(card_.Posted(0).speed.direction, 0xFF);
+  EXPECT_EQ(card_.State(0), simcard::fw::AX_STATE_PTP);
+}
+
+// A change of velocity the card refuses is no success: the call answers the
+// card's code (as the last error does), the axis keeps its driving velocity
+// and the motion goes on as it was.
+TEST_F(DriverAxis, ARefusedChangeOfVelocityAnswersTheCardsCode) {
+  MvxHandle ax = OpenAxis(0);
+  ASSERT_EQ(Mvx_AxMoveVel(ax, 0), MVX_SUCCESS);
+  // Not above the start velocity (VelLow 2000 pulses/s).
+  EXPECT_EQ(Mvx_AxChangeVel(ax, 1.5), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_VEL);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 8000);
+  EXPECT_EQ(Mvx_AxChangeVelEx(ax, 1.0, 20.0, 30.0), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+  EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_VEL_EX);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 8000);
+  // By rate: 20 % of 8000 is below the start velocity too.
+  EXPECT_EQ(Mvx_AxChangeVelByRate(ax, 20), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
+  EXPECT_EQ(card_.State(0), MVX_AX_STATE_CONTI);
+  // One the card takes answers 0 and clears the last error.
+  EXPECT_EQ(Mvx_AxChangeVel(ax, 9.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);
+  EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 9000);
+  Settle(ax, 0);
+}
+
+// Homing runs on the move set's rates but the card shapes its S-curves with
+// the homing percentage: the jerks the driver plans for it are that
+// percentage's, so that the ramps the card runs peak where the user set
+// them, whatever the move percentage is.
+TEST_F(DriverAxis, HomingPlansItsJerksWithTheHomingPercentage) {
+  // Start 2000, driving 8000, rates 10,000 (unfitted), S-curve.
+  const std::int32_t jerk = static_cast<std::int32_t>(tessa::TessaRampJerk(8000, 2000, 10000, 40.0f));
+  ASSERT_NE(jerk, static_cast<std::int32_t>(tessa::TessaRampJerk(8000, 2000, 10000, 10.0f)));
+  // Mvx_AxHome on axis 1, Mvx_AxHomeEx on axis 2 (each axis homes once: the
+  // search runs until a home input that never comes).
+  for (unsigned index : {1u, 2u}) {
+    SCOPED_TRACE(index == 1 ? "Mvx_AxHome" : "Mvx_AxHomeEx");
+    MvxHandle ax = OpenAxis(index);
+    const double jerk_mode = 1.0, move_pct = 10.0, home_pct = 40.0;
+    ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_JERK, &jerk_mode, sizeof jerk_mode), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_JERK_PERCENT, &move_pct, sizeof move_pct), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_HOME_JERK_PERCENT, &home_pct, sizeof home_pct), MVX_SUCCESS);
+    ASSERT_EQ(index == 1 ? Mvx_AxHome(ax, 0, 0) : Mvx_AxHomeEx(ax, 0), MVX_SUCCESS);
+    const AxisCommandRecord r = card_.Posted(index);
+    EXPECT_EQ(r.type, index == 1 ? simcard::fw::AXCMD_HOME : simcard::fw::AXCMD_HOME_EX);
+    ASSERT_EQ(r.speed.profile_type, 1);
+    EXPECT_EQ(r.speed.acceleration, jerk);
+    EXPECT_EQ(r.speed.deceleration, jerk);
+    if (index == 1) {
+      // The homing parameters, fitted over the cross distance (10,000
+      // pulses, long enough for the whole ramps), carry the same jerks.
+      const simcard::fw::AxisParamBlock& p = card_.ctx().firmware->Params().axis[index];
+      EXPECT_EQ(p.home_params.profile_type, 1);
+      EXPECT_EQ(p.home_params.acceleration, jerk);
+      EXPECT_EQ(p.home_params.deceleration, jerk);
+    }
+  }
+}
+
+// The S-curve percentages set through the properties are the ones the
+// firmware shapes with: a move planned by the driver for 5 % runs through
+// marks of 5 %, not of the firmware's default 50 %.
+TEST_F(DriverAxis, TheSCurvePercentageSetReachesTheFirmware) {
+  MvxHandle ax = OpenAxis(1);
+  const double five = 5.0;
+  ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_JERK_PERCENT, &five, sizeof five), MVX_SUCCESS);
+  const double twelve = 12.0;
+  ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_HOME_JERK_PERCENT, &twelve, sizeof twelve), MVX_SUCCESS);
+  const simcard::fw::AxisParamBlock& p = card_.ctx().firmware->Params().axis[1];
+  EXPECT_EQ(p.jerk_percent, 5.0f);
+  EXPECT_EQ(p.home_jerk_percent, 12.0f);
+  double back = 0.0;
+  std::uint32_t length = sizeof back;
+  ASSERT_EQ(Mvx_GetProperty(ax, MVX_PROP_AX_JERK_PERCENT, &back, &length), MVX_SUCCESS);
+  EXPECT_EQ(back, 5.0);
+  // A value the card refuses is not taken.
+  const double sixty = 60.0;
+  EXPECT_NE(Mvx_SetProperty(ax, MVX_PROP_AX_JERK_PERCENT, &sixty, sizeof sixty), MVX_SUCCESS);
+  EXPECT_EQ(p.jerk_percent, 5.0f);
+
+  ASSERT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_SUCCESS);
+  const AxisCommandRecord r = card_.Posted(1);
+  ASSERT_EQ(r.speed.profile_type, 1);
+  const double dv = r.speed.driving_velocity - r.speed.start_velocity;
+  // The jerk-up ends where the velocity has gained q x dv / 2, q = 5 / 95.
+  const simcard::fw::AxisRecord& a = card_.ctx().firmware->Axis(1);
+  EXPECT_EQ(a.v_jerk_up_end, static_cast<std::int32_t>(r.speed.start_velocity + dv * 0.5 * 5.0 / 95.0));
+  Settle(ax, 1);
 }
 
 }  // namespace

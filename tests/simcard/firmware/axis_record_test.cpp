@@ -87,7 +87,7 @@ TEST(AxisRecord, ArmingPointToPointSetsStartPhaseAndMarks) {
     EXPECT_EQ(b.a.position, 0);
     EXPECT_EQ(b.a.exact_position, 0.0);
     EXPECT_EQ(b.a.change_request, CHG_NONE);
-    EXPECT_EQ(b.a.motion_flags, ~kArmClearedFlags);
+    EXPECT_EQ(b.a.motion_flags, ~(kArmClearedFlags | AXF_NEW_DEC_PENDING));
     // S-curve deceleration distances lose half a cycle of travel.
     EXPECT_EQ(b.a.decel_distance, r.type ? 3000 - ((r.vd / 1000) >> 1) : 3000);
   }
@@ -149,7 +149,7 @@ TEST(AxisRecord, DecelStopPicksRampOrAbort) {
     std::uint8_t expect;
   } rows[] = {
       {5, 5000.0f, CHG_STOP},
-      {0, 5000.0f, CHG_ABORT},   // not moving this cycle
+      {0, 5000.0f, CHG_STOP},    // above the start velocity, though no pulse left this cycle
       {5, 2000.0f, CHG_ABORT},   // at the start velocity
       {-5, 3000.0f, CHG_STOP},
   };

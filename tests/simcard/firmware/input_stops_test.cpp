@@ -247,7 +247,10 @@ TEST(StopInputs, OffsetStopDuringAnSCurveSlowDownKeepsWhatIsUnderWay) {
       {"velocity motion, stop, jerk-up", false, SlowDown::kStop, PH_S_STOP_JERK_UP, 5, 20, false},
       {"velocity motion, stop, constant deceleration", false, SlowDown::kStop, PH_S_STOP_DEC, 100, 20, false},
       {"velocity motion, stop, jerk-down", false, SlowDown::kStop, PH_S_STOP_JERK_DOWN, 5, 20, false},
-      {"velocity motion, stop past its planned distance", false, SlowDown::kStop, PH_S_STOP_DEC, 390, 5, true},
+      // (A stop shaped in whole cycles covers the distance it plans: late in
+      // a stop at 5 % it still has some of its own left to keep.)
+      {"velocity motion, stop at 5 %, late in its constant deceleration", false, SlowDown::kStop, PH_S_STOP_DEC, 390,
+       5, false},
       {"velocity motion, lowering, jerk-up", false, SlowDown::kLower, PH_S_LOWER_JERK_UP, 5, 20, false},
       {"velocity motion, lowering, constant deceleration", false, SlowDown::kLower, PH_S_LOWER_DEC, 100, 20, false},
       {"velocity motion, lowering, jerk-down", false, SlowDown::kLower, PH_S_LOWER_JERK_DOWN, 5, 20, false},

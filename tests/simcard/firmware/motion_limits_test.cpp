@@ -1,0 +1,382 @@
+// Motions changed under way hold the limits a user set, cycle by cycle: the
+// S-curve shaped with the user's percentage, stops that stop from any phase
+// at their rate, changes of target that end on the new target or are
+// refused, and nothing that crawls. Each row is a case a user met.
+#include <gtest/gtest.h>
+
+#include "motion_limits.h"
+#include "mvx/error_codes.h"
+
+namespace limitstest {
+namespace {
+
+TEST(MotionLimits, SCurveAtFivePercentAcceleratesAtItsPeakRate) {
+  UserProfile u{0, 100000, 500000, 500000, true, 5.0f};
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(100000), MVX_SUCCESS);
+  ASSERT_TRUE(m.RunToEnd(5000));
+  EXPECT_EQ(m.Position(), 100000);
+}
+
+TEST(MotionLimits, TargetChangedInAFivePercentSCurveDecelerationDoesNotCrawl) {
+  UserProfile u{0, 50000, 200000, 200000, true, 5.0f};
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(40000), MVX_SUCCESS);
+  m.RunUntil([&] { return (m.axis().phase & kPhaseDecelerating) != 0; });
+  m.RunCycles(125);
+  ASSERT_FALSE(m.Ready());
+  const int at = m.cycles();
+  const std::int32_t from = m.Position();
+  ASSERT_EQ(m.ChangePos(140000), MVX_SUCCESS);
+  const double shortest = ShortestCycles(m.axis().velocity, 140000 - from, u.vd, u.acc, u.dec);
+  ASSERT_TRUE(m.RunToEnd(static_cast<int>(3 * shortest) + 100)) << "shortest " << shortest;
+  EXPECT_EQ(m.Position(), 140000);
+  EXPECT_LE(m.cycles() - at, 3 * shortest + 100);
+}
+
+// A decelerating stop of a velocity move at every phase of its S-curve, at
+// 1 % to 50 %: it stops, at its rate, within the time that rate allows.
+TEST(MotionLimits, SCurveVelocityMoveStopsFromEveryPhase) {
+  for (float pct : {1.0f, 5.0f, 20.0f, 50.0f}) {
+    for (int at : {1, 3, 20, 60, 120, 200, 249, 250, 251, 400}) {
+      SCOPED_TRACE("percent " + std::to_string(pct) + " stop at " + std::to_string(at));
+      UserProfile u{0, 50000, 200000, 200000, true, pct};
+      Machine m(u);
+      ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+      m.RunCycles(at);
+      const float v = m.axis().velocity;
+      ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+      const double bound = 3 * (v / u.dec * 1000.0) + 60;
+      ASSERT_TRUE(m.RunToEnd(static_cast<int>(bound))) << "from " << v;
+    }
+  }
+}
+
+TEST(MotionLimits, TargetBehindTheAxisIsRefusedAndTheMoveGoesOn) {
+  UserProfile u{0, 50000, 200000, 200000};
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(100000), MVX_SUCCESS);
+  m.RunCycles(600);
+  ASSERT_FALSE(m.Ready());
+  EXPECT_EQ(m.ChangePos(20000), MVX_ERR_AX_INVALID_DISTANCE);
+  ASSERT_TRUE(m.RunToEnd(5000));
+  EXPECT_EQ(m.Position(), 100000);
+}
+
+// A target that the axis can no longer reach at its deceleration is
+// refused; one it can reach ends exactly there, without accelerating again
+// when it is nearer than the target in force.
+TEST(MotionLimits, NearerTargetInTheDecelerationEndsOnItOrIsRefused) {
+  for (bool s : {false, true}) {
+    for (int into : {1, 20, 60, 120}) {
+      for (std::int32_t n : {39000, 39500, 39900, 40500, 45000}) {
+        SCOPED_TRACE(std::string(s ? "S" : "T") + " " + std::to_string(into) + " ms into the deceleration, target " +
+                     std::to_string(n));
+        UserProfile u{0, 50000, 200000, 200000, s, 20.0f};
+        Machine m(u);
+        ASSERT_EQ(m.MoveRel(40000), MVX_SUCCESS);
+        m.RunUntil([&] { return (m.axis().phase & kPhaseDecelerating) != 0; });
+        m.RunCycles(into);
+        if (m.Ready()) continue;
+        const float v = m.axis().velocity;
+        const std::uint32_t rc = m.ChangePos(n);
+        if (rc == MVX_SUCCESS) {
+          ASSERT_TRUE(m.RunToEnd(5000));
+          EXPECT_EQ(m.Position(), n);
+          if (n < 40000) {
+            EXPECT_LE(m.peak_velocity(), u.vd + 1.0f);
+          }
+        } else {
+          EXPECT_EQ(rc, MVX_ERR_AX_INVALID_DISTANCE) << "from " << v;
+          ASSERT_TRUE(m.RunToEnd(5000));
+          EXPECT_EQ(m.Position(), 40000);
+        }
+      }
+    }
+  }
+}
+
+// A stop with its own deceleration during a deceleration starts from the
+// velocity the axis has and stops at that rate, or at the target if that
+// comes first.
+TEST(MotionLimits, StopDecExInsideADecelerationStartsFromTheVelocity) {
+  for (bool s : {false, true}) {
+    for (std::int32_t dec : {50000, 200000, 800000}) {
+      for (int into : {5, 40, 100}) {
+        SCOPED_TRACE(std::string(s ? "S" : "T") + " dec " + std::to_string(dec) + " " + std::to_string(into) +
+                     " ms into the deceleration");
+        UserProfile u{0, 100000, 400000, 400000, s, 20.0f};
+        Machine m(u);
+        ASSERT_EQ(m.MoveRel(60000), MVX_SUCCESS);
+        m.RunUntil([&] { return (m.axis().phase & kPhaseDecelerating) != 0; });
+        m.RunCycles(into);
+        if (m.Ready()) continue;
+        const float v = m.axis().velocity;
+        ASSERT_EQ(m.StopDecEx(dec), MVX_SUCCESS);
+        const double bound = 3 * (v / std::min(dec, u.dec) * 1000.0) + 60;
+        ASSERT_TRUE(m.RunToEnd(static_cast<int>(bound))) << "from " << v;
+        EXPECT_LE(m.Position(), 60000);
+      }
+    }
+  }
+}
+
+TEST(MotionLimits, StopDuringAVelocityLoweringStops) {
+  for (bool s : {false, true}) {
+    for (bool ptp : {false, true}) {
+      SCOPED_TRACE(std::string(s ? "S" : "T") + (ptp ? " point to point" : " velocity move"));
+      UserProfile u{0, 50000, 200000, 200000, s, 20.0f};
+      Machine m(u);
+      ASSERT_EQ(ptp ? m.MoveRel(1000000) : m.MoveVel(), MVX_SUCCESS);
+      m.RunCycles(500);
+      ASSERT_EQ(m.ChangeVel(20000), MVX_SUCCESS);
+      m.RunCycles(20);
+      const float v = m.axis().velocity;
+      ASSERT_GT(v, 20000.0f);
+      ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+      const double bound = 3 * (v / u.dec * 1000.0) + 60;
+      ASSERT_TRUE(m.RunToEnd(static_cast<int>(bound))) << "from " << v;
+      EXPECT_LT(m.Position(), 1000000);
+    }
+  }
+}
+
+// S-curve motions a user met, each with the commands that broke a limit:
+// every cycle holds the machine's checks, the steepest cycle, the drop to
+// rest at the end included, stays within the peak rate of the ramps in
+// force (rate / (1 - p), to 5 %: the whole cycles a ramp is shaped in),
+// every motion ends within a few times the shortest time its limits allow,
+// a stop within twice the time its rate takes, and a move that was not
+// stopped ends on its last target.
+struct Event {
+  enum Kind { kNone, kChangePos, kChangeVel, kStopDec, kStopDecEx } kind = kNone;
+  int at = 0;          // cycles after the move's command
+  double value = 0.0;  // the new target, velocity or deceleration
+};
+
+struct SRow {
+  const char* what;
+  UserProfile u;
+  std::int32_t distance;
+  Event first;
+  Event second;
+};
+
+using E = Event;
+const SRow kSRows[] = {
+    {"jerk phase of 1.5 ms at 3 %: the ramp peaked a cycle of jerk above its rate",
+     {0, 100000, 2000000, 2000000, true, 3.0f}, 50000, {}, {}},
+    {"1 % with a short ramp: cut from 16,667 pulses/s to 0 at the target",
+     {0, 100000, 5000000, 5000000, true, 1.0f}, 50000, {}, {}},
+    {"47 %: the final deceleration peaked 13 % above its rate",
+     {0, 71874, 197882, 990584, true, 47.0f}, 26092, {}, {}},
+    {"a start velocity: steps down and a plateau above it before the end",
+     {36795, 148366, 392214, 1266549, true, 19.0f}, 18761, {}, {}},
+    {"a lowering at 4 % ended with a step onto its new velocity",
+     {3084, 19361, 44150, 43425, true, 4.0f}, 14692, {E::kChangeVel, 417, 11522}, {}},
+    {"a lowering at 5 % ended with a step onto its new velocity",
+     {0, 97658, 588223, 346104, true, 5.0f}, 84681, {E::kChangeVel, 312, 37295}, {}},
+    {"a stop at 1 % in a short move's deceleration: cut at the target from 17,745 pulses/s",
+     {0, 112902, 4206102, 2344291, true, 1.0f}, 10066, {E::kStopDec, 112}, {}},
+    {"a stop with its own rate at 1 %: ran at half of it and was cut at the target",
+     {0, 71224, 2102993, 189486, true, 1.0f}, 77004, {E::kStopDecEx, 1022, 253184}, {}},
+    {"a raise of a short move: no room left to stop, cut from 9,910 pulses/s",
+     {0, 5253, 55358, 238293, true, 39.0f}, 924, {E::kChangeVel, 90, 9910}, {}},
+    {"a lowering with no room for its stop before the target decelerates onto it",
+     {0, 116192, 976658, 1177984, true, 39.0f}, 17982, {E::kChangeVel, 155, 40637}, {}},
+    {"a farther target in the last cycles of the deceleration crawled onto it",
+     {0, 87030, 542908, 570271, true, 23.0f}, 44505, {E::kChangePos, 661, 56116}, {}},
+    {"a farther target as the move ends: answered 0, the axis stayed on the old one",
+     {0, 20636, 386340, 654119, true, 43.0f}, 3056, {E::kChangePos, 188, 6853}, {}},
+    {"a short move with a start velocity: a cruise of a few cycles keeps its velocity",
+     {530, 2822, 22616, 19323, true, 41.0f}, 413, {}, {}},
+    {"a softer stop in a lowering: held, then stretched onto the old target",
+     {0, 29353, 1294889, 75717, true, 44.0f}, 27764, {E::kChangeVel, 237, 18249}, {E::kStopDecEx, 352, 38942}},
+};
+
+// (A case of its own per row: a broken limit stops the row it breaks.)
+class SCurveCase : public ::testing::TestWithParam<SRow> {};
+
+TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
+  const SRow& row = GetParam();
+  SCOPED_TRACE(row.what);
+  const UserProfile& u = row.u;
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+  double farthest = row.distance;
+  double slowest = u.vd;
+  double softest = u.dec;
+  int stop_at = -1;
+  double stop_cycles = 0.0;  // the time the stop's rate takes
+  for (const Event& e : {row.first, row.second}) {
+    if (e.kind == Event::kNone) continue;
+    m.RunCycles(e.at - m.cycles());
+    ASSERT_FALSE(HasFatalFailure());
+    if (m.Ready()) continue;
+    const auto n = static_cast<std::int32_t>(e.value);
+    switch (e.kind) {
+      case Event::kChangePos: {
+        const std::uint32_t rc = m.ChangePos(n);
+        // Taken, or refused as a target the axis cannot reach.
+        ASSERT_TRUE(rc == MVX_SUCCESS || rc == MVX_ERR_AX_INVALID_DISTANCE) << std::hex << rc;
+        farthest = std::max<double>(farthest, n);
+        break;
+      }
+      case Event::kChangeVel:
+        m.ChangeVel(n);
+        slowest = std::min<double>(slowest, n);
+        break;
+      case Event::kStopDec:
+        stop_at = m.cycles();
+        stop_cycles = (m.axis().velocity - u.vs) / u.dec * 1000.0;
+        ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+        break;
+      default:
+        stop_at = m.cycles();
+        stop_cycles = (m.axis().velocity - u.vs) / n * 1000.0;
+        ASSERT_EQ(m.StopDecEx(n), MVX_SUCCESS);
+        softest = std::min<double>(softest, n);
+        break;
+    }
+  }
+  const double bound = 4.0 * ShortestCycles(0, farthest, slowest, u.acc, softest) + 400.0;
+  ASSERT_TRUE(m.RunToEnd(static_cast<int>(bound))) << "no end within " << bound << " cycles";
+  EXPECT_LE(m.steepest_step(), m.rate_in_force() * 1.05 / 1000.0 + 2.0);
+  EXPECT_LE(m.end_step(), m.rate_in_force() * 1.05 / 1000.0 + 2.0);
+  if (stop_at >= 0) {
+    EXPECT_LE(m.cycles() - stop_at, 2.0 * stop_cycles + 20.0) << "a stop slower than its rate";
+  }
+  if (!m.stopped()) {
+    EXPECT_EQ(m.Position(), m.target());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MotionLimits, SCurveCase, ::testing::ValuesIn(kSRows));
+
+// A ramp's first cycle also drops the fraction of the velocity it starts
+// from and the half pulse/s of the ramp formula.
+constexpr double kRounding = 2.0;
+
+// A farther target given in a trapezoid's final deceleration, too near to
+// run its ramps to the driving velocity again: the axis runs up to what the
+// distance allows (or holds its velocity) and brakes at its deceleration,
+// instead of braking onto the target over the whole distance (which took
+// 720 cycles of 22 pulses/s a cycle from 15,641 pulses/s).
+TEST(MotionLimits, FartherTargetInATrapezoidsDecelerationDoesNotCrawl) {
+  struct Row {
+    UserProfile u;
+    std::int32_t distance;
+    float at_velocity;  // the change comes once the deceleration is below this
+    std::int32_t target;
+  } rows[] = {
+      {{0, 265681, 1485493, 2578895}, 28582, 15700.0f, 34168},
+      {{0, 265681, 1485493, 2578895}, 28582, 60000.0f, 30000},
+      {{0, 50000, 200000, 200000}, 40000, 20000.0f, 41000},
+      {{0, 50000, 200000, 200000}, 40000, 5000.0f, 45000},
+      {{3000, 20000, 100000, 400000}, 10000, 8000.0f, 10400},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("vd " + std::to_string(row.u.vd) + " from " + std::to_string(row.at_velocity) + " to " +
+                 std::to_string(row.target));
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    m.RunUntil([&] { return m.axis().phase == PH_T_DEC && m.axis().velocity < row.at_velocity; });
+    ASSERT_FALSE(m.Ready());
+    const int at = m.cycles();
+    const double shortest = ShortestCycles(m.axis().velocity, row.target - m.Position(), row.u.vd,
+                                           m.planned().acc, m.planned().dec);
+    m.ResetBraking();
+    ASSERT_EQ(m.ChangePos(row.target), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(static_cast<int>(3 * shortest) + 20)) << "shortest " << shortest;
+    EXPECT_EQ(m.Position(), row.target);
+    EXPECT_LE(m.cycles() - at, 3 * shortest + 20);
+    EXPECT_LE(m.braking(), m.planned().dec / 1000.0 + kRounding);
+  }
+}
+
+// After a change of velocity and a farther target the final deceleration
+// starts at the cycle from which the deceleration in force still reaches
+// the target, and never brakes harder (it ran 6 % above it, its start
+// overshot by a cycle of travel); short ramps whose cruise is cut to whole
+// cycles likewise.
+TEST(MotionLimits, TrapezoidDecelerationNeverBrakesAboveItsRate) {
+  struct Row {
+    UserProfile u;
+    std::int32_t distance;
+    int vel_at;  // 0: no change of velocity
+    std::int32_t velocity;
+    int pos_at;  // 0: no change of target
+    std::int32_t target;
+  } rows[] = {
+      {{0, 12290, 38541, 73694}, 2325, 300, 2528, 331, 2984},
+      {{0, 12290, 38541, 73694}, 2325, 300, 2528, 391, 2984},
+      {{0, 12290, 38541, 73694}, 2325, 300, 2528, 451, 2984},
+      {{0, 12290, 38541, 73694}, 2325, 319, 2528, 360, 2984},
+      {{0, 50000, 200000, 200000}, 40000, 0, 0, 300, 52345},
+      {{0, 50000, 200000, 200000}, 40000, 0, 0, 500, 47777},
+      // Ramps of a few tens of cycles and a cruise of a few.
+      {{0, 3834, 44417, 103652}, 362, 127, 8359, 0, 0},
+      {{0, 3834, 44417, 103652}, 362, 0, 0, 0, 0},
+      {{0, 25442, 169289, 390666}, 3327, 0, 0, 115, 2771},
+      // A raise too near the target to reach its new velocity.
+      {{0, 102973, 1827237, 5117128}, 7043, 39, 137244, 0, 0},
+      {{0, 35339, 164779, 825147}, 11203, 291, 48364, 0, 0},
+      // A nearer target in the cruise from which the axis must brake at once.
+      {{0, 345582, 909639, 15651449}, 176990, 0, 0, 583, 139740},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("vd " + std::to_string(row.u.vd) + " distance " + std::to_string(row.distance) + " velocity at " +
+                 std::to_string(row.vel_at) + " target at " + std::to_string(row.pos_at));
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    std::int32_t target = row.distance;
+    if (row.vel_at != 0) {
+      m.RunCycles(row.vel_at - m.cycles());
+      ASSERT_FALSE(m.Ready());
+      m.ChangeVel(row.velocity);
+    }
+    if (row.pos_at != 0) {
+      m.RunCycles(row.pos_at - m.cycles());
+      ASSERT_FALSE(m.Ready());
+      if (m.ChangePos(row.target) == MVX_SUCCESS) target = row.target;
+    }
+    m.ResetBraking();
+    ASSERT_TRUE(m.RunToEnd(20000));
+    EXPECT_EQ(m.Position(), target);
+    EXPECT_LE(m.braking(), m.planned().dec / 1000.0 + kRounding);
+  }
+}
+
+// A slow velocity move (under a pulse a cycle) stopped at any cycle of its
+// cruise: its ramp never emits a pulse backward (the cruise rounded its
+// position up, the ramp truncated it again).
+TEST(MotionLimits, SlowVelocityMoveStoppedAtAnyCycleNeverStepsBack) {
+  for (int stop_at = 304; stop_at < 700; ++stop_at) {
+    SCOPED_TRACE("stop at " + std::to_string(stop_at));
+    UserProfile u{0, 2147, 22353, 87486};
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(303 - m.cycles());
+    ASSERT_EQ(m.ChangeVel(431), MVX_SUCCESS);
+    m.RunCycles(stop_at - m.cycles());
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(200));
+  }
+}
+
+// A change of target in the cycles after the profile has ended (the axis
+// still waits out the end of its move) is refused: nothing is left to run
+// to it, and the axis stays on the target it reached.
+TEST(MotionLimits, TargetChangedAfterTheProfileEndedIsRefused) {
+  UserProfile u{2844, 20839, 206945, 498405};
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(2227), MVX_SUCCESS);
+  m.RunUntil([&] { return m.axis().phase == PH_IDLE; });
+  ASSERT_FALSE(m.Ready());
+  EXPECT_EQ(m.ChangePos(2699), MVX_ERR_AX_INVALID_DISTANCE);
+  ASSERT_TRUE(m.RunToEnd(100));
+  EXPECT_EQ(m.Position(), 2227);
+}
+
+}  // namespace
+}  // namespace limitstest
