@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "platform/ipc/message_pipe.h"
 #include "platform/services/process.h"
 
@@ -226,15 +227,15 @@ class PipeEchoProcess {
 // Waits until the axis, group or robot reads ready (state 1) again.
 inline void WaitAxisAtRest(MvxHandle axis) {
   std::uint16_t s = 0;
-  while (Mvx_AxGetState(axis, &s) == 0 && s != 1) std::this_thread::yield();
+  while (Mvx_AxGetState(axis, &s) == 0 && s != MVX_AX_STATE_READY) std::this_thread::yield();
 }
 inline void WaitGroupAtRest(MvxHandle group) {
   std::uint16_t s = 0;
-  while (Mvx_GpGetState(group, &s) == 0 && s != 1) std::this_thread::yield();
+  while (Mvx_GpGetState(group, &s) == 0 && s != MVX_GP_STATE_READY) std::this_thread::yield();
 }
 inline void WaitRobotAtRest(MvxHandle robot) {
   std::uint16_t s = 0;
-  while (Mvx_RbGetState(robot, &s) == 0 && s != 1) std::this_thread::yield();
+  while (Mvx_RbGetState(robot, &s) == 0 && s != MVX_GP_STATE_READY) std::this_thread::yield();
 }
 
 // The counters of calls timed beside a baseline in one run: <base>p50/p99,

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
+#include "mvx/states.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/firmware.h"
@@ -158,7 +159,7 @@ void BM_FirmwareTick_8Axes_SingleMoves(benchmark::State& state) {
   const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (int a = 0; a < kAxes; ++a) {
-      if (SharedField(card.shared->axis_status[a].state) != 1 || HandshakeState(card.shared->axis_handshake[a]) != 0) continue;
+      if (SharedField(card.shared->axis_status[a].state) != MVX_AX_STATE_READY || HandshakeState(card.shared->axis_handshake[a]) != 0) continue;
       const bool back = (cycle / 1000) % 2 != 0;
       move.value = kLineDistance;
       move.speed.direction = back ? 0xFF : 1;
@@ -185,7 +186,7 @@ void FormGroups(Card& card) {
 }
 
 bool GroupIdle(const Card& card, int g) {
-  return SharedField(card.shared->group_status[g].state) == 1 && HandshakeState(card.shared->group_handshake[g]) == 0;
+  return SharedField(card.shared->group_status[g].state) == MVX_GP_STATE_READY && HandshakeState(card.shared->group_handshake[g]) == 0;
 }
 
 void BM_FirmwareTick_4Groups_Lines(benchmark::State& state) {

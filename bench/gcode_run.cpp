@@ -49,6 +49,7 @@
 #include "mvx/gcode.h"
 #include "mvx/path_commands.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/api/gcode/trace_device.h"
 
 namespace {
@@ -574,8 +575,8 @@ void BM_ShortExactStopMovesOnARunningCard(benchmark::State& state) {
         const auto end = clock::now() + std::chrono::seconds(30);
         do {
           if (Mvx_GpGetState(group, &st) != MVX_SUCCESS) return false;
-        } while (st != 1 && clock::now() < end);
-        return st == 1;
+        } while (st != MVX_GP_STATE_READY && clock::now() < end);
+        return st == MVX_GP_STATE_READY;
       };
       const auto t0 = clock::now();
       for (const auto& p : ShortMoves()) {
@@ -609,7 +610,7 @@ void BM_ShortExactStopMovesOnARunningCard(benchmark::State& state) {
     failed = failed || Mvx_GpAddAxis(&group, c.axes[0]) != MVX_SUCCESS ||
              Mvx_GpAddAxis(&group, c.axes[1]) != MVX_SUCCESS || Mvx_GpMoveLinearAbs(group, home, &two) != MVX_SUCCESS;
     std::uint16_t st = 0;
-    for (int i = 0; i < 30000 && Mvx_GpGetState(group, &st) == MVX_SUCCESS && st != 1; ++i) {
+    for (int i = 0; i < 30000 && Mvx_GpGetState(group, &st) == MVX_SUCCESS && st != MVX_GP_STATE_READY; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Mvx_GpClose(&group);

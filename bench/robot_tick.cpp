@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/bench_support.h"
+#include "mvx/states.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/shared_block.h"
@@ -59,7 +60,7 @@ struct RobotCard {
     HostPost(shared->group_handshake[0], kHandshakePosted);
   }
   bool Idle() const {
-    return SharedField(shared->group_status[0].state) == 1 && HandshakeState(shared->group_handshake[0]) == 0;
+    return SharedField(shared->group_status[0].state) == MVX_GP_STATE_READY && HandshakeState(shared->group_handshake[0]) == 0;
   }
 };
 

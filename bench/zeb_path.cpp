@@ -28,6 +28,7 @@
 #include "basic/core/shared_layout.h"
 #include "mvx/exports.h"
 #include "mvx/path_commands.h"
+#include "mvx/states.h"
 #include "outside/zebhost/host_objects.h"
 #include "tests/e2e/service_support.h"
 #include "zeb/krvzebbasic.h"
@@ -112,7 +113,7 @@ bool StartRunningBuffer(MvxHandle group) {
   Mvx_GpStopEmg(group);
   if (!svctest::WaitFor([&] {
         std::uint16_t st = 0;
-        return Mvx_GpGetState(group, &st) == 0 && st != 2 && st != 4 && st != 6 && st != 7;
+        return Mvx_GpGetState(group, &st) == 0 && st != MVX_GP_STATE_STOPPING && st != MVX_GP_STATE_MOTION && st != MVX_GP_STATE_PATH && st != MVX_GP_STATE_PAUSED;
       }, 10000)) {
     return false;
   }
@@ -124,7 +125,7 @@ bool StartRunningBuffer(MvxHandle group) {
   }
   return svctest::WaitFor([&] {
     std::uint16_t st = 0;
-    return Mvx_GpGetState(group, &st) == 0 && st == 6;
+    return Mvx_GpGetState(group, &st) == 0 && st == MVX_GP_STATE_PATH;
   }, 10000);
 }
 

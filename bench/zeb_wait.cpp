@@ -21,6 +21,7 @@
 #include "bench/zeb_card.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "platform/ipc/event.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
@@ -88,7 +89,7 @@ struct Bench {
   // the last move's end reset (as the motion statements do); false when
   // the card refused it.
   bool StartMove(Clock::time_point* start) {
-    if (!svctest::WaitFor([&] { return State() == 1; }, 10000)) return false;
+    if (!svctest::WaitFor([&] { return State() == MVX_AX_STATE_READY; }, 10000)) return false;
     if (runtime) {
       done->Reset();
     } else {
@@ -117,7 +118,7 @@ void BM_ZbasWait(benchmark::State& state) {
     // The move's command has been taken: the axis no longer reads ready.
     if (ZBAS_WAIT(0, 1) != 0) return state.SkipWithError("ZBAS_WAIT failed");
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (b.State() != 1) return state.SkipWithError("ZBAS_WAIT returned before the end");
+    if (b.State() != MVX_AX_STATE_READY) return state.SkipWithError("ZBAS_WAIT returned before the end");
   }
 }
 BENCHMARK(BM_ZbasWait)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3)

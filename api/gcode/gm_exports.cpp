@@ -68,7 +68,7 @@ MvxErrorCode Mvx_GmCommand(MvxHandle gm, const char* text) {
       c.id = mvx::gcode::GMCMD_STOP;
     } else if (verb("XQ")) {
       const std::int32_t st = s->m_state.load();
-      if (st != mvx::gcode::GMS_READY && st != mvx::gcode::GMS_PAUSED) return MVX_ERR_GM_SYSTEM_NOT_READY;
+      if (st != MVX_GMS_READY && st != MVX_GMS_PAUSED) return MVX_ERR_GM_SYSTEM_NOT_READY;
       std::uint32_t arg = 0;
       std::size_t at = 2;
       if (t.size() > 2 && t[2] == 'N') {

@@ -8,6 +8,7 @@
 #include "api/gcode/gm_geometry.h"
 #include "api/gcode/gm_system.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "platform/core/numeric.h"
 
 namespace mvx::gcode {
@@ -328,7 +329,7 @@ MvxErrorCode CGMSystem::MoveGroupArc(std::uint32_t mask, const std::vector<doubl
   if (m_tangentActive == 1 && InUse(follower)) {
     m_api.SleepMs(2);
     std::uint16_t st = 0;
-    if (m_api.AxGetState(m_axes[follower], &st) == MVX_SUCCESS && st == 3) {
+    if (m_api.AxGetState(m_axes[follower], &st) == MVX_SUCCESS && st == MVX_AX_STATE_ERROR_STOP) {
       return m_api.GetLastError(m_axes[follower]);
     }
   }
@@ -399,7 +400,7 @@ MvxErrorCode CGMSystem::ResetRun() {
   m_macroMode = 0;
   m_pathRows.Reset(0);
   m_execCode = m_modalMotion = m_lastMotionWord = code::G1;
-  m_reportedState = GMS_EXIT;
+  m_reportedState = MVX_GMS_EXIT;
   m_error = 0;
   m_currentRow = 0;
   m_repeatCounts.clear();
@@ -417,7 +418,7 @@ MvxErrorCode CGMSystem::ReadRunStartPositions() {
     if (!InUse(i)) continue;
     std::uint16_t st = 0;
     MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
-    if (rc == MVX_SUCCESS && st == 3) rc = m_api.AxResetError(m_axes[i]);
+    if (rc == MVX_SUCCESS && st == MVX_AX_STATE_ERROR_STOP) rc = m_api.AxResetError(m_axes[i]);
     if (rc == MVX_SUCCESS && !m_robotMode) {
       rc = m_api.AxGetCmdPosition(m_axes[i], &m_machinePos[i]);
       if (rc == MVX_SUCCESS) m_programPos[i] = m_machinePos[i] - m_offsetPos[i];
@@ -453,7 +454,7 @@ MvxErrorCode CGMSystem::StopAllMotion() {
       MvxErrorCode r = m_api.GpResetPath(&m_group);
       if (r != MVX_ERR_FUNCTION_NOT_SUPPORTED) note(r);
     }
-    if (rc == MVX_SUCCESS && st >= 4 && st <= 6) note(m_api.GpStopDec(m_group));
+    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PATH) note(m_api.GpStopDec(m_group));
   } else if (m_robot) {
     std::uint16_t st = 0;
     MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
@@ -461,14 +462,14 @@ MvxErrorCode CGMSystem::StopAllMotion() {
     MvxErrorCode ps = m_api.RbGetPathStatus(m_robot, &current, &command, &waiting, &free);
     note(ps);
     if (ps == MVX_SUCCESS && waiting) note(m_api.RbResetPath(&m_robot));
-    if (rc == MVX_SUCCESS && st >= 4 && st <= 6) note(m_api.RbStopDec(m_robot));
+    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PATH) note(m_api.RbStopDec(m_robot));
   }
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     if (!InUse(i)) continue;
     std::uint16_t st = 0;
     MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
     note(rc);
-    if (rc == MVX_SUCCESS && st >= 4 && st <= 7) note(m_api.AxStopDec(m_axes[i]));
+    if (rc == MVX_SUCCESS && st >= MVX_AX_STATE_HOMING && st <= MVX_AX_STATE_SYNC) note(m_api.AxStopDec(m_axes[i]));
   }
   return first;
 }

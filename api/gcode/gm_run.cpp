@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "api/gcode/gm_system.h"
+#include "mvx/states.h"
 
 namespace mvx::gcode {
 
@@ -37,7 +38,7 @@ bool IsAxesKind(std::int32_t k) { return k == GMKIND_AXES || k == GMKIND_SINGLE_
 // Leaving the ready state happens under the ready lock, so that an export
 // that checked "ready" finishes its change first.
 void CGMSystem::SetState(std::int32_t state) {
-  if (m_state.load() == GMS_READY && state != GMS_READY) {
+  if (m_state.load() == MVX_GMS_READY && state != MVX_GMS_READY) {
     std::lock_guard<std::mutex> lock(m_readyLock);
     m_state = state;
     return;
@@ -49,8 +50,8 @@ void CGMSystem::RunJob() {
   m_targets.assign(m_axisCount, 0.0);
   m_centres.assign(m_axisCount, 0.0);
   ResetModalState();
-  m_state = GMS_READY;
-  m_reportedState = GMS_READY;
+  m_state = MVX_GMS_READY;
+  m_reportedState = MVX_GMS_READY;
   m_error = 0;
   m_currentRow = 0;
   m_movedAxes = 0;
@@ -58,13 +59,13 @@ void CGMSystem::RunJob() {
   bool quit = false;
   while (!quit) {
     switch (m_state.load()) {
-      case GMS_READY: m_reportedState = GMS_READY; break;
-      case GMS_RUNNING:
-        m_reportedState = GMS_RUNNING;
+      case MVX_GMS_READY: m_reportedState = MVX_GMS_READY; break;
+      case MVX_GMS_RUNNING:
+        m_reportedState = MVX_GMS_RUNNING;
         RunSteps();
         break;
-      case GMS_PAUSED: m_reportedState = GMS_PAUSED; break;
-      case GMS_ERROR: m_reportedState = GMS_ERROR; break;
+      case MVX_GMS_PAUSED: m_reportedState = MVX_GMS_PAUSED; break;
+      case MVX_GMS_ERROR: m_reportedState = MVX_GMS_ERROR; break;
       default: break;
     }
     {
@@ -74,10 +75,10 @@ void CGMSystem::RunJob() {
         m_threadCv.notify_all();
       }
     }
-    if (m_state == GMS_RUNNING) {
+    if (m_state == MVX_GMS_RUNNING) {
       (void)UpdateRunStatus();
       (void)ReadMotionStates();
-    } else if (m_state == GMS_PAUSED && m_reportedState == GMS_RUNNING && m_direct) {
+    } else if (m_state == MVX_GMS_PAUSED && m_reportedState == MVX_GMS_RUNNING && m_direct) {
       // A block of the direct road run whole in this turn paused after it
       // (single step, break point, M0): the rows report it.
       (void)UpdateRunStatus();
@@ -120,7 +121,7 @@ MvxErrorCode CGMSystem::RaiseErrorAt(MvxErrorCode code, bool blockRow, std::int3
   m_error = code;
   FillDriverError();
   (void)StopAllMotion();
-  SetState(GMS_ERROR);
+  SetState(MVX_GMS_ERROR);
   return code;
 }
 
@@ -135,7 +136,7 @@ void CGMSystem::FillDriverError() {
     e = m_api.GetLastError(m_group);
   } else if (e == 0 && m_robotMode && m_robot) {
     std::uint16_t st = 0;
-    if (m_api.RbGetState(m_robot, &st) == MVX_SUCCESS && st == 3) e = m_api.GetLastError(m_robot);
+    if (m_api.RbGetState(m_robot, &st) == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) e = m_api.GetLastError(m_robot);
   }
   if (e != 0) m_driverError = e;
 }
@@ -152,7 +153,7 @@ void CGMSystem::RunSteps() {
   do {
     m_goOn = false;
     RunStep();
-  } while (m_goOn && m_state.load() == GMS_RUNNING);
+  } while (m_goOn && m_state.load() == MVX_GMS_RUNNING);
   m_goOn = false;
 }
 
@@ -320,6 +321,24 @@ void CGMSystem::StepModal() {
 }
 
 void CGMSystem::StepWaitPrevious() {
+  // A block that runs directly inside a blended section (G28, G29) meets
+  // the section's entries queued or running: the path runs to its end
+  // first, as at a section's last block, and only then is the block's own
+  // look made. Commands are taken between the turns of this wait.
+  const bool ownPath =
+      (m_group && m_motionKind == GMKIND_GROUP_PATH) || (m_robot && m_motionKind == GMKIND_ROBOT_PATH);
+  if (ownPath) {
+    const std::uint32_t sliceEnd = m_api.TickMs() + kGMWaitSliceMs;
+    MvxErrorCode rc = WaitDone(GMWAIT_MOTION, 0, 0);
+    while (rc == GM_PENDING) {
+      if (!AwaitPending(sliceEnd)) return;  // the next turn looks again
+      rc = WaitDone(GMWAIT_MOTION, 0, 0);
+    }
+    if (rc != MVX_SUCCESS) {
+      RaiseError(rc);
+      return;
+    }
+  }
   const std::uint32_t mask = BlockAxisMask(m_block, m_execCode);
   // A look, not a wait: what the block needs must be idle now.
   MvxErrorCode rc = WaitDone(GMWAIT_MOTION, mask, 0);
@@ -448,22 +467,29 @@ MvxErrorCode CGMSystem::RunFeed(bool* repeat, bool* pathError) {
     if (rc != MVX_SUCCESS) return rc;
     std::uint16_t st = 0;
     MvxErrorCode sr = readState(&st);
+    // Idle is ready (1) or, for a group left with one member by a one-axis
+    // move (G1 of one axis, a one-axis G28 or G29), disabled (0): either
+    // way nothing runs and a new section must be opened on it.
+    auto idle = [&] {
+      return sr == MVX_SUCCESS &&
+             (st == MVX_GP_STATE_READY || (st == MVX_GP_STATE_DISABLED && !m_robotMode));
+    };
     // An idle group with nothing waiting is read once more, without a
     // pause: the block in hand is fed at once whatever the second reading.
-    if (waiting == 0 && sr == MVX_SUCCESS && st == 1) {
+    if (waiting == 0 && idle()) {
       rc = ReadPathStatus(&k, &waiting, &free);
       if (rc != MVX_SUCCESS) return rc;
       sr = readState(&st);
     }
-    if (sr == MVX_SUCCESS && st == 3) {
+    if (sr == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) {
       *pathError = true;
       const MvxErrorCode last = m_api.GetLastError(pathOwner);
       return last ? last : (m_robotMode ? MVX_ERR_INVALID_ROBOT_STATES : MVX_ERR_INVALID_GROUP_STATES);
     }
-    if (waiting == 0 && sr == MVX_SUCCESS && st == 1 && m_execCode != kGMNoCode) {
+    if (waiting == 0 && idle() && m_execCode != kGMNoCode) {
       rc = m_robotMode ? BeginRobotPath() : BeginGroupPath();
       if (rc != MVX_SUCCESS) return rc;
-    } else if (waiting >= 200 && sr == MVX_SUCCESS && st == 1) {
+    } else if (waiting >= 200 && sr == MVX_SUCCESS && st == MVX_GP_STATE_READY) {
       rc = m_robotMode ? StartRobotPath() : StartGroupPath();
       if (rc != MVX_SUCCESS) return rc;
     }
@@ -538,7 +564,7 @@ bool CGMSystem::DrainTurn() {
   }
   std::uint16_t st = 0;
   const MvxErrorCode sr = m_robotMode ? m_api.RbGetState(m_robot, &st) : m_api.GpGetState(m_group, &st);
-  return sr == MVX_SUCCESS && (st == 0 || st == 1) && (ps != MVX_SUCCESS || waiting == 0);
+  return sr == MVX_SUCCESS && (st == MVX_GP_STATE_DISABLED || st == MVX_GP_STATE_READY) && (ps != MVX_SUCCESS || waiting == 0);
 }
 
 void CGMSystem::StepNext() {
@@ -561,7 +587,7 @@ void CGMSystem::StepNext() {
     m_macroMode = 0;
   }
   if (m_runMode == GMRUN_MDI) {
-    SetState(GMS_READY);
+    SetState(MVX_GMS_READY);
     return;
   }
   if (static_cast<std::uint32_t>(m_row) >= m_job.lineCount) {
@@ -578,12 +604,12 @@ void CGMSystem::StepNext() {
     if ((m_motionKind == GMKIND_GROUP_PATH || m_motionKind == GMKIND_ROBOT_PATH) && pathOwner) {
       if (!DrainTurn()) return;  // again next turn, or raised
     }
-    SetState(GMS_PAUSED);
+    SetState(MVX_GMS_PAUSED);
     if (m_motionKind != GMKIND_SIM_ARMED) m_motionKind = GMKIND_DRAINED;
   }
   m_runStep = GMSTEP_FETCH;
   if (m_pendingRequest == GM_REQ_PAUSE) {
-    SetState(GMS_PAUSED);
+    SetState(MVX_GMS_PAUSED);
     m_pendingRequest = GM_REQ_NONE;
   } else if (m_pendingRequest == GM_REQ_END) {
     m_runStep = GMSTEP_WAIT_STOP;
@@ -626,7 +652,7 @@ void CGMSystem::StepWaitStop() {
       RaiseError(rc);
       return;
     }
-    SetState(GMS_PAUSED);
+    SetState(MVX_GMS_PAUSED);
     m_pendingRequest = GM_REQ_NONE;
     return;
   }
@@ -634,7 +660,7 @@ void CGMSystem::StepWaitStop() {
     if (!InUse(i)) continue;
     std::uint16_t st = 0;
     rc = m_api.AxGetState(m_axes[i], &st);
-    if (rc == MVX_SUCCESS && (st == 5 || st == 7)) rc = m_api.AxStopEmg(m_axes[i]);
+    if (rc == MVX_SUCCESS && (st == MVX_AX_STATE_PTP || st == MVX_AX_STATE_SYNC)) rc = m_api.AxStopEmg(m_axes[i]);
     if (rc != MVX_SUCCESS) {
       m_error = rc;
       break;
@@ -648,174 +674,179 @@ void CGMSystem::StepWaitStop() {
     m_groupAxisMask = 0;
   }
   m_tangentActive = 0;
-  SetState(GMS_READY);
+  SetState(MVX_GMS_READY);
   m_pendingRequest = GM_REQ_NONE;
+}
+
+void CGMSystem::NoteError(MvxErrorCode rc) {
+  if (rc != MVX_SUCCESS) m_error = rc;
 }
 
 void CGMSystem::HandleCommand(const GMCommand& c) {
   const std::int32_t state = m_state.load();
-  auto note = [&](MvxErrorCode rc) {
-    if (rc != MVX_SUCCESS) m_error = rc;
-  };
   switch (c.id) {
-    case GMCMD_MDI: {
-      if (state != GMS_READY) return;
-      m_runStep = GMSTEP_MODAL;
-      // A line runs from where the axes stand, not from the positions of
-      // the last run (or 0 after open).
-      MvxErrorCode rc = ReadRunStartPositions();
-      m_nextBlockParsed = false;
-      if (rc == MVX_SUCCESS) {
-        try {
-          rc = m_block.Parse(c.text);
-        } catch (...) {
-          rc = MVX_ERR_GM_CODE_OVERLOADED;
-        }
-      }
-      if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
-      if (rc != MVX_SUCCESS) {
-        RaiseError(rc);
-        return;
-      }
-      m_macroMode = 0;
-      m_runMode = GMRUN_MDI;
-      m_runStep = GMSTEP_MODAL;
-      SetState(GMS_RUNNING);
-      return;
-    }
-    case GMCMD_RUN:
-      if (state == GMS_READY && m_job.lineCount > 0) {
-        const std::uint32_t a = static_cast<std::uint32_t>(c.argument);
-        std::int32_t row = static_cast<std::int32_t>(a);
-        if (a & 0xFFFF0000u) {
-          row = FindLabel(static_cast<std::int32_t>(a & 0xFFFFu));
-          if (row == -1) row = 0;
-        }
-        m_nextRow = row == -1 ? 0 : row;
-        m_runMode = GMRUN_CONTINUOUS;
-        m_runStep = GMSTEP_INIT;
-        SetState(GMS_RUNNING);
-      } else if (state == GMS_PAUSED) {
-        if (!ResumePaused()) {
-          m_motionKind = GMKIND_DRAINED;
-          m_runStep = GMSTEP_FETCH;
-        }
-        m_runMode = GMRUN_CONTINUOUS;
-        SetState(GMS_RUNNING);
-      }
-      return;
-    case GMCMD_STOP: {
-      if (state != GMS_RUNNING && state != GMS_PAUSED) return;
-      std::uint16_t st = 0;
-      if (m_group) {
-        MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && st >= 4 && st <= 7) {
-          if (st == 6) note(m_api.GpResetPath(&m_group));
-          note(m_api.GpStopEmg(m_group));
-        }
-      } else if (m_robot) {
-        MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && st >= 4 && st <= 7) {
-          if (st == 6) note(m_api.RbResetPath(&m_robot));
-          note(m_api.RbStopEmg(m_robot));
-        }
-      }
-      for (std::uint32_t i = 0; i < m_axisCount; ++i) {
-        if (!InUse(i)) continue;
-        MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && st >= 4 && st <= 9) note(m_api.AxStopEmg(m_axes[i]));
-      }
-      m_runStep = GMSTEP_WAIT_STOP;
-      SetState(GMS_RUNNING);
-      m_pendingRequest = GM_REQ_END;
-      m_tangentActive = 0;
-      m_hasNextLeg = false;
-      return;
-    }
-    case GMCMD_STEP:
-      if (state == GMS_READY && m_job.lineCount > 0) {
-        m_nextRow = 0;
-        m_runMode = GMRUN_SINGLE_STEP;
-        m_runStep = GMSTEP_INIT;
-        SetState(GMS_RUNNING);
-      } else if (state == GMS_PAUSED) {
-        // Plain axes that the pause stopped short get their block's move
-        // again, as a resume gives it.
-        (void)ResumePaused();
-        m_runMode = GMRUN_SINGLE_STEP;
-        SetState(GMS_RUNNING);
-      }
-      return;
-    case GMCMD_PAUSE:
-      if (state != GMS_RUNNING) return;
-      if (IsGroupKind(m_motionKind)) {
-        note(PauseGroup());
-      } else if (IsRobotKind(m_motionKind)) {
-        note(PauseRobot());
-      } else if (IsAxesKind(m_motionKind)) {
-        note(StopMovingAxes());
-      }
-      SetState(GMS_PAUSED);
-      return;
-    case GMCMD_RESUME:
-      if (state != GMS_PAUSED) return;
-      (void)ResumePaused();
-      m_runMode = GMRUN_CONTINUOUS;
-      SetState(GMS_RUNNING);
-      return;
-    case GMCMD_RESET: {
-      if (state != GMS_ERROR && state != GMS_READY) return;
-      std::uint16_t st = 0;
-      if (m_group && m_api.GpGetState(m_group, &st) == MVX_SUCCESS && st == 3) {
-        note(m_api.GpResetError(m_group));
-      } else if (!m_group && m_robot && m_api.RbGetState(m_robot, &st) == MVX_SUCCESS && st == 3) {
-        note(m_api.RbResetError(m_robot));
-      }
-      for (std::uint32_t i = 0; i < m_axisCount; ++i) {
-        if (!InUse(i)) continue;
-        if (m_api.AxGetState(m_axes[i], &st) == MVX_SUCCESS && st == 3) {
-          note(m_api.AxResetError(m_axes[i]));
-          m_api.SleepMs(2);
-        }
-      }
-      m_macroMode = 0;
-      m_pendingRequest = GM_REQ_END;
-      SetState(GMS_RUNNING);
-      m_runStep = GMSTEP_WAIT_STOP;
-      m_tangentActive = 0;
-      m_hasNextLeg = false;
-      return;
-    }
-    case GMCMD_CHANGE_VEL: {
-      if (state != GMS_RUNNING) return;
-      const double v = c.hasValue ? c.value / 60.0 : 0.0;
-      if (v < 0) return;
-      std::uint16_t st = 0;
-      if (IsGroupKind(m_motionKind) && m_group) {
-        MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && (st == 4 || st == 6)) note(m_api.GpChangeVel(m_group, v));
-      } else if (IsRobotKind(m_motionKind) && m_robot) {
-        MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-        note(rc);
-        if (rc == MVX_SUCCESS && (st == 4 || st == 6)) note(m_api.RbChangeVel(m_robot, v));
-      } else if (IsAxesKind(m_motionKind)) {
-        for (std::uint32_t i = 0; i < m_axisCount; ++i) {
-          if (!InUse(i)) continue;
-          MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
-          if (rc == MVX_SUCCESS && (st == 5 || st == 6)) rc = m_api.AxChangeVel(m_axes[i], v);
-          if (rc != MVX_SUCCESS) {
-            m_error = rc;
-            break;
-          }
-        }
-      }
-      return;
-    }
+    case GMCMD_MDI: return MdiCommand(c, state);
+    case GMCMD_RUN: return RunCommand(c, state);
+    case GMCMD_STOP: return StopCommand(state);
+    case GMCMD_STEP: return StepCommand(state);
+    case GMCMD_PAUSE: return PauseCommand(state);
+    case GMCMD_RESUME: return ResumeCommand(state);
+    case GMCMD_RESET: return ResetCommand(state);
+    case GMCMD_CHANGE_VEL: return ChangeVelCommand(c, state);
     default: return;
+  }
+}
+
+void CGMSystem::MdiCommand(const GMCommand& c, std::int32_t state) {
+  if (state != MVX_GMS_READY) return;
+  m_runStep = GMSTEP_MODAL;
+  // A line runs from where the axes stand, not from the positions of
+  // the last run (or 0 after open).
+  MvxErrorCode rc = ReadRunStartPositions();
+  m_nextBlockParsed = false;
+  if (rc == MVX_SUCCESS) {
+    try {
+      rc = m_block.Parse(c.text);
+    } catch (...) {
+      rc = MVX_ERR_GM_CODE_OVERLOADED;
+    }
+  }
+  if (rc == MVX_SUCCESS) rc = CheckRunBlock(m_block);
+  if (rc != MVX_SUCCESS) {
+    RaiseError(rc);
+    return;
+  }
+  m_macroMode = 0;
+  m_runMode = GMRUN_MDI;
+  m_runStep = GMSTEP_MODAL;
+  SetState(MVX_GMS_RUNNING);
+}
+
+void CGMSystem::RunCommand(const GMCommand& c, std::int32_t state) {
+  if (state == MVX_GMS_READY && m_job.lineCount > 0) {
+    const std::uint32_t a = static_cast<std::uint32_t>(c.argument);
+    std::int32_t row = static_cast<std::int32_t>(a);
+    if (a & 0xFFFF0000u) {
+      row = FindLabel(static_cast<std::int32_t>(a & 0xFFFFu));
+      if (row == -1) row = 0;
+    }
+    m_nextRow = row == -1 ? 0 : row;
+    m_runMode = GMRUN_CONTINUOUS;
+    m_runStep = GMSTEP_INIT;
+    SetState(MVX_GMS_RUNNING);
+  } else if (state == MVX_GMS_PAUSED) {
+    if (!ResumePaused()) {
+      m_motionKind = GMKIND_DRAINED;
+      m_runStep = GMSTEP_FETCH;
+    }
+    m_runMode = GMRUN_CONTINUOUS;
+    SetState(MVX_GMS_RUNNING);
+  }
+}
+
+void CGMSystem::StopCommand(std::int32_t state) {
+  if (state != MVX_GMS_RUNNING && state != MVX_GMS_PAUSED) return;
+  std::uint16_t st = 0;
+  if (m_group) {
+    MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) {
+      if (st == MVX_GP_STATE_PATH) NoteError(m_api.GpResetPath(&m_group));
+      NoteError(m_api.GpStopEmg(m_group));
+    }
+  } else if (m_robot) {
+    MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) {
+      if (st == MVX_GP_STATE_PATH) NoteError(m_api.RbResetPath(&m_robot));
+      NoteError(m_api.RbStopEmg(m_robot));
+    }
+  }
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && st >= MVX_AX_STATE_HOMING && st <= MVX_AX_STATE_EXT_MPG) NoteError(m_api.AxStopEmg(m_axes[i]));
+  }
+  m_runStep = GMSTEP_WAIT_STOP;
+  SetState(MVX_GMS_RUNNING);
+  m_pendingRequest = GM_REQ_END;
+  m_tangentActive = 0;
+  m_hasNextLeg = false;
+}
+
+void CGMSystem::StepCommand(std::int32_t state) {
+  if (state == MVX_GMS_READY && m_job.lineCount > 0) {
+    m_nextRow = 0;
+    m_runMode = GMRUN_SINGLE_STEP;
+    m_runStep = GMSTEP_INIT;
+    SetState(MVX_GMS_RUNNING);
+  } else if (state == MVX_GMS_PAUSED) {
+    // Plain axes that the pause stopped short get their block's move
+    // again, as a resume gives it.
+    (void)ResumePaused();
+    m_runMode = GMRUN_SINGLE_STEP;
+    SetState(MVX_GMS_RUNNING);
+  }
+}
+
+void CGMSystem::PauseCommand(std::int32_t state) {
+  if (state != MVX_GMS_RUNNING) return;
+  if (IsGroupKind(m_motionKind)) {
+    NoteError(PauseGroup());
+  } else if (IsRobotKind(m_motionKind)) {
+    NoteError(PauseRobot());
+  } else if (IsAxesKind(m_motionKind)) {
+    NoteError(StopMovingAxes());
+  }
+  SetState(MVX_GMS_PAUSED);
+}
+
+void CGMSystem::ResumeCommand(std::int32_t state) {
+  if (state != MVX_GMS_PAUSED) return;
+  (void)ResumePaused();
+  m_runMode = GMRUN_CONTINUOUS;
+  SetState(MVX_GMS_RUNNING);
+}
+
+void CGMSystem::ResetCommand(std::int32_t state) {
+  if (state != MVX_GMS_ERROR && state != MVX_GMS_READY) return;
+  std::uint16_t st = 0;
+  if (m_group && m_api.GpGetState(m_group, &st) == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) {
+    NoteError(m_api.GpResetError(m_group));
+  } else if (!m_group && m_robot && m_api.RbGetState(m_robot, &st) == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) {
+    NoteError(m_api.RbResetError(m_robot));
+  }
+  for (std::uint32_t i = 0; i < m_axisCount; ++i) {
+    if (!InUse(i)) continue;
+    if (m_api.AxGetState(m_axes[i], &st) == MVX_SUCCESS && st == MVX_AX_STATE_ERROR_STOP) {
+      NoteError(m_api.AxResetError(m_axes[i]));
+      m_api.SleepMs(2);
+    }
+  }
+  m_macroMode = 0;
+  m_pendingRequest = GM_REQ_END;
+  SetState(MVX_GMS_RUNNING);
+  m_runStep = GMSTEP_WAIT_STOP;
+  m_tangentActive = 0;
+  m_hasNextLeg = false;
+}
+
+void CGMSystem::ChangeVelCommand(const GMCommand& c, std::int32_t state) {
+  if (state != MVX_GMS_RUNNING) return;
+  const double v = c.hasValue ? c.value / 60.0 : 0.0;
+  if (v < 0) return;
+  std::uint16_t st = 0;
+  if (IsGroupKind(m_motionKind) && m_group) {
+    MvxErrorCode rc = m_api.GpGetState(m_group, &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) NoteError(m_api.GpChangeVel(m_group, v));
+  } else if (IsRobotKind(m_motionKind) && m_robot) {
+    MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
+    NoteError(rc);
+    if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) NoteError(m_api.RbChangeVel(m_robot, v));
+  } else if (IsAxesKind(m_motionKind)) {
+    if (const MvxErrorCode rc = ChangeAxesVelocity(v); rc != MVX_SUCCESS) m_error = rc;
   }
 }
 
@@ -841,7 +872,7 @@ MvxErrorCode CGMSystem::PauseGroup() {
   if (!m_group) return MVX_SUCCESS;
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-  if (rc == MVX_SUCCESS && (st == 4 || st == 6)) rc = m_api.GpPauseMotion(m_group);
+  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) rc = m_api.GpPauseMotion(m_group);
   return rc;
 }
 
@@ -849,7 +880,7 @@ MvxErrorCode CGMSystem::PauseRobot() {
   if (!m_robot) return MVX_SUCCESS;
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-  if (rc == MVX_SUCCESS && (st == 4 || st == 6)) rc = m_api.RbPauseMotion(m_robot);
+  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) rc = m_api.RbPauseMotion(m_robot);
   return rc;
 }
 
@@ -857,7 +888,7 @@ MvxErrorCode CGMSystem::ResumeGroup() {
   if (!m_group) return MVX_SUCCESS;
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-  if (rc == MVX_SUCCESS && (st == 4 || st == 6 || st == 7)) rc = m_api.GpResumeMotion(m_group);
+  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_PAUSED)) rc = m_api.GpResumeMotion(m_group);
   return rc;
 }
 
@@ -865,7 +896,7 @@ MvxErrorCode CGMSystem::ResumeRobot() {
   if (!m_robot) return MVX_SUCCESS;
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-  if (rc == MVX_SUCCESS && (st == 4 || st == 6 || st == 7)) rc = m_api.RbResumeMotion(m_robot);
+  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_PAUSED)) rc = m_api.RbResumeMotion(m_robot);
   return rc;
 }
 
@@ -874,18 +905,20 @@ MvxErrorCode CGMSystem::StopMovingAxes() {
     if (!InUse(i)) continue;
     std::uint16_t st = 0;
     MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
-    if (rc == MVX_SUCCESS && st >= 4 && st <= 6) rc = m_api.AxStopDec(m_axes[i]);
+    if (rc == MVX_SUCCESS && st >= MVX_AX_STATE_HOMING && st <= MVX_AX_STATE_CONTI) rc = m_api.AxStopDec(m_axes[i]);
     if (rc != MVX_SUCCESS) return rc;
   }
   return MVX_SUCCESS;
 }
 
+// Moves and velocity motions only: the card refuses a new velocity for a
+// homing axis, and that refusal would end the loop before the axes after it.
 MvxErrorCode CGMSystem::ChangeAxesVelocity(double velocity) {
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     if (!InUse(i)) continue;
     std::uint16_t st = 0;
     MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
-    if (rc == MVX_SUCCESS && st >= 4 && st <= 6) rc = m_api.AxChangeVel(m_axes[i], velocity);
+    if (rc == MVX_SUCCESS && (st == MVX_AX_STATE_PTP || st == MVX_AX_STATE_CONTI)) rc = m_api.AxChangeVel(m_axes[i], velocity);
     if (rc != MVX_SUCCESS) return rc;
   }
   return MVX_SUCCESS;
@@ -923,14 +956,14 @@ MvxErrorCode CGMSystem::ReadMotionStates() {
     const MvxErrorCode rc = m_api.GpGetState(m_group, &st);
     if (rc != MVX_SUCCESS) return rc;
     m_groupState = static_cast<std::int16_t>(st);
-    if (st == 4) m_motionKind = GMKIND_GROUP_DIRECT;
-    if (st == 6) m_motionKind = GMKIND_GROUP_PATH;
+    if (st == MVX_GP_STATE_MOTION) m_motionKind = GMKIND_GROUP_DIRECT;
+    if (st == MVX_GP_STATE_PATH) m_motionKind = GMKIND_GROUP_PATH;
   } else if (m_robot) {
     const MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
     if (rc != MVX_SUCCESS) return rc;
     m_robotState = static_cast<std::int16_t>(st);
-    if (st == 4) m_motionKind = GMKIND_ROBOT_DIRECT;
-    if (st == 6) m_motionKind = GMKIND_ROBOT_PATH;
+    if (st == MVX_GP_STATE_MOTION) m_motionKind = GMKIND_ROBOT_DIRECT;
+    if (st == MVX_GP_STATE_PATH) m_motionKind = GMKIND_ROBOT_PATH;
   }
   return MVX_SUCCESS;
 }
@@ -1045,10 +1078,10 @@ MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
     std::uint16_t st = 0;
     last = m_api.AxGetState(m_axes[i], &st);
     if (last != MVX_SUCCESS) return last;
-    if (st == 3) return m_api.GetLastError(m_axes[i]);
+    if (st == MVX_AX_STATE_ERROR_STOP) return m_api.GetLastError(m_axes[i]);
     // A tangent follower reads synchronised (7) for as long as it follows:
     // its turns are waited for, its following is not.
-    const bool done = st == 1 || (follower && !moved && st == 7);
+    const bool done = st == MVX_AX_STATE_READY || (follower && !moved && st == MVX_AX_STATE_SYNC);
     if (!done) left |= 1u << i;
   }
   if (left) return GM_PENDING;
@@ -1058,8 +1091,8 @@ MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
     last = m_api.GpGetState(m_group, &st);
     if (last != MVX_SUCCESS) return last;
     m_groupState = static_cast<std::int16_t>(st);
-    if (st == 3) return m_api.GetLastError(m_group);
-    if (st != 0 && st != 1) return GM_PENDING;
+    if (st == MVX_GP_STATE_ERROR_STOP) return m_api.GetLastError(m_group);
+    if (st != MVX_GP_STATE_DISABLED && st != MVX_GP_STATE_READY) return GM_PENDING;
     last = m_api.GpGetPathStatus(m_group, &k, &cmd, &waiting, &free);
     if (last == MVX_ERR_FUNCTION_NOT_SUPPORTED) {
       last = MVX_SUCCESS;
@@ -1076,15 +1109,15 @@ MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
       std::uint16_t st = 0;
       last = m_api.AxGetState(m_axes[i], &st);
       if (last != MVX_SUCCESS) return last;
-      if (st == 3) return m_api.GetLastError(m_axes[i]);
-      if (st != 1) return GM_PENDING;
+      if (st == MVX_AX_STATE_ERROR_STOP) return m_api.GetLastError(m_axes[i]);
+      if (st != MVX_AX_STATE_READY) return GM_PENDING;
     }
     std::uint16_t st = 0;
     last = m_api.RbGetState(m_robot, &st);
     if (last != MVX_SUCCESS) return last;
     m_robotState = static_cast<std::int16_t>(st);
-    if (st == 3) return m_api.GetLastError(m_robot);
-    if (st != 0 && st != 1) return GM_PENDING;
+    if (st == MVX_GP_STATE_ERROR_STOP) return m_api.GetLastError(m_robot);
+    if (st != MVX_GP_STATE_DISABLED && st != MVX_GP_STATE_READY) return GM_PENDING;
     last = m_api.RbGetPathStatus(m_robot, &k, &cmd, &waiting, &free);
     if (last != MVX_SUCCESS) return last;
     if (waiting) {

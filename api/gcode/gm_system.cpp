@@ -149,7 +149,7 @@ MvxErrorCode CGMSystem::Open() {
   m_mailbox.posted.store(0);
   m_mailbox.taken.store(0);
   ResetModalState();
-  m_reportedState = GMS_EXIT;
+  m_reportedState = MVX_GMS_EXIT;
   m_error = 0;
   m_currentRow = 0;
 
@@ -292,7 +292,7 @@ MvxErrorCode CGMSystem::ResetModalState() {
   m_cannedCycle = 0;
   m_hasLastTarget = false;
   m_waitFlags = 0;
-  m_reportedState = GMS_EXIT;
+  m_reportedState = MVX_GMS_EXIT;
   m_error = 0;
   m_currentRow = 0;
   m_groupState = 0;

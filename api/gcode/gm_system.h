@@ -29,9 +29,6 @@ inline constexpr MvxErrorCode GM_PENDING = 0x10000000u;
 // mailbox are looked at again at least this often (milliseconds).
 inline constexpr std::uint32_t kGMWaitSliceMs = 10;
 
-// GMSystemState
-enum : std::int32_t { GMS_EXIT = 0, GMS_READY = 2, GMS_RUNNING = 3, GMS_PAUSED = 5, GMS_ERROR = 6 };
-
 // GMCommandId
 enum : std::int32_t {
   GMCMD_MDI = 1,
@@ -329,7 +326,7 @@ class CGMSystem : public GMPointSource {
   CGMCodeBlock m_block;
   CGMCodeBlock m_nextBlock;
   bool m_nextBlockParsed = false;  // the look-ahead block belongs to this block
-  std::atomic<std::int32_t> m_state{GMS_EXIT};
+  std::atomic<std::int32_t> m_state{MVX_GMS_EXIT};
   std::int32_t m_runStep = 0;
   std::int32_t m_motionKind = 0;
   std::int32_t m_runMode = GMRUN_CONTINUOUS;
@@ -338,7 +335,7 @@ class CGMSystem : public GMPointSource {
   std::atomic<std::int32_t> m_errorRow{0};
   std::atomic<std::uint32_t> m_error{0};
   std::atomic<std::uint32_t> m_driverError{0};
-  std::atomic<std::int32_t> m_reportedState{GMS_EXIT};
+  std::atomic<std::int32_t> m_reportedState{MVX_GMS_EXIT};
   // Wakes the job thread's timed waits when a command is posted.
   GMWake m_wake;
   // The device's motion events as this system uses them: not yet armed in
@@ -436,7 +433,7 @@ class CGMSystem : public GMPointSource {
   // Held across every ready-gated check and its change; the job thread
   // takes it when it leaves the ready state.
   std::mutex m_readyLock;
-  bool IsReady() const { return m_state.load() == GMS_READY; }
+  bool IsReady() const { return m_state.load() == MVX_GMS_READY; }
 
   // Guards the point table between exports and the job thread's lookups.
   std::mutex m_pointLock;
@@ -463,6 +460,17 @@ class CGMSystem : public GMPointSource {
   void RunStep();
   MvxErrorCode RaiseErrorAt(MvxErrorCode code, bool blockRow, std::int32_t row);
   void HandleCommand(const GMCommand& c);
+  // One function per command of HandleCommand, given the state it found.
+  void MdiCommand(const GMCommand& c, std::int32_t state);
+  void RunCommand(const GMCommand& c, std::int32_t state);
+  void StopCommand(std::int32_t state);
+  void StepCommand(std::int32_t state);
+  void PauseCommand(std::int32_t state);
+  void ResumeCommand(std::int32_t state);
+  void ResetCommand(std::int32_t state);
+  void ChangeVelCommand(const GMCommand& c, std::int32_t state);
+  // A failed call of a command handler becomes the job's error.
+  void NoteError(MvxErrorCode rc);
   void SetState(std::int32_t state);
   MvxErrorCode RunFeed(bool* repeat, bool* pathError);
   bool DrainTurn();

@@ -252,8 +252,6 @@ void FilesCopy(const char* source, const char* destination, const char* pattern)
 
 fs::path GetUserFilesDir() { return fs::path(kUserFilesDir); }
 
-std::string GetUserFilesDirSlash() { return std::string(kUserFilesDir) + "/"; }
-
 bool ResolveUserPath(const char* name, UserPath* out) { return Resolve(name != nullptr ? name : "", out); }
 
 bool ResolveSibling(const UserPath& of, const char* new_name, UserPath* out) {

@@ -11,7 +11,6 @@
 namespace zeb {
 
 boost::filesystem::path GetUserFilesDir();
-std::string GetUserFilesDirSlash();
 
 struct UserPath {
   boost::filesystem::path path;  // the user-files folder joined with rel

@@ -16,6 +16,7 @@
 #include "basic/core/report.h"
 #include "basic/core/param_cache.h"
 #include "basic/core/shared_layout.h"
+#include "mvx/states.h"
 
 namespace zeb {
 
@@ -564,7 +565,7 @@ std::uint32_t RefreshGlobalMem() {
       ReportAxisError(card, entry);
       std::uint16_t state = 0;
       std::memcpy(&state, p + rec + 8, sizeof state);
-      alarm = alarm || state == 0 || state == 3;
+      alarm = alarm || state == MVX_AX_STATE_DISABLED || state == MVX_AX_STATE_ERROR_STOP;
     }
     StoreWord(layout::kGlobalData + layout::kAxisAlarmFlag, alarm ? 1 : 0);
     ++card;

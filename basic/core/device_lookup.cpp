@@ -39,8 +39,8 @@ bool FindDeviceNumber(const std::string& model, std::uint32_t board_id, CardKind
     const std::uint32_t type = dev >> 24;
     char name[MVX_DEVICE_NAME_SIZE + 1] = {};
     std::memcpy(name, list[i].name, MVX_DEVICE_NAME_SIZE);
-    const bool match = (upper == "GEW-794Y SIMULATOR" && type == 0xB4) ||
-                       (upper == "GEW-798Y SIMULATOR" && type == 0xB5) ||
+    const bool match = (upper == "GEW-794Y SIMULATOR" && type == BOARD_TYPE_B4) ||
+                       (upper == "GEW-798Y SIMULATOR" && type == BOARD_TYPE_B5) ||
                        (std::strstr(name, model.c_str()) != nullptr && ((dev >> 12) & 0xFu) == board_id);
     if (match) {
       *number = dev;

@@ -18,6 +18,7 @@
 #include "basic/core/process_state.h"
 #include "basic/core/report.h"
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "platform/ipc/event.h"
 #include "zeb/krvzebbasic.h"
 
@@ -289,7 +290,7 @@ platform::Event* CurrentGroupEvent(bool moving_only) {
   if (!GetCurrentGroup(&g) || g.device == nullptr || g.slot >= kGroupSlots) return nullptr;
   if (moving_only) {
     std::uint16_t state = 0;
-    if (Mvx_GpGetState(g.handle, &state) != 0 || state == 1 || state == 3) return nullptr;
+    if (Mvx_GpGetState(g.handle, &state) != 0 || state == MVX_GP_STATE_READY || state == MVX_GP_STATE_ERROR_STOP) return nullptr;
   }
   return g.device->group_events[g.slot].get();
 }
@@ -309,7 +310,7 @@ std::vector<platform::Event*> BaseAxisEvents(std::uint16_t type, bool moving_onl
     if (moving_only) {
       std::uint16_t state = 0;
       if (dev->AxGetState(axis, &state) != 0) continue;
-      const bool ended = type == kWaitMotionDone ? (state == 1 || state == 3 || state == 7) : state == 3;
+      const bool ended = type == kWaitMotionDone ? (state == MVX_AX_STATE_READY || state == MVX_AX_STATE_ERROR_STOP || state == MVX_AX_STATE_SYNC) : state == MVX_AX_STATE_ERROR_STOP;
       if (ended) continue;
     }
     const AxisEntry* e = EntryOf(*dev, axis);
@@ -324,7 +325,10 @@ const CylinderEntry* CylOf(std::uint16_t cylinder) {
   return &dev->cylinders().at(cylinder);
 }
 
-bool CylinderDone(std::uint32_t status) { return status == 0 || status == 1 || status == 2 || status == 9; }
+bool CylinderDone(std::uint32_t status) {
+  return status == MVX_CYL_STATE_IDLE || status == MVX_CYL_STATE_FWD_END || status == MVX_CYL_STATE_BWD_END ||
+         status == MVX_CYL_STATE_ALARM;
+}
 
 }  // namespace
 
@@ -455,7 +459,7 @@ std::uint32_t WaitMotionEvent(std::uint16_t axis, std::uint16_t type) {
         ReportMvxError(st);
         return st;
       }
-      if (state == 1 || state == 3) return 0;
+      if (state == MVX_AX_STATE_READY || state == MVX_AX_STATE_ERROR_STOP) return 0;
     }
     const AxisEntry* e = EntryOf(*dev, axis);
     return WaitForAllOrFail({e != nullptr ? e->events[kind].get() : nullptr});

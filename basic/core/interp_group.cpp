@@ -16,6 +16,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "platform/ipc/event.h"
 #include "zeb/krvzebbasic.h"
 
@@ -77,7 +78,9 @@ std::uint8_t* GroupSlot(std::uint8_t* record, std::uint16_t card_group) {
   return record + kGroupSlots0 + sizeof(GroupCfgRecord) * (card_group % kGroupSlots);
 }
 
-bool Moving(std::uint16_t state) { return state == 2 || state == 4 || state == 6; }
+bool Moving(std::uint16_t state) {
+  return state == MVX_GP_STATE_STOPPING || state == MVX_GP_STATE_MOTION || state == MVX_GP_STATE_PATH;
+}
 
 // The base list the current group was made from. The process's devices do
 // not change while it holds a group, so the same list always makes the
@@ -183,7 +186,7 @@ std::uint32_t MotionDevice::CloseGroup(std::uint16_t index, std::uint16_t wait_f
   };
   if (wait_first == 1) {
     std::uint16_t state = 0;
-    if (Mvx_GpGetState(g.handle, &state) == 0 && state == 8) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (Mvx_GpGetState(g.handle, &state) == 0 && state == MVX_GP_STATE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     wait_if_moving();
   }
   Mvx_GpStopEmg(g.handle);

@@ -232,13 +232,6 @@ void RunLive(std::uint16_t axis, std::span<const double> values, F&& call) {
 
 std::span<const AxisParamRow> AxisParamRows() { return kRows; }
 
-const AxisParamRow* FindAxisParam(std::uint16_t offset) {
-  for (const AxisParamRow& r : kRows) {
-    if (r.offset == offset) return &r;
-  }
-  return nullptr;
-}
-
 void SetAxisParam(const AxisParamRow& row, std::uint16_t axis, std::span<const double> values) {
   if (row.type == layout::ColumnType::kF32 && row.writer != ParamWriter::kNone) return WriteF32(row, axis, values);
   std::vector<std::int32_t> ints;

@@ -37,8 +37,6 @@ struct AxisParamRow {
 
 // The 122 rows, in offset order.
 std::span<const AxisParamRow> AxisParamRows();
-// The row of a field, or nullptr.
-const AxisParamRow* FindAxisParam(std::uint16_t offset);
 
 // A row's setter with one value per addressed axis (as the variadic
 // statements take them); values of the other kind are converted.

@@ -228,7 +228,7 @@ std::int32_t HelixPlane(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
 }
 
 void PathMove(PathKind k, std::int32_t direction, std::span<const double> values) {
-  // 1. Arcs and helices turn one way or the other.
+  // Arcs and helices turn one way or the other.
   const auto dir = static_cast<std::uint16_t>(direction & 0xFFFF);
   if (HasDirection(k) && dir > 1) return RefuseOnBaseAxes(MVX_ERR_INVALID_INPUT_PARAM, kOutOfRange);
   // 2, 3. The values, within the card's 32-bit range where the kind asks.
@@ -239,13 +239,13 @@ void PathMove(PathKind k, std::int32_t direction, std::span<const double> values
       if (!(x >= -2147483648.0 && x <= 2147483647.0)) return RefuseOnBaseAxes(MVX_ERR_INVALID_INPUT_PARAM, kOutOfRange);
     }
   }
-  // 4. The arrays, in axis order.
+  // The arrays, in axis order.
   Points first, second;
   SplitPathPoints(k, v, &first, &second);
-  // 5. The group.
+  // The group.
   Group g;
   if (!MakeGroup(&g)) return;
-  // 6. Circles lie in the plane of the first two members; a helix's plane
+  // Circles lie in the plane of the first two members; a helix's plane
   // follows the order of the first three base axes.
   if (IsCircle(k)) {
     if (const std::uint32_t st = SetRefPlane(g.handle, 0)) return ReportBaseAxesError(st);
@@ -259,13 +259,13 @@ void PathMove(PathKind k, std::int32_t direction, std::span<const double> values
   } else {
     ResetGroupEvents(g.device);
   }
-  // 7. At once.
+  // At once.
   const double angle = v.size() > 2 ? v[2] : 0.0;
   if (Statements().path_mode == 0) {
     if (const std::uint32_t st = MoveNow(k, g, dir, first, second, angle)) ReportBaseAxesError(st);
     return;
   }
-  // 8. As a segment of the path buffer.
+  // As a segment of the path buffer.
   const std::int32_t cmd_direction = HasDirection(k) ? dir : 0;
   const std::unique_ptr<PathCMDType> cmd = CreatePathCMD(CommandAxes(k), cmd_direction, static_cast<std::int32_t>(k));
   if (cmd == nullptr || !cmd->IsAxisCountValid()) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -337,9 +338,9 @@ bool RunRegister(const Line& l, std::string* reply) {
 // Words that need a prefix and exactly `values` values.
 bool Exact(const Line& l, std::size_t values) { return l.prefixed() && l.values == values; }
 
-// The words of the statements with a value per axis, an exact count, or
-// the target alone. False: refused.
-bool RunAxisWord(const Line& l, std::string* reply) {
+// Moves, stops, homing, jogs, cylinders and changes of a motion under way;
+// nullopt: not one of these words.
+std::optional<bool> RunMotionWord(const Line& l, std::string* /*reply*/) {
   const std::uint16_t t = l.target;
   switch (l.number()) {
     case kBase:
@@ -416,6 +417,19 @@ bool RunAxisWord(const Line& l, std::string* reply) {
       }
       return true;
     }
+    case kPathLinkStop: ZBAS_PathLinkStop(t); return true;
+    case kWait: ZBAS_WAIT(t, static_cast<std::uint16_t>(l.i16[0])); return true;
+    case kGantry:
+      ZBAS_GANTRYAX(t, static_cast<std::uint16_t>(l.i16[0]), static_cast<std::uint16_t>(l.i16[1]));
+      return true;
+    default: return std::nullopt;
+  }
+}
+
+// External drive, start-stop inputs, gear and phase.
+std::optional<bool> RunDriveWord(const Line& l, std::string* /*reply*/) {
+  const std::uint16_t t = l.target;
+  switch (l.number()) {
     case kJogOn:
     case kJogOff:
     case kMpgOn:
@@ -443,6 +457,14 @@ bool RunAxisWord(const Line& l, std::string* reply) {
       if (l.prefixed() && l.values != 4) return false;
       ZBAS_PHASEAX(t, l.f64[0], l.f64[1], l.f64[2], l.f64[3]);
       return true;
+    default: return std::nullopt;
+  }
+}
+
+// Latch and compare: arm, reset and read.
+std::optional<bool> RunLatchWord(const Line& l, std::string* reply) {
+  const std::uint16_t t = l.target;
+  switch (l.number()) {
     case kTrigLtc:
     case kResetLtc:
     case kResetCmp:
@@ -474,18 +496,30 @@ bool RunAxisWord(const Line& l, std::string* reply) {
         return false;
       }
       return true;
-    case kPathLinkStop: ZBAS_PathLinkStop(t); return true;
-    case kWait: ZBAS_WAIT(t, static_cast<std::uint16_t>(l.i16[0])); return true;
-    case kGantry:
-      ZBAS_GANTRYAX(t, static_cast<std::uint16_t>(l.i16[0]), static_cast<std::uint16_t>(l.i16[1]));
-      return true;
+    default: return std::nullopt;
+  }
+}
+
+// Reads of an axis's or cylinder's state.
+std::optional<bool> RunStatusWord(const Line& l, std::string* reply) {
+  const std::uint16_t t = l.target;
+  switch (l.number()) {
     case kState: *reply = FormatUShort(ZBAS_GetState(t)); return true;
     case kSpeed: *reply = FormatDouble(ZBAS_GetCurrentSpeed(t)); return true;
     case kStatus: *reply = FormatULong(ZBAS_GetMotionStatus(t)); return true;
     case kRunError: *reply = FormatHex(ZBAS_GetMotionError(t)); return true;
     case kCylStatus: *reply = FormatULong(ZBAS_CylStatus(t)); return true;
-    default: return false;
+    default: return std::nullopt;
   }
+}
+
+// The words of the statements with a value per axis, an exact count, or
+// the target alone. False: refused.
+bool RunAxisWord(const Line& l, std::string* reply) {
+  for (auto* run : {&RunMotionWord, &RunDriveWord, &RunLatchWord, &RunStatusWord}) {
+    if (const std::optional<bool> done = run(l, reply)) return *done;
+  }
+  return false;
 }
 
 // The simulated inputs: the first value into the axis's mailbox item; a

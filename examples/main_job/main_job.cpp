@@ -38,6 +38,7 @@
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
 #include "platform/services/process.h"
@@ -93,9 +94,9 @@ void DxfToGCode() {
 // ---- First motion
 
 constexpr const char kModel[] = "VRN-9641";  // the four-axis card
-constexpr std::uint32_t kModelType = 0xA7;
+constexpr std::uint32_t kModelType = BOARD_TYPE_A7;
 constexpr const char kRobotModel[] = "VRN-9641K";  // the SCARA robot card
-constexpr std::uint32_t kRobotModelType = 0xAE;
+constexpr std::uint32_t kRobotModelType = BOARD_TYPE_AE;
 
 // Runs the card service program with args and waits for it; its exit code,
 // or -1 when it cannot be run.
@@ -584,8 +585,8 @@ void GearAxes(MvxHandle dev) {
     Mvx_AxGetState(master, &ms);
     Mvx_AxGetState(slave, &ss);
     std::printf("t=%4.1fs  | master %8.1f %-10s | slave %8.1f %s\n", t, m, StateName(ms), s,
-                ss == 7 ? "following" : StateName(ss));
-    if (coupled && ms == 1) break;
+                ss == MVX_AX_STATE_SYNC ? "following" : StateName(ss));
+    if (coupled && ms == MVX_AX_STATE_READY) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   double m = 0.0, s = 0.0;
@@ -617,8 +618,8 @@ void JogAndSimStart(MvxHandle dev) {
     Mvx_AxGetCmdPosition(ax[0], &p);
     Mvx_AxGetCmdVelocity(ax[0], &v);
     Mvx_AxGetState(ax[0], &st);
-    std::printf("t=%4.1fs  axis 0 %8.1f at %7.1f/s  %s\n", Seconds(start), p, v, st == 8 ? "jogging" : StateName(st));
-    if (stopping && st == 1) break;
+    std::printf("t=%4.1fs  axis 0 %8.1f at %7.1f/s  %s\n", Seconds(start), p, v, st == MVX_AX_STATE_EXT_JOG ? "jogging" : StateName(st));
+    if (stopping && st == MVX_AX_STATE_READY) break;
     if (!stopping && Seconds(start) >= 0.5) {
       stopping = true;
       std::printf("axis 0: stop 0x%08x\n", Mvx_AxStopDec(ax[0]));

@@ -248,11 +248,11 @@ const unsigned char* HeaderBytes(const ConfigImage& image) {
 }
 
 bool RunsCompareSteps(std::uint32_t board_type) {
-  return board_type == 0xA7 || board_type == 0xA8 || board_type == 0xAA || board_type == 0xAE;
+  return board_type == BOARD_TYPE_A7 || board_type == BOARD_TYPE_A8 || board_type == BOARD_TYPE_AA || board_type == BOARD_TYPE_AE;
 }
 bool RunsCommonStepsOnly(std::uint32_t board_type) {
-  return board_type == 0xA9 || board_type == 0xAB || board_type == 0xAC || board_type == 0xAD ||
-         board_type == 0xAF;
+  return board_type == BOARD_TYPE_A9 || board_type == BOARD_TYPE_AB || board_type == BOARD_TYPE_AC || board_type == BOARD_TYPE_AD ||
+         board_type == BOARD_TYPE_AF;
 }
 
 constexpr std::uint32_t kScaraBoard = 0xAE;

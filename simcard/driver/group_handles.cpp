@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "simcard/driver/axis_follow.h"
 #include "simcard/driver/axis_props.h"
 #include "simcard/driver/mailbox_events.h"
@@ -23,13 +24,6 @@ using simcard::GpCmdRequest;
 using simcard::GpOpenRequest;
 using simcard::GpStopRequest;
 using simcard::GpVelRequest;
-
-// Published group states the exports test.
-constexpr std::uint16_t kStateDisabled = 0;
-constexpr std::uint16_t kStateReady = 1;
-constexpr std::uint16_t kStateErrorStop = 3;
-constexpr std::uint16_t kStateMoving = 4;
-constexpr std::uint16_t kStatePath = 6;
 
 const DevHandleBlock* DeviceOfGroup(const GpHandleBlock& g) { return FindDevHandle(g.device_number); }
 
@@ -423,7 +417,7 @@ MvxErrorCode Mvx_GpClose(MvxHandle* group) {
     std::uint16_t state = 0;
     const MvxErrorCode st = Mvx_GpGetState(g, &state);
     if (st != MVX_SUCCESS) return st;
-    if (state != tessa::kStateDisabled && state != tessa::kStateReady && state != tessa::kStateErrorStop)
+    if (state != MVX_GP_STATE_DISABLED && state != MVX_GP_STATE_READY && state != MVX_GP_STATE_ERROR_STOP)
       return MVX_ERR_INVALID_GROUP_STATES;
     const tessa::GpMember members[tessa::kMaxAxesPerGroup] = {g->members[0], g->members[1], g->members[2],
                                                               g->members[3], g->members[4], g->members[5],
@@ -542,7 +536,7 @@ MvxErrorCode Mvx_GpChangeVel(MvxHandle group, double velocity) {
     if (g->token == 0) return MVX_ERR_INVALID_GROUP_HANDLE;
     std::uint16_t state = 0;
     if (tessa::TessaGpGetState(*g, &state) != MVX_SUCCESS ||
-        (state != tessa::kStateMoving && state != tessa::kStatePath))
+        (state != MVX_GP_STATE_MOTION && state != MVX_GP_STATE_PATH))
       return MVX_ERR_INVALID_GROUP_STATES;
     // NaN is no velocity: it fails both tests.
     if (!(velocity >= 0.0)) return MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM;
@@ -564,7 +558,7 @@ MvxErrorCode Mvx_GpChangeVelByRate(MvxHandle group, uint32_t rate) {
     if (g->token == 0 && tessa::ModelIs(*g, BOARD_TYPE_A9, BOARD_TYPE_AB)) return MVX_ERR_INVALID_GROUP_HANDLE;
     std::uint16_t state = 0;
     if (g->token == 0 || tessa::TessaGpGetState(*g, &state) != MVX_SUCCESS ||
-        (state != tessa::kStateMoving && state != tessa::kStatePath))
+        (state != MVX_GP_STATE_MOTION && state != MVX_GP_STATE_PATH))
       return MVX_ERR_INVALID_GROUP_STATES;
     if (static_cast<double>(g->profile.vel_high) * static_cast<double>(rate) * 0.01 > static_cast<double>(g->max_vel))
       return MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM;

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "mvx/exports.h"
+#include "mvx/path_commands.h"
+#include "mvx/states.h"
 #include "platform/core/numeric.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/driver/group_moves.h"
@@ -27,17 +29,14 @@ namespace {
 using G = PathGeometry;
 using P = PathCoords;
 
-constexpr std::uint16_t kCodeEnd = 0;
-constexpr std::uint16_t kCodeDwell = 29;
-constexpr std::uint16_t kCodeOutput = 90;
-constexpr std::uint16_t kLastCode = 116;
+constexpr std::uint16_t kCodeEnd = MVX_PATH_END;
+constexpr std::uint16_t kCodeDwell = MVX_PATH_DELAY;
+constexpr std::uint16_t kCodeOutput = MVX_PATH_DO;
+constexpr std::uint16_t kLastCode = MVX_PATH_HELIX3P_8AX_D1;
 constexpr std::uint8_t kRefusedEverywhere = 0x80;
 
 // The most segments the card's path ring holds at once.
 constexpr std::uint32_t kRingSegments = 10001;
-
-constexpr std::uint16_t kStatePath = 6;
-constexpr std::uint16_t kStatePathPaused = 8;
 
 constexpr PathCodeRow Row(G geometry, std::uint8_t axes, bool centre, P coords, int sign, std::uint8_t refused) {
   PathCodeRow r;
@@ -142,7 +141,7 @@ bool RelativePulses(double value, double factor, std::int32_t start, double& exa
   return true;
 }
 
-// Step 4: the segment's points, in pulses relative to its start.
+// The segment's points, in pulses relative to its start.
 MvxErrorCode ReadPoints(const AddCall& c, SegmentGeometry& geo, double end_d[8], double centre_d[8],
                         double& angle) {
   const GpHandleBlock& g = *c.g;
@@ -191,7 +190,7 @@ MvxErrorCode ReadPoints(const AddCall& c, SegmentGeometry& geo, double end_d[8],
   return MVX_SUCCESS;
 }
 
-// Step 5: the segment's geometry.
+// The segment's geometry.
 MvxErrorCode ComputeGeometry(const AddCall& c, SegmentGeometry& geo, double end_d[8], const double centre_d[8],
                              double angle) {
   const GpHandleBlock& g = *c.g;
@@ -360,7 +359,7 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
     return MVX_ERR_INVALID_INPUT_PARAM;
   }
 
-  // 5: the code on this model and group. A spatial arc by normal and angle
+  // The code on this model and group. A spatial arc by normal and angle
   // reads its angle from the fourth end value: it needs a fourth member.
   if (row.refused_on == kRefusedEverywhere || PathRefusedOn(row, board)) return MVX_ERR_INVALID_GROUP_COMMAND;
   const unsigned axes = PathAxisCount(row, n);
@@ -383,10 +382,10 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   c.axes = axes;
   c.end = end;
   c.centre = centre;
-  // 6: the coordinate mode.
+  // The coordinate mode.
   c.absolute = row.coords == P::kKeep ? g->path_coord_mode == kPathAbsolute : row.coords == P::kAbsolute;
 
-  // 7: the velocities.
+  // The velocities.
   if (!std::isfinite(fh) || !std::isfinite(fl)) return MVX_ERR_INVALID_INPUT_PARAM;
   if (command == kCodeDwell || command == kCodeOutput) {
     c.fh = fh;
@@ -415,11 +414,11 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   if (c.blend == kBlendTimed && jerk) return MVX_ERR_JERK_NOT_SUPPORTED;
   if (c.blend == kBlendTimed && forward) return MVX_ERR_SPEED_FORWARD_NOT_SUPPORTED_IN_MODE;
 
-  // 10 to 12: the group's state (a running path is continued), the path
+  // The group's state (a running path is continued), the path
   // buffer's status, the members' parameters.
-  std::uint16_t state = 0xFFFF;  // neither 6 nor 8 when the read fails
+  std::uint16_t state = 0xFFFF;  // neither path nor busy when the read fails
   TessaGpGetState(*g, &state);
-  if (state == kStatePath || state == kStatePathPaused) g->path_restart = 0;
+  if (state == MVX_GP_STATE_PATH || state == MVX_GP_STATE_BUSY) g->path_restart = 0;
   simcard::GpPathStatusRequest status{};
   if (const MvxErrorCode rc = GpRequest(*g, simcard::IOCTL_GP_GET_PATH_STATUS, status); rc != MVX_SUCCESS) return rc;
   for (unsigned i = 0; i < n; ++i) TessaAxRefresh(*g->members[i].axis);

@@ -218,7 +218,6 @@ void Keep(GpHandleBlock& g, Copy which, double v, std::uint32_t word) {
 
 }  // namespace
 
-bool IsGpPropertyId(std::uint32_t id) { return FindRow(id) != nullptr; }
 
 MvxErrorCode TessaGpGetProperty(GpHandleBlock& g, std::uint32_t id, void* buffer, std::uint32_t* len) {
   const Row* row = FindRow(id);

@@ -21,7 +21,4 @@ struct GpHandleBlock;
 MvxErrorCode TessaGpGetProperty(GpHandleBlock& group, std::uint32_t id, void* buffer, std::uint32_t* len);
 MvxErrorCode TessaGpSetProperty(GpHandleBlock& group, std::uint32_t id, const void* buffer, std::uint32_t len);
 
-// True for the 28 ids of the group table.
-bool IsGpPropertyId(std::uint32_t id);
-
 }  // namespace tessa

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "platform/core/numeric.h"
 #include "simcard/driver/config_image.h"
 #include "simcard/driver/config_load.h"
@@ -22,17 +23,9 @@ namespace {
 
 namespace cc = simcard;
 
-// Published robot states the exports test.
-constexpr std::uint16_t kStateDisabled = 0;
-constexpr std::uint16_t kStateReady = 1;
-constexpr std::uint16_t kStateErrorStop = 3;
-constexpr std::uint16_t kStateMoving = 4;
-constexpr std::uint16_t kStatePath = 6;
-
 constexpr std::uint32_t kJoints = 4;
 
 std::uint32_t TruncWord(double v) { return platform::TruncToU32(v); }
-
 
 // The bound of a world move's driving velocity: MaxVel / F x 1000.
 std::uint32_t WorldVelocityBound(const GpHandleBlock& g) {
@@ -324,7 +317,7 @@ MvxErrorCode PlainCommand(MvxHandle handle, std::uint32_t code) {
 
 bool MovingState(GpHandleBlock& g) {
   std::uint16_t state = 0;
-  return Mvx_GpGetState(&g, &state) == MVX_SUCCESS && (state == kStateMoving || state == kStatePath);
+  return Mvx_GpGetState(&g, &state) == MVX_SUCCESS && (state == MVX_GP_STATE_MOTION || state == MVX_GP_STATE_PATH);
 }
 
 }  // namespace
@@ -494,7 +487,7 @@ MvxErrorCode Mvx_RbClose(MvxHandle* robot) {
     std::lock_guard<std::recursive_mutex> hold(tessa::GroupMembershipLock());
     std::uint16_t state = 0;
     if (const MvxErrorCode st = Mvx_GpGetState(g, &state); st != MVX_SUCCESS) return st;
-    if (state != tessa::kStateDisabled && state != tessa::kStateReady && state != tessa::kStateErrorStop)
+    if (state != MVX_GP_STATE_DISABLED && state != MVX_GP_STATE_READY && state != MVX_GP_STATE_ERROR_STOP)
       return MVX_ERR_INVALID_ROBOT_STATES;
     if (g->robot_open_count > 1) {
       --g->robot_open_count;

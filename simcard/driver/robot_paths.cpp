@@ -14,6 +14,7 @@
 
 #include "mvx/exports.h"
 #include "mvx/path_commands.h"
+#include "mvx/states.h"
 #include "platform/core/numeric.h"
 #include "simcard/driver/geometry.h"
 #include "simcard/driver/group_handles.h"
@@ -37,19 +38,17 @@ constexpr std::uint16_t kRbOutput = MVX_RBPATH_DO;
 // A segment and a path file carry the code + 160.
 constexpr std::uint16_t kRbWireOffset = 160;
 // The path planner's codes of an end and a dwell.
-constexpr std::uint16_t kPlanEnd = 0;
-constexpr std::uint16_t kPlanDwell = 29;
+constexpr std::uint16_t kPlanEnd = MVX_PATH_END;
+constexpr std::uint16_t kPlanDwell = MVX_PATH_DELAY;
 
-constexpr std::uint16_t kStatePath = 6;
-constexpr std::uint16_t kStatePathPaused = 8;
 constexpr unsigned kRbMembers = 4;
 
-bool IsMotion(std::uint16_t c) { return c >= 3 && c <= 14; }
-bool IsArcCode(std::uint16_t c) { return c >= 7 && c <= 14; }
-bool IsThreePoint(std::uint16_t c) { return c >= 11 && c <= 14; }
+bool IsMotion(std::uint16_t c) { return c >= MVX_RBPATH_ABSPTP && c <= MVX_RBPATH_ARC3P_D1; }
+bool IsArcCode(std::uint16_t c) { return c >= MVX_RBPATH_ABSARC_D0 && c <= MVX_RBPATH_ARC3P_D1; }
+bool IsThreePoint(std::uint16_t c) { return c >= MVX_RBPATH_ABSARC3P_D0 && c <= MVX_RBPATH_ARC3P_D1; }
 bool UsesEnd(std::uint16_t c) { return c != kRbEnd && c != kRbDwell; }
 // Arcs of sign +1: 7, 8, 11, 12; of sign -1: 9, 10, 13, 14.
-int ArcSign(std::uint16_t c) { return ((c - 7) / 2) % 2 == 0 ? 1 : -1; }
+int ArcSign(std::uint16_t c) { return ((c - MVX_RBPATH_ABSARC_D0) / 2) % 2 == 0 ? 1 : -1; }
 
 unsigned MembersNeeded(std::uint16_t c) {
   if (c == kRbEnd || c == kRbDwell || c == kRbOutput) return 0;
@@ -259,7 +258,7 @@ MvxErrorCode AddRobotPath(MvxHandle handle, std::uint16_t command, std::uint16_t
     *count = n;
     return MVX_ERR_INVALID_INPUT_PARAM;
   }
-  // 4: the members the code needs (each with a record of this process).
+  // The members the code needs (each with a record of this process).
   if (n < MembersNeeded(command) || n == 0) return MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP;
   for (unsigned i = 0; i < n; ++i) {
     if (g->members[i].axis == nullptr) return MVX_ERR_INVALID_HANDLE;
@@ -277,20 +276,20 @@ MvxErrorCode AddRobotPath(MvxHandle handle, std::uint16_t command, std::uint16_t
     return MVX_ERR_INVALID_PATH_VEL_HIGH;
   if (seg.fls > PerThousand(static_cast<double>(g->max_vel), F) || fl < 0.0) return MVX_ERR_INVALID_PATH_VEL_HIGH;
 
-  // 7: the blend mode (no blend time on the robot).
+  // The blend mode (no blend time on the robot).
   seg.blend = merge != 0 ? kBlendMerge : kBlendNone;
   const bool forward = g->speed_forward != 0;
   if (seg.blend == kBlendNone && g->profile.jerk_mode != 0 && forward) return MVX_ERR_JERK_NOT_SUPPORTED;
   if (seg.blend == kBlendMerge && forward) return MVX_ERR_SPEED_FORWARD_NOT_SUPPORTED_IN_MODE;
 
-  // 8: the path buffer and the robot's state (a running path is continued).
+  // The path buffer and the robot's state (a running path is continued).
   cc::GpPathStatusRequest status{};
   if (const MvxErrorCode st = PathStatus(*g, status); st != MVX_SUCCESS) return st;
   std::uint16_t state = 0;
   if (const MvxErrorCode st = TessaGpGetState(*g, &state); st != MVX_SUCCESS) return st;
-  if (state == kStatePath || state == kStatePathPaused) g->path_restart = 0;
+  if (state == MVX_GP_STATE_PATH || state == MVX_GP_STATE_BUSY) g->path_restart = 0;
 
-  // 9 to 11: a new path at the robot's world position, or the same
+  // A new path at the robot's world position, or the same
   // coordinates as the entries still waiting.
   if (command != kRbOutput) {
     if (g->path_restart != 0 && status.queued == 0) {
@@ -308,7 +307,7 @@ MvxErrorCode AddRobotPath(MvxHandle handle, std::uint16_t command, std::uint16_t
     g->path_coord_mode = seg.absolute ? kPathAbsolute : kPathRelative;
   }
 
-  // 12: one batch of no segment or one.
+  // One batch of no segment or one.
   auto batch = std::make_unique<cc::PathBatch>();
   std::memset(batch.get(), 0, sizeof *batch);
   batch->device_number = g->device_number;

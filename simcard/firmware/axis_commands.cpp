@@ -674,7 +674,7 @@ FwResult AxisKernel::GroupFollow(int a, const AxisCommandRecord& c) {
   if (StartRefused(a, c.speed.direction, code, false)) return code;
   const std::uint8_t group = c.follow.master;
   if (group >= fw_.GroupCount()) return kBadIndex;
-  if (GroupOfAxis(a) == group) return MVX_ERR_GP_AXIS_ALREADY_IN_GROUP;
+  if (GroupKernel(fw_).FwIsGroupMember(a, group)) return MVX_ERR_GP_AXIS_ALREADY_IN_GROUP;
   ax.image = c;
   FwCoupleGroup(ax, PH_GEAR_ACC, Set());
   return kOk;

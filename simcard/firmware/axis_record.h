@@ -7,6 +7,8 @@
 // (velocity_profile.h) does the motion.
 #include <cstdint>
 
+#include "mvx/states.h"
+
 #include "simcard/firmware/axis_params.h"
 #include "simcard/firmware/fw_storage.h"
 #include "simcard/firmware/shared_block.h"
@@ -29,18 +31,19 @@ inline constexpr std::uint16_t AXS_ERROR_STOP = 0x200;
 inline constexpr std::uint16_t kAxisMovingStates = 0xCE;
 inline constexpr std::uint16_t kAxisSteppedStates = 0x4E;
 
-// Published axis states (AxisStatusBlock state field).
-inline constexpr std::uint16_t AX_STATE_DISABLED = 0;
-inline constexpr std::uint16_t AX_STATE_READY = 1;
-inline constexpr std::uint16_t AX_STATE_STOPPING = 2;
-inline constexpr std::uint16_t AX_STATE_ERROR_STOP = 3;
-inline constexpr std::uint16_t AX_STATE_HOMING = 4;
-inline constexpr std::uint16_t AX_STATE_PTP = 5;
-inline constexpr std::uint16_t AX_STATE_CONTI = 6;
-inline constexpr std::uint16_t AX_STATE_SYNC = 7;
-inline constexpr std::uint16_t AX_STATE_EXT_JOG = 8;
-inline constexpr std::uint16_t AX_STATE_EXT_MPG = 9;
-inline constexpr std::uint16_t AX_STATE_UNKNOWN = 255;
+// Published axis states (AxisStatusBlock state field): the numbers
+// Mvx_AxGetState reports, named once in mvx/states.h.
+inline constexpr std::uint16_t AX_STATE_DISABLED = MVX_AX_STATE_DISABLED;
+inline constexpr std::uint16_t AX_STATE_READY = MVX_AX_STATE_READY;
+inline constexpr std::uint16_t AX_STATE_STOPPING = MVX_AX_STATE_STOPPING;
+inline constexpr std::uint16_t AX_STATE_ERROR_STOP = MVX_AX_STATE_ERROR_STOP;
+inline constexpr std::uint16_t AX_STATE_HOMING = MVX_AX_STATE_HOMING;
+inline constexpr std::uint16_t AX_STATE_PTP = MVX_AX_STATE_PTP;
+inline constexpr std::uint16_t AX_STATE_CONTI = MVX_AX_STATE_CONTI;
+inline constexpr std::uint16_t AX_STATE_SYNC = MVX_AX_STATE_SYNC;
+inline constexpr std::uint16_t AX_STATE_EXT_JOG = MVX_AX_STATE_EXT_JOG;
+inline constexpr std::uint16_t AX_STATE_EXT_MPG = MVX_AX_STATE_EXT_MPG;
+inline constexpr std::uint16_t AX_STATE_UNKNOWN = MVX_AX_STATE_UNKNOWN;
 
 // Axis modes (the axis mode byte; the profile generator calls it the
 // following mode).

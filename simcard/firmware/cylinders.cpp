@@ -237,7 +237,7 @@ FwResult Firmware::CylinderCommand(SystemCommandBlock& c, bool set, std::uint32_
 }
 
 void Firmware::CylinderSteps() {
-  // 1. Input-event channels.
+  // Input-event channels.
   for (std::size_t i = 0; i < kInputEventChannels; ++i) {
     InputEventChannel& in = cylinders_.inputs[i];
     if ((in.created & 1u) == 0) continue;
@@ -254,7 +254,7 @@ void Firmware::CylinderSteps() {
     in.edge = active ? 3 : 0;
   }
 
-  // 2. Output application.
+  // Output application.
   for (CylinderChannel& ch : cylinders_.cylinders) {
     if (ch.output_request == 0) continue;
     const bool forward = ch.target == 1;
@@ -265,7 +265,7 @@ void Firmware::CylinderSteps() {
     ch.status = forward ? kCylMovingForward : kCylMovingBackward;
   }
 
-  // 3. Stop handling.
+  // Stop handling.
   for (std::size_t c = 0; c < kCylinderChannels; ++c) {
     CylinderChannel& ch = cylinders_.cylinders[c];
     if (ch.stop_request == 0) continue;
@@ -282,10 +282,10 @@ void Firmware::CylinderSteps() {
     ch.output_request = 0;
     ch.checking = 0;
     ch.stop_request = 0;
-    ch.status = 0;
+    ch.status = kCylIdle;
   }
 
-  // 4. Completion checks, then the alarm time-out of the move.
+  // Completion checks, then the alarm time-out of the move.
   for (std::size_t c = 0; c < kCylinderChannels; ++c) {
     CylinderChannel& ch = cylinders_.cylinders[c];
     if (ch.checking == 0) continue;

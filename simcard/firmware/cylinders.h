@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mvx/states.h"
+
 namespace simcard::fw {
 
 inline constexpr std::size_t kCylinderChannels = 32;
@@ -34,12 +36,13 @@ inline constexpr std::uint32_t kCylDoneInputHeld = 2;   // input active for the 
 inline constexpr std::uint32_t kCylDoneTimeThenInput = 3;
 inline constexpr std::uint32_t kCylDonePosition = 4;    // an axis's feedback position
 
-// Status (FWP_CYL_STATUS).
-inline constexpr std::uint32_t kCylAtForward = 1;
-inline constexpr std::uint32_t kCylAtBackward = 2;
-inline constexpr std::uint32_t kCylMovingForward = 3;
-inline constexpr std::uint32_t kCylMovingBackward = 4;
-inline constexpr std::uint32_t kCylAlarm = 9;
+// Status (FWP_CYL_STATUS): the numbers Mvx_CYLStatus reports.
+inline constexpr std::uint32_t kCylIdle = MVX_CYL_STATE_IDLE;
+inline constexpr std::uint32_t kCylAtForward = MVX_CYL_STATE_FWD_END;
+inline constexpr std::uint32_t kCylAtBackward = MVX_CYL_STATE_BWD_END;
+inline constexpr std::uint32_t kCylMovingForward = MVX_CYL_STATE_MOVING_FWD;
+inline constexpr std::uint32_t kCylMovingBackward = MVX_CYL_STATE_MOVING_BWD;
+inline constexpr std::uint32_t kCylAlarm = MVX_CYL_STATE_ALARM;
 
 // Configuration flags (word 30).
 inline constexpr std::uint32_t kCylCreated = 0x1;

@@ -776,7 +776,7 @@ FwResult FollowKernel::FwStartTangentFollow(int axis, const std::uint32_t words[
   FwResult code = MVX_SUCCESS;
   if (axes.FwCheckMotionStart(axis, a.image.speed.direction, code)) return code;
   if (group >= static_cast<std::uint32_t>(fw_.GroupCount())) return MVX_ERR_INVALID_INPUT_PARAM;
-  if (axes.GroupOfAxis(axis) == static_cast<int>(group)) return MVX_ERR_GP_AXIS_ALREADY_IN_GROUP;
+  if (GroupKernel(fw_).FwIsGroupMember(axis, static_cast<int>(group))) return MVX_ERR_GP_AXIS_ALREADY_IN_GROUP;
   // The step divides by the length of the reference in the plane and reads
   // both plane members: a plane the group does not span, or a reference
   // with nothing in it, cannot be followed.

@@ -84,69 +84,114 @@ void ParamTables::ProcessSystemCommand() {
 
 // ---- Device table ----
 
+namespace {
+
+// The read-only words of the device table and where each value comes from:
+// a word of the model's device information, the model's extra word, or a
+// fixed value.
+enum class DevWordSource : std::uint8_t { kInfo, kExtra, kFixed };
+struct DeviceWordRow {
+  std::uint16_t id;
+  DevWordSource source;
+  std::uint32_t value;  // the device-information word, or the fixed value
+};
+constexpr DeviceWordRow kDeviceWords[] = {
+    {FWP_DEV_MOTION_FEATURE_FLAGS, DevWordSource::kInfo, kDevInfoMotionFeatures},
+    {FWP_DEV_AXIS_COUNT, DevWordSource::kInfo, kDevInfoAxisCount},
+    {FWP_DEV_IO_FEATURE_FLAGS, DevWordSource::kInfo, kDevInfoIoFeatures},
+    {FWP_DEV_4, DevWordSource::kInfo, kDevInfo4},
+    {FWP_DEV_5, DevWordSource::kInfo, kDevInfo5},
+    {FWP_DEV_6, DevWordSource::kInfo, kDevInfo6},
+    {FWP_DEV_9, DevWordSource::kInfo, kDevInfoLatchBufCapacity},
+    {FWP_DEV_EMG_FEATURE_FLAGS, DevWordSource::kInfo, kDevInfoEmgFeatures},
+    {FWP_DEV_7, DevWordSource::kFixed, 4},
+    {FWP_DEV_8, DevWordSource::kFixed, 2000},
+    {FWP_DEV_10, DevWordSource::kFixed, kFwVersionWord},
+    {FWP_DEV_50, DevWordSource::kExtra, 0},
+    {FWP_DEV_51, DevWordSource::kExtra, 0},
+    {FWP_DEV_52, DevWordSource::kFixed, 0},
+    {FWP_DEV_54, DevWordSource::kFixed, 0},
+    {FWP_DEV_55, DevWordSource::kFixed, 0},
+    {FWP_DEV_56, DevWordSource::kFixed, 0},
+    {FWP_DEV_FW_VERSION, DevWordSource::kFixed, kFwVersionNumber},
+};
+
+const DeviceWordRow* FindDeviceWord(std::uint16_t id) {
+  for (const DeviceWordRow& r : kDeviceWords) {
+    if (r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+FwResult EmgLogic(ParamArea& p, AsicRegisterMap& regs, SystemCommandBlock& c, bool set) {
+  if (!set) {
+    c.data[0] = (p.emg_word & kEmgLogicBit) ? 1 : 0;
+    return MVX_SUCCESS;
+  }
+  const std::uint32_t value = c.data[0];
+  if (value > 1) return MVX_ERR_AX_INVALID_PROPERTY_VALUE;
+  p.emg_word = value ? (p.emg_word | kEmgLogicBit) : (p.emg_word & ~kEmgLogicBit);
+  regs.SetEmergencyLogic(value == 1);
+  return MVX_SUCCESS;
+}
+
+FwResult EmgFilterTime(AsicRegisterMap& regs, SystemCommandBlock& c, bool set) {
+  if (!set) {
+    c.data[0] = regs.FilterTime(0, 0);
+    return MVX_SUCCESS;
+  }
+  return regs.SetFilterTime(0, 0, c.data[0]) ? MVX_SUCCESS : MVX_ERR_AX_INVALID_PROPERTY_VALUE;
+}
+
+FwResult CamCommand(ParamArea& p, SystemCommandBlock& c) {
+  if (c.id == FWP_CAM_POINT) return p.cam.SetPoint(c.index, c.sub_index, c.data);
+  if (c.id == FWP_CAM_CONFIG) {
+    CamConfigData data;
+    std::memcpy(&data, c.data, sizeof data);
+    return p.cam.SetConfig(c.index, data);
+  }
+  return p.cam.Init(c.index, c.data[0], c.data[1]);
+}
+
+FwResult EepromRead(ParamArea& p, SystemCommandBlock& c, std::uint32_t& answer) {
+  std::uint32_t out[2];
+  const FwResult r = p.eeprom.Read(c.index, c.data[0], c.data[1], out);
+  if (r != MVX_SUCCESS) return r;
+  c.data[0] = out[0];
+  c.data[1] = out[1];
+  answer = 2;
+  return MVX_SUCCESS;
+}
+
+}  // namespace
+
 FwResult ParamTables::Device(SystemCommandBlock& c, bool set, std::uint32_t& answer) {
   const ModelProfile* m = fw_.Model();
   ParamArea& p = fw_.Params();
   AsicRegisterMap& regs = fw_.Registers();
-  const std::uint32_t value = c.data[0];
   const auto info = [&](std::size_t w) -> std::uint32_t { return m ? m->device_info[w] : 0; };
-  const std::uint32_t emg_features = info(kDevInfoEmgFeatures);
 
-  switch (c.id) {
-    case FWP_DEV_MOTION_FEATURE_FLAGS: case FWP_DEV_AXIS_COUNT: case FWP_DEV_IO_FEATURE_FLAGS:
-    case FWP_DEV_4: case FWP_DEV_5: case FWP_DEV_6: case FWP_DEV_9: case FWP_DEV_EMG_FEATURE_FLAGS: {
-      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
-      std::size_t w = 0;
-      switch (c.id) {
-        case FWP_DEV_MOTION_FEATURE_FLAGS: w = kDevInfoMotionFeatures; break;
-        case FWP_DEV_AXIS_COUNT: w = kDevInfoAxisCount; break;
-        case FWP_DEV_IO_FEATURE_FLAGS: w = kDevInfoIoFeatures; break;
-        case FWP_DEV_4: w = kDevInfo4; break;
-        case FWP_DEV_5: w = kDevInfo5; break;
-        case FWP_DEV_6: w = kDevInfo6; break;
-        case FWP_DEV_9: w = kDevInfoLatchBufCapacity; break;
-        default: w = kDevInfoEmgFeatures; break;
-      }
-      c.data[0] = info(w);
-      return MVX_SUCCESS;
+  if (const DeviceWordRow* row = FindDeviceWord(c.id)) {
+    if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
+    switch (row->source) {
+      case DevWordSource::kInfo: c.data[0] = info(row->value); break;
+      case DevWordSource::kExtra: c.data[0] = m ? m->extra : 0; break;
+      case DevWordSource::kFixed: c.data[0] = row->value; break;
     }
-    case FWP_DEV_7: case FWP_DEV_8: case FWP_DEV_10:
-      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
-      c.data[0] = c.id == FWP_DEV_7 ? 4u : c.id == FWP_DEV_8 ? 2000u : kFwVersionWord;
-      return MVX_SUCCESS;
-    case FWP_DEV_50: case FWP_DEV_51:
-      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
-      c.data[0] = m ? m->extra : 0;
-      return MVX_SUCCESS;
-    case FWP_DEV_52: case FWP_DEV_54: case FWP_DEV_55: case FWP_DEV_56:
-      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
-      c.data[0] = 0;
-      return MVX_SUCCESS;
-    case FWP_DEV_FW_VERSION:
-      if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
-      c.data[0] = kFwVersionNumber;
-      return MVX_SUCCESS;
+    return MVX_SUCCESS;
+  }
+  const std::uint32_t emg_features = info(kDevInfoEmgFeatures);
+  switch (c.id) {
     case FWP_DEV_530:
       if (set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
       c.data[0] = regs.DeviceStatus();
       return MVX_SUCCESS;
     case FWP_DEV_EMG_LOGIC:
       if ((emg_features & 0x1) == 0) return MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
-      if (!set) {
-        c.data[0] = (p.emg_word & kEmgLogicBit) ? 1 : 0;
-        return MVX_SUCCESS;
-      }
-      if (value > 1) return MVX_ERR_AX_INVALID_PROPERTY_VALUE;
-      p.emg_word = value ? (p.emg_word | kEmgLogicBit) : (p.emg_word & ~kEmgLogicBit);
-      regs.SetEmergencyLogic(value == 1);
-      return MVX_SUCCESS;
+      return EmgLogic(p, regs, c, set);
     case FWP_DEV_EMG_FILTER_TIME:
       if ((emg_features & 0x2) == 0) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-      if (!set) {
-        c.data[0] = regs.FilterTime(0, 0);
-        return MVX_SUCCESS;
-      }
-      return regs.SetFilterTime(0, 0, value) ? MVX_SUCCESS : MVX_ERR_AX_INVALID_PROPERTY_VALUE;
+      return EmgFilterTime(regs, c, set);
     case FWP_DEV_563: case FWP_DEV_564: case FWP_DEV_565:
       if (set) return MVX_SUCCESS;
       if (c.id == FWP_DEV_565) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
@@ -155,30 +200,17 @@ FwResult ParamTables::Device(SystemCommandBlock& c, bool set, std::uint32_t& ans
     case FWP_CAM_POINT: case FWP_CAM_CONFIG: case FWP_CAM_TABLE_INIT:
       if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
       if ((fw_.MotionFeatures() & kMotionFeatCam) == 0) return MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED;
-      if (c.id == FWP_CAM_POINT) return p.cam.SetPoint(c.index, c.sub_index, c.data);
-      if (c.id == FWP_CAM_CONFIG) {
-        CamConfigData data;
-        std::memcpy(&data, c.data, sizeof data);
-        return p.cam.SetConfig(c.index, data);
-      }
-      return p.cam.Init(c.index, c.data[0], c.data[1]);
+      return CamCommand(p, c);
     case FWP_EVENT_ENABLE:
       if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-      fw_.Shadow().event_enable = static_cast<std::uint8_t>(value & 0xFF);
+      fw_.Shadow().event_enable = static_cast<std::uint8_t>(c.data[0] & 0xFF);
       return MVX_SUCCESS;
     case FWP_EEPROM_WRITE:
       if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
       return p.eeprom.Write(c.index, c.data);
-    case FWP_EEPROM_READ: {
+    case FWP_EEPROM_READ:
       if (set) return MVX_ERR_DEV_PROPERTY_ID_READ_ONLY;
-      std::uint32_t out[2];
-      const FwResult r = p.eeprom.Read(c.index, c.data[0], c.data[1], out);
-      if (r != MVX_SUCCESS) return r;
-      c.data[0] = out[0];
-      c.data[1] = out[1];
-      answer = 2;
-      return MVX_SUCCESS;
-    }
+      return EepromRead(p, c, answer);
     case FWP_MDAQ_CONFIG: case FWP_MDAQ_START: case FWP_MDAQ_STOP: case FWP_MDAQ_RESET:
     case FWP_MDAQ_STATUS: case FWP_MDAQ_DATA:
       return fw_.SamplerCommand(c, set, answer);

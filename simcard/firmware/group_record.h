@@ -8,6 +8,7 @@
 // axis command record carries every group move's speed block).
 #include <cstdint>
 
+#include "mvx/states.h"
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/shared_block.h"
 #include "simcard/firmware/velocity_profile.h"
@@ -21,18 +22,19 @@ inline constexpr std::uint16_t GP_STATE_MOVING = 0x20;
 inline constexpr std::uint16_t GP_STATE_STOPPING = 0x100;   // stopping, or following an external drive
 inline constexpr std::uint16_t GP_STATE_ERROR_STOP = 0x200;
 
-// Published group states (GroupStatusBlock state field).
-inline constexpr std::uint16_t GP_PUB_DISABLED = 0;
-inline constexpr std::uint16_t GP_PUB_READY = 1;
-inline constexpr std::uint16_t GP_PUB_STOPPING = 2;
-inline constexpr std::uint16_t GP_PUB_ERROR_STOP = 3;
-inline constexpr std::uint16_t GP_PUB_MOVING = 4;
-inline constexpr std::uint16_t GP_PUB_PATH = 6;
-inline constexpr std::uint16_t GP_PUB_PAUSED = 7;  // also a channel in GP_STATE_STOPPING
-inline constexpr std::uint16_t GP_PUB_EXT_JOG = 9;
-inline constexpr std::uint16_t GP_PUB_EXT_MPG = 10;
-inline constexpr std::uint16_t GP_PUB_EXT_JOG_MOVING = 11;
-inline constexpr std::uint16_t GP_PUB_UNKNOWN = 255;
+// Published group states (GroupStatusBlock state field): the numbers
+// Mvx_GpGetState reports, named once in mvx/states.h.
+inline constexpr std::uint16_t GP_PUB_DISABLED = MVX_GP_STATE_DISABLED;
+inline constexpr std::uint16_t GP_PUB_READY = MVX_GP_STATE_READY;
+inline constexpr std::uint16_t GP_PUB_STOPPING = MVX_GP_STATE_STOPPING;
+inline constexpr std::uint16_t GP_PUB_ERROR_STOP = MVX_GP_STATE_ERROR_STOP;
+inline constexpr std::uint16_t GP_PUB_MOVING = MVX_GP_STATE_MOTION;
+inline constexpr std::uint16_t GP_PUB_PATH = MVX_GP_STATE_PATH;
+inline constexpr std::uint16_t GP_PUB_PAUSED = MVX_GP_STATE_PAUSED;  // also a channel in GP_STATE_STOPPING
+inline constexpr std::uint16_t GP_PUB_EXT_JOG = MVX_GP_STATE_EXT_JOG;
+inline constexpr std::uint16_t GP_PUB_EXT_MPG = MVX_GP_STATE_EXT_MPG;
+inline constexpr std::uint16_t GP_PUB_EXT_JOG_MOVING = MVX_GP_STATE_EXT_JOG_MOVING;
+inline constexpr std::uint16_t GP_PUB_UNKNOWN = MVX_GP_STATE_UNKNOWN;
 
 // Group flags (GroupRecord::flags).
 inline constexpr std::uint32_t GPF_PATH_RUNNING = 0x1;

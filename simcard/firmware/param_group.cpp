@@ -4,6 +4,7 @@
 #include "mvx/error_codes.h"
 #include "platform/core/numeric.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/group_record.h"
 #include "simcard/firmware/param_tables.h"
 #include "simcard/firmware/robot.h"
 #include "simcard/protocol/fw_params.h"
@@ -15,10 +16,6 @@ namespace {
 constexpr FwResult kOk = MVX_SUCCESS;
 constexpr FwResult kNotServed = MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
 
-// Published group states that the robot parameters test.
-constexpr std::uint16_t kGroupPublishedDisabled = 0;
-constexpr std::uint16_t kGroupPublishedErrorStop = 3;
-
 bool IsRobotId(std::uint16_t id) {
   switch (id) {
     case FWP_GP_HAND_MODE: case FWP_GP_LENGTH_ARM1: case FWP_GP_LENGTH_ARM2: case FWP_GP_LENGTH_ARM3:
@@ -29,7 +26,6 @@ bool IsRobotId(std::uint16_t id) {
       return false;
   }
 }
-
 
 }  // namespace
 
@@ -45,81 +41,86 @@ FwResult ParamTables::SetGroupInternal(int group, std::uint16_t id, std::uint32_
 // The robot group is open between its open and close commands: its members
 // make it a group of at least two axes, which its published state shows.
 bool ParamTables::RobotGroupOpen(int group) const {
-  return fw_.Shadow().group_status[group].state != kGroupPublishedDisabled;
+  return fw_.Shadow().group_status[group].state != GP_PUB_DISABLED;
 }
 
 bool ParamTables::RobotGroupInError(int group) const {
-  return fw_.Shadow().group_status[group].state == kGroupPublishedErrorStop;
+  return fw_.Shadow().group_status[group].state == GP_PUB_ERROR_STOP;
 }
 
 // The arm configuration of the current pose: 0 with J2 > 0, 1 with J2 < 0,
 // 2 (undetermined) with J2 = 0. J2 is axis 1.
 int ParamTables::CurrentHand() const { return RobotKernel(fw_).RbHandOfCurrentPose(); }
 
-FwResult ParamTables::GroupSet(int group, SystemCommandBlock& c, bool internal) {
+// The robot ids of the group table (the caller checked IsRobotId).
+FwResult ParamTables::RobotSet(int group, SystemCommandBlock& c, bool internal) {
   Firmware& f = fw_;
   GroupParamBlock& g = f.Params().group[group];
   RobotParams& r = f.Params().robot;
+  const std::uint32_t v = c.data[0];
+  const auto sv = static_cast<std::int32_t>(v);
+  if ((f.MotionFeatures() & kMotionFeatRobot) == 0) return kNotServed;
+  const bool open = internal || RobotGroupOpen(group);
+  const bool usable = internal || (RobotGroupOpen(group) && !RobotGroupInError(group));
+  switch (c.id) {
+    case FWP_GP_HAND_MODE: {
+      if (v > 1) return MVX_ERR_RB_HAND_DIR_INVALID;
+      if (!internal) {
+        if (!RobotGroupOpen(group)) return MVX_ERR_RB_HAND_DIR_INVALID;
+        const int hand = CurrentHand();
+        if (hand != 2 && static_cast<std::uint32_t>(hand) != v) return MVX_ERR_RB_HAND_DIR_INVALID;
+      }
+      r.hand_mode = static_cast<std::uint8_t>(v);
+      return kOk;
+    }
+    case FWP_GP_LENGTH_ARM1: case FWP_GP_LENGTH_ARM2: {
+      if (v == 0) return MVX_ERR_RB_ARM_LENGTH_INVALID;
+      if (!open) return MVX_ERR_RB_STATE_INVALID;
+      RbSetArmLength(r, c.id == FWP_GP_LENGTH_ARM1 ? 0 : 1, static_cast<double>(v));
+      // The reach beyond L1 + L2 that a target may lie follows the arms.
+      RbUpdateReachTolerance(r, f.Params().axis[0].pulse_factor);
+      return kOk;
+    }
+    case FWP_GP_LENGTH_ARM3:
+      if (!open) return MVX_ERR_RB_STATE_INVALID;
+      RbSetArmLength(r, 2, static_cast<double>(v));
+      return kOk;
+    case FWP_GP_CSYS:
+      if (v > 1) return MVX_ERR_RB_COORDINATE_SYSTEM_INVALID;
+      if (!usable) return MVX_ERR_RB_STATE_INVALID;
+      g.csys = v;
+      RobotKernel(f).ReArmHandWheel(group, true);
+      return kOk;
+    case FWP_GP_JOG_AXIS:
+      if (!usable) return MVX_ERR_RB_STATE_INVALID;
+      if (v > 3) return MVX_ERR_RB_AXIS_COORDINATE_SYSTEM_INVALID;
+      g.jog_axis = v;
+      RobotKernel(f).ReArmHandWheel(group, true);
+      return kOk;
+    case FWP_GP_RZ_COUPLING:
+      if (!open) return MVX_ERR_RB_STATE_INVALID;
+      if (v > 1) return MVX_ERR_RB_AXIS_COORDINATE_SYSTEM_INVALID;
+      r.rz_coupling = sv;
+      return kOk;
+    default: {  // FWP_GP_RZCF_NUMERATOR, FWP_GP_RZCF_DENOMINATOR
+      if (!open) return MVX_ERR_RB_STATE_INVALID;
+      if (v == 0) return MVX_ERR_DEV_INVALID_PARAM;
+      (c.id == FWP_GP_RZCF_NUMERATOR ? r.rz_numerator : r.rz_denominator) = sv;
+      r.rz_factor = r.rz_denominator != 0
+                        ? static_cast<double>(r.rz_numerator) * 1000.0 / static_cast<double>(r.rz_denominator)
+                        : 0.0;
+      return kOk;
+    }
+  }
+}
+
+FwResult ParamTables::GroupSet(int group, SystemCommandBlock& c, bool internal) {
+  if (IsRobotId(c.id)) return RobotSet(group, c, internal);
+  Firmware& f = fw_;
+  GroupParamBlock& g = f.Params().group[group];
   const ModelProfile* m = f.Model();
   const auto model_word = [&](std::size_t w) -> std::uint32_t { return m ? m->axis_features[w] : 0; };
   const std::uint32_t v = c.data[0];
-  const auto sv = static_cast<std::int32_t>(v);
-
-  if (IsRobotId(c.id)) {
-    if ((f.MotionFeatures() & kMotionFeatRobot) == 0) return kNotServed;
-    const bool open = internal || RobotGroupOpen(group);
-    const bool usable = internal || (RobotGroupOpen(group) && !RobotGroupInError(group));
-    switch (c.id) {
-      case FWP_GP_HAND_MODE: {
-        if (v > 1) return MVX_ERR_RB_HAND_DIR_INVALID;
-        if (!internal) {
-          if (!RobotGroupOpen(group)) return MVX_ERR_RB_HAND_DIR_INVALID;
-          const int hand = CurrentHand();
-          if (hand != 2 && static_cast<std::uint32_t>(hand) != v) return MVX_ERR_RB_HAND_DIR_INVALID;
-        }
-        r.hand_mode = static_cast<std::uint8_t>(v);
-        return kOk;
-      }
-      case FWP_GP_LENGTH_ARM1: case FWP_GP_LENGTH_ARM2: {
-        if (v == 0) return MVX_ERR_RB_ARM_LENGTH_INVALID;
-        if (!open) return MVX_ERR_RB_STATE_INVALID;
-        RbSetArmLength(r, c.id == FWP_GP_LENGTH_ARM1 ? 0 : 1, static_cast<double>(v));
-        // The reach beyond L1 + L2 that a target may lie follows the arms.
-        RbUpdateReachTolerance(r, f.Params().axis[0].pulse_factor);
-        return kOk;
-      }
-      case FWP_GP_LENGTH_ARM3:
-        if (!open) return MVX_ERR_RB_STATE_INVALID;
-        RbSetArmLength(r, 2, static_cast<double>(v));
-        return kOk;
-      case FWP_GP_CSYS:
-        if (v > 1) return MVX_ERR_RB_COORDINATE_SYSTEM_INVALID;
-        if (!usable) return MVX_ERR_RB_STATE_INVALID;
-        g.csys = v;
-        RobotKernel(f).ReArmHandWheel(group, true);
-        return kOk;
-      case FWP_GP_JOG_AXIS:
-        if (!usable) return MVX_ERR_RB_STATE_INVALID;
-        if (v > 3) return MVX_ERR_RB_AXIS_COORDINATE_SYSTEM_INVALID;
-        g.jog_axis = v;
-        RobotKernel(f).ReArmHandWheel(group, true);
-        return kOk;
-      case FWP_GP_RZ_COUPLING:
-        if (!open) return MVX_ERR_RB_STATE_INVALID;
-        if (v > 1) return MVX_ERR_RB_AXIS_COORDINATE_SYSTEM_INVALID;
-        r.rz_coupling = sv;
-        return kOk;
-      default: {  // FWP_GP_RZCF_NUMERATOR, FWP_GP_RZCF_DENOMINATOR
-        if (!open) return MVX_ERR_RB_STATE_INVALID;
-        if (v == 0) return MVX_ERR_DEV_INVALID_PARAM;
-        (c.id == FWP_GP_RZCF_NUMERATOR ? r.rz_numerator : r.rz_denominator) = sv;
-        r.rz_factor = r.rz_denominator != 0
-                          ? static_cast<double>(r.rz_numerator) * 1000.0 / static_cast<double>(r.rz_denominator)
-                          : 0.0;
-        return kOk;
-      }
-    }
-  }
 
   switch (c.id) {
     case FWP_GP_VEL_LOW:

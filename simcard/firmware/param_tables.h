@@ -133,6 +133,7 @@ class ParamTables {
   FwResult AxisSet(int axis, SystemCommandBlock& c, bool internal);
   FwResult AxisGet(int axis, SystemCommandBlock& c, std::uint32_t& answer_words);
   FwResult GroupSet(int group, SystemCommandBlock& c, bool internal);
+  FwResult RobotSet(int group, SystemCommandBlock& c, bool internal);
   FwResult GroupGet(int group, SystemCommandBlock& c, std::uint32_t& answer_words);
 
   void LatchTake(int axis);

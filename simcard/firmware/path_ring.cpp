@@ -276,7 +276,7 @@ FwResult Firmware::PathSlotStatus(int group, std::uint32_t slot, std::uint32_t o
 
 FwResult Firmware::QueuePathSegment(int group, const GroupCommandRecord& segment, const SpeedBlock& master) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (State() != kFwStateRunning) return 0x800000D3u;
+  if (State() != kFwStateRunning) return MVX_ERR_FAILED_GET_AUTHORITY;
   if (group < 0 || group >= GroupCount()) return MVX_ERR_GP_INVALID_COMMAND;
   const FwResult r = GroupKernel(*this).AddPathGated(group, segment, master);
   shadow_.last_error.group[group] = r;

@@ -51,7 +51,8 @@ struct PathArea {
 int FwNextPathIndex(const PathRingCounters& ring, int i);
 int FwPrevPathIndex(const PathRingCounters& ring, int i);
 // Steps back over output slots while the queue is not empty, never past
-// the first slot.
+// the first slot. Nothing steps back over outputs yet; it completes the
+// ring's arithmetic beside FwNextPathIndex and FwPrevPathIndex.
 int FwPrevPathIndexSkipIo(const PathRingCounters& ring, const PathSlot* slots, int i);
 // i + 1, wrapping after the last index.
 inline int FwRingStep(int i) { return i >= kPathLastIndex ? 0 : i + 1; }

@@ -94,7 +94,6 @@ bool HandWheelChannel::Taken(std::uint32_t request) const {
 }
 
 std::int64_t HandWheelChannel::Remaining() const { return At(State().remaining).load(std::memory_order_acquire); }
-std::uint32_t HandWheelChannel::Cycles() const { return At(State().cycles).load(std::memory_order_acquire); }
 
 std::optional<HandWheelChannel::Turns> HandWheelChannel::TakeTurns() {
   HandWheelState& st = State();

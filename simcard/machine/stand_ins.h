@@ -64,7 +64,6 @@ class HandWheelChannel {
   bool Taken(std::uint32_t request) const;
   // What the card has still to turn.
   std::int64_t Remaining() const;
-  std::uint32_t Cycles() const;
 
   // ---- The card's side, before each cycle ----
   struct Turns {

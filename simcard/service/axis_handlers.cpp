@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "mvx/error_codes.h"
+#include "mvx/states.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
@@ -77,7 +78,7 @@ std::uint16_t PublishedState(const DeviceContext& dev, unsigned axis) {
 }
 
 bool AxisIsReady(const DeviceContext& dev, unsigned axis) {
-  return PublishedState(dev, axis) == kAxisStateReady;
+  return PublishedState(dev, axis) == MVX_AX_STATE_READY;
 }
 
 // An axis command whose parameters `take` fills from the request's record.
@@ -465,14 +466,14 @@ void HandleAxGetState(DeviceContext& dev, IoRequest& req) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
   std::uint16_t state = PublishedState(dev, axis);
-  if (state == kAxisStateReady) {
+  if (state == MVX_AX_STATE_READY) {
     // A command taken by the service but not yet completed by the firmware.
     bool pending = (fw::HandshakeState(dev.shared_block->axis_handshake[axis]) & 2u) != 0;
     unsigned group;
     RecordsReadLock records(dev.records_lock);
     if (!pending && FindAxisInGroup(&dev, axis, &group, nullptr))
       pending = (fw::HandshakeState(dev.shared_block->group_handshake[group]) & 2u) != 0;
-    if (pending) state = kAxisStateCommandPending;
+    if (pending) state = MVX_AX_STATE_BUSY;
   }
   AxCmdRequest r = RequestRecord<AxCmdRequest>(req);
   r.value = state;

@@ -20,11 +20,6 @@
 
 namespace simcard::service {
 
-// The published axis state of a ready axis, and what it reads as while a
-// command to the axis or its group is posted but not yet completed.
-inline constexpr std::uint16_t kAxisStateReady = 1;
-inline constexpr std::uint16_t kAxisStateCommandPending = 11;
-
 // The firmware parameters cached at an axis's first open, in the order they
 // are read, and the value each keeps when its read fails.
 struct AxisParamSource {

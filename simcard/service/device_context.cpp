@@ -7,6 +7,8 @@
 #include <new>
 #include <thread>
 
+#include "mvx/error_codes.h"
+#include "mvx/types.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/model_profiles.h"
 #include "simcard/protocol/group_commands.h"
@@ -23,8 +25,6 @@ namespace {
 // group word.
 constexpr std::uint32_t kAxisEventMask = 0x7F;
 constexpr std::uint32_t kGroupEventMask = 0x31;
-
-std::atomic<DeviceContext*> g_current{nullptr};
 
 void SetDeviceEventThunk(void* context) {
   auto* ctx = static_cast<DeviceContext*>(context);
@@ -135,9 +135,6 @@ DeviceContext::DeviceContext() {
 
 DeviceContext::~DeviceContext() = default;
 
-DeviceContext* CurrentDeviceContext() { return g_current.load(); }
-void SetCurrentDeviceContext(DeviceContext* context) { g_current = context; }
-
 // The driver library opens the same events by the protocol's names.
 std::string MotionEventName(std::uint32_t device_number) { return ::simcard::MotionEventName(device_number); }
 std::string IoUnitEventName(std::uint32_t device_number) { return ::simcard::IoUnitEventName(device_number); }
@@ -194,7 +191,6 @@ bool InitDeviceContext(std::uint32_t device_number, DeviceContext* ctx) {
 void FreeDeviceContext(DeviceContext* ctx) {
   if (ctx == nullptr) return;
   if (ctx->firmware) ctx->firmware->SetDeviceEvent(nullptr, nullptr);
-  if (g_current.load() == ctx) g_current = nullptr;
   delete ctx;
 }
 
@@ -252,13 +248,13 @@ std::uint32_t CreateApContext(platform::PipeConnection* pipe, DeviceContext* ctx
   try {
     ap = std::make_unique<ApContext>();
   } catch (...) {
-    return 0x80000004u;
+    return MVX_ERR_OUT_OF_MEMORY;
   }
   ap->pipe = pipe;
   ap->motion_event = platform::Event::CreateNamed(MotionEventName(ctx->device_number), platform::EventReset::kManual, false);
-  if (!ap->motion_event) return 0x80000004u;
+  if (!ap->motion_event) return MVX_ERR_OUT_OF_MEMORY;
   ap->io_unit_event = platform::Event::CreateNamed(IoUnitEventName(ctx->device_number), platform::EventReset::kManual, false);
-  if (!ap->io_unit_event) return 0x80000004u;
+  if (!ap->io_unit_event) return MVX_ERR_OUT_OF_MEMORY;
   ApContext* raw = ap.release();
   if (ctx->connections == nullptr) {
     ctx->connections = raw;
@@ -352,7 +348,7 @@ bool FindAxisInGroup(const DeviceContext* ctx, unsigned axis, unsigned* group, u
 }
 
 bool IsRingGroupMember(const DeviceContext* ctx, unsigned group, unsigned axis) {
-  if (ctx->model_type != 0xB4 && ctx->model_type != 0xB5) return false;
+  if (ctx->model_type != BOARD_TYPE_B4 && ctx->model_type != BOARD_TYPE_B5) return false;
   if (group >= ctx->group_count) return false;
   const GroupContext& gc = ctx->groups[group];
   unsigned n = gc.member_count <= kMaxGroupMembers ? gc.member_count : 0;

@@ -210,10 +210,6 @@ struct DeviceContext {
 using RecordsReadLock = std::shared_lock<WriterFirstSharedMutex>;
 using RecordsWriteLock = std::unique_lock<WriterFirstSharedMutex>;
 
-// The context of the card this process serves; nullptr outside a service run.
-DeviceContext* CurrentDeviceContext();
-void SetCurrentDeviceContext(DeviceContext* context);
-
 // For the eleven model types: the zero-filled context and its shared card
 // memory; nullptr for any other type or when memory runs out.
 DeviceContext* CreateDeviceContext(std::uint32_t device_number);

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "mvx/error_codes.h"
+#include "mvx/states.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
 #include "simcard/protocol/requests.h"
@@ -317,8 +318,8 @@ void HandleGpGetState(DeviceContext& dev, IoRequest& req) {
   if (g.group == nullptr) return;
   const unsigned gi = GroupIndex(dev, *g.group);
   std::uint16_t state = fw::SharedField(dev.shared_block->group_status[gi].state);
-  if (state == 1 && (fw::HandshakeState(dev.shared_block->group_handshake[gi]) & 2u) != 0) {
-    state = kGroupStateCommandPending;
+  if (state == MVX_GP_STATE_READY && (fw::HandshakeState(dev.shared_block->group_handshake[gi]) & 2u) != 0) {
+    state = MVX_GP_STATE_BUSY;
   }
   GpStateRequest r = RequestRecord<GpStateRequest>(req);
   r.state = state;

@@ -14,10 +14,6 @@
 
 namespace simcard::service {
 
-// The published state a ready group reads as while a command to it is
-// posted but not yet completed.
-inline constexpr std::uint16_t kGroupStateCommandPending = 8;
-
 void HandleGpAddAxis(DeviceContext& dev, IoRequest& req);
 void HandleGpRemAxis(DeviceContext& dev, IoRequest& req);
 void HandleGpClose(DeviceContext& dev, IoRequest& req);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 
+#include "mvx/error_codes.h"
 #include "simcard/firmware/shared_block.h"
 
 namespace simcard::service {
@@ -23,11 +24,11 @@ using MailboxResult = std::uint32_t;  // MvxErrorCode
 
 // Result codes of the primitives.
 inline constexpr MailboxResult kMailboxOk = 0;
-inline constexpr MailboxResult kMailboxNoAck = 0x800000D3u;           // MVX_ERR_FAILED_GET_AUTHORITY
-inline constexpr MailboxResult kMailboxBadAxisCommand = 0x800000D7u;  // MVX_ERR_INVALID_AXIS_COMMAND
-inline constexpr MailboxResult kMailboxBadGroupCommand = 0x8000004Bu; // MVX_ERR_INVALID_PARAM
-inline constexpr MailboxResult kMailboxBadPathSegment = 0x800000D9u;  // MVX_ERR_INVALID_GROUP_COMMAND
-inline constexpr MailboxResult kMailboxBadSize = 0x80000009u;         // MVX_ERR_INVALID_INPUT_PARAM
+inline constexpr MailboxResult kMailboxNoAck = MVX_ERR_FAILED_GET_AUTHORITY;
+inline constexpr MailboxResult kMailboxBadAxisCommand = MVX_ERR_INVALID_AXIS_COMMAND;
+inline constexpr MailboxResult kMailboxBadGroupCommand = MVX_ERR_INVALID_PARAM;
+inline constexpr MailboxResult kMailboxBadPathSegment = MVX_ERR_INVALID_GROUP_COMMAND;
+inline constexpr MailboxResult kMailboxBadSize = MVX_ERR_INVALID_INPUT_PARAM;
 
 // The poll bound of the acknowledgement wait: 10,001 polls, 100 us apart.
 inline constexpr unsigned kAckPolls = 10001;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "mvx/types.h"
 #include "platform/services/process.h"
 #include "platform/services/service_dispatcher.h"
 #include "simcard/firmware/motion_thread.h"
@@ -89,7 +90,7 @@ void ReportInterrogate(RunState& rs) {
 
 bool IsRingModel(std::uint32_t device_number) {
   std::uint32_t type = ModelTypeOf(device_number);
-  return type == 0xB4 || type == 0xB5;
+  return type == BOARD_TYPE_B4 || type == BOARD_TYPE_B5;
 }
 
 void StartRingSimulator(RunState& rs) {
@@ -142,7 +143,6 @@ bool Start(RunState& rs, DeviceContext*& context) {
   }
   Report(rs, platform::ServiceState::kStartPending);
   context = CreateDeviceContext(device_number);
-  SetCurrentDeviceContext(context);
   if (context == nullptr) {
     ReportServiceEvent(ServiceEventType::kError, "Creat Device Context failed");
     return false;
@@ -202,14 +202,12 @@ void Teardown(RunState& rs, DeviceContext* context) {
     StopDeviceThreads(context);
     FreeDeviceContext(context);
   }
-  SetCurrentDeviceContext(nullptr);
   if (rs.status_handle != nullptr) Report(rs, platform::ServiceState::kStopped);
 }
 
 }  // namespace
 
 void SetServedDeviceNumber(std::uint32_t device_number) { g_device_number = device_number; }
-std::uint32_t ServedDeviceNumber() { return g_device_number.load(); }
 int ServiceExitCode() { return g_exit_code.load(); }
 
 void ServiceCtrlHandler(std::uint32_t control) {

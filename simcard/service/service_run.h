@@ -6,7 +6,6 @@ namespace simcard::service {
 
 // The device number the process serves (set before the dispatcher starts).
 void SetServedDeviceNumber(std::uint32_t device_number);
-std::uint32_t ServedDeviceNumber();
 
 // Brings the card up (device context, device threads, firmware cycle, the
 // ring simulator of the master-ring models), reports running, serves

@@ -11,12 +11,11 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/card_e2e.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
-
-constexpr std::uint16_t kReady = 1;
 
 double CmpData(MvxHandle ax) {
   double v = 0.0;

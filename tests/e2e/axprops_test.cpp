@@ -25,6 +25,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/e2e/client_process.h"
 #include "tests/e2e/service_root.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr std::uint32_t kCard = 0xAA000000;  // eight axes, four groups
 const char kService[] = "KrvTessaSvcVRN9681M(0)";
 constexpr std::uint16_t kAxis = 1;
-constexpr std::uint16_t kReady = 1;
 
 // ---- the application's side
 
@@ -363,7 +363,7 @@ TEST_F(AxisPropsE2E, AMovesEndWakesCheckMotionEventWithMotionDone) {
   EXPECT_EQ(ev[kAxis], 0x01u);
   // The cycle that ends the move raises the event before it publishes the
   // axis's status, so the state may still read moving for a moment.
-  EXPECT_TRUE(svctest::WaitFor([&] { return State(ax_) == kReady; }));
+  EXPECT_TRUE(svctest::WaitFor([&] { return State(ax_) == MVX_AX_STATE_READY; }));
   double p = 0;
   EXPECT_EQ(Mvx_AxGetCmdPosition(ax_, &p), MVX_SUCCESS);
   EXPECT_DOUBLE_EQ(p, 2.0);
@@ -438,7 +438,7 @@ class TwoClients : public AxisPropsE2E {
   }
   bool MoveAndSettle(MvxHandle ax) {
     if (Mvx_AxMoveRel(ax, 2.0) != MVX_SUCCESS) return false;
-    return svctest::WaitFor([&] { return State(ax) == kReady; }, 30000);
+    return svctest::WaitFor([&] { return State(ax) == MVX_AX_STATE_READY; }, 30000);
   }
 
   MvxHandle ax2_ = nullptr;

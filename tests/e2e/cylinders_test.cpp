@@ -15,13 +15,13 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/card_e2e.h"
 #include "tests/e2e/client_process.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
 
-constexpr std::uint32_t kForwardEnd = 1, kBackwardEnd = 2, kMovingForward = 3, kMovingBackward = 4, kAlarm = 9;
 constexpr std::uint32_t kDone = 0x1, kAlarmBit = 0x2;
 
 constexpr std::uint32_t AxisPoint(std::uint32_t axis, std::uint32_t channel) { return axis << 8 | channel; }
@@ -101,30 +101,30 @@ TEST_F(CylinderE2E, ForwardOnATimeBackOnAnInputAndAnAlarmWhenNoInputComes) {
   ASSERT_EQ(Mvx_CYLEnableEvent(cyl, 3), MVX_SUCCESS);
 
   ASSERT_EQ(Mvx_CYLMove(cyl, 1), MVX_SUCCESS);
-  EXPECT_TRUE(WaitStatus(cyl, kMovingForward));
+  EXPECT_TRUE(WaitStatus(cyl, MVX_CYL_STATE_MOVING_FWD));
   EXPECT_TRUE(WaitOutputs(ax, 1, 0));
   EXPECT_EQ(EventOf(0), kDone);
-  EXPECT_EQ(Status(cyl), kForwardEnd);
+  EXPECT_EQ(Status(cyl), MVX_CYL_STATE_FWD_END);
   EXPECT_TRUE(WaitOutputs(ax, 0, 0));  // done: both outputs off
 
   ASSERT_EQ(Mvx_CYLMove(cyl, 0), MVX_SUCCESS);
   // Moving from the move's answer on, not still at the forward end.
-  EXPECT_EQ(Status(cyl), kMovingBackward);
+  EXPECT_EQ(Status(cyl), MVX_CYL_STATE_MOVING_BWD);
   EXPECT_TRUE(WaitOutputs(ax, 0, 1));
-  EXPECT_EQ(Status(cyl), kMovingBackward);
-  EXPECT_FALSE(svctest::WaitFor([&] { return Status(cyl) != kMovingBackward; }, 300));  // waits for its input
+  EXPECT_EQ(Status(cyl), MVX_CYL_STATE_MOVING_BWD);
+  EXPECT_FALSE(svctest::WaitFor([&] { return Status(cyl) != MVX_CYL_STATE_MOVING_BWD; }, 300));  // waits for its input
   ASSERT_EQ(Mvx_AxDiSetBit(ax, 2, 1), MVX_SUCCESS);
   EXPECT_EQ(EventOf(0), kDone);
-  EXPECT_EQ(Status(cyl), kBackwardEnd);
+  EXPECT_EQ(Status(cyl), MVX_CYL_STATE_BWD_END);
 
   // An input that never comes: the alarm after 300 ms.
   ASSERT_EQ(Mvx_CYLBwdInpCfg(cyl, 1, 0, AxisPoint(0, 3), 300, 0, 0.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_CYLMove(cyl, 0), MVX_SUCCESS);
   EXPECT_EQ(EventOf(0), kAlarmBit);
-  EXPECT_EQ(Status(cyl), kAlarm);
+  EXPECT_EQ(Status(cyl), MVX_CYL_STATE_ALARM);
   // Stopped with "off": both outputs clear, status 0.
   ASSERT_EQ(Mvx_CYLStop(cyl, 0), MVX_SUCCESS);
-  EXPECT_TRUE(WaitStatus(cyl, 0));
+  EXPECT_TRUE(WaitStatus(cyl, MVX_CYL_STATE_IDLE));
   EXPECT_TRUE(WaitOutputs(ax, 0, 0));
 }
 
@@ -135,10 +135,10 @@ TEST_F(CylinderE2E, APositionDoneMoveEndsWhenTheAxisPassesItsPosition) {
   ASSERT_EQ(Mvx_CYLFwdInpCfg(cyl, 4, 0, 0, 60000, 1, 2.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_CYLBwdInpCfg(cyl, 0, 10, 0, 60000, 0, 0.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_CYLMove(cyl, 1), MVX_SUCCESS);
-  EXPECT_TRUE(WaitStatus(cyl, kMovingForward));
-  EXPECT_FALSE(svctest::WaitFor([&] { return Status(cyl) != kMovingForward; }, 200));
+  EXPECT_TRUE(WaitStatus(cyl, MVX_CYL_STATE_MOVING_FWD));
+  EXPECT_FALSE(svctest::WaitFor([&] { return Status(cyl) != MVX_CYL_STATE_MOVING_FWD; }, 200));
   ASSERT_EQ(Mvx_AxMoveRel(ax1, 5.0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitStatus(cyl, kForwardEnd));
+  ASSERT_TRUE(WaitStatus(cyl, MVX_CYL_STATE_FWD_END));
   double p = 0.0;
   EXPECT_EQ(Mvx_AxGetActualPosition(ax1, &p), MVX_SUCCESS);
   EXPECT_GE(p, 2.0);
@@ -186,7 +186,7 @@ TEST_F(CylinderE2E, ClientProcessesWakeForTheirOwnChannelsOnly) {
 
   // A time-out of 0 still fetches what became pending.
   ASSERT_EQ(Mvx_CYLMove(one, 0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitStatus(one, kBackwardEnd));
+  ASSERT_TRUE(WaitStatus(one, MVX_CYL_STATE_BWD_END));
   std::uint32_t got = 0;
   EXPECT_TRUE(svctest::WaitFor([&] {
     a.Send("cylcheck 0");
@@ -226,12 +226,12 @@ TEST_F(RingCylinderE2E, RingPointsDriveOutputBitsAndWatchInputBits) {
   ASSERT_EQ(Mvx_CYLBwdInpCfg(cyl, 0, 10, 0, 60000, 0, 0.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_CYLMove(cyl, 1), MVX_SUCCESS);
   EXPECT_TRUE(svctest::WaitFor([&] { return DoBit(31) == 1 && DoBit(2) == 0; }));
-  EXPECT_EQ(Status(cyl), kMovingForward);
+  EXPECT_EQ(Status(cyl), MVX_CYL_STATE_MOVING_FWD);
   ASSERT_EQ(Mvx_DaqDiSetBit(dev_, 17, 1), MVX_SUCCESS);
   std::uint8_t in = 0;
   EXPECT_EQ(Mvx_DaqDiGetBit(dev_, 17, &in), MVX_SUCCESS);
   EXPECT_EQ(in, 1u);
-  EXPECT_TRUE(WaitStatus(cyl, kForwardEnd));
+  EXPECT_TRUE(WaitStatus(cyl, MVX_CYL_STATE_FWD_END));
   EXPECT_TRUE(svctest::WaitFor([&] { return DoBit(31) == 0 && DoBit(2) == 0; }));
   // Bits beyond the model's 32 are refused.
   EXPECT_EQ(Mvx_DaqDoSetBit(dev_, 32, 1), MVX_ERR_INVALID_INPUT_PARAM);

@@ -14,6 +14,7 @@
 
 #include "mvx/devices.h"
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "platform/registry/version_marker.h"
 #include "simcard/driver/dev_open.h"
 #include "simcard/driver/dev_props.h"
@@ -194,7 +195,6 @@ TEST_F(DevOpenE2E, TheServiceStoppingUnderAnOpenDeviceFailsTheNextCallAtOnce) {
 }
 
 // Published axis state of an axis at rest.
-constexpr std::uint16_t kReady = 1;
 
 std::uint16_t AxisState(MvxHandle ax) {
   std::uint16_t s = 0xFFFF;
@@ -233,10 +233,10 @@ TEST_F(DevOpenE2E, AServiceKilledAndRestartedIsReachedAgainByACloseAndAnOpen) {
   ASSERT_EQ(Mvx_AxOpen(dev, 0, &reopened), MVX_SUCCESS);
   EXPECT_EQ(reopened, ax);
   ASSERT_EQ(Mvx_SetU32Property(ax, MVX_PROP_AX_PLS_PER_UNIT, 1000), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return AxisState(ax) == kReady; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return AxisState(ax) == MVX_AX_STATE_READY; }));
   ASSERT_EQ(Mvx_AxMoveRel(ax, 1.5), MVX_SUCCESS);
   ASSERT_TRUE(svctest::WaitFor([&] {
-    return AxisState(ax) == kReady && Mvx_AxGetCmdPosition(ax, &position) == MVX_SUCCESS && position != 0.0;
+    return AxisState(ax) == MVX_AX_STATE_READY && Mvx_AxGetCmdPosition(ax, &position) == MVX_SUCCESS && position != 0.0;
   }, 30000));
   EXPECT_DOUBLE_EQ(position, 1.5);
   ASSERT_EQ(Mvx_AxGetActualPosition(ax, &position), MVX_SUCCESS);

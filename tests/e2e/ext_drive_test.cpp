@@ -11,6 +11,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/four_axis_card.h"
 #include "tests/e2e/service_root.h"
@@ -18,10 +19,6 @@
 #include "tests/support/card_open.h"
 
 namespace {
-
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kExtJog = 8;
-constexpr std::uint16_t kExtMpg = 9;
 
 using e2etest::CmdPosition;
 using e2etest::CmdVelocity;
@@ -43,7 +40,7 @@ class ExtDriveE2E : public e2etest::FourAxisCard {
   // Whether the axis leaves ready within a short look (used to show that
   // an armed axis waits).
   bool StartsWithin(MvxHandle ax, int ms) {
-    return svctest::WaitFor([&] { return State(ax) != kReady; }, ms);
+    return svctest::WaitFor([&] { return State(ax) != MVX_AX_STATE_READY; }, ms);
   }
   bool LastErrorBecomes(MvxHandle ax, MvxErrorCode code) {
     return svctest::WaitFor([&] { return Mvx_GetLastError(ax) == code; }, 5000);
@@ -53,44 +50,44 @@ class ExtDriveE2E : public e2etest::FourAxisCard {
 TEST_F(ExtDriveE2E, JogCreepsThenRunsAndAStopEndsTheMode) {
   MvxHandle ax = ax_[0];
   ASSERT_EQ(Mvx_AxJog(ax, 0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax, kExtJog, 5000));
+  ASSERT_TRUE(WaitState(ax, MVX_AX_STATE_EXT_JOG, 5000));
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax) >= 2.0; }, 5000));
   ASSERT_TRUE(WaitVelocity(ax, 8.0));
   ASSERT_EQ(Mvx_AxStopDec(ax), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax, kReady));
+  ASSERT_TRUE(WaitState(ax, MVX_AX_STATE_READY));
   const double stopped = CmdPosition(ax);
   EXPECT_GT(stopped, 0.0);
   ASSERT_EQ(Mvx_AxMoveRel(ax, 1.0), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax) == stopped + 1.0 && State(ax) == kReady; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax) == stopped + 1.0 && State(ax) == MVX_AX_STATE_READY; }));
 
   // Direction 1 runs negative.
   ASSERT_EQ(Mvx_AxJog(ax_[1], 1), MVX_SUCCESS);
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[1]) < -0.5; }, 10000));
   ASSERT_EQ(Mvx_AxStopDec(ax_[1]), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax_[1], kReady));
+  ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_READY));
 }
 
 TEST_F(ExtDriveE2E, JogModeBlocksMovesUntilSwitchedOff) {
   MvxHandle ax = ax_[0];
   ASSERT_EQ(Mvx_AxSetExtDrive(ax, 1), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax, kExtJog, 5000));
+  ASSERT_TRUE(WaitState(ax, MVX_AX_STATE_EXT_JOG, 5000));
   ASSERT_EQ(Mvx_AxMoveRel(ax, 1.0), MVX_SUCCESS);
   EXPECT_TRUE(LastErrorBecomes(ax, MVX_ERR_AX_INVALID_STATE));
-  EXPECT_EQ(State(ax), kExtJog);
+  EXPECT_EQ(State(ax), MVX_AX_STATE_EXT_JOG);
   ASSERT_EQ(Mvx_AxSetExtDrive(ax, 0), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(ax, kReady, 5000));
+  EXPECT_TRUE(WaitState(ax, MVX_AX_STATE_READY, 5000));
   EXPECT_EQ(Mvx_AxSetExtDrive(ax, 3), MVX_ERR_INVALID_INPUT_PARAM);
 }
 
 TEST_F(ExtDriveE2E, JogInputsDriveTheAxisInModeOne) {
   MvxHandle ax = ax_[0];
   ASSERT_EQ(Mvx_AxSetExtDrive(ax, 1), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax, kExtJog, 5000));
+  ASSERT_TRUE(WaitState(ax, MVX_AX_STATE_EXT_JOG, 5000));
   ASSERT_EQ(Mvx_AxDiSetBit(ax, 2, 1), MVX_SUCCESS);  // positive jog input
   ASSERT_TRUE(WaitVelocity(ax, 8.0));
   ASSERT_EQ(Mvx_AxDiSetBit(ax, 2, 0), MVX_SUCCESS);
   ASSERT_TRUE(WaitVelocity(ax, 0.0));
-  EXPECT_EQ(State(ax), kExtJog);  // still in mode 1, waiting for an input
+  EXPECT_EQ(State(ax), MVX_AX_STATE_EXT_JOG);  // still in mode 1, waiting for an input
   const double stopped = CmdPosition(ax);
   EXPECT_GT(stopped, 0.0);
   ASSERT_EQ(Mvx_AxDiSetBit(ax, 3, 1), MVX_SUCCESS);  // negative jog input
@@ -98,30 +95,30 @@ TEST_F(ExtDriveE2E, JogInputsDriveTheAxisInModeOne) {
   ASSERT_EQ(Mvx_AxDiSetBit(ax, 3, 0), MVX_SUCCESS);
   ASSERT_TRUE(WaitVelocity(ax, 0.0));
   ASSERT_EQ(Mvx_AxSetExtDrive(ax, 0), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(ax, kReady, 5000));
+  EXPECT_TRUE(WaitState(ax, MVX_AX_STATE_READY, 5000));
 }
 
 TEST_F(ExtDriveE2E, HandWheelsHoldTheInputUntilTheLastIsOff) {
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[1], 2), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[3], 2), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax_[1], kExtMpg, 5000));
-  ASSERT_TRUE(WaitState(ax_[3], kExtMpg, 5000));
+  ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_EXT_MPG, 5000));
+  ASSERT_TRUE(WaitState(ax_[3], MVX_AX_STATE_EXT_MPG, 5000));
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[0], 1), MVX_SUCCESS);
   EXPECT_TRUE(LastErrorBecomes(ax_[0], MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER));
-  EXPECT_EQ(State(ax_[0]), kReady);
+  EXPECT_EQ(State(ax_[0]), MVX_AX_STATE_READY);
   // Only axis 0 takes part in the owner in jog mode.
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[2], 1), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(ax_[2], kExtJog, 5000));
+  EXPECT_TRUE(WaitState(ax_[2], MVX_AX_STATE_EXT_JOG, 5000));
 
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[1], 0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax_[1], kReady));
+  ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_READY));
   ASSERT_EQ(Mvx_AxResetError(ax_[0]), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[0], 1), MVX_SUCCESS);
   EXPECT_TRUE(LastErrorBecomes(ax_[0], MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER));
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[3], 0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax_[3], kReady));
+  ASSERT_TRUE(WaitState(ax_[3], MVX_AX_STATE_READY));
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[0], 1), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(ax_[0], kExtJog, 5000));
+  EXPECT_TRUE(WaitState(ax_[0], MVX_AX_STATE_EXT_JOG, 5000));
 }
 
 TEST_F(ExtDriveE2E, OneSoftwareStartStartsBothArmedAxes) {
@@ -129,21 +126,21 @@ TEST_F(ExtDriveE2E, OneSoftwareStartStartsBothArmedAxes) {
   ASSERT_EQ(Mvx_AxSimStartSuspendRel(ax_[0], 10.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxSimStartSuspendRel(ax_[1], 20.0), MVX_SUCCESS);
   EXPECT_FALSE(StartsWithin(ax_[0], 200));
-  EXPECT_EQ(State(ax_[1]), kReady);
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_READY);
   ASSERT_EQ(Mvx_AxSimStart(ax_[0]), MVX_SUCCESS);
   ASSERT_TRUE(StartsWithin(ax_[1], 5000));
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == kReady && CmdPosition(ax_[0]) == 10.0; }));
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[1]) == kReady && CmdPosition(ax_[1]) == 20.0; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == MVX_AX_STATE_READY && CmdPosition(ax_[0]) == 10.0; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[1]) == MVX_AX_STATE_READY && CmdPosition(ax_[1]) == 20.0; }));
 }
 
 TEST_F(ExtDriveE2E, AnAxisStartsWhenAnotherAxisMoveEnds) {
   ASSERT_EQ(Mvx_SetU32Property(ax_[1], MVX_PROP_AX_SIM_START_SOURCE, 0x10000), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxSimStartSuspendRel(ax_[1], 2.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxMoveRel(ax_[0], 3.0), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[1]) != kReady || State(ax_[0]) == kReady; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[1]) != MVX_AX_STATE_READY || State(ax_[0]) == MVX_AX_STATE_READY; }));
   // Axis 1 waited for the end of axis 0's move.
   EXPECT_EQ(CmdPosition(ax_[0]), 3.0);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[1]) == kReady && CmdPosition(ax_[1]) == 2.0; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[1]) == MVX_AX_STATE_READY && CmdPosition(ax_[1]) == 2.0; }));
 }
 
 TEST_F(ExtDriveE2E, SimultaneousStopStopsTheArmedAndStartedAxesOnly) {
@@ -151,10 +148,10 @@ TEST_F(ExtDriveE2E, SimultaneousStopStopsTheArmedAndStartedAxesOnly) {
   ASSERT_EQ(Mvx_AxSimStartSuspendVel(ax_[0], 0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxSimStart(ax_[0]), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxMoveVel(ax_[2], 0), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) != kReady && State(ax_[2]) != kReady; }, 5000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) != MVX_AX_STATE_READY && State(ax_[2]) != MVX_AX_STATE_READY; }, 5000));
   ASSERT_EQ(Mvx_AxSimStop(ax_[3]), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax_[0], kReady));
-  EXPECT_NE(State(ax_[2]), kReady);
+  ASSERT_TRUE(WaitState(ax_[0], MVX_AX_STATE_READY));
+  EXPECT_NE(State(ax_[2]), MVX_AX_STATE_READY);
   EXPECT_GT(CmdVelocity(ax_[2]), 0.0);
 }
 
@@ -167,7 +164,7 @@ TEST_F(ExtDriveE2E, ASuperimposedMoveAddsItsDistance) {
   EXPECT_TRUE(LastErrorBecomes(ax, MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION));
   ASSERT_TRUE(WaitVelocity(ax, 8.0));
   ASSERT_EQ(Mvx_AxMoveImpose(ax, 1.0, 2.0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax, kReady));
+  ASSERT_TRUE(WaitState(ax, MVX_AX_STATE_READY));
   EXPECT_EQ(CmdPosition(ax), 21.0);
 }
 

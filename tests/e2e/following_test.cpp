@@ -12,6 +12,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/four_axis_card.h"
@@ -22,9 +23,6 @@
 namespace {
 
 // Published axis states.
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kErrorStop = 3;
-constexpr std::uint16_t kSync = 7;
 
 constexpr std::uint16_t kEmergency = simcard::FWP_AX_1752;
 
@@ -39,8 +37,8 @@ class FollowingE2E : public e2etest::FourAxisCard {
   // A relative move of the master, to its end.
   void MoveMaster(MvxHandle master, double distance) {
     ASSERT_EQ(Mvx_AxMoveRel(master, distance), MVX_SUCCESS);
-    ASSERT_TRUE(svctest::WaitFor([&] { return State(master) != kReady; }, 5000)) << "the move never started";
-    ASSERT_TRUE(WaitState(master, kReady));
+    ASSERT_TRUE(svctest::WaitFor([&] { return State(master) != MVX_AX_STATE_READY; }, 5000)) << "the move never started";
+    ASSERT_TRUE(WaitState(master, MVX_AX_STATE_READY));
   }
   // CAM table 0 of the card, written as the CAM handlers post it: y = x
   // over 0 to `length` pulses, on the master's own positions.
@@ -61,11 +59,11 @@ class FollowingE2E : public e2etest::FourAxisCard {
 
 TEST_F(FollowingE2E, AGearFollowsAtItsRatioAndAStoppedSlaveGoesReady) {
   ASSERT_EQ(Mvx_AxGearInAx(ax_[1], ax_[0], 1, 2, 0, 0), MVX_SUCCESS);
-  EXPECT_EQ(State(ax_[1]), kSync);
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_SYNC);
   MoveMaster(ax_[0], 10.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 10.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 5.0);
-  EXPECT_EQ(State(ax_[1]), kSync);
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_SYNC);
   // A negative ratio runs the other way.
   ASSERT_EQ(Mvx_AxGearInAx(ax_[2], ax_[0], -1, 2, 0, 0), MVX_SUCCESS);
   MoveMaster(ax_[0], 10.0);
@@ -73,9 +71,9 @@ TEST_F(FollowingE2E, AGearFollowsAtItsRatioAndAStoppedSlaveGoesReady) {
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[2]), -5.0);
   // Stopped while its master stands, the slave goes ready.
   ASSERT_EQ(Mvx_AxStopDec(ax_[1]), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(ax_[1], kReady));
+  EXPECT_TRUE(WaitState(ax_[1], MVX_AX_STATE_READY));
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 10.0);
-  EXPECT_EQ(State(ax_[0]), kReady);
+  EXPECT_EQ(State(ax_[0]), MVX_AX_STATE_READY);
 }
 
 TEST_F(FollowingE2E, TheGearRatioIsTakenInPulsesOfBothAxes) {
@@ -102,7 +100,7 @@ TEST_F(FollowingE2E, TheGearRatioIsTakenInPulsesOfBothAxes) {
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Mvx_AxGearInAx(ax_[2], r.master, 1, r.denominator, r.source, r.absolute), r.code) << r.name;
-    EXPECT_EQ(State(ax_[2]), kReady) << r.name;
+    EXPECT_EQ(State(ax_[2]), MVX_AX_STATE_READY) << r.name;
   }
   Mvx_AxClose(&same);
 }
@@ -119,7 +117,7 @@ TEST_F(FollowingE2E, AGantryRepeatsItsMasterAndItsPositionsAreSetTogether) {
   // On a gantry master the position is set on both.
   ASSERT_EQ(Mvx_AxSetCmdPosition(ax_[0], 1.0), MVX_SUCCESS);
   EXPECT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[1]) == 1.0; }, 5000));
-  EXPECT_EQ(State(ax_[1]), kSync);
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_SYNC);
   MoveMaster(ax_[0], 1.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 2.0);
 }
@@ -159,13 +157,13 @@ TEST_F(FollowingE2E, ACamFollowsItsTableWhichCannotBeWrittenWhileCoupled) {
   EXPECT_EQ(Mvx_AxCamInAx(ax_[1], ax_[0], 3e9, 0, 1, 1, 0, 0), MVX_ERR_INVALID_INPUT_PARAM);
   // The slave offset -1.5 is sent as -2 pulses, whatever the unit factors.
   ASSERT_EQ(Mvx_AxCamInAx(ax_[1], ax_[0], 0, -1.5, 1, 1, 0, 0), MVX_SUCCESS);
-  EXPECT_EQ(State(ax_[1]), kSync);
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_SYNC);
   EXPECT_EQ(WritePoint({0, 0, 0, 1, 1, 1, 0, 0, 0}), MVX_ERR_DEV_CAM_TABLE_IN_USE);
   MoveMaster(ax_[0], 10.0);
   EXPECT_NEAR(CmdPosition(ax_[1]), 10.0 - 0.002, 0.001);
   // Stopped, the slave gives the table back.
   ASSERT_EQ(Mvx_AxStopDec(ax_[1]), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax_[1], kReady));
+  ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_READY));
   EXPECT_EQ(WritePoint({0, 0, 0, 20000, 1.0 / 20000, 20000, 0, 0, 0}), MVX_SUCCESS);
 }
 
@@ -175,15 +173,15 @@ TEST_F(FollowingE2E, AMastersErrorStopTakesItsSlaveAndResetsCoupleItAgain) {
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[0]) > 0.5; }, 10000));
   const std::uint32_t on = 1;
   ASSERT_EQ(Mvx_DevWriteMailBox(ax_[0], kEmergency, 0, 1, &on), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax_[0], kErrorStop));
-  ASSERT_TRUE(WaitState(ax_[1], kErrorStop));
+  ASSERT_TRUE(WaitState(ax_[0], MVX_AX_STATE_ERROR_STOP));
+  ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_ERROR_STOP));
   const double at = CmdPosition(ax_[1]);
   EXPECT_DOUBLE_EQ(at, CmdPosition(ax_[0]));
   const std::uint32_t off = 0;
   ASSERT_EQ(Mvx_DevWriteMailBox(ax_[0], kEmergency, 0, 1, &off), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxResetError(ax_[0]), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxResetError(ax_[1]), MVX_SUCCESS);
-  EXPECT_EQ(State(ax_[1]), kSync);
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_SYNC);
   MoveMaster(ax_[0], 1.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), at + 1.0);
 }
@@ -192,11 +190,11 @@ TEST_F(FollowingE2E, ASlaveBeyondItsMaximumVelocityStopsWithItsMaster) {
   ASSERT_EQ(Mvx_SetF64Property(ax_[1], MVX_PROP_AX_MAX_VEL, 3.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxGearInAx(ax_[1], ax_[0], 1, 1, 0, 0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxMoveRel(ax_[0], 20.0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(ax_[1], kErrorStop));
+  ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_ERROR_STOP));
   EXPECT_EQ(Mvx_GetLastError(ax_[1]), MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG);
-  ASSERT_TRUE(WaitState(ax_[0], kReady));
+  ASSERT_TRUE(WaitState(ax_[0], MVX_AX_STATE_READY));
   EXPECT_LT(CmdPosition(ax_[0]), 20.0);
-  EXPECT_EQ(State(ax_[1]), kErrorStop);
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_ERROR_STOP);
 }
 
 TEST_F(FollowingE2E, TangentFollowingOfAGroupsPath) {

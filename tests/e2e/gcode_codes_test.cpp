@@ -12,6 +12,7 @@
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/gcode_card.h"
@@ -21,8 +22,6 @@ namespace {
 
 using e2etest::CmdPosition;
 using e2etest::State;
-
-constexpr std::uint16_t kHoming = 4;
 
 class GcodeCodesE2E : public e2etest::GcodeCardE2E {
  protected:
@@ -43,7 +42,7 @@ class GcodeCodesE2E : public e2etest::GcodeCardE2E {
 TEST_F(GcodeCodesE2E, G27HomesTheNamedAxisByItsMode) {
   Load("G27 X0\n");
   Start();
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == kHoming && CmdPosition(ax_[0]) > 0.2; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == MVX_AX_STATE_HOMING && CmdPosition(ax_[0]) > 0.2; }, 30000));
   // The home input ends the search: the axis rests at 0.
   const std::uint32_t on = 1, off = 0;
   ASSERT_EQ(Mvx_DevWriteMailBox(ax_[0], simcard::FWP_AX_SPECIAL_DI_2, 0, 1, &on), MVX_SUCCESS);

@@ -19,6 +19,7 @@
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/gcode_card.h"
 #include "tests/e2e/service_support.h"
@@ -85,7 +86,7 @@ class GcodeProgramsE2E : public e2etest::GcodeCardE2E {
   void ExpectStandingAt(const double (&at)[4]) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_NEAR(CmdPosition(ax_[i]), at[i], 1e-9) << "axis " << i;
-      EXPECT_EQ(State(ax_[i]), 1) << "axis " << i;
+      EXPECT_EQ(State(ax_[i]), MVX_AX_STATE_READY) << "axis " << i;
     }
   }
 
@@ -218,6 +219,73 @@ TEST_F(GcodeProgramsE2E, OneAxisReferenceReturnsMoveTheAxisAloneAndTheJobGoesOn)
   }
   EXPECT_EQ(peaks, 2) << "samples " << count << " last " << static_cast<std::int32_t>(z.back());
   EXPECT_EQ(lowest, 0);
+}
+
+// G28 and G29 inside a G64 section: the lines queued before them run to
+// their end, the return moves (one axis alone, or two as a path of their
+// own), and the lines after it blend on as a section of their own, also
+// on the group that a one-axis move left with a single member. The job
+// ends done on the points the program gives.
+TEST_F(GcodeProgramsE2E, ReferenceReturnsInsideABlendedSectionRunAfterThePathAndTheJobGoesOn) {
+  struct Case {
+    const char* name;
+    const char* text;
+    double end[4];
+  };
+  const Case cases[] = {
+      {"g28z_g64.nc", "G90 G64 HF600 F1200\nG1 X1 Y1\nG28 G91 Z0\nG90 G1 X2\nG62\n", {2, 1, 0, 0}},
+      {"g28z3_g64.nc", "G90 G64 HF600 F1200\nG1 X1 Y1 Z3\nG28 G91 Z0\nG90 G1 X2 Y3\nG1 X4\nG62\n", {4, 3, 0, 0}},
+      {"g28xy_g64.nc", "G90 G64 HF600 F1200\nG1 X1 Y1\nG28 G91 X0 Y0\nG90 G1 X2\nG62\n", {2, 0, 0, 0}},
+      {"g28xy_last.nc", "G90 G64 F1200\nG1 X1 Y2\nG1 X3\nG28 X3 Y0\n", {0, 0, 0, 0}},
+      {"g29z_g64.nc", "G90 G64 F1200\nG1 X1 Y1\nG1 Z2\nG28 Z4\nG29 Z1\nG1 X3\nG62\n", {3, 1, 1, 0}},
+      {"g29xy_g64.nc", "G90 G64 F1200\nG1 X1 Y1\nG28 X4 Y4\nG29 X2 Y3\nG1 X5\n", {5, 3, 0, 0}},
+      // A section opened on the group that a one-axis line left behind.
+      {"g1z_g64.nc", "G90 G62 F1200\nG1 Z2\nG64 G1 X1 Y1\nG1 X3\nG62\n", {3, 1, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RunsToItsEnd(c.name, c.text, c.end);
+    if (HasFailure()) return;
+    // The next program starts from the origin.
+    RunsToItsEnd("home.nc", "G90 G0 X0 Y0 Z0 HF600\n", {0, 0, 0, 0});
+    if (HasFailure()) return;
+  }
+}
+
+// The card's sampler, from the section's start on (Z is a member of the
+// section's path, which starts the channels): X stands on the end of the
+// path queued before the G28 when Z leaves 3, and X moves on to 2 only once
+// Z is back at 0.
+TEST_F(GcodeProgramsE2E, AOneAxisReturnInsideABlendedSectionMovesBetweenThePathsBeforeAndAfterIt) {
+  RunsToItsEnd("z3.nc", "G90 G0 Z3 HF600\n", {0, 0, 3, 0});
+  ASSERT_EQ(Mvx_DevMDaqConfig(dev_, 0, 1, 2, 5, 0, 2000), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_DevMDaqConfig(dev_, 1, 1, 0, 5, 0, 2000), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_DevMDaqStart(dev_), MVX_SUCCESS);
+  RunsToItsEnd("g28z_sampled.nc",
+               "G90 G64 F1200 AC3600000 DC3600000\nG1 X1 Y1\nG28 G91 Z0\nG90 G1 X2\nG62\n", {2, 1, 0, 0});
+  ASSERT_EQ(Mvx_DevMDaqStop(dev_), MVX_SUCCESS);
+  if (HasFailure()) return;
+  std::uint16_t zn = 0, xn = 0;
+  std::uint8_t st = 0xFF;
+  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevMDaqGetStatus(dev_, 0, &zn, &st) == MVX_SUCCESS && st == 0; },
+                               10000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_DevMDaqGetStatus(dev_, 1, &xn, &st) == MVX_SUCCESS && st == 0; },
+                               10000));
+  const std::uint16_t n = std::min(zn, xn);
+  ASSERT_GT(n, 0);
+  std::vector<std::uint32_t> z(n), x(n);
+  ASSERT_EQ(Mvx_DevMDaqGetData(dev_, 0, 0, n, z.data()), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_DevMDaqGetData(dev_, 1, 0, n, x.data()), MVX_SUCCESS);
+  auto at = [](const std::vector<std::uint32_t>& v, std::size_t i) { return static_cast<std::int32_t>(v[i]); };
+  std::size_t zLeaves = 0;
+  while (zLeaves < n && at(z, zLeaves) == 3000) ++zLeaves;
+  ASSERT_LT(zLeaves, n) << "Z did not move within the samples";
+  EXPECT_EQ(at(x, zLeaves), 1000) << "X when Z leaves 3, sample " << zLeaves;
+  std::size_t xMovesOn = zLeaves;
+  while (xMovesOn < n && at(x, xMovesOn) <= 1000) ++xMovesOn;
+  ASSERT_LT(xMovesOn, n) << "X did not move on within the samples";
+  EXPECT_EQ(at(z, xMovesOn), 0) << "Z when X moves on, sample " << xMovesOn;
+  EXPECT_EQ(at(x, n - 1), 2000);
 }
 
 // A block that fails names its own row: in a blended section (the entries

@@ -12,6 +12,7 @@
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/gcode_card.h"
 #include "tests/e2e/service_support.h"
@@ -27,7 +28,7 @@ using GcodeRunE2E = e2etest::GcodeCardE2E;
 TEST_F(GcodeRunE2E, G0OnSingleAxesReachesItsTargetsThroughPauseResumeAndVelocityChange) {
   Load("G90 G0 X20 HF600\nG0 Y5\n");
   ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == 5; }, 10000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == MVX_AX_STATE_PTP; }, 10000));
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_[0]) > 9.0; }, 10000));
   // CV 300 per minute: 5 units per second on the moving axis.
   ASSERT_EQ(Mvx_GmCommand(gm_, "CV300"), MVX_SUCCESS);
@@ -35,7 +36,7 @@ TEST_F(GcodeRunE2E, G0OnSingleAxesReachesItsTargetsThroughPauseResumeAndVelocity
       << "velocity " << CmdVelocity(ax_[0]) << " state " << GmState() << " error " << std::hex << Error();
   ASSERT_EQ(Mvx_GmCommand(gm_, "PS"), MVX_SUCCESS);
   ASSERT_TRUE(WaitGm(MVX_GMS_PAUSED));
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == 1; }, 10000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == MVX_AX_STATE_READY; }, 10000));
   const double stoppedAt = CmdPosition(ax_[0]);
   EXPECT_GT(stoppedAt, 0.0);
   EXPECT_LT(stoppedAt, 20.0);
@@ -51,9 +52,9 @@ TEST_F(GcodeRunE2E, G0OnSingleAxesReachesItsTargetsThroughPauseResumeAndVelocity
 TEST_F(GcodeRunE2E, StopEndsASingleAxisMoveAndMdiMovesFromWhereTheAxesStand) {
   Load("G90 G0 X30 HF600\n");
   ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == 5 && CmdPosition(ax_[0]) > 1.0; }, 10000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == MVX_AX_STATE_PTP && CmdPosition(ax_[0]) > 1.0; }, 10000));
   ASSERT_EQ(Mvx_GmCommand(gm_, "ST"), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return GmState() == MVX_GMS_READY && State(ax_[0]) == 1; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return GmState() == MVX_GMS_READY && State(ax_[0]) == MVX_AX_STATE_READY; }, 30000));
   const double stoppedAt = CmdPosition(ax_[0]);
   EXPECT_GT(stoppedAt, 1.0);
   EXPECT_LT(stoppedAt, 30.0);

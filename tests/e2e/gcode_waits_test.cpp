@@ -15,6 +15,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/gcode_card.h"
 #include "tests/e2e/service_support.h"
@@ -34,7 +35,7 @@ std::atomic<int> g_timedWaits{0}, g_checks{0}, g_eventWakes{0};
 
 bool Running() {
   CGMSystem* s = g_sys.load();
-  return s && s->m_state.load() == mvx::gcode::GMS_RUNNING;
+  return s && s->m_state.load() == MVX_GMS_RUNNING;
 }
 
 void CountedSleep(std::uint32_t ms) {
@@ -130,10 +131,10 @@ TEST_F(GcodeWaitsE2E, AStopEndsAnyWait) {
   ASSERT_TRUE(WaitGm(MVX_GMS_READY));
   Load("G90 G0 X500 HF60\n");
   Start();
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == 5; }, 10000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == MVX_AX_STATE_PTP; }, 10000));
   ASSERT_EQ(Mvx_GmCommand(gm_, "ST"), MVX_SUCCESS);
   ASSERT_TRUE(WaitGm(MVX_GMS_READY));
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == 1; }, 10000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_[0]) == MVX_AX_STATE_READY; }, 10000));
   EXPECT_LT(CmdPosition(ax_[0]), 500.0);
   Load("G91 G0 X1 HF600\nG0 X1\n");
   ResetCounts();

@@ -12,6 +12,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/group_card_e2e.h"
 #include "tests/e2e/service_support.h"
@@ -21,7 +22,7 @@ namespace {
 using e2etest::CmdPosition;
 
 using svctest::GroupState;
-constexpr std::uint16_t kReady = svctest::kGroupReady;
+constexpr std::uint16_t kReady = MVX_GP_STATE_READY;
 
 // A running card; groups of axes set to one pulse per unit.
 using ArcE2E = svctest::GroupCardE2E;

@@ -11,13 +11,11 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/card_e2e.h"
 #include "tests/e2e/service_support.h"
 
 namespace svctest {
-
-inline constexpr std::uint16_t kGroupReady = 1;
-inline constexpr std::uint16_t kGroupErrorStop = 3;
 
 inline std::uint16_t GroupState(MvxHandle g) {
   std::uint16_t s = 0xFFFF;
@@ -50,7 +48,7 @@ class GroupCardE2E : public CardE2E {
       EXPECT_EQ(Mvx_GpAddAxis(&g, a), MVX_SUCCESS);
     }
     groups_.push_back(g);
-    EXPECT_TRUE(WaitFor([&] { return GroupState(g) == kGroupReady; }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return GroupState(g) == MVX_GP_STATE_READY; }, 30000));
     return g;
   }
   // The k-th axis of the groups formed, in the order they joined.
@@ -58,7 +56,7 @@ class GroupCardE2E : public CardE2E {
   static bool WaitStopped(MvxHandle g) {
     return WaitFor([&] {
       const std::uint16_t s = GroupState(g);
-      return s == kGroupReady || s == kGroupErrorStop;
+      return s == MVX_GP_STATE_READY || s == MVX_GP_STATE_ERROR_STOP;
     }, 60000);
   }
 

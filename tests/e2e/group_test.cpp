@@ -16,6 +16,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
@@ -25,10 +26,6 @@ namespace {
 using e2etest::CmdPosition;
 
 // Published group states.
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kErrorStop = 3;
-constexpr std::uint16_t kMoving = 4;
-constexpr std::uint16_t kPaused = 7;
 
 std::uint16_t GroupState(MvxHandle g) {
   std::uint16_t s = 0xFFFF;
@@ -46,7 +43,7 @@ bool WaitState(MvxHandle g, std::uint16_t state, int ms = 30000) {
 bool WaitStopped(MvxHandle g) {
   return svctest::WaitFor([&] {
     const std::uint16_t s = GroupState(g);
-    return s == kReady || s == kErrorStop;
+    return s == MVX_GP_STATE_READY || s == MVX_GP_STATE_ERROR_STOP;
   }, 30000);
 }
 
@@ -67,7 +64,7 @@ class GroupE2E : public ::testing::Test {
     ASSERT_EQ(Mvx_SetU32Property(ax1_, MVX_PROP_AX_PLS_PER_UNIT, 500), MVX_SUCCESS);
     ASSERT_EQ(Mvx_GpAddAxis(&gp_, ax0_), MVX_SUCCESS);
     ASSERT_EQ(Mvx_GpAddAxis(&gp_, ax1_), MVX_SUCCESS);
-    ASSERT_TRUE(WaitState(gp_, kReady));
+    ASSERT_TRUE(WaitState(gp_, MVX_GP_STATE_READY));
   }
   void TearDown() override {
     if (gp_ != nullptr && GroupState(gp_) != 0xFFFF) {
@@ -85,7 +82,7 @@ class GroupE2E : public ::testing::Test {
     std::uint32_t n = 2;
     ASSERT_EQ(Mvx_GpMoveLinearRel(gp_, far, &n), MVX_SUCCESS);
     ASSERT_TRUE(svctest::WaitFor([&] { return GroupVel(gp_) == velocity; }, 10000)) << GroupVel(gp_);
-    ASSERT_EQ(GroupState(gp_), kMoving);
+    ASSERT_EQ(GroupState(gp_), MVX_GP_STATE_MOTION);
   }
 
   std::uint32_t number_;
@@ -101,8 +98,8 @@ TEST_F(GroupE2E, ALineAndADirectMoveEndExactlyOnTheirTargets) {
   double target[2] = {3.0, 2.0};
   std::uint32_t n = 2;
   ASSERT_EQ(Mvx_GpMoveLinearAbs(gp_, target, &n), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(gp_, kMoving, 5000)) << "the line never started";
-  ASSERT_TRUE(WaitState(gp_, kReady));
+  EXPECT_TRUE(WaitState(gp_, MVX_GP_STATE_MOTION, 5000)) << "the line never started";
+  ASSERT_TRUE(WaitState(gp_, MVX_GP_STATE_READY));
   EXPECT_DOUBLE_EQ(CmdPosition(ax0_), 3.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax1_), 2.0);
   // The card clears a group's velocity in the cycle after the one that
@@ -112,14 +109,14 @@ TEST_F(GroupE2E, ALineAndADirectMoveEndExactlyOnTheirTargets) {
   double by[2] = {-1.0, 1.5};
   ASSERT_EQ(Mvx_GpMoveDirectRel(gp_, by, &n), MVX_SUCCESS);
   EXPECT_EQ(by[0], -1.0);  // the caller's distances stay in user units
-  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == kReady && CmdPosition(ax0_) != 3.0; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == MVX_GP_STATE_READY && CmdPosition(ax0_) != 3.0; }, 30000));
   EXPECT_DOUBLE_EQ(CmdPosition(ax0_), 2.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax1_), 3.5);
 
   // Back to the origin, both members arriving together.
   double origin[2] = {0.0, 0.0};
   ASSERT_EQ(Mvx_GpMoveDirectAbs(gp_, origin, &n), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == kReady && CmdPosition(ax0_) != 2.0; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == MVX_GP_STATE_READY && CmdPosition(ax0_) != 2.0; }, 30000));
   EXPECT_DOUBLE_EQ(CmdPosition(ax0_), 0.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax1_), 0.0);
 }
@@ -137,7 +134,7 @@ TEST_F(GroupE2E, VelocityChangesPauseResumeAndStopsAct) {
   EXPECT_EQ(Mvx_GpChangeVel(gp_, 1e9), MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM);
 
   ASSERT_EQ(Mvx_GpPauseMotion(gp_), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(gp_, kPaused, 10000)) << GroupState(gp_);
+  ASSERT_TRUE(WaitState(gp_, MVX_GP_STATE_PAUSED, 10000)) << GroupState(gp_);
   const double held = CmdPosition(ax0_);
   EXPECT_FALSE(svctest::WaitFor([&] { return CmdPosition(ax0_) != held; }, 200)) << "it moves while paused";
   ASSERT_EQ(Mvx_GpResumeMotion(gp_), MVX_SUCCESS);
@@ -157,7 +154,7 @@ TEST_F(GroupE2E, VelocityChangesPauseResumeAndStopsAct) {
   ASSERT_EQ(Mvx_GpStopEmg(gp_), MVX_SUCCESS);
   ASSERT_TRUE(WaitStopped(gp_));
   EXPECT_EQ(Mvx_GpResetError(gp_), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(gp_, kReady));
+  EXPECT_TRUE(WaitState(gp_, MVX_GP_STATE_READY));
 }
 
 TEST_F(GroupE2E, AMembersDeceleratingStopStopsItsGroup) {
@@ -191,7 +188,7 @@ TEST_F(GroupE2E, TheGroupsMotionDoneEventWakesTheWaiter) {
     woke = (groups[0] & (1u << index)) != 0;
   }
   EXPECT_TRUE(woke);
-  EXPECT_EQ(GroupState(gp_), kReady);
+  EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY);
 }
 
 TEST_F(GroupE2E, TheLastErrorReportsARefusedGroupCommand) {
@@ -201,7 +198,7 @@ TEST_F(GroupE2E, TheLastErrorReportsARefusedGroupCommand) {
   std::uint32_t n = 2;
   EXPECT_EQ(Mvx_GpMoveLinearRel(gp_, by, &n), MVX_SUCCESS);
   EXPECT_EQ(Mvx_GetLastError(gp_), MVX_ERR_GP_INVALID_STATE);
-  EXPECT_EQ(GroupState(gp_), kMoving);
+  EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_MOTION);
 }
 
 TEST_F(GroupE2E, AKeptHandleNamesNoGroupAfterTheLastCloseAndAReopen) {
@@ -245,7 +242,7 @@ TEST_F(GroupE2E, MembershipFollowsAxisOrderAndItsLimits) {
   double by[3] = {1.0, 2.0, 3.0};  // axis 1: 500 pulses per unit; 2 and 3: one
   std::uint32_t n = 3;
   ASSERT_EQ(Mvx_GpMoveDirectRel(gp_, by, &n), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == kReady && CmdPosition(ax[3]) != 0.0; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == MVX_GP_STATE_READY && CmdPosition(ax[3]) != 0.0; }, 30000));
   EXPECT_DOUBLE_EQ(CmdPosition(ax[1]), 1.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax[2]), 2.0);
   EXPECT_DOUBLE_EQ(CmdPosition(ax[3]), 3.0);
@@ -259,7 +256,7 @@ TEST_F(GroupE2E, MembershipFollowsAxisOrderAndItsLimits) {
   EXPECT_EQ(n, 4u);
   EXPECT_EQ(Mvx_GpMoveLinearRel(gp_, four, &n), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
   EXPECT_EQ(Mvx_GpMoveDirectRel(gp_, four, &n), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == kReady && CmdPosition(ax[3]) != 3.0; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(gp_) == MVX_GP_STATE_READY && CmdPosition(ax[3]) != 3.0; }, 30000));
   EXPECT_DOUBLE_EQ(CmdPosition(ax[3]), 4.0);
 
   // An axis of another card.
@@ -492,7 +489,7 @@ TEST_F(GroupE2E, ThePathExportsAnswerOverTheWholeRoad) {
 
   // An empty buffer: the service takes the start, the card refuses it.
   EXPECT_EQ(Mvx_GpMovePath(gp_, 0), MVX_SUCCESS);
-  EXPECT_EQ(GroupState(gp_), kReady);
+  EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY);
   EXPECT_EQ(Mvx_GpMovePath(gp_, 0x1234), MVX_ERR_INVALID_PATH_HANDLE);
   EXPECT_EQ(Mvx_GpMoveSelPath(gp_, 0, 5, 4, 1), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Mvx_GpMoveSelPath(gp_, 0, 0, 9999, 1), MVX_ERR_INVALID_INPUT_PARAM);

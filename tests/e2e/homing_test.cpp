@@ -11,6 +11,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/service_support.h"
@@ -22,9 +23,6 @@ constexpr std::uint32_t kCard = 0xA7000000;
 const char kService[] = "KrvTessaSvcVRN9641M(0)";
 
 // Published axis states.
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kErrorStop = 3;
-constexpr std::uint16_t kHoming = 4;
 constexpr std::uint16_t kContinuous = 6;
 
 constexpr std::uint32_t kMotionDone = 0x01;
@@ -99,11 +97,11 @@ TEST_F(HomingE2E, ModeZeroStopsOnTheHomeInputAndRestsAtZeroWithOneEvent) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     ASSERT_EQ(Mvx_AxHome(ax_, 0, 0), MVX_SUCCESS);
-    EXPECT_TRUE(WaitState(kHoming));
+    EXPECT_TRUE(WaitState(MVX_AX_STATE_HOMING));
     ASSERT_TRUE(WaitPast(0.2));
     Input(kHomeInput, true);
     EXPECT_EQ(WaitEvents(kMotionDone), kMotionDone);
-    ASSERT_TRUE(WaitState(kReady));
+    ASSERT_TRUE(WaitState(MVX_AX_STATE_READY));
     EXPECT_DOUBLE_EQ(CmdPosition(ax_), 0.0);
     EXPECT_DOUBLE_EQ(ActualPosition(ax_), 0.0);
     EXPECT_EQ(Mvx_GetLastError(ax_), MVX_SUCCESS);
@@ -117,7 +115,7 @@ TEST_F(HomingE2E, ModeOneEndsOnTheLimitWithoutAnError) {
   ASSERT_TRUE(WaitPast(0.2));
   Input(kPositiveLimit, true);
   EXPECT_EQ(WaitEvents(kMotionDone), kMotionDone);
-  ASSERT_TRUE(WaitState(kReady));
+  ASSERT_TRUE(WaitState(MVX_AX_STATE_READY));
   EXPECT_DOUBLE_EQ(CmdPosition(ax_), 0.0);
   EXPECT_EQ(Mvx_GetLastError(ax_), MVX_SUCCESS);
 }
@@ -125,17 +123,17 @@ TEST_F(HomingE2E, ModeOneEndsOnTheLimitWithoutAnError) {
 TEST_F(HomingE2E, ExtendedHomingSearchesByItsSelectorAndAStopEndsItWhereItIs) {
   // Selector 1 of the extended homing: the search runs negative.
   ASSERT_EQ(Mvx_AxHomeEx(ax_, 1), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(kHoming));
+  EXPECT_TRUE(WaitState(MVX_AX_STATE_HOMING));
   ASSERT_TRUE(WaitPast(-0.2));
   ASSERT_EQ(Mvx_AxStopDec(ax_), MVX_SUCCESS);
   EXPECT_EQ(WaitEvents(kMotionDone), kMotionDone);
-  ASSERT_TRUE(WaitState(kReady));
+  ASSERT_TRUE(WaitState(MVX_AX_STATE_READY));
   // Stopped, not referenced: the positions were not reset.
   EXPECT_LT(CmdPosition(ax_), -0.2);
   // Selector 3 does not exist: the axis stays ready.
   ASSERT_EQ(Mvx_AxHomeEx(ax_, 3), MVX_SUCCESS);
   EXPECT_TRUE(svctest::WaitFor([&] { return Mvx_GetLastError(ax_) == MVX_ERR_AX_INVALID_HOME_DIR_MODE; }));
-  EXPECT_EQ(State(ax_), kReady);
+  EXPECT_EQ(State(ax_), MVX_AX_STATE_READY);
 }
 
 TEST_F(HomingE2E, SoftwareLimitsAreOffDuringTheRunOnly) {
@@ -143,11 +141,11 @@ TEST_F(HomingE2E, SoftwareLimitsAreOffDuringTheRunOnly) {
   ASSERT_EQ(Mvx_SetI32Property(ax_, MVX_PROP_AX_SW_PEL_VALUE, 100), MVX_SUCCESS);  // pulses
   ASSERT_EQ(Mvx_AxHome(ax_, 0, 0), MVX_SUCCESS);
   ASSERT_TRUE(WaitPast(0.3));  // past the software limit, still homing
-  EXPECT_EQ(State(ax_), kHoming);
+  EXPECT_EQ(State(ax_), MVX_AX_STATE_HOMING);
   EXPECT_EQ(Param(simcard::FWP_AX_SW_PEL_ENABLE), 0u);
   Input(kHomeInput, true);
   EXPECT_EQ(WaitEvents(kMotionDone), kMotionDone);
-  ASSERT_TRUE(WaitState(kReady));
+  ASSERT_TRUE(WaitState(MVX_AX_STATE_READY));
   EXPECT_EQ(Param(simcard::FWP_AX_SW_PEL_ENABLE), 1u);
 }
 
@@ -156,21 +154,21 @@ TEST_F(HomingE2E, AVelocityMoveIntoThePositiveLimitStopsInError) {
   ASSERT_TRUE(WaitPast(0.1));
   Input(kPositiveLimit, true);
   EXPECT_EQ(WaitEvents(kMotionDone | kErrorStopEvent), kMotionDone | kErrorStopEvent);
-  ASSERT_TRUE(WaitState(kErrorStop));
+  ASSERT_TRUE(WaitState(MVX_AX_STATE_ERROR_STOP));
   EXPECT_EQ(Mvx_GetLastError(ax_), MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED);
 
   // On the limit: a positive restart is refused, a negative one runs.
   ASSERT_EQ(Mvx_AxResetError(ax_), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(kReady));
+  ASSERT_TRUE(WaitState(MVX_AX_STATE_READY));
   ASSERT_EQ(Mvx_AxMoveVel(ax_, 0), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(kErrorStop));
+  EXPECT_TRUE(WaitState(MVX_AX_STATE_ERROR_STOP));
   EXPECT_EQ(Mvx_GetLastError(ax_), MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED);
   ASSERT_EQ(Mvx_AxResetError(ax_), MVX_SUCCESS);
-  ASSERT_TRUE(WaitState(kReady));
+  ASSERT_TRUE(WaitState(MVX_AX_STATE_READY));
   ASSERT_EQ(Mvx_AxMoveVel(ax_, 1), MVX_SUCCESS);
   EXPECT_TRUE(WaitState(kContinuous));
   ASSERT_EQ(Mvx_AxStopEmg(ax_), MVX_SUCCESS);
-  EXPECT_TRUE(WaitState(kReady));
+  EXPECT_TRUE(WaitState(MVX_AX_STATE_READY));
 }
 
 TEST_F(HomingE2E, AlarmAndEmergencyStopAMovingAxisInError) {
@@ -184,11 +182,11 @@ TEST_F(HomingE2E, AlarmAndEmergencyStopAMovingAxisInError) {
     ASSERT_EQ(Mvx_AxMoveVel(ax_, 0), MVX_SUCCESS);
     ASSERT_TRUE(WaitState(kContinuous));
     Input(c.input, true);
-    ASSERT_TRUE(WaitState(kErrorStop));
+    ASSERT_TRUE(WaitState(MVX_AX_STATE_ERROR_STOP));
     EXPECT_EQ(Mvx_GetLastError(ax_), c.code);
     Input(c.input, false);
     ASSERT_EQ(Mvx_AxResetError(ax_), MVX_SUCCESS);
-    ASSERT_TRUE(WaitState(kReady));
+    ASSERT_TRUE(WaitState(MVX_AX_STATE_READY));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/machine/stand_ins.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/e2e/axis_reads.h"
@@ -32,9 +33,6 @@ namespace {
 constexpr std::uint32_t kCard = 0xA7000000;
 const char kService[] = "KrvTessaSvcVRN9641M(0)";
 
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kHoming = 4;
-constexpr std::uint16_t kExtMpg = 9;
 constexpr std::uint32_t kMotionDone = 0x01;
 constexpr std::uint32_t kErrorStopEvent = 0x08;
 
@@ -149,13 +147,13 @@ TEST_P(HomeModeE2E, EndsAtItsHomePositionReadyWithOneMotionDoneEvent) {
   std::uint32_t events = 0;
   bool homing_seen = false;
   ASSERT_TRUE(svctest::WaitFor([&] {
-    homing_seen = homing_seen || State(ax) == kHoming;
+    homing_seen = homing_seen || State(ax) == MVX_AX_STATE_HOMING;
     events |= Events(50);
     return (events & (kMotionDone | kErrorStopEvent)) != 0;
   }, 60000)) << "the run never ended";
   EXPECT_TRUE(homing_seen);
   EXPECT_EQ(events, kMotionDone);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax) == kReady; }, 5000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax) == MVX_AX_STATE_READY; }, 5000));
   EXPECT_DOUBLE_EQ(CmdPosition(ax), 0.0);
   EXPECT_DOUBLE_EQ(ActualPosition(ax), 0.0);
   EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);
@@ -183,7 +181,7 @@ TEST_F(MachineE2E, AnIndexSearchStopsOnTheNextMarkOfTheFile) {
       return events != 0;
     }, 30000));
     EXPECT_EQ(events, kMotionDone);
-    ASSERT_TRUE(svctest::WaitFor([&] { return State(ax) == kReady; }, 5000));
+    ASSERT_TRUE(svctest::WaitFor([&] { return State(ax) == MVX_AX_STATE_READY; }, 5000));
     const double p = CmdPosition(ax);
     EXPECT_GE(p, mark);
     EXPECT_LT(p, mark + 0.05);
@@ -197,7 +195,7 @@ TEST_F(MachineE2E, AHandWheelTurnMovesAnAxisInModeTwoByTheTurnTimesItsRatio) {
   MvxHandle ax = ax_[1];
   ASSERT_EQ(Mvx_SetU32Property(ax, MVX_PROP_AX_EXT_PULSE_NUM, 3), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxSetExtDrive(ax, 2), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax) == kExtMpg; }, 5000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax) == MVX_AX_STATE_EXT_MPG; }, 5000));
 
   svctest::RunResult r = Wheel("+2000", "4000");
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -206,12 +204,12 @@ TEST_F(MachineE2E, AHandWheelTurnMovesAnAxisInModeTwoByTheTurnTimesItsRatio) {
   r = Wheel("-500", "1000");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax) == 4.5; }, 5000)) << CmdPosition(ax);
-  EXPECT_EQ(State(ax), kExtMpg);
+  EXPECT_EQ(State(ax), MVX_AX_STATE_EXT_MPG);
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 0.0) << "an axis not on the wheel stands";
 
   // Off the wheel, the axis no longer follows it.
   ASSERT_EQ(Mvx_AxSetExtDrive(ax, 0), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax) == kReady; }, 5000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax) == MVX_AX_STATE_READY; }, 5000));
   r = Wheel("+1000", "100000");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_DOUBLE_EQ(CmdPosition(ax), 4.5);

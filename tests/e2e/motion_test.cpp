@@ -12,6 +12,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
@@ -22,8 +23,6 @@ constexpr std::uint32_t kCard = 0xA7000000;
 const char kService[] = "KrvTessaSvcVRN9641M(0)";
 
 // Published axis states.
-constexpr std::uint16_t kReady = 1;
-constexpr std::uint16_t kPtp = 5;
 constexpr std::uint16_t kContinuous = 6;
 
 using e2etest::ActualPosition;
@@ -32,7 +31,7 @@ using e2etest::CmdVelocity;
 using e2etest::State;
 
 bool WaitReady(MvxHandle ax) {
-  return svctest::WaitFor([&] { return State(ax) == kReady; }, 30000);
+  return svctest::WaitFor([&] { return State(ax) == MVX_AX_STATE_READY; }, 30000);
 }
 
 // A running card and the application's device open; axis 0 with 1000
@@ -60,7 +59,7 @@ class MotionE2E : public ::testing::Test {
 
 TEST_F(MotionE2E, AbsoluteMoveReachesItsTargetInUserUnits) {
   ASSERT_EQ(Mvx_AxMoveAbs(ax_, 5.0), MVX_SUCCESS);
-  EXPECT_TRUE(svctest::WaitFor([&] { return State(ax_) == kPtp; }, 5000)) << "the move never started";
+  EXPECT_TRUE(svctest::WaitFor([&] { return State(ax_) == MVX_AX_STATE_PTP; }, 5000)) << "the move never started";
   ASSERT_TRUE(WaitReady(ax_));
   EXPECT_DOUBLE_EQ(CmdPosition(ax_), 5.0);
   EXPECT_DOUBLE_EQ(ActualPosition(ax_), 5.0);
@@ -72,7 +71,7 @@ TEST_F(MotionE2E, AbsoluteMoveReachesItsTargetInUserUnits) {
   ASSERT_EQ(Mvx_SetU32Property(ax1, MVX_PROP_AX_PLS_PER_UNIT, 2500), MVX_SUCCESS);
   ASSERT_EQ(Mvx_SetU32Property(ax1, MVX_PROP_AX_PPU_DENOMINATOR, 3), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxMoveAbs(ax1, 6.0), MVX_SUCCESS);  // 5000 pulses
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax1) == kReady && CmdPosition(ax1) != 0.0; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax1) == MVX_AX_STATE_READY && CmdPosition(ax1) != 0.0; }, 30000));
   EXPECT_DOUBLE_EQ(CmdPosition(ax1), 6.0);
   EXPECT_DOUBLE_EQ(ActualPosition(ax1), 6.0);
   EXPECT_EQ(Mvx_AxClose(&ax1), MVX_SUCCESS);
@@ -82,7 +81,7 @@ TEST_F(MotionE2E, RelativeMoveGoesByItsDistance) {
   ASSERT_EQ(Mvx_AxSetCmdPosition(ax_, 2.0), MVX_SUCCESS);
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_) == 2.0; }));
   ASSERT_EQ(Mvx_AxMoveRel(ax_, -3.5), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_) == kReady && CmdPosition(ax_) != 2.0; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_) == MVX_AX_STATE_READY && CmdPosition(ax_) != 2.0; }, 30000));
   EXPECT_DOUBLE_EQ(CmdPosition(ax_), -1.5);
 }
 
@@ -120,7 +119,7 @@ TEST_F(MotionE2E, ChangeOfVelocityMidMoveTakesEffect) {
 
 TEST_F(MotionE2E, ChangeOfTargetMidMoveTakesEffect) {
   ASSERT_EQ(Mvx_AxMoveRel(ax_, 5.0), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_) == kPtp; }, 5000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return State(ax_) == MVX_AX_STATE_PTP; }, 5000));
   // The move's new length, counted from where it started.
   ASSERT_EQ(Mvx_AxChangePos(ax_, 8.0), MVX_SUCCESS);
   ASSERT_TRUE(WaitReady(ax_));
@@ -150,7 +149,7 @@ TEST_F(MotionE2E, RefusalsOfTheDriverAnswerBeforeAnythingMoves) {
   MvxHandle none = nullptr;
   EXPECT_EQ(Mvx_AxOpen(dev_, 4, &none), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Mvx_AxMoveRel(dev_, 1.0), MVX_ERR_INVALID_HANDLE);  // the front refuses a device handle
-  EXPECT_EQ(State(ax_), kReady);
+  EXPECT_EQ(State(ax_), MVX_AX_STATE_READY);
   EXPECT_EQ(CmdPosition(ax_), 0.0);
 }
 

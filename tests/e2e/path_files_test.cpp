@@ -11,6 +11,7 @@
 #include "mvx/exports.h"
 #include "mvx/path_commands.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/group_card_e2e.h"
 #include "tests/e2e/service_support.h"
@@ -30,7 +31,7 @@ class PathFileE2E9641 : public svctest::GroupCardE2E {
     return svctest::WaitFor([&] {
       std::uint32_t index = 0, command = 0, remaining = 1, free_slots = 0;
       Mvx_GpGetPathStatus(g, &index, &command, &remaining, &free_slots);
-      return GroupState(g) == svctest::kGroupReady && remaining == 0;
+      return GroupState(g) == MVX_GP_STATE_READY && remaining == 0;
     }, 60000);
   }
 };
@@ -65,7 +66,7 @@ TEST_F(PathFileE2E9641, ALoadedFileRunsToItsLastTargetEveryTime) {
   const double away[2] = {-700, 400};
   std::uint32_t two = 2;
   ASSERT_EQ(Mvx_GpMoveLinearAbs(g, away, &two), kOk);
-  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(g) == svctest::kGroupReady; }, 30000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupState(g) == MVX_GP_STATE_READY; }, 30000));
   ASSERT_EQ(CmdPosition(Axis(0)), -700);
 
   ASSERT_EQ(Mvx_GpMovePath(g, h), kOk);

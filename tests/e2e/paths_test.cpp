@@ -18,6 +18,7 @@
 #include "mvx/exports.h"
 #include "mvx/path_commands.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/group_card_e2e.h"
 #include "tests/e2e/service_support.h"
@@ -27,7 +28,7 @@ namespace {
 using e2etest::CmdPosition;
 
 using svctest::GroupState;
-constexpr std::uint16_t kReady = svctest::kGroupReady;
+constexpr std::uint16_t kReady = MVX_GP_STATE_READY;
 constexpr MvxErrorCode kOk = MVX_SUCCESS;
 
 struct PathStatus {
@@ -250,7 +251,7 @@ TEST_F(PathE2E9641, ARangeWithNothingToRunIsRefusedAndTheCardServesOn) {
       card = Mvx_GetLastError(g);
     }));
     EXPECT_EQ(rc, kOk);  // taken by the card, which answers in the group's last error
-    EXPECT_EQ(card, 0x80005219u);
+    EXPECT_EQ(card, MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
     std::uint16_t state = 0;
     MvxErrorCode read = 0;
     ASSERT_TRUE(AnswersWithinBound([&] { read = Mvx_GpGetState(g, &state); }));
@@ -295,7 +296,7 @@ TEST_F(PathE2E9641, TheRingTakesTenThousandAndOneSegmentsAndRefusesTheNext) {
   std::uint32_t n = 2 * 10001;
   ASSERT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 0.0, 0.0, nullptr, nullptr, &n), kOk);
   n = 2;
-  EXPECT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 0.0, 0.0, nullptr, nullptr, &n), 0x80005219u);
+  EXPECT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 0.0, 0.0, nullptr, nullptr, &n), MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
   MvxHandle h = g;
   ASSERT_EQ(Mvx_GpResetPath(&h), kOk);
   EXPECT_EQ(Mvx_GpAddPath(g, MVX_PATH_DELAY, 0, 0.0, 0.0, nullptr, nullptr, &n), kOk);

@@ -5,12 +5,10 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "tests/e2e/service_support.h"
 
 namespace e2etest {
-
-inline constexpr std::uint16_t kRobotReady = 1;
-inline constexpr std::uint16_t kRobotErrorStop = 3;
 
 inline std::uint16_t RobotState(MvxHandle rb) {
   std::uint16_t s = 0xFFFF;
@@ -22,7 +20,7 @@ inline std::uint16_t RobotState(MvxHandle rb) {
 inline bool WaitRobotStopped(MvxHandle rb) {
   return svctest::WaitFor([&] {
     const std::uint16_t s = RobotState(rb);
-    return s == kRobotReady || s == kRobotErrorStop;
+    return s == MVX_GP_STATE_READY || s == MVX_GP_STATE_ERROR_STOP;
   }, 30000);
 }
 

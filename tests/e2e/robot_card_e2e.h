@@ -17,6 +17,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/robot_card.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
@@ -25,8 +26,8 @@ namespace svctest {
 
 class RobotCardE2E : public ::testing::Test {
  protected:
-  static constexpr std::uint16_t kReady = e2etest::kRobotReady;
-  static constexpr std::uint16_t kErrorStop = e2etest::kRobotErrorStop;
+  static constexpr std::uint16_t kReady = MVX_GP_STATE_READY;
+  static constexpr std::uint16_t kErrorStop = MVX_GP_STATE_ERROR_STOP;
   static constexpr std::uint32_t kNumber = 0xAE000000;
 
   RobotCardE2E() : card_("VRN-9641K", 0, kNumber, "KrvTessaSvcVRN9641KM(0)") {}

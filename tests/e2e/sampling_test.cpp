@@ -10,6 +10,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/service_support.h"
 
 namespace {
@@ -17,7 +18,6 @@ namespace {
 constexpr std::uint32_t kCard = 0xA7000000;
 const char kService[] = "KrvTessaSvcVRN9641M(0)";
 constexpr std::uint8_t kIdle = 0, kArmed = 1;
-constexpr std::uint16_t kReadyState = 1;
 
 struct Status {
   MvxErrorCode result = 0;
@@ -80,7 +80,7 @@ TEST_F(SamplingE2E, AChannelArmedOnAnAxisRecordsItsMove) {
     EXPECT_GE(static_cast<std::int32_t>(samples[i]), static_cast<std::int32_t>(samples[i - 1])) << i;
   EXPECT_EQ(samples.back(), 1000u);
   std::uint16_t state = 0;
-  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_AxGetState(ax_, &state) == MVX_SUCCESS && state == kReadyState; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_AxGetState(ax_, &state) == MVX_SUCCESS && state == MVX_AX_STATE_READY; }));
 }
 
 TEST_F(SamplingE2E, AFullChannelReadsBackWhole) {

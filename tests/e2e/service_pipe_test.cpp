@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mvx/error_codes.h"
+#include "mvx/states.h"
 #include "simcard/protocol/control_codes.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
@@ -112,7 +114,7 @@ class PipeServer : public ::testing::Test {
   static bool Alive(platform::MessagePipe& pipe) {
     svctest::Reply r = svctest::DevOpen(pipe, kCard);
     std::uint32_t status = svctest::U32(r.data, 0x40);
-    return ServedInFull(r) && (status == 0 || status == 0x800000D5u);
+    return ServedInFull(r) && (status == 0 || status == MVX_ERR_FIRMWARE_DOWN);
   }
 
   svctest::ServiceRoot root_;  // before the card, which works under it
@@ -191,17 +193,17 @@ TEST_F(PipeServer, AKilledClientsAxisOpensAreUndone) {
       &opened);
   ASSERT_GT(child, 0);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(AxState(*steady, 1), 1);
-  EXPECT_EQ(AxState(*steady, 2), 1);
+  EXPECT_EQ(AxState(*steady, 1), MVX_AX_STATE_READY);
+  EXPECT_EQ(AxState(*steady, 2), MVX_AX_STATE_READY);
 
   ::kill(child, SIGKILL);
   svctest::WaitChild(child);
   // Axis 2 was opened twice by the dead client alone: closed once for both.
-  EXPECT_TRUE(svctest::WaitFor([&] { return AxState(*steady, 2) == 0; }));
-  EXPECT_EQ(AxState(*steady, 1), 1);
+  EXPECT_TRUE(svctest::WaitFor([&] { return AxState(*steady, 2) == MVX_AX_STATE_DISABLED; }));
+  EXPECT_EQ(AxState(*steady, 1), MVX_AX_STATE_READY);
   // The steady client's own open of axis 1 is the last one now.
   EXPECT_EQ(AxClose(*steady, 1), 0u);
-  EXPECT_EQ(AxState(*steady, 1), 0);
+  EXPECT_EQ(AxState(*steady, 1), MVX_AX_STATE_DISABLED);
   EXPECT_TRUE(Alive(*steady));
 }
 
@@ -275,7 +277,7 @@ TEST_F(PipeServer, MalformedFramesEndOnlyTheirOwnConnection) {
     svctest::Reply r = svctest::Transact(*pipe, 68, svctest::kIoctlDevOpen, std::vector<std::uint8_t>(72, 0));
     ASSERT_EQ(r.status, IpcStatus::kOk);
     ASSERT_EQ(r.data.size(), 68u);
-    EXPECT_EQ(svctest::U32(r.data, 0x40), 0x80000009u);
+    EXPECT_EQ(svctest::U32(r.data, 0x40), MVX_ERR_INVALID_INPUT_PARAM);
     EXPECT_EQ(svctest::U32(r.data, 0x30), 0u);
     EXPECT_NE(svctest::DevOpen(*pipe, kCard).status, IpcStatus::kOk);  // the open was not counted
   }

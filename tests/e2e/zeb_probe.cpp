@@ -57,6 +57,7 @@
 #include "basic/core/interp_group.h"
 #include "basic/core/process_state.h"
 #include "basic/core/motion_device.h"
+#include "mvx/states.h"
 #include "platform/core/process_identity.h"
 #include "platform/ipc/event.h"
 #include "basic/core/report.h"
@@ -577,7 +578,7 @@ int main(int argc, char** argv) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       auto moving = [] {
         const std::uint16_t st = ZBAS_GetGroupState(0x8000);
-        return st == 2 || st == 4 || st == 6;
+        return st == MVX_GP_STATE_STOPPING || st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH;
       };
       auto read_outs = [&] { return ZBAS_ReadDO(c1) | ZBAS_ReadDO(c2) << 1; };
       while (moving() && std::chrono::steady_clock::now() < until) {

@@ -14,6 +14,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/properties.h"
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "tests/support/card_open.h"
 #include "tests/support/small_root.h"
 #include "tests/e2e/service_support.h"
@@ -364,7 +365,7 @@ TEST_F(ZebE2E, ATaskWaitsForTheEndOfAMoveWhileTheHostKeepsTheSegmentCurrent) {
   EXPECT_TRUE(task->WaitForLine("state 0x00000000 1")) << task->Output();
   EXPECT_TRUE(task->WaitForLine("cmdpos 0x00000000 50")) << task->Output();
   EXPECT_TRUE(task->WaitForLine("event set")) << task->Output();
-  EXPECT_EQ(axis.State(), 1);
+  EXPECT_EQ(axis.State(), MVX_AX_STATE_READY);
   double position = 0;
   EXPECT_EQ(Mvx_AxGetCmdPosition(axis.ax, &position), MVX_SUCCESS);
   EXPECT_EQ(position, 50.0);
@@ -387,7 +388,7 @@ TEST_F(ZebE2E, ACancelAResetAndTheMotionsEndReleaseWaitingTasks) {
   TestAxis axis;
   ASSERT_TRUE(axis.Open(5.0));
   ASSERT_EQ(Mvx_AxMoveVel(axis.ax, 0), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != 1; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != MVX_AX_STATE_READY; }));
 
   // Another task's cancel releases the wait with 0.
   auto first = Waiter();
@@ -412,9 +413,9 @@ TEST_F(ZebE2E, ACancelAResetAndTheMotionsEndReleaseWaitingTasks) {
 
   // The host's reset releases a waiting task with 0.
   EXPECT_EQ(Probe({"resetevent", "Global\\MOTIONDONE_AX0"}), Lines{});
-  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() == 1; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() == MVX_AX_STATE_READY; }));
   ASSERT_EQ(Mvx_AxMoveVel(axis.ax, 0), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != 1; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != MVX_AX_STATE_READY; }));
   auto third = Waiter();
   ASSERT_TRUE(third->WaitForLine("waiting")) << third->Output();
   EXPECT_FALSE(third->WaitForLine("wait ", true, 300));
@@ -433,7 +434,7 @@ TEST_F(ZebE2E, AWaitGivesUpOnceTheHostIsKilled) {
   TestAxis axis;
   ASSERT_TRUE(axis.Open(5.0));
   ASSERT_EQ(Mvx_AxMoveVel(axis.ax, 0), MVX_SUCCESS);
-  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != 1; }));
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis.State() != MVX_AX_STATE_READY; }));
   auto task = Waiter();
   ASSERT_TRUE(task->WaitForLine("waiting")) << task->Output();
   EXPECT_FALSE(task->WaitForLine("wait ", true, 300));

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "mvx/error_codes.h"
 #include "tests/api/front/front_support.h"
 
 namespace {
@@ -73,8 +74,8 @@ TEST_F(DriverRecords, OpenAndCloseThroughTheNamedLibrary) {
   EXPECT_EQ(full_->last_args[1], mvxstub::Rec(&h));
   EXPECT_EQ(DriverEntryOpenCount("MvxStubFull.DLL"), 1);
 
-  full_->result = 0x80000007u;
-  EXPECT_EQ(Mvx_DevClose(&h), 0x80000007u);
+  full_->result = MVX_ERR_FAILED_OPEN_EVENT;
+  EXPECT_EQ(Mvx_DevClose(&h), MVX_ERR_FAILED_OPEN_EVENT);
   EXPECT_EQ(full_->dev_closes, 1);
   EXPECT_EQ(full_->last_args[0], mvxstub::Rec(&h));
   EXPECT_EQ(DriverEntryOpenCount("MvxStubFull.DLL"), -1);
@@ -189,10 +190,10 @@ TEST_F(DriverRecords, NineteenCharactersAreAccepted) {
 
 TEST_F(DriverRecords, DriverOpenFailureKeepsTheCountRaised) {
   RegisterDriver(kDev1, "MvxStubFull.DLL");
-  full_->result = 0x80000005u;
+  full_->result = MVX_ERR_INVALID_HANDLE;
   MvxHandle h = nullptr;
-  EXPECT_EQ(Mvx_DevOpen(kDev1, &h), 0x80000005u);
-  EXPECT_EQ(Mvx_DevOpen(kDev1, &h), 0x80000005u);
+  EXPECT_EQ(Mvx_DevOpen(kDev1, &h), MVX_ERR_INVALID_HANDLE);
+  EXPECT_EQ(Mvx_DevOpen(kDev1, &h), MVX_ERR_INVALID_HANDLE);
   EXPECT_EQ(DriverEntryOpenCount("MvxStubFull.DLL"), 2);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/front/driver_table.h"
+#include "mvx/error_codes.h"
 #include "tests/api/front/front_support.h"
 
 namespace {
@@ -223,7 +224,7 @@ TEST_F(Forwarding, NullPointerArgumentsInTheirPlace) {
 
 TEST_F(Forwarding, ArgumentsAndResultPassUnchanged) {
   for (const auto& r : kRows) {
-    for (MvxErrorCode result : {kStubResult, 0x80005002u, MVX_SUCCESS}) {
+    for (MvxErrorCode result : {kStubResult, MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED, MVX_SUCCESS}) {
       full_->result = result;
       Handles hs;
       CallArgs c;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/gcode/gm_dxf.h"
+#include "mvx/error_codes.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -226,13 +227,13 @@ TEST_F(DxfConvert, ReaderFailuresAreAnswered) {
     const char* kept;  // the file's lines before the failure
   };
   const Case cases[] = {
-      {"open", "open 0x80000042\nlocus\nline 0 0 0 1 1 1\n", 0x80000042u, nullptr},
+      {"open", "open 0x80000042\nlocus\nline 0 0 0 1 1 1\n", MVX_ERR_FAILED_OPEN_FILE, nullptr},
       {"locus count", "locuscount 0x8000ABCD\n", 0x8000ABCDu, ""},
       {"sample count of the second locus", "locus\npoint 1 1 1\nlocus 0x1000\n", 0x1000u,
        "G0 X1.000000 Y1.000000 Z1.000000\r\n"},
       {"type", "locus\nline 0 0 0 1 0 0\ntypefail -5\n", 0xFFFFFFFBu,
        "G0 X0.000000 Y0.000000 Z0.000000\r\nG1 X1.000000 Y0.000000 Z0.000000\r\n"},
-      {"line", "locus\nfail 0 0x80000009\n", 0x80000009u, ""},
+      {"line", "locus\nfail 0 0x80000009\n", MVX_ERR_INVALID_INPUT_PARAM, ""},
       {"arc", "locus\nline 0 0 0 1 0 0\nfail 2 0x81000001\n", 0x81000001u,
        "G0 X0.000000 Y0.000000 Z0.000000\r\nG1 X1.000000 Y0.000000 Z0.000000\r\n"},
       {"point", "locus\npoint 1 2 3\nlocus\nfail 6 7\n", 7u, "G0 X1.000000 Y2.000000 Z3.000000\r\n"},

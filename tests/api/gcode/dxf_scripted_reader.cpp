@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "mvx/dxf_reader.h"
+#include "mvx/error_codes.h"
 
 #define SCRIPTED_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -84,7 +85,7 @@ SCRIPTED_EXPORT std::int32_t QdOpenDXF(const char* path, double value, std::uint
   g_a = a;
   g_b = b;
   std::FILE* f = std::fopen(path, "r");
-  if (!f) return static_cast<std::int32_t>(0x80000042u);
+  if (!f) return static_cast<std::int32_t>(MVX_ERR_FAILED_OPEN_FILE);
   g_loci.clear();
   g_locusCountRc = 0;
   std::int32_t openRc = 0;

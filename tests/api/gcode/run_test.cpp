@@ -14,6 +14,7 @@
 #include "api/gcode/gm_access.h"
 #include "mvx/error_codes.h"
 #include "mvx/gcode.h"
+#include "mvx/states.h"
 #include "tests/api/gcode/trace_device.h"
 #include "tests/support/wait.h"
 
@@ -593,9 +594,9 @@ TEST(GcodeTangent, AnArcEndsInTheFollowersErrorWhenItStoppedInError) {
   s->m_tangentActive = 1;
   s->m_tangentAxis = 3;
   ASSERT_EQ(s->MoveGroupArc(3u, centre, end, 0), MVX_SUCCESS);  // the follower is ready
-  sys.dev().forcedStates[3] = 3;
-  sys.dev().lastErrors["ax3"] = 0x80005001u;
-  EXPECT_EQ(s->MoveGroupArc(3u, centre, end, 0), 0x80005001u);
+  sys.dev().forcedStates[3] = MVX_AX_STATE_ERROR_STOP;
+  sys.dev().lastErrors["ax3"] = MVX_ERR_DEV_SYSTEM_TIMED_OUT;
+  EXPECT_EQ(s->MoveGroupArc(3u, centre, end, 0), MVX_ERR_DEV_SYSTEM_TIMED_OUT);
   s->m_tangentActive = 0;
   sys.dev().forcedStates.clear();
 }

@@ -270,13 +270,13 @@ TEST_F(GcodeSystem, CommandTextsAndWhatTheyPost) {
   EXPECT_EQ(s->TakeCommand(&got), -1);
 
   // Runs start only from the ready and paused states.
-  s->m_state = mvx::gcode::GMS_RUNNING;
+  s->m_state = MVX_GMS_RUNNING;
   EXPECT_EQ(Mvx_GmCommand(h, "XQ"), MVX_ERR_GM_SYSTEM_NOT_READY);
   EXPECT_EQ(s->TakeCommand(&got), -1);
-  s->m_state = mvx::gcode::GMS_PAUSED;
+  s->m_state = MVX_GMS_PAUSED;
   EXPECT_EQ(Mvx_GmCommand(h, "XQ"), MVX_SUCCESS);
   EXPECT_EQ(s->TakeCommand(&got), 0);
-  s->m_state = mvx::gcode::GMS_READY;
+  s->m_state = MVX_GMS_READY;
 }
 
 // One taker and several posters: every command is taken once, whole.
@@ -492,11 +492,11 @@ TEST_F(GcodeSystem, JobLoadingLabelsAndUpload) {
   EXPECT_EQ(Mvx_GmUploadJob(h, nullptr, &len), MVX_ERR_INVALID_INPUT_PARAM);
   // Loading needs the ready state.
   HoldThread();
-  s->m_state = mvx::gcode::GMS_RUNNING;
+  s->m_state = MVX_GMS_RUNNING;
   EXPECT_EQ(Mvx_GmLoadJobText(h, "G1", &errRow), MVX_ERR_GM_SYSTEM_NOT_READY);
   EXPECT_EQ(Mvx_GmResetJob(h), MVX_ERR_GM_SYSTEM_NOT_READY);
   EXPECT_EQ(Mvx_GmRemoveAxisFromSystem(h, 0), MVX_ERR_GM_SYSTEM_NOT_READY);
-  s->m_state = mvx::gcode::GMS_READY;
+  s->m_state = MVX_GMS_READY;
 }
 
 TEST_F(GcodeSystem, RadiusAndToolLengthTables) {
@@ -536,10 +536,10 @@ TEST_F(GcodeSystem, RadiusAndToolLengthTables) {
   EXPECT_EQ(Mvx_GmGetCurrentToolLengthOffset(h, &v), MVX_SUCCESS);
   EXPECT_EQ(v, -3.0);
   HoldThread();
-  Sys(h)->m_state = mvx::gcode::GMS_RUNNING;
+  Sys(h)->m_state = MVX_GMS_RUNNING;
   EXPECT_EQ(Mvx_GmSetToolLengthOffset(h, 2, 11.0), MVX_ERR_GM_SYSTEM_NOT_READY);
   EXPECT_EQ(Mvx_GmSetCompensationRadius(h, 1, 9.0), MVX_SUCCESS);  // no state needed
-  Sys(h)->m_state = mvx::gcode::GMS_READY;
+  Sys(h)->m_state = MVX_GMS_READY;
 }
 
 TEST_F(GcodeSystem, Macros) {
@@ -667,11 +667,11 @@ TEST_F(GcodeSystem, CallbacksBreakPointsFeedsAndOptions) {
   EXPECT_EQ(Mvx_GmGetModuleRange(h, &range), MVX_SUCCESS);
   EXPECT_EQ(range, 8000000);
   HoldThread();
-  s->m_state = mvx::gcode::GMS_RUNNING;
+  s->m_state = MVX_GMS_RUNNING;
   EXPECT_EQ(Mvx_GmGetModuleRange(h, &range), MVX_ERR_GM_SYSTEM_NOT_READY);
   EXPECT_EQ(Mvx_GmSetExtDiFunction(h, nullptr), MVX_ERR_GM_SYSTEM_NOT_READY);
   EXPECT_EQ(Mvx_GmSetFeedRate(h, 60.0), MVX_SUCCESS);  // settings go on in every state
-  s->m_state = mvx::gcode::GMS_READY;
+  s->m_state = MVX_GMS_READY;
 }
 
 TEST_F(GcodeSystem, Queries) {
@@ -697,11 +697,11 @@ TEST_F(GcodeSystem, Queries) {
   EXPECT_EQ(len, 0u);
   s->m_currentRow = 0;
 
-  s->m_error = 0x81000216u;
+  s->m_error = MVX_ERR_GM_NEXT_SYMBOL_NOT_FOUND;
   s->m_driverError = 7;
   std::int32_t gmError = 0, driverError = 0;
   EXPECT_EQ(Mvx_GmGetError(h, &gmError, nullptr), MVX_SUCCESS);
-  EXPECT_EQ(static_cast<std::uint32_t>(gmError), 0x81000216u);
+  EXPECT_EQ(static_cast<std::uint32_t>(gmError), MVX_ERR_GM_NEXT_SYMBOL_NOT_FOUND);
   EXPECT_EQ(Mvx_GmGetError(h, &gmError, &driverError), MVX_SUCCESS);
   EXPECT_EQ(gmError, 0);
   EXPECT_EQ(driverError, 7);

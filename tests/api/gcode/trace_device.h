@@ -27,6 +27,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 
 namespace gcodetest {
 
@@ -47,7 +48,7 @@ inline std::string List(const double* v, std::uint32_t n) {
 struct GroupModel {
   bool open = false;
   std::vector<int> members;
-  std::uint16_t state = 1;
+  std::uint16_t state = MVX_GP_STATE_READY;
   int busyReads = 0;  // state reads left of a direct move
   bool paused = false;
   std::vector<double> moveEnd;
@@ -172,7 +173,7 @@ struct TraceDevice {
   // ---- the model's steps ----
   bool InGroupMotion(int axis) {
     for (GroupModel* g : {&gp, &rb}) {
-      if (g->state == 1 || g->state == 0) continue;
+      if (g->state == MVX_GP_STATE_READY || g->state == MVX_GP_STATE_DISABLED) continue;
       for (int m : g->members) {
         if (m == axis) return true;
       }
@@ -191,11 +192,11 @@ struct TraceDevice {
   }
   void FinishMove(GroupModel& g) {
     for (std::size_t i = 0; i < g.members.size() && i < g.moveEnd.size(); ++i) pos[g.members[i]] = g.moveEnd[i];
-    g.state = 1;
+    g.state = MVX_GP_STATE_READY;
   }
   std::uint16_t GroupState(GroupModel& g) {
     if (&g == &gp && forcedGroupState >= 0) return static_cast<std::uint16_t>(forcedGroupState);
-    if (g.state == 4 && !g.paused && g.busyReads > 0 && --g.busyReads == 0) FinishMove(g);
+    if (g.state == MVX_GP_STATE_MOTION && !g.paused && g.busyReads > 0 && --g.busyReads == 0) FinishMove(g);
     if (g.paused) return 7;
     return g.state;
   }
@@ -208,25 +209,25 @@ struct TraceDevice {
     g.started = g.entries.size();
     if (pathReads == 0) {
       while (g.executed < g.started) ExecuteEntry(g);
-      g.state = 1;
+      g.state = MVX_GP_STATE_READY;
       return;
     }
     if (g.executed < g.started) {
-      g.state = 6;
+      g.state = MVX_GP_STATE_PATH;
       g.readsLeft = pathReads;
     }
   }
   void StepPath(GroupModel& g) {
-    if (g.state != 6 || g.paused) return;
+    if (g.state != MVX_GP_STATE_PATH || g.paused) return;
     if (--g.readsLeft > 0) return;
     ExecuteEntry(g);
     g.readsLeft = pathReads;
-    if (g.executed >= g.started) g.state = 1;
+    if (g.executed >= g.started) g.state = MVX_GP_STATE_READY;
   }
   void ResetPath(GroupModel& g) {
     g.entries.clear();
     g.started = g.executed = 0;
-    if (g.state == 6) g.state = 1;
+    if (g.state == MVX_GP_STATE_PATH) g.state = MVX_GP_STATE_READY;
   }
 };
 
@@ -415,7 +416,7 @@ inline MvxErrorCode GroupMove(const char* name, MvxHandle h, const double* centr
   GroupModel& g = d.Model(h);
   g.moveEnd.assign(end, end + *n);
   g.busyReads = d.groupMoveReads;
-  g.state = 4;
+  g.state = MVX_GP_STATE_MOTION;
   if (d.groupMoveReads == 0) d.FinishMove(g);
   return rc;
 }
@@ -479,7 +480,7 @@ inline MvxErrorCode GetPathStatus(MvxHandle h, uint32_t* current, uint32_t* comm
   GroupModel& g = d.Model(h);
   d.StepPath(g);
   const std::uint64_t added = g.entries.size();
-  *current = static_cast<uint32_t>(g.state == 6 ? g.executed + 1 : g.executed);
+  *current = static_cast<uint32_t>(g.state == MVX_GP_STATE_PATH ? g.executed + 1 : g.executed);
   *command = 0;
   *waiting = static_cast<uint32_t>(added - g.started);
   const std::uint64_t held = added - g.executed;
@@ -491,7 +492,7 @@ inline MvxErrorCode Stop(const char* name, MvxHandle h) {
   MvxErrorCode rc = d.Record(d.GroupName(h) + name);
   std::lock_guard<std::mutex> lock(d.mu);
   GroupModel& g = d.Model(h);
-  g.state = 1;
+  g.state = MVX_GP_STATE_READY;
   g.paused = false;
   g.busyReads = 0;
   g.started = g.executed = g.entries.size();
@@ -518,7 +519,7 @@ inline MvxErrorCode ResetError(MvxHandle h) {
   TraceDevice& d = D();
   MvxErrorCode rc = GroupCall("ResetError", h);
   std::lock_guard<std::mutex> lock(d.mu);
-  if (h == &d.group && d.forcedGroupState == 3) d.forcedGroupState = -1;
+  if (h == &d.group && d.forcedGroupState == MVX_GP_STATE_ERROR_STOP) d.forcedGroupState = -1;
   return rc;
 }
 inline MvxErrorCode GpGetCmdVel(MvxHandle, double* v) {

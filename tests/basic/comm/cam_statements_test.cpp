@@ -6,6 +6,7 @@
 #include <string>
 
 #include "basic/comm/vr_region.h"
+#include "mvx/error_codes.h"
 #include "tests/basic/statements/statement_fixture.h"
 
 namespace {
@@ -95,15 +96,15 @@ TEST_F(CamTest, ATableFromVrRegistersIsRegisteredAndCoupledByItsNumber) {
   EXPECT_EQ(SystemWord(), 0u);
 
   // A refused download keeps its registration and records the card's code.
-  Result("Mvx_DevDownloadCAMTable_New", 0x80000054u);
+  Result("Mvx_DevDownloadCAMTable_New", MVX_ERR_FUNCTION_NOT_SUPPORTED);
   ZBAS_DownLoadCamTable(6, 3, 0, 100, 1, 0, 0);
-  EXPECT_EQ(SystemWord(), 0x80000054u);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x80000054u));
+  EXPECT_EQ(SystemWord(), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_FUNCTION_NOT_SUPPORTED));
   EXPECT_EQ(At(0, 0), (Cam{6, 0, 3, 0}));
-  Result("Mvx_AxCamInAx_New", 0x800000DEu);
+  Result("Mvx_AxCamInAx_New", MVX_ERR_INVALID_CAM_TABLE_ID);
   ZBAS_ClearSystemError();
   ZBAS_CamInAxis(6, 0, 0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(SystemWord(), 0x800000DEu);
+  EXPECT_EQ(SystemWord(), MVX_ERR_INVALID_CAM_TABLE_ID);
 }
 
 TEST_F(CamTest, ANumberNoEntryHoldsIsNotFoundAndZeroFindsTheEmptyFirstEntry) {

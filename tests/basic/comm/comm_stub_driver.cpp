@@ -56,7 +56,7 @@ MvxErrorCode Mvx_GetU32Property(MvxHandle handle, uint32_t id, uint32_t* value) 
   const auto* r = static_cast<const Record*>(handle);
   if (id == MVX_PROP_DEV_AXIS_COUNT) *value = 4;
   else if (id == MVX_PROP_DEV_BOARD_ID) *value = (r->device_number >> 12) & 0xFu;
-  else return 0x8000000Au;
+  else return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
   return MVX_SUCCESS;
 }
 

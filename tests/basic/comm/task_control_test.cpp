@@ -19,6 +19,7 @@
 #include "basic/core/global_mem.h"
 #include "basic/core/report.h"
 #include "basic/core/shared_layout.h"
+#include "mvx/error_codes.h"
 #include "tests/basic/comm/comm_devices.h"
 #include "tests/basic/comm/helper_process.h"
 #include "tests/basic/core/segment_fixture.h"
@@ -131,7 +132,7 @@ TEST_F(TaskControlTest, NamesThatWouldShiftTheHostsFieldsAreRefused) {
 TEST_F(TaskControlTest, WithoutAQueueTheStatementsFailAtOnceAndStopAllStillStopsEveryAxis) {
   zebcommtest::OpenCommCard();
   zebcommtest::StubLog()->failing_phy = 1;
-  zebcommtest::StubLog()->stop_result = 0x80000005u;
+  zebcommtest::StubLog()->stop_result = MVX_ERR_INVALID_HANDLE;
   // Five axes counted, four configured.
   zeb::StoreWord(layout::kGlobalData + layout::kAxisTotal, 5);
   bip::message_queue::remove(zebhost::QueueName().c_str());
@@ -150,7 +151,7 @@ TEST_F(TaskControlTest, WithoutAQueueTheStatementsFailAtOnceAndStopAllStillStops
   ASSERT_EQ(log->stops, 4u);
   for (std::uint16_t phy = 0; phy < 4; ++phy) EXPECT_EQ(log->stopped_phy[phy], phy);
   // The failed stop is in its axis's error word; the others are clean.
-  EXPECT_EQ(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(1))), 0x80000005u);
+  EXPECT_EQ(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(1))), MVX_ERR_INVALID_HANDLE);
   EXPECT_EQ(zeb::LoadWord(layout::AxisErrorWord(0)), 0);
   EXPECT_EQ(zeb::LoadWord(layout::AxisErrorWord(2)), 0);
 }
@@ -158,14 +159,14 @@ TEST_F(TaskControlTest, WithoutAQueueTheStatementsFailAtOnceAndStopAllStillStops
 TEST_F(TaskControlTest, AFailedEmergencyStopIsReportedAndTheMessageStillGoes) {
   zebcommtest::OpenCommCard();
   zebcommtest::StubLog()->failing_phy = 2;
-  zebcommtest::StubLog()->stop_result = 0x8000000Au;
+  zebcommtest::StubLog()->stop_result = MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
   zeb::StoreWord(layout::kGlobalData + layout::kAxisTotal, 4);
   EXPECT_EQ(ZBAS_StopAllTask(), 0u);
   EXPECT_EQ(Next(), "Stop_All|");
   EXPECT_EQ(zebcommtest::StubLog()->stops, 4u);
-  EXPECT_EQ(Word(), 0x8000000Au);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x8000000Au));
-  EXPECT_EQ(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(2))), 0x8000000Au);
+  EXPECT_EQ(Word(), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_PROPERTY_ID_NOT_SUPPORTED));
+  EXPECT_EQ(static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(2))), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
 }
 
 TEST_F(TaskControlTest, TaskStatusIgnoresCaseAndReadsNamesWithinTheirSlot) {

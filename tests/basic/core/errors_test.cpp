@@ -218,7 +218,7 @@ TEST(ZebReporters, MotionCodesTakeTheApiTextAndRuntimeCodesTheirOwn) {
   }
   zeb::ReportParamError("SETSTA_VEL");
   EXPECT_EQ(zeb::LastMessage(), "SETSTA_VEL : " + ApiText(MVX_ERR_INVALID_INPUT_PARAM));
-  EXPECT_EQ(zeb::HexCode(0x80000009u), "80000009");
+  EXPECT_EQ(zeb::HexCode(MVX_ERR_INVALID_INPUT_PARAM), "80000009");
 }
 
 TEST(ZebReporters, ThreadsReportAtOnceAndEveryReadIsOneWholeText) {

@@ -27,6 +27,7 @@
 #include "basic/core/process_state.h"
 #include "basic/core/report.h"
 #include "mvx/error_codes.h"
+#include "mvx/states.h"
 #include "platform/ipc/event.h"
 #include "tests/basic/core/segment_fixture.h"
 #include "tests/basic/core/stub_devices.h"
@@ -93,7 +94,7 @@ class EventWatchTest : public zebcoretest::SegmentTest {
     zebcoretest::RegisterStubDevice(kCard);
     Script([](ZebStubEvents* e) {
       *e = {};
-      e->state[0] = e->state[1] = 1;
+      e->state[0] = e->state[1] = MVX_AX_STATE_READY;
     });
     zeb::Statements().base_axes.count = 0;
     zeb::Statements().cyl_base.count = 0;
@@ -196,7 +197,7 @@ TEST_F(EventWatchTest, ACardWithCylindersGetsASecondThreadThatSetsTheCylindersEv
   EXPECT_EQ(ZBAS_WAIT(9, 8), MVX_ERR_INVALID_HANDLE);
   Script([](ZebStubEvents* e) {
     e->cyl_status_result = 0;
-    e->cyl_status = 9;
+    e->cyl_status = MVX_CYL_STATE_ALARM;
   });
   EXPECT_EQ(ZBAS_WAIT(9, 8), 0u);
   EXPECT_EQ(ZBAS_WAIT(8, 8), ZEB_ERR_NO_CARD);
@@ -307,13 +308,13 @@ TEST_F(EventWatchTest, ACancelReleasesAWaitAndAGoneHostFailsEveryWaitType) {
     EXPECT_EQ(ZBAS_WAIT(0, type), ZEB_ERR_EVENT_CHECK);
     EXPECT_EQ(static_cast<std::uint32_t>(ErrorWord(0)), ZEB_ERR_EVENT_CHECK);
   }
-  Script([](ZebStubEvents* e) { e->state[0] = 5; });
+  Script([](ZebStubEvents* e) { e->state[0] = MVX_AX_STATE_PTP; });
   EXPECT_EQ(ZBAS_WAIT(0, 1), ZEB_ERR_EVENT_CHECK);
 }
 
 TEST_F(EventWatchTest, ABaseListOfMoreThan64EventsIsWaitedForInGroups) {
   Start(Config());
-  Script([](ZebStubEvents* e) { e->state[0] = 5; });  // axis 0 moves
+  Script([](ZebStubEvents* e) { e->state[0] = MVX_AX_STATE_PTP; });  // axis 0 moves
   zeb::BaseAxisList& list = zeb::Statements().base_axes;
   list.count = 100;
   for (int i = 0; i < 100; ++i) list.axes[i] = 0;
@@ -342,7 +343,7 @@ TEST_F(EventWatchTest, ARefreshTellsTheHostOfEachChangeOfAnAxisErrorOnce) {
   g_notices_taken = true;
   Script([](ZebStubEvents* e) {
     e->cmd_position[0] = 12.5;
-    e->state[0] = 3;
+    e->state[0] = MVX_AX_STATE_ERROR_STOP;
   });
   ASSERT_EQ(zeb::RefreshGlobalMem(), 0u);
   float position = 0;

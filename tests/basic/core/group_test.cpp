@@ -23,6 +23,7 @@
 #include "basic/core/process_state.h"
 #include "basic/core/report.h"
 #include "mvx/error_codes.h"
+#include "mvx/states.h"
 #include "platform/ipc/event.h"
 #include "tests/basic/core/segment_fixture.h"
 #include "tests/basic/core/stub_devices.h"
@@ -62,7 +63,7 @@ class GroupTest : public zebcoretest::SegmentTest {
       *g = {};
       g->card_group = 2;
       g->member_mask = 0x3;
-      g->stop_state = 7;  // an emergency stop leaves the group stopping, as the card does
+      g->stop_state = MVX_GP_STATE_PAUSED;  // an emergency stop leaves the group stopping, as the card does
       const double speeds[5] = {100, 200, 300, 400, 5};
       std::memcpy(g->axis_speed, speeds, sizeof speeds);
       for (int k = 0; k < 10; ++k) g->ppu[k] = g->ppu_denominator[k] = 1;
@@ -147,7 +148,7 @@ TEST_F(GroupTest, TheBaseAxesMakeOneGroupThatStaysUntilTheyChange) {
   EXPECT_EQ(Groups().add_axis_calls, 2u);
 
   // Three axes: the old group is closed without waiting, a new one made.
-  ScriptGroups([](ZebStubGroups* s) { s->group_state = 4; });
+  ScriptGroups([](ZebStubGroups* s) { s->group_state = MVX_GP_STATE_MOTION; });
   Base({0, 1, 2});
   ASSERT_EQ(zeb::GetGroupDevice(), CardA());
   g = Groups();
@@ -188,8 +189,8 @@ TEST_F(GroupTest, BaseAxesThatMakeNoGroupAreReported) {
 
 TEST_F(GroupTest, UnsetGroupValuesComeFromTheFirstAxisOnceWithTheirFallBacks) {
   ScriptGroups([](ZebStubGroups* g) {
-    g->axis_speed_result[1] = 0x8000000Au;  // 402
-    g->axis_speed_result[2] = 0x8000000Au;  // 403: no fall-back
+    g->axis_speed_result[1] = MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;  // 402
+    g->axis_speed_result[2] = MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;  // 403: no fall-back
   });
   zeb::Statements().group_speeds[zeb::kGroupDec] = 42.0;  // set by a statement
   Base({1, 2});
@@ -210,15 +211,15 @@ TEST_F(GroupTest, UnsetGroupValuesComeFromTheFirstAxisOnceWithTheirFallBacks) {
 }
 
 TEST_F(GroupTest, AGroupWhoseNumberOrMembersTheCardRefusesIsClosedAndReported) {
-  ScriptGroups([](ZebStubGroups* g) { g->card_group_result = 0x8000000Au; });
+  ScriptGroups([](ZebStubGroups* g) { g->card_group_result = MVX_ERR_PROPERTY_ID_NOT_SUPPORTED; });
   Base({0, 1});
   EXPECT_EQ(zeb::GetGroupDevice(), nullptr);
   ZebStubGroups g = Groups();
   EXPECT_EQ(g.closes, 1u);
   EXPECT_EQ(g.open_groups, 0u) << "the half-made group is closed";
   EXPECT_EQ(g.sets, 0u);
-  EXPECT_EQ(ErrorWord(0), 0x8000000Au);
-  EXPECT_EQ(ErrorWord(1), 0x8000000Au);
+  EXPECT_EQ(ErrorWord(0), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(CardA()->FindGroup(zeb::kGroupIndex), nullptr);
   EXPECT_EQ(GroupCount(0), 0);
   zeb::CurrentGroupRef ref;
@@ -276,10 +277,10 @@ TEST_F(GroupTest, PathCommandsGoToTheGroupAndTheBufferStartsAtItsThreshold) {
 
   // Failures go to the base axes; a failed start keeps the threshold.
   s.path_threshold = 1;
-  ScriptGroups([](ZebStubGroups* x) { x->move_path_result = 0x80000040u; });
+  ScriptGroups([](ZebStubGroups* x) { x->move_path_result = MVX_ERR_INTERP_OF_DEVICE_NOT_FINISHED; });
   zeb::AddPathCommand(2, end, centre);
-  EXPECT_EQ(ErrorWord(0), 0x80000040u);
-  EXPECT_EQ(ErrorWord(1), 0x80000040u);
+  EXPECT_EQ(ErrorWord(0), MVX_ERR_INTERP_OF_DEVICE_NOT_FINISHED);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_INTERP_OF_DEVICE_NOT_FINISHED);
   EXPECT_EQ(s.path_threshold, 1u);
   ScriptGroups([](ZebStubGroups* x) { x->add_path_result = MVX_ERR_INVALID_INPUT_PARAM; });
   zeb::AddPathCommand(2, end, centre);
@@ -306,7 +307,7 @@ TEST_F(GroupTest, AMembersSlotIsItsRankAmongTheMembers) {
       EXPECT_EQ(slot, c.slot);
     }
   }
-  ScriptGroups([](ZebStubGroups* g) { g->member_mask_result = 0x8000000Au; });
+  ScriptGroups([](ZebStubGroups* g) { g->member_mask_result = MVX_ERR_PROPERTY_ID_NOT_SUPPORTED; });
   std::uint32_t slot = 0;
   EXPECT_FALSE(CardA()->GetGroupAxisSlot(zeb::kGroupIndex, 0, &slot));
   EXPECT_FALSE(CardA()->GetGroupAxisSlot(1, 0, &slot)) << "no group of that index";
@@ -320,7 +321,7 @@ TEST_F(GroupTest, AMembersSlotIsItsRankAmongTheMembers) {
 TEST_F(GroupTest, ClosingAtTheEndOfAProcessWaitsForAMovingGroupAndStopsAStoppingOne) {
   Base({0, 1});
   ASSERT_NE(zeb::GetGroupDevice(), nullptr);
-  ScriptGroups([](ZebStubGroups* g) { g->group_state = 4; });  // moving
+  ScriptGroups([](ZebStubGroups* g) { g->group_state = MVX_GP_STATE_MOTION; });  // moving
   auto closing = std::async(std::launch::async, [] { return zeb::CloseCurrentGroup(1); });
   EXPECT_EQ(closing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   EXPECT_EQ(Groups().stops, 0u) << "the motion ends before the stop";
@@ -335,13 +336,13 @@ TEST_F(GroupTest, ClosingAtTheEndOfAProcessWaitsForAMovingGroupAndStopsAStopping
 
   // A stopping group is stopped at once.
   ASSERT_NE(zeb::GetGroupDevice(), nullptr);
-  ScriptGroups([](ZebStubGroups* s) { s->group_state = 7; });
+  ScriptGroups([](ZebStubGroups* s) { s->group_state = MVX_GP_STATE_PAUSED; });
   EXPECT_EQ(zeb::CloseCurrentGroup(1), 0u);
   EXPECT_EQ(Groups().closes, 2u);
 
   // The host's reset does not wait.
   ASSERT_NE(zeb::GetGroupDevice(), nullptr);
-  ScriptGroups([](ZebStubGroups* s) { s->group_state = 4; });
+  ScriptGroups([](ZebStubGroups* s) { s->group_state = MVX_GP_STATE_MOTION; });
   auto reset = std::async(std::launch::async, [] { return zeb::CloseCurrentGroup(0); });
   ASSERT_EQ(reset.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(reset.get(), 0u);
@@ -351,7 +352,7 @@ TEST_F(GroupTest, ClosingAtTheEndOfAProcessWaitsForAMovingGroupAndStopsAStopping
 TEST_F(GroupTest, AWaitInClosingGivesUpWhenTheHostIsGoneAndOnlyARefusedCloseKeepsTheGroup) {
   Base({0, 1});
   ASSERT_NE(zeb::GetGroupDevice(), nullptr);
-  ScriptGroups([](ZebStubGroups* g) { g->group_state = 4; });
+  ScriptGroups([](ZebStubGroups* g) { g->group_state = MVX_GP_STATE_MOTION; });
   zeb::ClearHostMark();
   EXPECT_EQ(zeb::CloseCurrentGroup(1), ZEB_ERR_EVENT_CHECK);
   EXPECT_EQ(ErrorWord(0), ZEB_ERR_EVENT_CHECK);
@@ -365,7 +366,7 @@ TEST_F(GroupTest, AWaitInClosingGivesUpWhenTheHostIsGoneAndOnlyARefusedCloseKeep
   zeb::MarkHost();
   ASSERT_NE(zeb::GetGroupDevice(), nullptr);
   ScriptGroups([](ZebStubGroups* g) {
-    g->group_state = 1;
+    g->group_state = MVX_GP_STATE_READY;
     g->close_result = MVX_ERR_INVALID_HANDLE;
   });
   EXPECT_EQ(zeb::CloseCurrentGroup(0), MVX_ERR_INVALID_HANDLE);
@@ -380,7 +381,7 @@ TEST_F(GroupTest, AWaitInClosingGivesUpWhenTheHostIsGoneAndOnlyARefusedCloseKeep
 TEST_F(GroupTest, TheBaseListsWaitAndCancelFindTheCurrentGroupsEvent) {
   Base({0, 1});
   ASSERT_NE(zeb::GetGroupDevice(), nullptr);
-  ScriptGroups([](ZebStubGroups* g) { g->group_state = 4; });
+  ScriptGroups([](ZebStubGroups* g) { g->group_state = MVX_GP_STATE_MOTION; });
   auto event = GroupEvent(2);
   ASSERT_NE(event, nullptr);
   event->Set();
@@ -395,7 +396,7 @@ TEST_F(GroupTest, TheBaseListsWaitAndCancelFindTheCurrentGroupsEvent) {
   ZBAS_CancelWait(0x8000, 1);
   EXPECT_EQ(again.get(), 0u);
   // A ready group is not waited for.
-  ScriptGroups([](ZebStubGroups* g) { g->group_state = 1; });
+  ScriptGroups([](ZebStubGroups* g) { g->group_state = MVX_GP_STATE_READY; });
   EXPECT_EQ(ZBAS_WAIT(0x8000, 1), 0u);
 }
 

@@ -323,7 +323,7 @@ MvxErrorCode Mvx_GetProperty(MvxHandle h, uint32_t id, void* value, uint32_t* si
       std::memset(value, 0, 256);
       std::memcpy(value, "v1.2.3", 6);
       return MVX_SUCCESS;
-    default: return 0x8000000Au;
+    default: return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
   }
 }
 
@@ -464,12 +464,12 @@ MvxErrorCode Mvx_GetU32Property(MvxHandle handle, uint32_t id, uint32_t* value) 
   const auto* r = static_cast<const Record*>(handle);
   if (id == MVX_PROP_DEV_AXIS_COUNT) *value = 6;
   else if (id == MVX_PROP_DEV_BOARD_ID) *value = (r->device_number >> 12) & 0xFu;
-  else return 0x8000000Au;
+  else return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
   return MVX_SUCCESS;
 }
 
 MvxErrorCode Mvx_GetStringProperty(MvxHandle, uint32_t id, char* text) {
-  if (id == MVX_PROP_DEV_VERSION_218) return 0x8000000Au;
+  if (id == MVX_PROP_DEV_VERSION_218) return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
   if (id == MVX_PROP_DEV_VERSION_219) {
     std::snprintf(text, 256, "v219");
     return MVX_SUCCESS;

@@ -46,7 +46,7 @@ bool GroupProperty(MvxHandle handle, std::uint32_t id, void* value, std::uint32_
     if (id == 709) return put(g.ref_plane, g.ref_plane_result);
     if (id == 809) return put(g.spd_fwd, g.spd_fwd_result);
     if (id == 823) return false;  // the PWM reference velocity: logged and scripted as any property
-    *rc = 0x8000000Au;
+    *rc = MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
     return true;
   }
   if (TagOf(handle) == HANDLE_TAG_AXIS && (id == 551 || id == 657)) {
@@ -93,7 +93,7 @@ MvxErrorCode Mvx_GpAddAxis(MvxHandle* group, MvxHandle axis) {
 MvxErrorCode Mvx_GetF64Property(MvxHandle handle, uint32_t id, double* value) {
   std::lock_guard<std::mutex> l(Gs().lock);
   const ZebStubGroups& g = Gs().g;
-  if (TagOf(handle) != HANDLE_TAG_AXIS || id < 401 || id > 405) return 0x8000000Au;
+  if (TagOf(handle) != HANDLE_TAG_AXIS || id < 401 || id > 405) return MVX_ERR_PROPERTY_ID_NOT_SUPPORTED;
   if (g.axis_speed_result[id - 401] != 0) return g.axis_speed_result[id - 401];
   *value = g.axis_speed[id - 401];
   return MVX_SUCCESS;

@@ -44,7 +44,7 @@ struct ZebStubGroups {
   std::uint32_t move_paths;
   std::uint32_t move_path_result;
   std::uint32_t reset_paths;
-  // Group state; Mvx_GpStopEmg sets it to 7 when stop_state is set.
+  // Group state; Mvx_GpStopEmg sets it to stop_state when that is set.
   std::uint16_t group_state;
   std::uint16_t stop_state;
   std::uint32_t state_reads;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basic/statements/axis_params.h"
+#include "mvx/error_codes.h"
 #include "tests/basic/statements/statement_fixture.h"
 
 namespace {
@@ -59,7 +60,6 @@ const Exports* ExportsOf(const AxisParamRow& row) {
 }
 
 std::size_t Width(const AxisParamRow& row) { return row.type == zeb::layout::ColumnType::kU16 ? 2 : 4; }
-
 
 class AxisParamTest : public StatementTest {
  protected:
@@ -189,7 +189,7 @@ TEST_F(AxisParamTest, CheckedWritersRefuseNegativeValuesAndNaNAndKeepTheField) {
       Set(*e, 1, v);
       EXPECT_EQ(Calls(), Lines{});
       // The pulse width's range check records in the system error word.
-      EXPECT_EQ(row.special == ParamSpecial::kCmpPulseWidth ? SystemWord() : ErrorWord(1), 0x80000009u);
+      EXPECT_EQ(row.special == ParamSpecial::kCmpPulseWidth ? SystemWord() : ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
       EXPECT_TRUE(std::equal(before.begin(), before.end(), Record(1)));
     }
     if (!checked && row.special == ParamSpecial::kPlain) {
@@ -202,11 +202,11 @@ TEST_F(AxisParamTest, CheckedWritersRefuseNegativeValuesAndNaNAndKeepTheField) {
   }
   // A device that refuses keeps the last accepted value.
   ZBAS_SetMaxVel(1, 40.0);
-  Result("Mvx_SetProperty", 0x8000000Au);
+  Result("Mvx_SetProperty", MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   ZBAS_SetMaxVel(1, 41.0);
   EXPECT_EQ(ZBAS_GetMaxVel(1), 40.0);
-  EXPECT_EQ(ErrorWord(1), 0x8000000Au);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x8000000Au));
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_PROPERTY_ID_NOT_SUPPORTED));
 }
 
 TEST_F(AxisParamTest, SettersLoopOverTheBaseAxesAndGettersTakeTheFirst) {
@@ -218,7 +218,7 @@ TEST_F(AxisParamTest, SettersLoopOverTheBaseAxesAndGettersTakeTheFirst) {
   EXPECT_EQ(ZBAS_GetMaxVel(B), 100.0);
   ZBAS_SetMaxVel(B, 150.0, -1.0);
   EXPECT_EQ(Calls(), (Lines{"Mvx_SetProperty(ax2, u32 553, f64 150, u32 8)"}));
-  EXPECT_EQ(ErrorWord(5), 0x80000009u);
+  EXPECT_EQ(ErrorWord(5), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(ZBAS_GetMaxVel(5), 200.0);
   // The speed setters' own refusal; the homing jerk is not checked and the
   // homing speed reads back the float nearest to the value.
@@ -227,7 +227,7 @@ TEST_F(AxisParamTest, SettersLoopOverTheBaseAxesAndGettersTakeTheFirst) {
   ZBAS_SetSpeed(B, 100.0, -5.0);
   EXPECT_EQ(Calls(), (Lines{"Mvx_SetProperty(ax0, u32 402, f64 100, u32 8)"}));
   EXPECT_EQ(Get<float>(0, 0x004), 100.0f);
-  EXPECT_EQ(ErrorWord(1), 0x80000009u);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
   ZBAS_SetHomeJerk(2, -1.0);
   EXPECT_EQ(Calls(), (Lines{"Mvx_SetProperty(ax2, u32 419, f64 -1, u32 8)"}));
   ZBAS_SetHomeSpeed(2, 0.1);
@@ -251,7 +251,7 @@ TEST_F(AxisParamTest, CodedValuesAndPreChecksWriteNothingOnARefusal) {
   Base({1, 2});
   ZBAS_SetPulseOutMode(B, 2, 6);
   EXPECT_EQ(Calls(), Lines{});
-  EXPECT_EQ(ErrorWord(2), 0x80000009u);
+  EXPECT_EQ(ErrorWord(2), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(zeb::LastMessage(), "POUT_MODE : Invalid input parameter.");
   ZBAS_SetPulseOutMode(1, 3);
   EXPECT_EQ(Calls(), (Lines{"Mvx_SetProperty(ax1, u32 560, i32 8, u32 4)"}));
@@ -280,7 +280,7 @@ TEST_F(AxisParamTest, CodedValuesAndPreChecksWriteNothingOnARefusal) {
     Calls();
     ZBAS_SetCmpPulseWidth(1, v);
     EXPECT_EQ(Calls(), Lines{});
-    EXPECT_EQ(SystemWord(), 0x80000009u);
+    EXPECT_EQ(SystemWord(), MVX_ERR_INVALID_INPUT_PARAM);
     EXPECT_EQ(zeb::LastMessage(), "the value of Parameter is out of Range");
   }
   EXPECT_EQ(ErrorWord(1), 0u);
@@ -291,7 +291,7 @@ TEST_F(AxisParamTest, CodedValuesAndPreChecksWriteNothingOnARefusal) {
 
   // The home mode lives in the cache alone; ZBAS_HOMEAX takes it from there.
   ZBAS_SetHomeMode(1, 16);
-  EXPECT_EQ(ErrorWord(1), 0x80000009u);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
   ZBAS_SetHomeMode(1, 0x1000F);
   EXPECT_EQ(ZBAS_GetHomeMode(1), 15);
   ZBAS_HOMEAX(1, 0);
@@ -340,7 +340,7 @@ TEST_F(AxisParamTest, TheUnitBearingFieldsFollowANewFactor) {
   prepare(1, 1000, 1);
   Put<float>(1, 0x004, 0.1f);
   ZBAS_SetPPU(1, -1);
-  EXPECT_EQ(ErrorWord(1), 0x80000009u);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(ZBAS_GetPPU(1), 1000);
   EXPECT_EQ(Get<float>(1, 0x004), Rescaled(0.1f, 1000, 1, 1000, 1));
 

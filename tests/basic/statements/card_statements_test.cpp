@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "basic/statements/statements.h"
+#include "mvx/error_codes.h"
 #include "tests/basic/statements/statement_fixture.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(CardStatementTest, AxisEnableMaskCountsFromTheCardsFirstAxis) {
   ZBAS_MCMP_AXEnabel(2);
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(zeb::LastMessage(), "the value of Parameter is out of Range");
-  EXPECT_EQ(ErrorWord(1), 0x80000009u);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(SystemWord(), 0u);
 
   // A base axis of another card has no bit on this one.
@@ -81,12 +82,12 @@ TEST_F(CardStatementTest, PropertySettersKeepAcceptedValuesOnly) {
         << calls[0];
     EXPECT_EQ(Field<std::uint32_t>(1, r.offset), 41u) << r.what;
     EXPECT_EQ(r.get(), 41u) << r.what;
-    Result("Mvx_SetProperty", 0x80000054u);
+    Result("Mvx_SetProperty", MVX_ERR_FUNCTION_NOT_SUPPORTED);
     r.set(99);
     Result("Mvx_SetProperty", 0);
     EXPECT_EQ(r.get(), 41u) << r.what;
-    EXPECT_EQ(ErrorWord(4), 0x80000054u) << r.what;
-    EXPECT_EQ(ErrorWord(5), 0x80000054u) << r.what;
+    EXPECT_EQ(ErrorWord(4), MVX_ERR_FUNCTION_NOT_SUPPORTED) << r.what;
+    EXPECT_EQ(ErrorWord(5), MVX_ERR_FUNCTION_NOT_SUPPORTED) << r.what;
     ZBAS_ClearSystemError();
     Calls();
   }
@@ -118,8 +119,8 @@ TEST_F(CardStatementTest, PwmLimitsAreCheckedAndDutiesSentInTenths) {
     ZBAS_ClearSystemError();
     f();
     EXPECT_TRUE(Calls().empty());
-    EXPECT_EQ(ErrorWord(0), 0x80000009u);
-    EXPECT_EQ(ErrorWord(1), 0x80000009u);
+    EXPECT_EQ(ErrorWord(0), MVX_ERR_INVALID_INPUT_PARAM);
+    EXPECT_EQ(ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
     EXPECT_EQ(zeb::LastMessage(), InvalidText());
   }
   EXPECT_EQ(ZBAS_GetMCMPMaxPWMFreq(), 2500000u);
@@ -147,9 +148,9 @@ TEST_F(CardStatementTest, EmptyBaseListSendsNothing) {
 
 TEST_F(CardStatementTest, UncheckedCardCallsRecordNothing) {
   Base({0});
-  Result("Mvx_DevMutiTrigForceCmpOut", 0x80000054u);
-  Result("Mvx_DevMutiTrigSetCmpDO", 0x80000054u);
-  Result("Mvx_DevMultiTrigSetPWMTableOnTime", 0x80000054u);
+  Result("Mvx_DevMutiTrigForceCmpOut", MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  Result("Mvx_DevMutiTrigSetCmpDO", MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  Result("Mvx_DevMultiTrigSetPWMTableOnTime", MVX_ERR_FUNCTION_NOT_SUPPORTED);
   std::uint32_t table[3] = {5, 6, 7};
   ZBAS_MCMP_ForceOut(3);
   ZBAS_MCMP_SetDo(1);
@@ -177,11 +178,11 @@ TEST_F(CardStatementTest, EmergencyInputIsSetOncePerRunOfOneCard) {
   EXPECT_TRUE(Calls().empty());  // the getters ask no card
 
   Base({0, 4});
-  Result("Mvx_SetProperty", 0x80000054u);
+  Result("Mvx_SetProperty", MVX_ERR_FUNCTION_NOT_SUPPORTED);
   ZBAS_SetEmgLogic(0);
   EXPECT_EQ(Calls().size(), 1u);  // the first refusal ends it
-  EXPECT_EQ(ErrorWord(0), 0x80000054u);
-  EXPECT_EQ(ErrorWord(4), 0x80000054u);
+  EXPECT_EQ(ErrorWord(0), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorWord(4), MVX_ERR_FUNCTION_NOT_SUPPORTED);
   EXPECT_EQ(zeb::GetAxisDevice(0)->failed_property_id, 220u);
   EXPECT_EQ(Field<std::uint32_t>(0, 0), 1u);
 }
@@ -189,8 +190,8 @@ TEST_F(CardStatementTest, EmergencyInputIsSetOncePerRunOfOneCard) {
 TEST_F(CardStatementTest, AxisMailboxWriteReturnsTheCodeUnrecorded) {
   EXPECT_EQ(zeb::WriteAxisMailbox(2, 1750, 1), 0u);
   EXPECT_EQ(Calls(), Lines({"Mvx_DevWriteMailBox(ax2, u16 1750, u32 0, u32 1, u32[] 1)"}));
-  Result("Mvx_DevWriteMailBox", 0x80000009u);
-  EXPECT_EQ(zeb::WriteAxisMailbox(2, 1748, 0), 0x80000009u);
+  Result("Mvx_DevWriteMailBox", MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(zeb::WriteAxisMailbox(2, 1748, 0), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(ErrorWord(2), 0u);
   EXPECT_EQ(zeb::WriteAxisMailbox(9, 1748, 0), 0u);
   EXPECT_EQ(SystemWord(), ZEB_ERR_AXIS_INDEX);

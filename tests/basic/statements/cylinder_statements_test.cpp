@@ -4,6 +4,8 @@
 #include <string>
 
 #include "basic/statements/statements.h"
+#include "mvx/error_codes.h"
+#include "mvx/states.h"
 #include "tests/basic/statements/statement_fixture.h"
 
 namespace {
@@ -61,25 +63,25 @@ TEST_F(CylinderTest, UnknownCylindersAreSkippedAndFailuresEnd) {
 
   ZBAS_ClearSystemError();
   ZBAS_CylBase(5, 2, 0x7FFF);
-  Result("Mvx_CYLStop", 0x80000009u);
+  Result("Mvx_CYLStop", MVX_ERR_INVALID_INPUT_PARAM);
   ZBAS_CylStop(0x8000, 3, 3);
   EXPECT_EQ(Calls().size(), 1u);
-  EXPECT_EQ(SystemWord(), 0x80000009u);
+  EXPECT_EQ(SystemWord(), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(zeb::LastMessage(), InvalidText());
 }
 
 TEST_F(CylinderTest, AlarmResetOnlyWhereTheStatusIsNine) {
-  Status(4, 0);
+  Status(MVX_CYL_STATE_MOVING_BWD, 0);
   ZBAS_CylStop(5, 2);
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(SystemWord(), 0u);
-  Status(9, 0);
+  Status(MVX_CYL_STATE_ALARM, 0);
   ZBAS_CylStop(5, 2);
   ASSERT_EQ(Calls().size(), 1u);
-  EXPECT_EQ(ZBAS_CylStatus(5), 9u);
-  Status(0, 0x80000054u);
-  EXPECT_EQ(ZBAS_CylStatus(5), 0x80000054u);
-  EXPECT_EQ(SystemWord(), 0x80000054u);
+  EXPECT_EQ(ZBAS_CylStatus(5), std::uint32_t{MVX_CYL_STATE_ALARM});
+  Status(0, MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(ZBAS_CylStatus(5), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(SystemWord(), MVX_ERR_FUNCTION_NOT_SUPPORTED);
   Status(0, 0);
 }
 

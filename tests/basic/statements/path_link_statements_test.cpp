@@ -6,6 +6,7 @@
 #include <string>
 
 #include "basic/core/interp_group.h"
+#include "mvx/error_codes.h"
 #include "tests/basic/core/stub_library.h"
 #include "tests/basic/statements/statement_fixture.h"
 
@@ -117,12 +118,12 @@ TEST_F(PathLinkTest, TheSetUpScalesTheCallersLimitsAndKeepsTheReadyValuesOnTheCa
 
   // A refused set-up value: every base axis's error word, the ready values kept.
   Base({0, 1});
-  Result("Mvx_DevWriteMailBox", 0x80000054u);
+  Result("Mvx_DevWriteMailBox", MVX_ERR_FUNCTION_NOT_SUPPORTED);
   const double other[3] = {9, 9, 9};
   ZBAS_PathLinkInitial(3, limits, 1.0, other, 0, 0);
-  EXPECT_EQ(ErrorWord(0), 0x80000054u);
-  EXPECT_EQ(ErrorWord(1), 0x80000054u);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x80000054u));
+  EXPECT_EQ(ErrorWord(0), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_FUNCTION_NOT_SUPPORTED));
   EXPECT_EQ(Ready(0, zebstmttest::layout::kCardReadyValue1), 0.25);
 
   Result("Mvx_DevWriteMailBox", 0);
@@ -157,12 +158,12 @@ TEST_F(PathLinkTest, BeginBuffersThePathAndEndStartsTheLinkOnTheMaster) {
 
   // A link the card does not start leaves path mode on.
   ZBAS_PathLinkBegin(2);
-  ScriptGroups([](ZebStubGroups* sg) { sg->path_link_start_result = 0x80000054u; });
+  ScriptGroups([](ZebStubGroups* sg) { sg->path_link_start_result = MVX_ERR_FUNCTION_NOT_SUPPORTED; });
   ZBAS_PathLinkEnd();
   EXPECT_EQ(s.path_mode, 1);
-  EXPECT_EQ(ErrorWord(0), 0x80000054u);
-  EXPECT_EQ(ErrorWord(1), 0x80000054u);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x80000054u));
+  EXPECT_EQ(ErrorWord(0), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_FUNCTION_NOT_SUPPORTED));
 }
 
 TEST_F(PathLinkTest, EndWithoutAGroupOrWithoutABeginStartsNothing) {
@@ -191,11 +192,11 @@ TEST_F(PathLinkTest, StopAndTheBufferReadersAddressAnAxisOrTheFirstBaseAxis) {
   EXPECT_EQ(Calls(), Lines({"Mvx_PathLinkStop(ax1)", "Mvx_PathLinkStop(ax3)"}));
 
   // A refused stop is not taken for done.
-  Result("Mvx_PathLinkStop", 0x80000054u);
+  Result("Mvx_PathLinkStop", MVX_ERR_FUNCTION_NOT_SUPPORTED);
   ZBAS_PathLinkStop(0x8000);
-  EXPECT_EQ(ErrorWord(1), 0x80000054u);
-  EXPECT_EQ(ErrorWord(2), 0x80000054u);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x80000054u));
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorWord(2), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_FUNCTION_NOT_SUPPORTED));
   ZBAS_ClearSystemError();
   Calls();
 
@@ -206,10 +207,10 @@ TEST_F(PathLinkTest, StopAndTheBufferReadersAddressAnAxisOrTheFirstBaseAxis) {
   EXPECT_EQ(Calls(), Lines({"Mvx_DevReadMailBox(dev, u16 824, u32 0, u32 1, out)",
                             "Mvx_DevReadMailBox(dev@b1, u16 826, u32 0, u32 1, out)",
                             "Mvx_DevWriteMailBox(dev, u16 825, u32 0, u32 0, u32[] 0)"}));
-  Result("Mvx_DevReadMailBox", 0x8000000Au);
+  Result("Mvx_DevReadMailBox", MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(ZBAS_PathLinkStatus(0x8000), 0u);
-  EXPECT_EQ(ErrorWord(1), 0x8000000Au);
-  EXPECT_EQ(ErrorWord(2), 0x8000000Au);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  EXPECT_EQ(ErrorWord(2), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(ErrorWord(0), 0u);
 
   // An axis no card has: the lookup reports it, nothing is called.
@@ -225,8 +226,8 @@ TEST_F(PathLinkTest, GroupPwmStatementsActOnTheCurrentGroupMadeIfNeeded) {
   // A refused value still makes the group first.
   ZBAS_SetPWMLinkVelEn(2);
   EXPECT_NE(zeb::Statements().current_group, nullptr);
-  EXPECT_EQ(ErrorWord(0), 0x80000009u);
-  EXPECT_EQ(ErrorWord(1), 0x80000009u);
+  EXPECT_EQ(ErrorWord(0), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(zeb::LastMessage(), InvalidText());
   EXPECT_TRUE(Calls().empty());
   ZBAS_SetPWMMonitorMode(7);
@@ -250,15 +251,15 @@ TEST_F(PathLinkTest, GroupPwmStatementsActOnTheCurrentGroupMadeIfNeeded) {
 
   // The card's refusals land in every base axis's error word; getters answer 0.
   ZBAS_ClearSystemError();
-  Result("Mvx_GetProperty", 0x8000000Au);
-  Result("Mvx_DevReadMailBox", 0x8000000Au);
-  Result("Mvx_SetProperty", 0x8000000Au);
+  Result("Mvx_GetProperty", MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  Result("Mvx_DevReadMailBox", MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
+  Result("Mvx_SetProperty", MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(ZBAS_GetPWMRefVel(), 0.0);
-  EXPECT_EQ(ErrorWord(1), 0x8000000Au);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(ZBAS_GetPWMLinkVelEn(), 0u);
   ZBAS_ClearSystemError();
   ZBAS_SetPWMRefVel(1.0);
-  EXPECT_EQ(ErrorWord(0), 0x8000000Au);
+  EXPECT_EQ(ErrorWord(0), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
 
   // No group can be made without base axes: nothing is called.
   Base({});

@@ -9,7 +9,9 @@
 
 #include "basic/core/interp_group.h"
 #include "basic/statements/statements.h"
+#include "mvx/error_codes.h"
 #include "mvx/path_commands.h"
+#include "mvx/states.h"
 #include "tests/basic/core/stub_library.h"
 #include "tests/basic/statements/statement_fixture.h"
 
@@ -138,17 +140,17 @@ TEST_F(PathStatementTest, AMoveResetsTheEventsOfTheBaseAxesAndAFailureGoesToThei
   EXPECT_EQ(EventsReset(1), 0x0F);
   EXPECT_EQ(EventsReset(3), 0x0F);
   Calls();
-  Result("Mvx_GpMoveLinearRel", 0x80005001u);
+  Result("Mvx_GpMoveLinearRel", MVX_ERR_DEV_SYSTEM_TIMED_OUT);
   ZBAS_LINE(1.0, 2.0);
-  ExpectBaseWords({1, 3}, 0x80005001u);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x80005001u));
+  ExpectBaseWords({1, 3}, MVX_ERR_DEV_SYSTEM_TIMED_OUT);
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_DEV_SYSTEM_TIMED_OUT));
   // A refused reference plane ends an arc before its move.
   ZBAS_ClearSystemError();
   Calls();
-  Result("Mvx_SetProperty", 0x8000000Au);
+  Result("Mvx_SetProperty", MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   ZBAS_CIRC(0, 1.0, 2.0, 3.0, 4.0);
   EXPECT_EQ(Calls(), (Lines{kPlane0}));
-  ExpectBaseWords({1, 3}, 0x8000000Au);
+  ExpectBaseWords({1, 3}, MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
 }
 
 TEST_F(PathStatementTest, BadDirectionsAndOutOfRangeValuesAreRefusedBeforeAGroupIsMade) {
@@ -167,7 +169,7 @@ TEST_F(PathStatementTest, BadDirectionsAndOutOfRangeValuesAreRefusedBeforeAGroup
     zeb::ReportMessage("Success.");
     run();
     EXPECT_EQ(zeb::LastMessage(), kOutOfRange);
-    ExpectBaseWords({0, 1, 2}, 0x80000009u);
+    ExpectBaseWords({0, 1, 2}, MVX_ERR_INVALID_INPUT_PARAM);
     EXPECT_EQ(SystemWord(), 0u);
     EXPECT_EQ(Calls(), Lines{});
     EXPECT_EQ(Groups().add_axis_calls, 0u) << "no group made";
@@ -262,7 +264,7 @@ TEST_F(PathStatementTest, PathCommandsTakeTheirAxisCounts) {
 TEST_F(PathStatementTest, ADwellIsCommand29WithItsTimeAsVelocityAlsoOutsidePathMode) {
   Members({0, 1});
   ZBAS_PATHDelay(0);
-  EXPECT_EQ(SystemWord(), 0x80000009u);
+  EXPECT_EQ(SystemWord(), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(zeb::LastMessage(), "Path_Delay : : " + InvalidText());
   EXPECT_EQ(Groups().add_paths, 0u);
   EXPECT_EQ(Groups().add_axis_calls, 0u);
@@ -359,7 +361,7 @@ TEST_F(PathStatementTest, GroupSpeedValuesNeedTheBaseBitAndTheirChecks) {
     r.run();
     EXPECT_EQ(r.read(), before);
     EXPECT_EQ(zeb::LastMessage(), r.message);
-    ExpectBaseWords({0, 1}, 0x80000009u);
+    ExpectBaseWords({0, 1}, MVX_ERR_INVALID_INPUT_PARAM);
     EXPECT_EQ(SystemWord(), 0u);
     EXPECT_EQ(Calls(), Lines{});
   }
@@ -368,10 +370,10 @@ TEST_F(PathStatementTest, GroupSpeedValuesNeedTheBaseBitAndTheirChecks) {
   ZBAS_SetGroupAcc(B, 800.0);
   EXPECT_EQ(Calls(), (Lines{"Mvx_SetProperty(gp, u32 703, f64 800, u32 8)"}));
   EXPECT_EQ(ZBAS_GetGroupAcc(B), 800.0);
-  Result("Mvx_SetProperty", 0x80005002u);
+  Result("Mvx_SetProperty", MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED);
   ZBAS_SetGroupDec(B, 900.0);
   EXPECT_NE(ZBAS_GetGroupDec(B), 900.0);
-  ExpectBaseWords({0, 1}, 0x80005002u);
+  ExpectBaseWords({0, 1}, MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED);
 }
 
 TEST_F(PathStatementTest, GroupReadsAndGroupFormsActOnTheCurrentGroupOnly) {
@@ -390,13 +392,13 @@ TEST_F(PathStatementTest, GroupReadsAndGroupFormsActOnTheCurrentGroupOnly) {
 
   MakeGroup();
   ScriptGroups([](ZebStubGroups* g) {
-    g->group_state = 4;
+    g->group_state = MVX_GP_STATE_MOTION;
     g->spd_fwd = 1;
   });
   Outputs("Mvx_GpGetCmdVel", {123.5});
   EXPECT_EQ(ZBAS_GetGroupCurrentSpeed(B), 123.5);
   EXPECT_EQ(ZBAS_GetGroupCurrentSpeed(0), 0.0) << "without the base bit";
-  EXPECT_EQ(ZBAS_GetGroupState(B), 4u);
+  EXPECT_EQ(ZBAS_GetGroupState(B), MVX_GP_STATE_MOTION);
   ZBAS_GPPAUSEMOTION();
   ZBAS_GPRESUMEMOTION();
   ZBAS_GpSetSpdFwd(5);
@@ -412,17 +414,17 @@ TEST_F(PathStatementTest, GroupReadsAndGroupFormsActOnTheCurrentGroupOnly) {
   EXPECT_EQ(free_count, 10000u);
 
   // Failures go to the base axes; a failed read answers 0.
-  Result("Mvx_GpPauseMotion", 0x80005003u);
+  Result("Mvx_GpPauseMotion", MVX_ERR_DEV_PROPERTY_ID_READ_ONLY);
   ZBAS_GPPAUSEMOTION();
-  ExpectBaseWords({0, 1}, 0x80005003u);
+  ExpectBaseWords({0, 1}, MVX_ERR_DEV_PROPERTY_ID_READ_ONLY);
   ZBAS_ClearSystemError();
-  ScriptGroups([](ZebStubGroups* g) { g->spd_fwd_result = 0x8000000Au; });
+  ScriptGroups([](ZebStubGroups* g) { g->spd_fwd_result = MVX_ERR_PROPERTY_ID_NOT_SUPPORTED; });
   EXPECT_EQ(ZBAS_GpGetSpdFwd(), 0u);
-  ExpectBaseWords({0, 1}, 0x8000000Au);
+  ExpectBaseWords({0, 1}, MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   ZBAS_ClearSystemError();
-  Result("Mvx_GpGetCmdVel", 0x80005004u);
+  Result("Mvx_GpGetCmdVel", MVX_ERR_DEV_INVALID_PARAM);
   EXPECT_EQ(ZBAS_GetGroupCurrentSpeed(B), 0.0);
-  ExpectBaseWords({0, 1}, 0x80005004u);
+  ExpectBaseWords({0, 1}, MVX_ERR_DEV_INVALID_PARAM);
 }
 
 TEST_F(PathStatementTest, TheReferencePlaneIsReadFromTheGroupItMakes) {
@@ -434,9 +436,9 @@ TEST_F(PathStatementTest, TheReferencePlaneIsReadFromTheGroupItMakes) {
   EXPECT_EQ(ZBAS_GetRefPlane(), 2);
   EXPECT_EQ(Groups().add_axis_calls, 3u);
   ZBAS_ClearSystemError();
-  ScriptGroups([](ZebStubGroups* g) { g->ref_plane_result = 0x8000000Au; });
-  EXPECT_EQ(ZBAS_GetRefPlane(), static_cast<std::int32_t>(0x8000000Au));
-  EXPECT_EQ(SystemWord(), 0x8000000Au);
+  ScriptGroups([](ZebStubGroups* g) { g->ref_plane_result = MVX_ERR_PROPERTY_ID_NOT_SUPPORTED; });
+  EXPECT_EQ(ZBAS_GetRefPlane(), static_cast<std::int32_t>(MVX_ERR_PROPERTY_ID_NOT_SUPPORTED));
+  EXPECT_EQ(SystemWord(), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(zeb::LastMessage(), "Get ref Plane failed!");
 }
 
@@ -457,7 +459,7 @@ TEST_F(PathStatementTest, ATangentFollowsTheGroupInPlanes0To2) {
   const std::int16_t start[3] = {1, 0, 0};
   ZBAS_TANGENTAX(3, start, 3, 0);
   EXPECT_EQ(Groups().add_axis_calls, 2u) << "the group is made before the plane's check";
-  EXPECT_EQ(ErrorWord(3), 0x80000009u);
+  EXPECT_EQ(ErrorWord(3), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(zeb::LastMessage(), "TANGEN Plane : " + InvalidText());
   EXPECT_EQ(Groups().tangents, 0u);
   ZBAS_TANGENTAX(3, start, 2, 1);

@@ -18,6 +18,7 @@
 #include "basic/core/param_cache.h"
 #include "basic/core/process_state.h"
 #include "basic/core/report.h"
+#include "mvx/error_codes.h"
 #include "platform/ipc/event.h"
 #include "tests/basic/core/segment_fixture.h"
 #include "tests/basic/core/stub_devices.h"
@@ -108,7 +109,7 @@ class StatementTest : public zebcoretest::SegmentTest {
     return static_cast<std::uint32_t>(zeb::LoadWord(layout::AxisErrorWord(axis)));
   }
   static std::uint32_t SystemWord() { return static_cast<std::uint32_t>(zeb::SystemErrorWord()); }
-  static std::string InvalidText() { return zeb::CodeText(0x80000009u); }
+  static std::string InvalidText() { return zeb::CodeText(MVX_ERR_INVALID_INPUT_PARAM); }
 
   // The four events of an axis: set, or whether each is set.
   static void SetEvents(std::uint16_t axis) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "basic/statements/statements.h"
+#include "mvx/error_codes.h"
 #include "tests/basic/statements/statement_fixture.h"
 
 namespace {
@@ -196,12 +197,12 @@ TEST_F(StatementTest, TheBaseAxisListTakesConfiguredAxesOnceEach) {
 TEST_F(StatementTest, LoopsEndAtTheFirstFailureAndSkipAnAxisThatIsNotConfigured) {
   // The first failure ends the statement; the axis before keeps moving.
   Base({3, 1});
-  Result("Mvx_AxMoveRel@ax3", 0x80000005u);
+  Result("Mvx_AxMoveRel@ax3", MVX_ERR_INVALID_HANDLE);
   ZBAS_MOVEAX(B, 10.0, 20.0);
   EXPECT_EQ(Calls(), (Lines{"Mvx_AxMoveRel(ax3, f64 10)"}));
-  EXPECT_EQ(ErrorWord(3), 0x80000005u);
+  EXPECT_EQ(ErrorWord(3), MVX_ERR_INVALID_HANDLE);
   EXPECT_EQ(ErrorWord(1), 0u);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x80000005u));
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_INVALID_HANDLE));
 
   // An empty list: looping statements do nothing, a first-axis statement
   // acts on axis 0.
@@ -239,11 +240,11 @@ TEST_F(StatementTest, LoopsEndAtTheFirstFailureAndSkipAnAxisThatIsNotConfigured)
   Base({0, 1});
   ZBAS_MOVEVAX(B, 0, 0xFFFF);
   EXPECT_EQ(Calls(), (Lines{"Mvx_AxMoveVel(ax0, u16 0)"}));
-  EXPECT_EQ(ErrorWord(1), 0x80000009u);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(zeb::LastMessage(), InvalidText());
   ZBAS_HOMEAX(B, 0x8000, 0);
   EXPECT_EQ(Calls(), Lines{});
-  EXPECT_EQ(ErrorWord(0), 0x80000009u);
+  EXPECT_EQ(ErrorWord(0), MVX_ERR_INVALID_INPUT_PARAM);
   // A servo value with bit 15 skips its axis silently.
   ZBAS_ClearSystemError();
   zeb::ReportMessage("kept");
@@ -254,7 +255,7 @@ TEST_F(StatementTest, LoopsEndAtTheFirstFailureAndSkipAnAxisThatIsNotConfigured)
   // A simultaneous-start direction above 1 is reported by its keyword.
   ZBAS_STAVAX(2, 2);
   EXPECT_EQ(Calls(), Lines{});
-  EXPECT_EQ(ErrorWord(2), 0x80000009u);
+  EXPECT_EQ(ErrorWord(2), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(zeb::LastMessage(), "SETSTA_VEL : Invalid input parameter.");
 }
 
@@ -272,25 +273,25 @@ TEST_F(StatementTest, CouplingsNeedBothAxesOnOneCard) {
   EXPECT_EQ(zeb::LastMessage(), "GEAR: Master Axis and Slave Axis are not in the same motion card!");
   // A refused coupling is the slave's failure.
   Base({4});
-  Result("Mvx_AxGearInAx", 0x80000009u);
+  Result("Mvx_AxGearInAx", MVX_ERR_INVALID_INPUT_PARAM);
   ZBAS_GEARAX(5, 1, 1, 2, 0);
   EXPECT_EQ(Calls(), (Lines{"Mvx_AxGearInAx(ax1@b1, ax0@b1, i32 1, i32 1, u32 2, u32 0)"}));
-  EXPECT_EQ(ErrorWord(5), 0x80000009u);
+  EXPECT_EQ(ErrorWord(5), MVX_ERR_INVALID_INPUT_PARAM);
 }
 
 TEST_F(StatementTest, FailedReadsAnswerZeroAndEventsStayResetWhenTheCallFails) {
-  Result("Mvx_DevReadMailBox", 0x80000009u);
+  Result("Mvx_DevReadMailBox", MVX_ERR_INVALID_INPUT_PARAM);
   Outputs("Mvx_DevReadMailBox", {1});
   EXPECT_EQ(ZBAS_GETCMPFLAG(2), 0);
-  EXPECT_EQ(ErrorWord(2), 0x80000009u);
-  Result("Mvx_AxResetLatch", 0x80000005u);
+  EXPECT_EQ(ErrorWord(2), MVX_ERR_INVALID_INPUT_PARAM);
+  Result("Mvx_AxResetLatch", MVX_ERR_INVALID_HANDLE);
   SetEvents(2);
   ZBAS_RESETLTC(2);
   EXPECT_EQ(EventsReset(2), kLatched | kBufferLatched);
-  EXPECT_EQ(ErrorWord(2), 0x80000005u);
-  Result("Mvx_GetProperty", 0x8000000Au);
+  EXPECT_EQ(ErrorWord(2), MVX_ERR_INVALID_HANDLE);
+  Result("Mvx_GetProperty", MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(ZBAS_GetAcc(1), 0.0);
-  EXPECT_EQ(ErrorWord(1), 0x8000000Au);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
   // A channel nobody holds: the lookup's code and text, nothing read.
   Calls();
   EXPECT_EQ(ZBAS_ReadDI(999), 0);
@@ -299,28 +300,28 @@ TEST_F(StatementTest, FailedReadsAnswerZeroAndEventsStayResetWhenTheCallFails) {
   EXPECT_EQ(zeb::WriteDo(998, 1), ZEB_ERR_DO_INDEX);
   EXPECT_EQ(zeb::LastMessage(), "Wrong DO Index: 998 !");
   // A failed output goes to the system error word.
-  Result("Mvx_DaqDoSetBit", 0x80000005u);
-  EXPECT_EQ(zeb::WriteDo(200, 1), 0x80000005u);
-  EXPECT_EQ(SystemWord(), 0x80000005u);
+  Result("Mvx_DaqDoSetBit", MVX_ERR_INVALID_HANDLE);
+  EXPECT_EQ(zeb::WriteDo(200, 1), MVX_ERR_INVALID_HANDLE);
+  EXPECT_EQ(SystemWord(), MVX_ERR_INVALID_HANDLE);
   EXPECT_EQ(Calls(), (Lines{"Mvx_DaqDoSetBit(dev, u16 0, u8 1)"}));
 }
 
 TEST_F(StatementTest, TheErrorWordsAreReadAndClearedTogether) {
-  Result("Mvx_AxResetError@ax2", 0x80000005u);
+  Result("Mvx_AxResetError@ax2", MVX_ERR_INVALID_HANDLE);
   zeb::ResetErrorAllAxes();
   EXPECT_EQ(Calls(), (Lines{"Mvx_AxResetError(ax0)", "Mvx_AxResetError(ax1)", "Mvx_AxResetError(ax2)"}));
   EXPECT_EQ(ZBAS_GetErrorAxis(), 1u << 2);
   zeb::SetAxisError(31, 7);
   EXPECT_EQ(ZBAS_GetMotionError(40), 7u);
-  EXPECT_EQ(ZBAS_GetMotionError(2), 0x80000005u);
+  EXPECT_EQ(ZBAS_GetMotionError(2), MVX_ERR_INVALID_HANDLE);
   Base({2});
-  EXPECT_EQ(ZBAS_GetMotionError(B), 0x80000005u);
+  EXPECT_EQ(ZBAS_GetMotionError(B), MVX_ERR_INVALID_HANDLE);
   zeb::SetSystemErrorWord(ZEB_ERR_DO_INDEX);
   EXPECT_EQ(ZBAS_GetSystemError(), ZEB_ERR_DO_INDEX);
   ZBAS_ClearSystemError();
   EXPECT_EQ(ZBAS_GetErrorAxis(), 0u);
   EXPECT_EQ(ZBAS_GetSystemError(), 0u);
-  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(0x80000005u)) << "the message is not touched";
+  EXPECT_EQ(zeb::LastMessage(), zeb::CodeText(MVX_ERR_INVALID_HANDLE)) << "the message is not touched";
   zeb::ServoOnAllAxes();
   EXPECT_EQ(Calls().size(), 6u) << "every axis of both cards";
   zeb::ServoOffAllAxes();

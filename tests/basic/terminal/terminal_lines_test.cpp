@@ -11,6 +11,8 @@
 
 #include "basic/comm/vr_region.h"
 #include "basic/terminal/terminal_executor.h"
+#include "mvx/error_codes.h"
+#include "mvx/states.h"
 #include "tests/basic/terminal/keyword_table.h"
 #include "tests/basic/statements/statement_fixture.h"
 
@@ -192,7 +194,7 @@ TEST_F(TerminalLineTest, EachLineReachesItsStatementOrIsRefused) {
   // Axis 2 stands in state 3 at position 20.
   StubFn<ZebStubEventsFn>("ZebStub_Events")(
       [](ZebStubEvents* e, void*) {
-        e->state[2] = 3;
+        e->state[2] = MVX_AX_STATE_ERROR_STOP;
         e->cmd_position[2] = 20.0;
       },
       nullptr);
@@ -291,16 +293,16 @@ TEST_F(TerminalLineTest, ATaskNameIsPostedUpperCaseWithoutItsQuotes) {
 }
 
 TEST_F(TerminalLineTest, AFailedStatementKeepsTheLineAndTheErrorWordsTellIt) {
-  Result("Mvx_AxMoveRel@ax2", 0x80000009u);
+  Result("Mvx_AxMoveRel@ax2", MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Run("MOVE AX 2 5"), kUntouched);
-  EXPECT_EQ(ErrorWord(2), 0x80000009u);
+  EXPECT_EQ(ErrorWord(2), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(zeb::LastMessage(), InvalidText());
   EXPECT_EQ(Run("?RUN_ERROR AX 2"), "80000009");
   EXPECT_EQ(Run("?ERROR_AXIS"), "4");
   // A failed mailbox write is the axis's failure too.
-  Result("Mvx_DevWriteMailBox@ax1", 0x80000009u);
+  Result("Mvx_DevWriteMailBox@ax1", MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Run("SALM_SET AX 1 1"), kUntouched);
-  EXPECT_EQ(ErrorWord(1), 0x80000009u);
+  EXPECT_EQ(ErrorWord(1), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Run("CLEAR_ERROR"), kUntouched);
   EXPECT_EQ(Run("?SYSTEM_ERROR"), "0");
 }

@@ -285,7 +285,7 @@ TEST_F(AxisIoTest, RefusedChunkStopsTheTable) {
   Open();
   RefuseChunkAt(32, 0x8000500Bu);
   std::vector<double> table(70, 2.0);
-  EXPECT_EQ(Mvx_AxSetCmpTable(ax_, table.data(), 70), 0x8000500Bu);
+  EXPECT_EQ(Mvx_AxSetCmpTable(ax_, table.data(), 70), MVX_ERR_DEV_DATA_INDEX_EXCEEDED_BUFFER_SIZE);
   EXPECT_EQ(Chunks().size(), 2u);
 }
 

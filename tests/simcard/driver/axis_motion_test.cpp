@@ -45,7 +45,7 @@ class DriverAxis : public OpenedCardTest {
   // Stops the axis at once and waits until the firmware publishes it ready.
   void Settle(MvxHandle ax, unsigned index) {
     ASSERT_EQ(Mvx_AxStopEmg(ax), MVX_SUCCESS);
-    ASSERT_TRUE(WaitUntil([&] { return card_.State(index) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return card_.State(index) == MVX_AX_STATE_READY; }));
   }
 };
 
@@ -176,7 +176,7 @@ TEST_F(DriverAxis, StateBitsAndVelocityOfAnAxisAtRest) {
   MvxHandle ax = OpenAxis(0);
   std::uint16_t state = 99;
   EXPECT_EQ(Mvx_AxGetState(ax, &state), MVX_SUCCESS);
-  EXPECT_EQ(state, 1);
+  EXPECT_EQ(state, MVX_AX_STATE_READY);
   std::uint32_t io = 0xFFFFFFFF, status = 0xFFFFFFFF;
   EXPECT_EQ(Mvx_AxGetMotionIO(ax, &io), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxGetMotionStatus(ax, &status), MVX_SUCCESS);
@@ -340,7 +340,7 @@ TEST_F(DriverAxis, ChangesOfVelocityAreBoundedAndBecomeTheDrivingVelocity) {
   EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_POS);
   EXPECT_EQ(card_.Posted(0).value, 3500);
   EXPECT_EQ(card_.Posted(0).speed.direction, 0xFF);
-  EXPECT_EQ(card_.State(0), simcard::fw::AX_STATE_PTP);
+  EXPECT_EQ(card_.State(0), MVX_AX_STATE_PTP);
 }
 
 // A change of velocity the card refuses is no success: the call answers the
@@ -440,7 +440,7 @@ namespace {
 std::vector<tessa::GroupFollowUp> g_follow_ups;
 MvxErrorCode RecordFollowUp(tessa::GpHandleBlock&, tessa::AxHandleBlock&, tessa::GroupFollowUp what) {
   g_follow_ups.push_back(what);
-  return what == tessa::GroupFollowUp::kResetError ? 0x80005201u : MVX_ERR_INVALID_HANDLE;
+  return what == tessa::GroupFollowUp::kResetError ? MVX_ERR_GP_INVALID_AXIS_COUNT : MVX_ERR_INVALID_HANDLE;
 }
 
 TEST_F(DriverAxis, AMemberOfAGroupTakesItsGroupAlongAndCannotBeClosed) {
@@ -460,7 +460,7 @@ TEST_F(DriverAxis, AMemberOfAGroupTakesItsGroupAlongAndCannotBeClosed) {
   EXPECT_EQ(Mvx_AxStopDec(ax), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxStopDecEx(ax, 10.0), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxStopEmg(ax), MVX_SUCCESS);
-  EXPECT_EQ(Mvx_AxResetError(ax), 0x80005201u);
+  EXPECT_EQ(Mvx_AxResetError(ax), MVX_ERR_GP_INVALID_AXIS_COUNT);
   using F = tessa::GroupFollowUp;
   EXPECT_EQ(g_follow_ups, (std::vector<F>{F::kStopDec, F::kStopDec, F::kStopEmg, F::kResetError}));
   EXPECT_EQ(card_.Posted(1).type, simcard::fw::AXCMD_RESET_ERROR);

@@ -311,11 +311,11 @@ TEST(AxisPropertySet, TheHandleKeepsCopiesOnlyOfWhatTheCardTook) {
   EXPECT_EQ(a.feedback_ratio, 1.5);
 
   a.refusal = 0x80005002u;
-  EXPECT_EQ(SetU32(a, 582, 900), 0x80005002u);
-  EXPECT_EQ(SetF64(a, 683, 2.5), 0x80005002u);
+  EXPECT_EQ(SetU32(a, 582, 900), MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED);
+  EXPECT_EQ(SetF64(a, 683, 2.5), MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(a.soft_limits[582], 700u);
   EXPECT_EQ(a.feedback_ratio, 1.5);
-  EXPECT_EQ(SetU32(a, 575, 1), 0x80005002u);  // the card's refusal comes back unchanged
+  EXPECT_EQ(SetU32(a, 575, 1), MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED);  // the card's refusal comes back unchanged
   EXPECT_EQ(a.soft_limits.count(575), 0u);
 }
 
@@ -435,7 +435,7 @@ TEST(AxisPropertyGet, AFailedFetchLeavesBufferAndLength) {
   a.refusal = 0x80005002u;
   std::uint32_t w = 0x77;
   std::uint32_t len = 3;
-  EXPECT_EQ(AxGetProperty(a, 683, &w, &len), 0x80005002u);
+  EXPECT_EQ(AxGetProperty(a, 683, &w, &len), MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED);
   EXPECT_EQ(w, 0x77u);
   EXPECT_EQ(len, 3u);
   a.refusal.reset();

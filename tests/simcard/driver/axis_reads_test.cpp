@@ -8,6 +8,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/driver/axis_handles.h"
 #include "simcard/protocol/fw_params.h"
 #include "tests/simcard/driver/opened_card.h"
@@ -39,7 +40,7 @@ TEST_F(DriverAxisReads, ARefusedStateOrBitReadWritesZeroAndAnswersTheStatus) {
   EXPECT_EQ(Mvx_AxGetMotionStatus(ax, &status), MVX_ERR_INVALID_PHYSICAL_AXIS);
   EXPECT_EQ(Mvx_AxGetCmdPosition(ax, &position), MVX_ERR_INVALID_PHYSICAL_AXIS);
   rec->axis_index = 0;
-  EXPECT_EQ(state, 0);
+  EXPECT_EQ(state, MVX_AX_STATE_DISABLED);
   EXPECT_EQ(io, 0u);
   EXPECT_EQ(status, 0u);
   EXPECT_EQ(position, 7.0);  // a position read leaves its output alone
@@ -55,9 +56,9 @@ TEST_F(DriverAxisReads, TheMachinePositionTakesTheBacklashCompensationOut) {
   // Forward, then back by as much: the reversal adds 10 pulses backward,
   // which the command position holds and the machine position does not.
   ASSERT_EQ(Mvx_AxMoveRel(ax, 1.0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitUntil([&] { return card_.State(0) == 1 && card_.CommandPosition(0) == 1000; }));
+  ASSERT_TRUE(WaitUntil([&] { return card_.State(0) == MVX_AX_STATE_READY && card_.CommandPosition(0) == 1000; }));
   ASSERT_EQ(Mvx_AxMoveRel(ax, -1.0), MVX_SUCCESS);
-  ASSERT_TRUE(WaitUntil([&] { return card_.State(0) == 1 && card_.CommandPosition(0) == -10; }));
+  ASSERT_TRUE(WaitUntil([&] { return card_.State(0) == MVX_AX_STATE_READY && card_.CommandPosition(0) == -10; }));
   double cmd = 1.0;
   double mach = 1.0;
   EXPECT_EQ(Mvx_AxGetCmdPosition(ax, &cmd), MVX_SUCCESS);
@@ -69,7 +70,7 @@ TEST_F(DriverAxisReads, TheMachinePositionTakesTheBacklashCompensationOut) {
   EXPECT_EQ(card_.Posted(0).value, 500);
 
   // With the compensation switched off, the two are the same again.
-  ASSERT_TRUE(WaitUntil([&] { return card_.State(0) == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return card_.State(0) == MVX_AX_STATE_READY; }));
   ASSERT_EQ(Mvx_SetU32Property(ax, MVX_PROP_AX_BACKLASH_ENABLE, 0), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxGetCmdPosition(ax, &cmd), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxGetMachPosition(ax, &mach), MVX_SUCCESS);

@@ -1,5 +1,6 @@
 // The open-time configuration read: its exact transcript, where each answer
 // lands, and what a refused read does.
+#include "mvx/error_codes.h"
 #include "simcard/driver/config_image.h"
 
 #include <gtest/gtest.h>
@@ -143,14 +144,14 @@ TEST(ConfigRead, RefusedReadsKeepTheirDefaultsOrFailTheRead) {
   };
   for (const Case& c : cases) {
     FakeFirmware fw;
-    fw.refuse[{c.index, c.id}] = 0x80005001;
+    fw.refuse[{c.index, c.id}] = MVX_ERR_DEV_SYSTEM_TIMED_OUT;
     FeatureBlock fb{};
     fb.axis_count = 0xABCD;  // marks "left as it was"
     ConfigImage ci{};
     ci.axes[0].pls_per_unit = 0xABCD;
     MvxErrorCode st = tessa::ReadDevConfig(fw.Reader(), 4, fb, ci);
     if (c.fails) {
-      EXPECT_EQ(st, 0x80005001u) << c.id;
+      EXPECT_EQ(st, MVX_ERR_DEV_SYSTEM_TIMED_OUT) << c.id;
       EXPECT_EQ(fw.calls.back(), (Call{c.index, c.id}));  // nothing read after it
       EXPECT_EQ(fb.axis_count, 0xABCDu);
       EXPECT_EQ(ci.axes[0].pls_per_unit, 0xABCDu);

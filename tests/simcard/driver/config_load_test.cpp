@@ -359,11 +359,11 @@ TEST_F(ConfigLoadTest, EachStopOfTheLoadAnswersItsCodeAfterWhatCameBefore) {
     }
     // Every axis of the card's kind that was applied whole, less the three
     // sets that refuse their zero (683, 444, 727) and are ignored.
-    const std::size_t whole = c.board_type == 0xA9 ? 3 + 77 - 3 : kAllAxisSteps - 3;
+    const std::size_t whole = c.board_type == BOARD_TYPE_A9 ? 3 + 77 - 3 : kAllAxisSteps - 3;
     if (c.last_sets[0] == std::string("700")) {
       EXPECT_EQ(SetsOf("ax0").size(), whole) << c.what;
     }
-    if (c.board_type == 0xB4) {
+    if (c.board_type == BOARD_TYPE_B4) {
       EXPECT_EQ(SetsOf("ax0").size(), 3u) << c.what;
     }
     TearDown();

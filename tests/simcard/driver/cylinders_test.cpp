@@ -11,6 +11,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/driver/cylinders.h"
 #include "simcard/driver/daq_io.h"
 #include "simcard/firmware/cylinders.h"
@@ -134,7 +135,7 @@ TEST_F(CylinderCard, ACheckFetchesAfterItsTimeOutAndACancelReleasesIt) {
 
   ASSERT_EQ(Mvx_CYLMove(cyl, 1), MVX_SUCCESS);
   std::uint32_t status = 0;
-  ASSERT_TRUE(WaitUntil([&] { return Mvx_CYLStatus(cyl, &status) == MVX_SUCCESS && status == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Mvx_CYLStatus(cyl, &status) == MVX_SUCCESS && status == MVX_CYL_STATE_FWD_END; }));
   // The done bit is pending by now (the event thread routes it within the
   // cycle's wake): a zero time-out still fetches it.
   ASSERT_TRUE(WaitUntil([&] {

@@ -144,7 +144,7 @@ TEST(DevOpen, FailedFirstOpensLeaveNoRecordAndNoConnection) {
       {"nine axes", nine_axes, false, MVX_ERR_INVALID_HANDLE},
       {"five groups", five_groups, false, MVX_ERR_INVALID_HANDLE},
       {"nine per group", nine_per_group, false, MVX_ERR_INVALID_HANDLE},
-      {"maximum velocity refused", {}, true, 0x80005102u},
+      {"maximum velocity refused", {}, true, MVX_ERR_AX_INVALID_ACC_CONFIG},
   };
   unsigned board = 4;
   for (const Case& c : cases) {
@@ -177,7 +177,7 @@ TEST(DevOpen, FailedReopenLeavesTheDeviceClosedWithoutWrappingItsCount) {
 
   card.Refuse(0, 1590, 0x80005103u);
   MvxHandle again = nullptr;
-  EXPECT_EQ(Mvx_DevOpen(number, &again), 0x80005103u);
+  EXPECT_EQ(Mvx_DevOpen(number, &again), MVX_ERR_AX_INVALID_DEC_CONFIG);
   EXPECT_EQ(again, nullptr);
   EXPECT_FALSE(dev->connected);
   EXPECT_EQ(dev->open_count, 0u);

@@ -1,5 +1,6 @@
 // Device properties: where each id reads from, the length rules of each
 // class, the setter's answers and the version texts.
+#include "mvx/error_codes.h"
 #include "simcard/driver/dev_props.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ TEST(DevProps, MailboxRowsPassTheFirmwareAnswerOn) {
   EXPECT_EQ(f.Get(222, &v, &len), MVX_SUCCESS);
   EXPECT_EQ(v, 7u);
   v = 0xFFFF;
-  EXPECT_EQ(f.Get(223, &v, &len), 0x80005002u);  // straight into the buffer, status passed on
+  EXPECT_EQ(f.Get(223, &v, &len), MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED);  // straight into the buffer, status passed on
   EXPECT_EQ(v, 0u);
   v = 0xFFFF;
   EXPECT_EQ(f.Get(251, &v, &len), MVX_ERR_PROPERTY_ID_NOT_SUPPORTED);
@@ -234,7 +235,7 @@ TEST(DevProps, SetterAnswers) {
   std::uint32_t logic = 1, filter = 9;
   f.params.refuse[533] = 0x80005006;
   EXPECT_EQ(DevSetProperty(f.params, 220, &logic, 4), MVX_SUCCESS);
-  EXPECT_EQ(DevSetProperty(f.params, 222, &filter, 4), 0x80005006u);
+  EXPECT_EQ(DevSetProperty(f.params, 222, &filter, 4), MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED);
   const std::vector<std::pair<std::uint16_t, std::uint32_t>> expect = {{531, 1}, {533, 9}};
   EXPECT_EQ(f.params.writes, expect);
 }

@@ -14,6 +14,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
@@ -69,7 +70,7 @@ class DriverArcs : public OpenedCardTest {
   bool WaitGroupReady(MvxHandle g) {
     return WaitUntil([&] {
       std::uint16_t s = 0;
-      return Mvx_GpGetState(g, &s) == kOk && (s == 1 || s == 3);
+      return Mvx_GpGetState(g, &s) == kOk && (s == MVX_GP_STATE_READY || s == MVX_GP_STATE_ERROR_STOP);
     });
   }
   // Ends a move that was posted only to be looked at.

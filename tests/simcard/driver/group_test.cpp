@@ -12,6 +12,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/driver/group_moves.h"
 #include "simcard/protocol/fw_params.h"
@@ -99,7 +100,7 @@ class DriverGroup : public OpenedCardTest {
   bool WaitGroupReady(MvxHandle g) {
     return WaitUntil([&] {
       std::uint16_t s = 0;
-      return Mvx_GpGetState(g, &s) == MVX_SUCCESS && (s == 1 || s == 3);
+      return Mvx_GpGetState(g, &s) == MVX_SUCCESS && (s == MVX_GP_STATE_READY || s == MVX_GP_STATE_ERROR_STOP);
     });
   }
 };
@@ -308,7 +309,7 @@ TEST_F(DriverGroup, AVelocityChangeUpToTheFirstMembersMaximumPasses) {
   ASSERT_EQ(Mvx_GpMoveLinearRel(g, d, &n), MVX_SUCCESS);
   ASSERT_TRUE(WaitUntil([&] {
     std::uint16_t s = 0;
-    return Mvx_GpGetState(g, &s) == MVX_SUCCESS && s == 4;
+    return Mvx_GpGetState(g, &s) == MVX_SUCCESS && s == MVX_GP_STATE_MOTION;
   }));
   EXPECT_EQ(Mvx_GpChangeVel(g, 10.001), MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM);
   EXPECT_EQ(Mvx_GpChangeVel(g, -0.001), MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM);

@@ -11,6 +11,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/driver/axis_handles.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/driver/handles.h"
@@ -116,7 +117,7 @@ TEST_F(DriverCard, AMovesEndWakesTheWaiterWithMotionDone) {
   // The cycle that ends the move raises the event before it publishes the
   // axis's status, so the state may still read moving for a moment.
   std::uint16_t state = 0;
-  EXPECT_TRUE(WaitUntil([&] { return Mvx_AxGetState(ax, &state) == MVX_SUCCESS && state == 1; })) << state;
+  EXPECT_TRUE(WaitUntil([&] { return Mvx_AxGetState(ax, &state) == MVX_SUCCESS && state == MVX_AX_STATE_READY; })) << state;
   // Taken: a second check finds nothing.
   EXPECT_EQ(Mvx_CheckMotionEvent(dev_, ev, nullptr, 4, 0, 0), MVX_SUCCESS);
   EXPECT_EQ(ev[0], 0u);

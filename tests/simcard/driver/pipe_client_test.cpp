@@ -1,6 +1,7 @@
 // The driver's pipe client against a scripted card on a real socket: the
 // bytes of mailbox frames, failed transactions, replies of the wrong size,
 // and threads that share one pipe.
+#include "mvx/error_codes.h"
 #include "simcard/driver/pipe_client.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ class PipeClient : public ::testing::Test {
 TEST_F(PipeClient, MailboxReadFrameBytesAndAnswer) {
   card_.set_script(MailboxAnswer(0x80005004));
   std::uint32_t data[2] = {7, 8};
-  EXPECT_EQ(TessaMailbox(&pipe_, IOCTL_DEV_READ_MAILBOX, 3, 0x0604, 2, 2, data, data), 0x80005004u);
+  EXPECT_EQ(TessaMailbox(&pipe_, IOCTL_DEV_READ_MAILBOX, 3, 0x0604, 2, 2, data, data), MVX_ERR_DEV_INVALID_PARAM);
   EXPECT_EQ(data[0], 0x1000u);
   EXPECT_EQ(data[1], 0x1001u);
 

@@ -12,6 +12,7 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/states.h"
 #include "simcard/driver/axis_handles.h"
 #include "simcard/driver/dev_open.h"
 #include "simcard/driver/group_handles.h"
@@ -119,7 +120,7 @@ TEST_F(DriverReconnect, ACardWhoseServiceCameBackIsClosedAndOpenedAgain) {
   EXPECT_EQ(ax2, ax);
   EXPECT_EQ(card->ctx().axes[0].open_count, 1);
   ASSERT_EQ(Mvx_AxMoveRel(ax, 2.5), MVX_SUCCESS);
-  EXPECT_TRUE(WaitUntil([&] { return card->State(0) == 1 && card->CommandPosition(0) == 2500; }));
+  EXPECT_TRUE(WaitUntil([&] { return card->State(0) == MVX_AX_STATE_READY && card->CommandPosition(0) == 2500; }));
   ASSERT_EQ(Mvx_AxGetCmdPosition(ax, &position), MVX_SUCCESS);
   EXPECT_DOUBLE_EQ(position, 2.5);
 

@@ -15,6 +15,7 @@
 #include "mvx/exports.h"
 #include "mvx/path_commands.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/driver/group_handles.h"
 #include "simcard/protocol/control_codes.h"
 #include "simcard/protocol/fw_params.h"
@@ -58,7 +59,7 @@ class DriverRobotPaths : public motiontest::RecordedCardTest {
     ASSERT_EQ(Mvx_RbMoveRel(robot_, joints, &n), kOk);
     ASSERT_TRUE(motiontest::WaitUntil([&] {
       std::uint16_t s = 0;
-      return Mvx_RbGetState(robot_, &s) == kOk && s == 1;
+      return Mvx_RbGetState(robot_, &s) == kOk && s == MVX_GP_STATE_READY;
     }));
   }
   void TearDown() override {
@@ -296,7 +297,6 @@ TEST_F(DriverRobotPaths, ClosingTheRobotFreesItsLoadedPaths) {
   EXPECT_EQ(Mvx_RbUnloadPath(robot_, &h), MVX_ERR_INVALID_PATH_HANDLE);
   EXPECT_EQ(Mvx_RbMovePath(robot_, h), MVX_ERR_INVALID_PATH_HANDLE);
 }
-
 
 // The S-curve travels as the jerk mode itself: scaled like a velocity by a
 // factor above 1000 it would come out 0, a T-curve.

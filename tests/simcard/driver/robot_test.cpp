@@ -13,6 +13,7 @@
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "simcard/driver/robot.h"
 #include "simcard/driver/scara.h"
 #include "simcard/firmware/robot.h"
@@ -155,7 +156,7 @@ class DriverRobot : public OpenedCardTest {
   bool WaitReady(MvxHandle r) {
     return WaitUntil([&] {
       std::uint16_t s = 0;
-      return Mvx_RbGetState(r, &s) == MVX_SUCCESS && (s == 1 || s == 3);
+      return Mvx_RbGetState(r, &s) == MVX_SUCCESS && (s == MVX_GP_STATE_READY || s == MVX_GP_STATE_ERROR_STOP);
     });
   }
   MvxHandle Open() {

@@ -43,7 +43,6 @@ class ServiceCard {
     using namespace simcard::service;
     ctx_ = CreateDeviceContext(number);
     if (ctx_ == nullptr || !InitDeviceContext(number, ctx_)) return;
-    SetCurrentDeviceContext(ctx_);
     motion_ = std::make_unique<simcard::fw::MotionThread>(*ctx_->firmware);
     if (!motion_->Start()) return;
     if (!WaitUntil([&] { return simcard::fw::SharedField(ctx_->shared_block->fw_state) == simcard::fw::kFwStateRunning; }))
@@ -64,7 +63,6 @@ class ServiceCard {
     if (ctx_ == nullptr) return;
     StopDeviceThreads(ctx_);
     if (motion_) motion_->Stop();
-    SetCurrentDeviceContext(nullptr);
     FreeDeviceContext(ctx_);
   }
 

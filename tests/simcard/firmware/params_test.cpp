@@ -11,6 +11,7 @@
 
 #include "fw_test_card.h"
 #include "mvx/error_codes.h"
+#include "mvx/states.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/protocol/fw_params.h"
 
@@ -645,14 +646,14 @@ TEST(GroupTable, RobotParametersNeedAnOpenRobotGroup) {
     const std::uint32_t closed = Set(*card, rc.id, 0, rc.good);
     EXPECT_EQ(closed, rc.id == FWP_GP_HAND_MODE ? MVX_ERR_RB_HAND_DIR_INVALID : MVX_ERR_RB_STATE_INVALID) << what;
     // Open: the robot group shows its ready state.
-    card->fw->Shadow().group_status[0].state = 1;
+    card->fw->Shadow().group_status[0].state = MVX_GP_STATE_READY;
     if (rc.bad != kNone) {
       EXPECT_EQ(Set(*card, rc.id, 0, rc.bad), rc.bad_code) << what;
     }
     EXPECT_EQ(Set(*card, rc.id, 0, rc.good), MVX_SUCCESS) << what;
     EXPECT_EQ(Get(*card, rc.id, 0).data[0], rc.readback) << what;
     // In error stop the coordinate system and jog axis are refused.
-    card->fw->Shadow().group_status[0].state = 3;
+    card->fw->Shadow().group_status[0].state = MVX_GP_STATE_ERROR_STOP;
     if (rc.id == FWP_GP_CSYS || rc.id == FWP_GP_JOG_AXIS) {
       EXPECT_EQ(Set(*card, rc.id, 0, rc.good), MVX_ERR_RB_STATE_INVALID) << what;
     }
@@ -665,7 +666,7 @@ TEST(GroupTable, RobotDerivedValues) {
   EXPECT_DOUBLE_EQ(r.arm_square[0], 250000.0 * 250000.0);
   EXPECT_DOUBLE_EQ(r.inv_two_arm12, 1.0 / (2.0 * 250000.0 * 250000.0));
   EXPECT_DOUBLE_EQ(r.rz_factor, 1000.0);
-  card->fw->Shadow().group_status[0].state = 1;
+  card->fw->Shadow().group_status[0].state = MVX_GP_STATE_READY;
   ASSERT_EQ(Set(*card, FWP_GP_RZCF_NUMERATOR, 0, 3), MVX_SUCCESS);
   ASSERT_EQ(Set(*card, FWP_GP_RZCF_DENOMINATOR, 0, 4), MVX_SUCCESS);
   EXPECT_DOUBLE_EQ(r.rz_factor, 750.0);

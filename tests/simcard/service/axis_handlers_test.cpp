@@ -1,6 +1,7 @@
 // The card service's axis handlers on a real device context with its
 // firmware: the parameter cache and snapshot, the property table, status
 // reads, and the command record every motion code posts.
+#include "mvx/states.h"
 #include "simcard/service/axis_handlers.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ class Card : public ctxcard::ContextCard {
     if (refuse_system_) {
       // Answered at once with a refusal, as the firmware answers an id it
       // does not serve.
-      shared->system_command.result = 0x80005004u;
+      shared->system_command.result = MVX_ERR_DEV_INVALID_PARAM;
       fw::AtomicStore(shared->system_handshake.ack, fw::AtomicLoad(shared->system_handshake.host));
       return;
     }
@@ -217,7 +218,7 @@ TEST(AxisProperties, FirmwareBackedIdsAndForwardedIds) {
   card.RefuseSystemCommands(true);
   set.Put<std::int32_t>(12, 3000000);
   card.Send(IOCTL_AX_SET_PROPERTY, set);
-  EXPECT_EQ(set.Get<std::uint32_t>(20), 0x80005004u);
+  EXPECT_EQ(set.Get<std::uint32_t>(20), MVX_ERR_DEV_INVALID_PARAM);
   EXPECT_EQ(card.dev().axes[0].params.max_vel, 4000000);
 
   // Forwarded ids reach their firmware ids, both ways.
@@ -424,9 +425,9 @@ TEST(AxisMotion, HomingOfAReadyAxis) {
   ASSERT_TRUE(card.ok());
   ASSERT_EQ(card.Open(0), 0u);
   // Wait for the firmware to publish the opened axis as ready.
-  mvxtest::WaitUntil([&] { return fw::SharedField(card.dev().shared_block->axis_status[0].state) == kAxisStateReady; },
+  mvxtest::WaitUntil([&] { return fw::SharedField(card.dev().shared_block->axis_status[0].state) == MVX_AX_STATE_READY; },
                      std::chrono::seconds(10));
-  ASSERT_EQ(fw::SharedField(card.dev().shared_block->axis_status[0].state), kAxisStateReady);
+  ASSERT_EQ(fw::SharedField(card.dev().shared_block->axis_status[0].state), MVX_AX_STATE_READY);
   Message params = AxisRequest(52, 0);
   params.Put<std::int32_t>(12, 2000).Put<std::int32_t>(16, 8000).Put<std::int32_t>(20, 10000)
       .Put<std::int32_t>(24, 10000).Put<std::int32_t>(36, 3000).Put<std::int32_t>(40, -1);
@@ -458,7 +459,7 @@ TEST(AxisStatus, ReadsComeFromTheStatusBlockAndAPendingCommandReadsEleven) {
   fw::SetSharedField<std::uint16_t>(s.motion_status, 0xBEEF);
   fw::SetSharedField<std::int8_t>(s.direction, -1);
   fw::SetSharedField<std::int16_t>(s.backlash, -7);
-  fw::SetSharedField<std::uint16_t>(s.state, kAxisStateReady);
+  fw::SetSharedField<std::uint16_t>(s.state, MVX_AX_STATE_READY);
 
   struct Read { IoctlCode code; std::uint32_t expect; };
   const Read reads[] = {{IOCTL_AX_GET_CMD_POSITION, static_cast<std::uint32_t>(-1235)},
@@ -479,18 +480,18 @@ TEST(AxisStatus, ReadsComeFromTheStatusBlockAndAPendingCommandReadsEleven) {
 
   Message state = AxisRequest(12, 3);
   card.Send(IOCTL_AX_GET_STATE, state);
-  EXPECT_EQ(state.Get<std::uint16_t>(6), kAxisStateReady);
+  EXPECT_EQ(state.Get<std::uint16_t>(6), MVX_AX_STATE_READY);
   // A command posted to the axis and not yet taken.
   fw::HostPost(card.dev().shared_block->axis_handshake[3], 3);
   card.Send(IOCTL_AX_GET_STATE, state);
-  EXPECT_EQ(state.Get<std::uint16_t>(6), kAxisStateCommandPending);
+  EXPECT_EQ(state.Get<std::uint16_t>(6), MVX_AX_STATE_BUSY);
   fw::HostPost(card.dev().shared_block->axis_handshake[3], 3);
   // Or to the group that holds it.
   card.dev().groups[1].member_count = 1;
   card.dev().groups[1].members[0].axis = 3;
   fw::HostPost(card.dev().shared_block->group_handshake[1], 3);
   card.Send(IOCTL_AX_GET_STATE, state);
-  EXPECT_EQ(state.Get<std::uint16_t>(6), kAxisStateCommandPending);
+  EXPECT_EQ(state.Get<std::uint16_t>(6), MVX_AX_STATE_BUSY);
 }
 
 TEST(AxisStops, RingModelsStopTheAxissGroupsToo) {

@@ -248,9 +248,9 @@ TEST(GetLastError, AnswersTheSelectedWord) {
   Card card;
   ASSERT_TRUE(card.ok());
   fw::SharedBlock& shared = *card.dev().shared_block;
-  fw::AtomicStore(shared.last_error.device, 0x80005001u);
-  fw::AtomicStore(shared.last_error.axis[3], 0x80005101u);
-  fw::AtomicStore(shared.last_error.group[1], 0x80005201u);
+  fw::AtomicStore(shared.last_error.device, MVX_ERR_DEV_SYSTEM_TIMED_OUT);
+  fw::AtomicStore(shared.last_error.axis[3], MVX_ERR_AX_INVALID_VEL_CONFIG);
+  fw::AtomicStore(shared.last_error.group[1], MVX_ERR_GP_INVALID_AXIS_COUNT);
   struct Case {
     std::uint16_t selector, axis;
     std::uint64_t group_id;
@@ -258,11 +258,11 @@ TEST(GetLastError, AnswersTheSelectedWord) {
   };
   const std::uint32_t kSent = 0x12345678;  // what the request carries at +16
   const Case cases[] = {
-      {241, 0, 0, 0x80005001u, 0},
-      {242, 3, 0, 0x80005101u, 0},
+      {241, 0, 0, MVX_ERR_DEV_SYSTEM_TIMED_OUT, 0},
+      {242, 3, 0, MVX_ERR_AX_INVALID_VEL_CONFIG, 0},
       {242, 9, 0, kSent, MVX_ERR_INVALID_PHYSICAL_AXIS},
       {242, 4, 0, kSent, MVX_ERR_INVALID_PHYSICAL_AXIS},
-      {243, 0, ServiceGroupIdOf(1), 0x80005201u, 0},
+      {243, 0, ServiceGroupIdOf(1), MVX_ERR_GP_INVALID_AXIS_COUNT, 0},
       {243, 0, ServiceGroupIdOf(2), kSent, MVX_ERR_INVALID_GROUP_HANDLE},  // 2 groups on this model
       {243, 0, 1, kSent, MVX_ERR_INVALID_GROUP_HANDLE},
       {243, 0, 0, kSent, MVX_ERR_INVALID_GROUP_HANDLE},
@@ -380,7 +380,7 @@ TEST(Eeprom, RecordRoundTripThroughTheFirmware) {
   Message wrong = r;
   wrong.Put<std::uint32_t>(8, 0x33333333);
   card.Send(kReadEeprom, wrong);
-  EXPECT_EQ(wrong.Get<std::uint32_t>(156), 0x80005004u);
+  EXPECT_EQ(wrong.Get<std::uint32_t>(156), MVX_ERR_DEV_INVALID_PARAM);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // firmware: membership in the service's tables and the firmware's lists,
 // open counts over connections, status reads, and lines sent as the driver
 // sends them.
+#include "mvx/states.h"
 #include "simcard/service/group_handlers.h"
 
 #include <gtest/gtest.h>
@@ -222,7 +223,7 @@ TEST(GroupHandlers, RemovingChecksTheMemberAndKeepsItWhenTheFirmwareDidNotTakeIt
   // With the firmware stopped the command is not taken: both sides keep
   // master 3.
   card.StopTicking();
-  EXPECT_EQ(card.Plain(IOCTL_GP_REM_AXIS, id, 3), 0x800000D3u);
+  EXPECT_EQ(card.Plain(IOCTL_GP_REM_AXIS, id, 3), MVX_ERR_FAILED_GET_AUTHORITY);
   EXPECT_EQ(card.ServiceMembers(1), (std::vector<std::uint16_t>{3, 5}));
 }
 
@@ -281,7 +282,7 @@ TEST(GroupHandlers, StatusReads) {
   EXPECT_EQ(card.State(id), fw::GP_PUB_READY);
   // A command posted but not yet completed: a ready group reads 8.
   fw::HostPost(card.dev().shared_block->group_handshake[0], fw::kHandshakePosted);
-  EXPECT_EQ(card.State(id), kGroupStateCommandPending);
+  EXPECT_EQ(card.State(id), MVX_GP_STATE_BUSY);
   card.Tick(1);
   EXPECT_EQ(card.State(id), fw::GP_PUB_READY);
 }
@@ -495,7 +496,7 @@ TEST(GroupHandlers, TheMastersAxisMoveAndAGroupLineEachRunWithTheirOwnSpeedBlock
   card.Send(IOCTL_AX_MOVE_REL, move);
   ASSERT_EQ(move.Get<std::uint32_t>(44), kOk);
   const fw::AxisStatusBlock& master = card.dev().shared_block->axis_status[0];
-  ASSERT_TRUE(mvxtest::WaitUntil([&] { return fw::SharedField(master.state) == kAxisStateReady; },
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return fw::SharedField(master.state) == MVX_AX_STATE_READY; },
                                  std::chrono::seconds(60)));
   ASSERT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_REL, id, {30000, 30000}, 9000), kOk);
   ASSERT_EQ(card.GroupError(0), kOk);

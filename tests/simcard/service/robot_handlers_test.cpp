@@ -126,7 +126,7 @@ TEST(RobotHandlers, DriveCodesCheckTheRobotAndTheirMode) {
   card.OpenAxes();
   std::uint64_t token = 0;
   ASSERT_EQ(card.Robot(IOCTL_RB_OPEN, &token), kOk);
-  EXPECT_EQ(card.Drive(IOCTL_RB_SET_EXT_DRIVE, 3), 0x800000D8u);
+  EXPECT_EQ(card.Drive(IOCTL_RB_SET_EXT_DRIVE, 3), MVX_ERR_INVALID_AXIS_EXTERNAL_DRIVER);
   EXPECT_EQ(card.Drive(IOCTL_RB_SET_EXT_DRIVE, 1), kOk);
   EXPECT_EQ(fw::SharedField(card.dev().shared_block->last_error.group[0]), kOk);
   EXPECT_TRUE(mvxtest::WaitUntil(
