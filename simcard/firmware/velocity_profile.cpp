@@ -156,6 +156,8 @@ void StartTFinalDecel(ProfileRecord& r) {
   r.phase = PH_T_DEC;
   r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
   r.vbeg = TruncToI32(v);
+  // The deceleration point is where this ramp begins.
+  r.decel_distance = std::max(r.decel_distance, r.remaining);
   FwMarkDecelPoint(r);
 }
 
@@ -1054,23 +1056,12 @@ void FwPlanCruise(ProfileRecord& r) {
   r.cruise_velocity = static_cast<float>(r.vbeg);
   const std::int32_t vd = r.speed().driving_velocity;
   if ((r.state & (AXS_VELOCITY | AXS_HOME_SEARCH)) || vd == 0) return;
-  if (r.speed().profile_type == 0 && r.decel_distance != 0 && r.rate_dec > 0 && vd > 0) {
-    // A trapezoid cruises whole cycles at no more than the driving
-    // velocity, so that its deceleration distance only grows and its ramp
-    // never brakes harder than its rate. When whole cycles would take the
-    // cruise below the driving velocity by more than a ramp's cycle (a
-    // cruise of a few cycles), it cruises at the driving velocity and the
-    // deceleration starts from the last cycle whose rate still reaches the
-    // target.
-    const std::int64_t span = static_cast<std::int64_t>(r.remaining) - r.decel_distance;
-    const std::int64_t n = span * 1000 / vd;
-    if (n <= 0) return;
-    const std::int64_t cruise = n * vd / 1000;
-    const double c = static_cast<double>(cruise) / static_cast<double>(n) * 1000.0;
-    const double ramp_step = std::max(1.0, std::min(r.rate_acc, r.rate_dec) * 0.001);
-    if (static_cast<double>(vd) - c > ramp_step) return;
-    r.decel_distance = ClipI32(static_cast<std::int64_t>(r.remaining) - cruise);
-    r.cruise_velocity = static_cast<float>(c);
+  if (r.speed().profile_type == 0 && r.rate_dec > 0) {
+    // A trapezoid cruises at its driving velocity, and its deceleration
+    // starts from the last cycle whose rate still reaches the target: a
+    // cruise fitted to whole cycles runs off the driving velocity, by more
+    // than a ramp's cycle when it is short, and the deceleration distance
+    // it moves makes the ramp brake harder than its rate.
     return;
   }
   const float span = static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance);

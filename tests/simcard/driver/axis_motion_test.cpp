@@ -340,7 +340,7 @@ TEST_F(DriverAxis, ChangesOfVelocityAreBoundedAndBecomeTheDrivingVelocity) {
   EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_POS);
   EXPECT_EQ(card_.Posted(0).value, 3500);
   EXPECT_EQ(card_.Posted(0).speed.direction, 0xFF);
-  EXPECT_EQ(card_.State(0), simcard::fw::AX_STATE_PTP);
+  EXPECT_EQ(card_.State(0), MVX_AX_STATE_PTP);
 }
 
 // A change of velocity the card refuses is no success: the call answers the

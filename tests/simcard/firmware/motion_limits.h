@@ -15,6 +15,7 @@
 #include <string>
 
 #include "axis_card.h"
+#include "mvx/states.h"
 #include "simcard/driver/units.h"
 
 namespace limitstest {
@@ -164,7 +165,7 @@ class Machine {
     return Ready();
   }
 
-  bool Ready() { return card_.State(0) == AX_STATE_READY; }
+  bool Ready() { return card_.State(0) == MVX_AX_STATE_READY; }
   std::int32_t Position() { return card_.Position(0); }
   int cycles() const { return cycles_; }
   std::int32_t target() const { return target_; }
