@@ -12,7 +12,7 @@
 // its own card. Environment:
 //   MVX_SWEEP_SEED           the run's seed (the same one the firmware
 //                            sweeps take); a failure names it and the case
-//   MVX_MOTION_SWEEP_CASES   scenarios per shard (default 5; 4 shards)
+//   MVX_MOTION_SWEEP_CASES   scenarios per shard (default 6; 4 shards)
 //   MVX_MOTION_SWEEP_CASE    run this one case only (the number a failure
 //                            names), in the shard it belongs to
 // A local run of many seeds:
@@ -85,6 +85,17 @@ class MotionLimits : public ::testing::Test {
       s += std::string(" ") + e2etest::ActName(d.step.act) + " answered " + e2etest::Num(d.ret) + ", last error " +
            e2etest::Num(d.last) + " between positions " + e2etest::Num(d.before) + " and " + e2etest::Num(d.after) +
            (d.appended ? " (the final stop)" : "") + ";";
+    }
+    // The samples where each call took effect.
+    for (const e2etest::Done& d : r.done) {
+      int from = 0;
+      for (const e2etest::Point& q : r.track) {
+        if (c.dir * (q.pos - r.start) >= c.dir * (d.before - r.start)) {
+          from = q.cycle;
+          break;
+        }
+      }
+      s += "\n  around " + std::string(e2etest::ActName(d.step.act)) + ":" + e2etest::Around(r, from + 3, 5);
     }
     for (const std::string& b : bad) {
       s += "\n  " + b;
@@ -183,7 +194,7 @@ class MotionLimitsSweep : public MotionLimits, public ::testing::WithParamInterf
 TEST_P(MotionLimitsSweep, SeededMotionsHoldTheirLimitsCycleByCycle) {
   const std::uint64_t seed = fwsweep::RunSeed();
   const int shard = GetParam();
-  const int cases = EnvInt("MVX_MOTION_SWEEP_CASES", 5);
+  const int cases = EnvInt("MVX_MOTION_SWEEP_CASES", 6);
   const int only = EnvInt("MVX_MOTION_SWEEP_CASE", -1);
   int failed = 0;
   for (int k = 0; k < cases || only >= 0; ++k) {

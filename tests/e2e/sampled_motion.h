@@ -355,6 +355,7 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
 
   // Cycle by cycle.
   double sum_pulses = 0, sum_velocity = 0;
+  int summed = 0;
   for (int i = 0; i < n; ++i) {
     const Point& q = t[i];
     const Point prev = i == 0 ? Point{-1, static_cast<std::int32_t>(r.start), 0} : t[i - 1];
@@ -366,7 +367,11 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     double down_rate = D;
     if (q.cycle >= stop_ex_from) down_rate = std::max(D, stop_ex_rate);
     const double down = down_rate * pf / 1000.0 * 1.02 * gap + rounding;
-    const bool start_step = (v0 == 0 && v1 <= c.p.vs + up) || (v1 == 0 && v0 <= c.p.vs + down);
+    // A motion starts and ends at its start velocity. Its last pulse may
+    // leave the velocity with which a ramp at its rate covers the last
+    // pulses: below that the pulse train has ended.
+    const double last_pulses = std::sqrt(c.p.vs * c.p.vs + 4.0 * D * pf);
+    const bool start_step = (v0 == 0 && v1 <= c.p.vs + up) || (v1 == 0 && v0 <= last_pulses + down);
     const std::string where = "cycle " + std::to_string(q.cycle) + ": velocity " + Num(v0) + " -> " + Num(v1);
     if (!start_step) {
       if (dv > up) report(where + " rises faster than the acceleration allows (" + Num(up) + " a step)");
@@ -374,18 +379,27 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
         report(where + " falls faster than the deceleration allows (" + Num(down) + " a step)");
     }
     if (gap == 1) {
-      // The position advances by the cycle's velocity (the per-mille carry
-      // and the velocity's truncation to whole pulses/s: one pulse).
+      // The position advances by the cycle's mean velocity (the per-mille
+      // carry and the velocity's truncation to whole pulses/s: a pulse).
       const double moved = std::fabs(static_cast<double>(q.pos) - prev.pos);
-      if (moved > std::max(v0, v1) / 1000.0 + 1.5 || moved < std::min(v0, v1) / 1000.0 - 1.5)
+      // The cycle that reaches the end (or the turn) of the motion may move
+      // less: what is left of the distance.
+      const bool reaches_end = i + 1 < n && t[i + 1].vel == 0;
+      if (moved > std::max(v0, v1) / 1000.0 + 1.5 || (moved < std::min(v0, v1) / 1000.0 - 1.5 && !reaches_end))
         report("cycle " + std::to_string(q.cycle) + ": the position moves " + Num(moved) + " pulses at velocity " +
                Num(v0) + " -> " + Num(v1));
-      sum_pulses += moved;
-      sum_velocity += v1 / 1000.0;
+      // Summed over the cycles that move from start to end (a start, an end
+      // and an emergency stop step the velocity within a cycle: the check
+      // above holds those).
+      if (v0 > 0 && v1 > 0 && !reaches_end) {
+        sum_pulses += moved;
+        sum_velocity += (v0 + v1) / 2000.0;
+        ++summed;
+      }
     }
   }
-  if (std::fabs(sum_pulses - sum_velocity) > 3.0 + 0.001 * r.fine)
-    report("over the cycles recorded one by one the position moves " + Num(sum_pulses) + " pulses, the velocity says " +
+  if (std::fabs(sum_pulses - sum_velocity) > 3.0 + 0.001 * summed)
+    report("over the moving cycles recorded one by one the position moves " + Num(sum_pulses) + " pulses, the velocity says " +
            Num(sum_velocity));
 
   // The end: the last point that moves.
