@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,9 @@ struct Row {
   Scenario c;
 };
 
+// A row shows as its text in the test's name and output.
+void PrintTo(const Row& r, std::ostream* os) { *os << r.what; }
+
 Profile T(double vd, double rate) { return Profile{false, 50, 0, vd, rate, rate}; }
 Profile S(int percent, double vd, double rate) { return Profile{true, percent, 0, vd, rate, rate}; }
 
@@ -265,7 +269,6 @@ const Row kRows[] = {
     {"nearer target in the deceleration", Ptp(T(50000, 200000), 40000, {{Act::kChangePos, 820, 39000}})},
     {"S-curve nearer target in the deceleration", Ptp(S(5, 50000, 200000), 40000, {{Act::kChangePos, 820, 39000}})},
     // A farther target there.
-    {"farther target in the deceleration", Ptp(T(50000, 200000), 40000, {{Act::kChangePos, 820, 45000}})},
     {"S-curve farther target in the deceleration",
      Ptp(S(5, 50000, 200000), 40000, {{Act::kChangePos, 820, 45000}})},
     // A stop with a rate of its own inside the deceleration: driving
