@@ -83,8 +83,8 @@ class MotionLimits : public ::testing::Test {
     if (bad.empty()) return "";
     std::string s = e2etest::Describe(c) + "\n  calls:";
     for (const e2etest::Done& d : r.done) {
-      s += std::string(" ") + e2etest::ActName(d.step.act) + " answered " + e2etest::Num(d.ret) + ", last error " +
-           e2etest::Num(d.last) + " between positions " + e2etest::Num(d.before) + " and " + e2etest::Num(d.after) +
+      s += std::string(" ") + e2etest::ActName(d.step.act) + " answered " + e2etest::Code(d.ret) + ", last error " +
+           e2etest::Code(d.last) + " between positions " + e2etest::Num(d.before) + " and " + e2etest::Num(d.after) +
            (d.appended ? " (the final stop)" : "") + ";";
     }
     // The samples where each call took effect.

@@ -85,6 +85,12 @@ inline std::string Num(double v) {
   return b;
 }
 
+inline std::string Code(MvxErrorCode e) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(e));
+  return b;
+}
+
 inline std::string Describe(const Scenario& c) {
   std::string s = std::string("jerk ") + (c.p.s_curve ? "1 percent " + std::to_string(c.p.percent) : "0") +
                   ", VelLow " + Num(c.p.vs) + ", VelHigh " + Num(c.p.vd) + ", Acc " + Num(c.p.acc) + ", Dec " +
@@ -296,7 +302,7 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     return bad;
   }
   if (r.move_ret != MVX_SUCCESS || r.move_last != MVX_SUCCESS) {
-    report("the move was refused: " + Num(r.move_ret) + " / last error " + Num(r.move_last));
+    report("the move was refused: " + Code(r.move_ret) + " / last error " + Code(r.move_last));
     return bad;
   }
   const std::vector<Point>& t = r.track;
@@ -426,12 +432,15 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     const std::string call = std::string(ActName(dn.step.act)) + "(" + Num(dn.step.value) + ") at cycle " +
                              std::to_string(t[b.from].cycle) + ".." + std::to_string(q.cycle);
     if (stopped) break;
+    // A call that came after the motion had ended (a slow host) has no
+    // motion to act on.
+    if (b.from > end_index) continue;
     if (dn.step.act == Act::kChangeVel && dn.Accepted()) vd_in_force = dn.step.value;
     if (dn.step.act == Act::kChangePos && dn.Accepted()) target = r.start + dn.step.value;
     if (IsStop(dn.step.act) && !dn.Accepted()) {
       // A stop is refused only when there is nothing left to stop.
       if (t[b.to].vel != 0 && b.to + 1 < n && t[b.to + 1].vel != 0)
-        report(call + " is refused (" + Num(dn.ret) + ", last error " + Num(dn.last) + ") while the axis moves");
+        report(call + " is refused (" + Code(dn.ret) + ", last error " + Code(dn.last) + ") while the axis moves");
       continue;
     }
     if (IsStop(dn.step.act)) {
