@@ -4,7 +4,7 @@
 // from the card's sampler (sampled_motion.h says what each motion is held
 // to).
 //
-// MotionLimitsSweep draws seeded scenarios: trapezoid and S-curve (1 to 50
+// MotionLimitsE2ESweep draws seeded scenarios: trapezoid and S-curve (1 to 50
 // per cent) point-to-point and velocity moves, with changes of target and
 // velocity, decelerating stops with and without a rate of their own and
 // emergency stops in every phase (accelerating, cruising, decelerating,
@@ -16,9 +16,9 @@
 //   MVX_MOTION_SWEEP_CASE    run this one case only (the number a failure
 //                            names), in the shard it belongs to
 // A local run of many seeds:
-//   MVX_MOTION_SWEEP_CASES=100 ctest -R MotionLimitsSweep -j3
+//   MVX_MOTION_SWEEP_CASES=100 ctest -R MotionLimitsE2ESweep -j3
 //
-// MotionLimitsRows replays the faults found in this area, with the values
+// MotionLimitsE2ERows replays the faults found in this area, with the values
 // they were found with.
 #include <gtest/gtest.h>
 
@@ -190,9 +190,9 @@ Scenario Draw(fwsweep::Rng& rng) {
   return c;
 }
 
-class MotionLimitsSweep : public MotionLimits, public ::testing::WithParamInterface<int> {};
+class MotionLimitsE2ESweep : public MotionLimits, public ::testing::WithParamInterface<int> {};
 
-TEST_P(MotionLimitsSweep, SeededMotionsHoldTheirLimitsCycleByCycle) {
+TEST_P(MotionLimitsE2ESweep, SeededMotionsHoldTheirLimitsCycleByCycle) {
   const std::uint64_t seed = fwsweep::RunSeed();
   const int shard = GetParam();
   const int cases = EnvInt("MVX_MOTION_SWEEP_CASES", 6);
@@ -212,7 +212,7 @@ TEST_P(MotionLimitsSweep, SeededMotionsHoldTheirLimitsCycleByCycle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, MotionLimitsSweep, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, MotionLimitsE2ESweep, ::testing::Range(0, kShards));
 
 // ---- The faults found, with their own values ----
 
@@ -243,9 +243,9 @@ Scenario Vel(Profile p, std::vector<Step> steps) {
   return c;
 }
 
-class MotionLimitsRows : public MotionLimits, public ::testing::WithParamInterface<Row> {};
+class MotionLimitsE2ERows : public MotionLimits, public ::testing::WithParamInterface<Row> {};
 
-TEST_P(MotionLimitsRows, TheMotionHoldsItsLimits) {
+TEST_P(MotionLimitsE2ERows, TheMotionHoldsItsLimits) {
   const std::string bad = Try(GetParam().c);
   EXPECT_TRUE(bad.empty()) << GetParam().what << ":\n  " << bad;
 }
@@ -284,7 +284,7 @@ const Row kRows[] = {
      Ptp(T(50000, 200000), 100000, {{Act::kChangeVel, 500, 20000}, {Act::kStopDec, 520, 0}})},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, MotionLimitsRows, ::testing::ValuesIn(kRows), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Faults, MotionLimitsE2ERows, ::testing::ValuesIn(kRows), [](const auto& info) {
   std::string n;
   bool up = true;
   for (const char* p = info.param.what; *p != '\0'; ++p) {
