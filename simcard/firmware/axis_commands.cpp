@@ -36,6 +36,23 @@ bool FollowingMode(const AxisRecord& a) {
   return a.follow_mode == kAxisModeGear || a.follow_mode == kAxisModeGantry || a.follow_mode == kAxisModeCam;
 }
 bool Decelerating(const AxisRecord& a) { return (a.phase & kPhaseDecelerating) != 0; }
+// A deceleration that ends the motion: the end of a move or a stop (a
+// lowering to a new velocity is not one).
+bool Stopping(const AxisRecord& a) {
+  switch (a.phase) {
+    case PH_T_DEC:
+    case PH_T_STOP:
+    case PH_S_DEC_JERK_UP:
+    case PH_S_DEC:
+    case PH_S_DEC_JERK_DOWN:
+    case PH_S_STOP_JERK_UP:
+    case PH_S_STOP_DEC:
+    case PH_S_STOP_JERK_DOWN:
+      return true;
+    default:
+      return false;
+  }
+}
 bool IsSCurve(const SpeedBlock& s) { return s.profile_type != 0; }
 // The stop commands act only on an axis at rest or in one of these states.
 bool StopTestPasses(const AxisRecord& a) { return (a.state & 0xFF31) == 0; }
@@ -227,6 +244,7 @@ FwResult AxisKernel::Move(int a, const AxisCommandRecord& c) {
   ax.image = c;
   ax.commanded_velocity = c.speed.driving_velocity;
   ax.commanded_decel_distance = c.speed.decel_distance;
+  ax.jerk_percent = 0.0f;  // shaped with the move percentage
   FwPreparePtpProfile(ax);
   ax.motion_flags &= ~AXF_NO_FOLLOW_CHECK;
   ax.state = AXS_PTP;
@@ -240,6 +258,7 @@ FwResult AxisKernel::MoveVel(int a, const AxisCommandRecord& c) {
   ax.image = c;
   ax.commanded_velocity = c.speed.driving_velocity;
   ax.commanded_decel_distance = 0;
+  ax.jerk_percent = 0.0f;
   FwPrepareVelocityProfile(ax);
   ax.motion_flags &= ~AXF_NO_FOLLOW_CHECK;
   ax.state = AXS_VELOCITY;
@@ -277,20 +296,13 @@ FwResult AxisKernel::ChangePos(int a, const AxisCommandRecord& c) {
   if (ax.state != AXS_PTP || Blocked(ax)) return kInvalidState;
   FwResult code = kOk;
   if (StartRefused(a, c.speed.direction, code, false)) return code;
-  const std::int64_t travelled = ax.position < 0 ? -static_cast<std::int64_t>(ax.position) : ax.position;
-  const std::int64_t n = c.value;
-  if (c.speed.direction == ax.speed().direction && n > travelled) {
-    ax.target_distance = c.value;
-    FwSetRemainingDistance(ax, static_cast<std::int32_t>(n - travelled));
-    if (ax.phase == PH_T_DEC || ax.phase == PH_S_DEC_JERK_UP || ax.phase == PH_S_DEC_JERK_DOWN) {
-      // Already in the final deceleration: accelerate again.
-      ax.change_request = CHG_RAISE;
-      ax.change.driving_velocity = ax.speed().driving_velocity;
-      ax.change.deceleration = ax.speed().deceleration;
-      ax.change.decel_distance = ax.speed().decel_distance;
-    }
-  } else {
-    ax.change_request = CHG_ABORT;
+  const std::int32_t travelled = ax.position == INT32_MIN ? INT32_MAX : (ax.position < 0 ? -ax.position : ax.position);
+  // A target the axis cannot reach without passing it (behind it, in the
+  // other direction, nearer than it can stop at its deceleration) is
+  // refused, and the motion goes on to the target it has: ending it at
+  // once would stop the axis dead somewhere else.
+  if (c.speed.direction != ax.speed().direction || !FwChangeTarget(ax, travelled, c.value)) {
+    return MVX_ERR_AX_INVALID_DISTANCE;
   }
   return kOk;
 }
@@ -357,6 +369,8 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& block, std::int32
   ax.speed().decel_distance = ax.change.decel_distance;
   ax.speed().acceleration = block.acceleration;
   ax.speed().deceleration = block.deceleration;
+  ax.rate_acc = block.acceleration;
+  ax.rate_dec = block.deceleration;
   return kOk;
 }
 
@@ -393,7 +407,7 @@ FwResult AxisKernel::StopDec(int a) {
     ax.jog_request = 1;
     return kOk;
   }
-  if (Decelerating(ax)) {
+  if (Stopping(ax)) {
     // Already stopping: a homing run still ends with this stop.
     if (Homing(ax)) ax.motion_flags |= AXF_HOME_ABORT;
     return kOk;
@@ -419,12 +433,41 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
   AxisRecord& ax = Axis(a);
   if (!StopTestPasses(ax)) return kOk;
   const std::int32_t dec = c.speed.deceleration;
-  ax.speed().deceleration = dec;
+  std::int32_t word = dec;
   if (IsSCurve(ax.speed())) {
     const double t = platform::ClipDiv(static_cast<double>(ax.velocity) - ax.speed().start_velocity, dec);
-    ax.speed().deceleration = JerkOr1(dec, t, FwJerkPercent(ax));
+    word = JerkOr1(dec, t, FwJerkPercent(ax));
   }
-  return StopDec(a);
+  if (ax.follow_mode == kAxisModeExtJog) {
+    ax.jog_request = 1;
+    return kOk;
+  }
+  if (Blocked(ax)) return kInvalidState;
+  // The new rate takes over from the velocity the axis has, in every phase
+  // (a deceleration under way too: written into the running ramp it would
+  // make the velocity jump): it is the rate in force from here on.
+  const std::int32_t old_rate = ax.rate_dec;
+  ax.rate_dec = word;
+  const bool passes = ax.state == AXS_PTP && ax.remaining > 0 && FwStopDistance(ax, ax.velocity) >= ax.remaining;
+  if (passes && Stopping(ax)) {
+    // A softer stop than the deceleration to the target under way: that
+    // one stops sooner.
+    ax.rate_dec = old_rate;
+    if (Homing(ax)) ax.motion_flags |= AXF_HOME_ABORT;
+    return kOk;
+  }
+  StopAndUnlink(a, false);
+  if (ax.change_request != CHG_STOP) return kOk;
+  if (passes) {
+    // It would carry the axis past its target: it ends on the target.
+    ax.change_request = CHG_TO_TARGET;
+  } else if (!IsSCurve(ax.speed())) {
+    ax.change_request = CHG_STOP_DEC;
+    ax.change.deceleration = word;
+    ax.change.decel_distance = 0;
+  }
+  // (An S-curve's stop runs at the jerk in force, now this one.)
+  return kOk;
 }
 
 // ---- Open and close ----
@@ -544,6 +587,7 @@ FwResult AxisKernel::SimStartArm(int a, const AxisCommandRecord& c, bool velocit
   if (StartFromRestRefused(a, c.speed.direction, true, code)) return code;
   AxisRecord& ax = Axis(a);
   ax.image = c;
+  ax.jerk_percent = 0.0f;
   if (velocity) {
     FwPrepareVelocityProfile(ax);
   } else {

@@ -114,6 +114,8 @@ void Arm(AxisRecord& a, bool ramped, std::int32_t distance) {
   }
   a.remaining = distance;
   a.target_distance = distance;
+  a.rate_acc = a.speed().acceleration;
+  a.rate_dec = a.speed().deceleration;
   StartFromStartVelocity(a);
   PrimeFollower(a);
 }
@@ -149,7 +151,10 @@ std::uint32_t FwStopDec(AxisRecord& a) {
   a.correction.phase = 2;  // a superimposed move or phase shift decelerates too
   FwReleaseCamTable(a);
   a.motion_flags |= AXF_NO_FOLLOW_CHECK;
-  const bool ramp = a.cycle_pulses != 0 && static_cast<float>(a.speed().start_velocity) < a.velocity;
+  // A motion above its start velocity ramps down, also in a cycle that
+  // happened to emit no pulse (below 1,000 pulses/s most cycles emit none):
+  // ending it at once would drop the velocity by more than its rate.
+  const bool ramp = static_cast<float>(a.speed().start_velocity) < a.velocity;
   a.change_request = ramp ? CHG_STOP : CHG_ABORT;
   return 0;
 }

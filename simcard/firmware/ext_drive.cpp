@@ -5,6 +5,7 @@
 #include "mvx/error_codes.h"
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/profile_math.h"
 #include "simcard/firmware/register_model.h"
 
 namespace simcard::fw {
@@ -102,6 +103,17 @@ SpeedBlock AxisKernel::JogSpeed(int a) {
   s.acceleration = p.jog_acc;
   s.deceleration = p.jog_dec;
   s.profile_type = p.jog_profile_type;
+  if (s.profile_type != 0) {
+    // An S-curve runs on jerks: those of ramps at the jog rates, for the
+    // jog percentage.
+    const auto jerk = [&](std::int32_t rate) {
+      const std::int32_t j = FwJerkFromRamp(static_cast<std::uint32_t>(rate),
+                                            FwRampTime(s.start_velocity, s.driving_velocity, rate), p.third_percent);
+      return j == 0 ? 1 : j;
+    };
+    s.acceleration = jerk(p.jog_acc);
+    s.deceleration = jerk(p.jog_dec);
+  }
   return s;
 }
 
@@ -184,6 +196,7 @@ FwResult AxisKernel::FwStartJogMove(int a) {
   AxisRecord& ax = Axis(a);
   FwResult code = kOk;
   if (StartRefused(a, ax.speed().direction, code, false)) return code;
+  ax.jerk_percent = Params(a).third_percent;  // the jog percentage
   FwPrepareVelocityProfile(ax);
   ax.state = AXS_VELOCITY;
   return kOk;

@@ -234,6 +234,8 @@ FwResult HomeKernel::StartSection(int a, int direction, std::uint32_t (*arm)(Axi
   ax.home_stop_cause = 0;
   Regs().MarkAxisStopped(a);
   ax.image.speed.direction = DirByte(direction);
+  // Homing's S-curves are shaped with the homing percentage.
+  ax.jerk_percent = Params(a).home_jerk_percent;
   arm(ax);
   ax.motion_flags &= ~AXF_NO_FOLLOW_CHECK;
   ax.state = state;

@@ -310,6 +310,9 @@ void PlanJerkDown(ProfileRecord& r, DecelKind kind) {
                 : kind == DecelKind::kStop ? PH_S_STOP_JERK_DOWN
                                            : PH_S_DEC_JERK_DOWN,
              r.v_final_jerk_down);
+  // A stop's jerk-down mirrors its jerk-up: at the stop's jerk, from the
+  // deceleration reached, down to none at the start velocity.
+  if (kind == DecelKind::kStop) return;
   const double rem = r.remaining;
   const double cd = c;
   double t = WholeMs(ClipDiv(rem * 3.0, 2.0 * cd + r.v_final_jerk_down));
@@ -391,10 +394,74 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
       EnterPhase(r, PH_S_CONST, sb.driving_velocity);
       r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
       return true;
-    default:
-      if (Trunc(r.velocity) > sb.start_velocity) return false;
+    default: {
+      // Its deceleration has run out (the quadratic would turn upward).
+      const bool spent = sb.deceleration > 0 && t * sb.deceleration >= r.s_decel_slope;
+      if (Trunc(r.velocity) > sb.start_velocity && !spent) return false;
       return StopEnd(r);
+    }
   }
+}
+
+struct PlanValues {
+  float pct;
+  double p;  // pct / 100
+  double q;  // pct / (100 - pct)
+};
+
+PlanValues PlanValuesOf(const ProfileRecord& r) {
+  const float pct = FwJerkPercent(r);
+  return {pct, static_cast<double>(pct) / 100.0, ClipDiv(pct, 100.0 - pct)};
+}
+
+// The distance of a ramp between velocities a and b at the word `rate`: a
+// trapezoid's rate, or an S-curve's jerk (each jerk phase lasting
+// sqrt(q x dv / jerk), the whole ramp that over p).
+double RampDistance(const ProfileRecord& r, double a, double b, std::int32_t rate) {
+  const double hi = std::max(a, b);
+  const double lo = std::min(a, b);
+  if (!(hi > lo) || rate <= 0) return 0.0;
+  if (r.speed().profile_type == 0) return (hi * hi - lo * lo) / (2.0 * rate);
+  const PlanValues pv = PlanValuesOf(r);
+  const double t1 = std::max(0.001, SafeSqrt(pv.q * (hi - lo) / rate));
+  return t1 / pv.p * (hi + lo) * 0.5;
+}
+
+// The distance still to go to the target in force (a lowering keeps the
+// rest of the move aside).
+std::int64_t DistanceToTarget(const ProfileRecord& r) {
+  return KindOf(r.phase) == DecelKind::kLower ? static_cast<std::int64_t>(r.remaining) + r.change.kept_aside
+                                               : r.remaining;
+}
+
+bool InFinalDeceleration(std::uint16_t phase) {
+  return phase == PH_T_DEC || phase == PH_T_STOP || phase == PH_S_DEC_JERK_UP || phase == PH_S_DEC ||
+         phase == PH_S_DEC_JERK_DOWN || KindOf(phase) == DecelKind::kStop;
+}
+
+// A stop at the deceleration in force that would run past the target of a
+// point-to-point motion.
+bool StopPassesTarget(const ProfileRecord& r) {
+  return HasTarget(r) && r.remaining > 0 && FwStopDistance(r, r.velocity) >= static_cast<double>(DistanceToTarget(r));
+}
+
+// Decelerates from the velocity the axis has so as to end exactly on the
+// target: a trapezoid at the rate that fits the distance, an S-curve with
+// the deceleration the end of a move plans.
+void DecelerateToTarget(ProfileRecord& r, bool s_curve) {
+  r.remaining = ClipI32(DistanceToTarget(r));
+  r.change.kept_aside = 0;
+  r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
+  SpeedBlock& sb = r.speed();
+  if (s_curve) {
+    PlanSCurveDecel(r);
+    return;
+  }
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vs = sb.start_velocity;
+  sb.deceleration = AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max));
+  if (sb.deceleration <= 0) sb.deceleration = 1;
+  r.phase = PH_T_DEC;
 }
 
 // ---- Change requests ----
@@ -477,6 +544,14 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
         AbortProfile(r);
         return true;
       }
+      // A stop that its rate would carry past the target of the motion
+      // ends on the target instead: at once onto it, or, already in its
+      // final deceleration, as that runs.
+      if (StopPassesTarget(r)) {
+        if (InFinalDeceleration(r.phase)) return false;
+        DecelerateToTarget(r, !IsTCurve(row));
+        return true;
+      }
       if (IsTCurve(row)) {
         r.phase = PH_T_STOP;
         if (row != Row::kTAccel) r.motion_flags &= ~AXF_CRUISE_PLANNED;
@@ -507,6 +582,9 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       NewDeceleration(r, row == Row::kSAccel || row == Row::kSDecel ? PH_T_DEC : PH_T_STOP);
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
       return true;
+    case CHG_TO_TARGET:
+      DecelerateToTarget(r, !IsTCurve(row));
+      return true;
     case CHG_NEW_ACC:
       if (row != Row::kTAccel) return false;
       r.phase = PH_T_ACC;
@@ -518,20 +596,60 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
   }
 }
 
-struct PlanValues {
-  float pct;
-  double p;  // pct / 100
-  double q;  // pct / (100 - pct)
-};
-
-PlanValues PlanValuesOf(const ProfileRecord& r) {
-  const float pct = FwJerkPercent(r);
-  return {pct, static_cast<double>(pct) / 100.0, ClipDiv(pct, 100.0 - pct)};
-}
 
 }  // namespace
 
-float FwJerkPercent(const ProfileRecord& r) { return r.params ? r.params->jerk_percent : 50.0f; }
+float FwJerkPercent(const ProfileRecord& r) {
+  return r.jerk_percent > 0.0f ? r.jerk_percent : (r.params ? r.params->jerk_percent : 50.0f);
+}
+
+double FwStopDistance(const ProfileRecord& r, double v) {
+  return RampDistance(r, v, r.speed().start_velocity, r.rate_dec);
+}
+
+bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total) {
+  if (total <= travelled) return false;
+  const std::int32_t rest = ClipI32(static_cast<std::int64_t>(total) - travelled);
+  const double v = r.velocity;
+  // Passing the target and coming back is no motion of this generator: a
+  // target the axis can no longer stop on is refused.
+  if (static_cast<double>(rest) < std::floor(FwStopDistance(r, v))) return false;
+  r.target_distance = total;
+  const SpeedBlock& sb = r.speed();
+  const double vd = sb.driving_velocity;
+  const double vs = sb.start_velocity;
+  const DecelKind kind = KindOf(r.phase);
+  if (kind == DecelKind::kStop) {
+    FwSetRemainingDistance(r, rest);
+    return true;
+  }
+  const bool final_decel = r.phase == PH_T_DEC || r.phase == PH_S_DEC_JERK_UP || r.phase == PH_S_DEC ||
+                           r.phase == PH_S_DEC_JERK_DOWN;
+  // What the motion needs to go on as planned: up to the driving velocity
+  // (from an acceleration, or again from its final deceleration), then down
+  // to the start velocity; a lowering needs its own ramp first.
+  double need = RampDistance(r, std::max(v, vd), vs, r.rate_dec);
+  if ((r.phase & kPhaseAccelerating) != 0 || final_decel) need += RampDistance(r, v, vd, r.rate_acc);
+  if (kind == DecelKind::kLower) need = r.remaining + RampDistance(r, vd, vs, r.rate_dec);
+  const std::int32_t left = kind == DecelKind::kLower ? ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside)
+                                                      : r.remaining;
+  if (static_cast<double>(rest) < need || (final_decel && rest <= left)) {
+    // Decelerate now, from the velocity the axis has, onto the new target.
+    r.change.kept_aside = 0;
+    r.remaining = rest;
+    r.change_request = CHG_TO_TARGET;
+    return true;
+  }
+  FwSetRemainingDistance(r, rest);
+  if (final_decel) {
+    // Far enough to run at the driving velocity again: accelerate.
+    r.change_request = CHG_RAISE;
+    r.change.driving_velocity = sb.driving_velocity;
+    r.change.deceleration = r.rate_dec;
+    r.change.decel_distance = sb.decel_distance;
+  }
+  return true;
+}
 
 std::int32_t FwPulsesFromVelocity(std::uint16_t& carry, std::int32_t v) {
   if (v <= 0) return 0;
@@ -603,6 +721,9 @@ void FwMarkDecelPoint(ProfileRecord& r) {
 void FwPlanSCurveStop(ProfileRecord& r) {
   const PlanValues pv = PlanValuesOf(r);
   SpeedBlock& sb = r.speed();
+  // The stop runs at the deceleration jerk in force, not at one that the
+  // end of a move fitted to its distance.
+  if (r.rate_dec > 0) sb.deceleration = r.rate_dec;
   const double v = r.velocity;
   const double vs = sb.start_velocity;
   const std::int32_t tv = Trunc(r.velocity);
@@ -618,8 +739,13 @@ void FwPlanSCurveStop(ProfileRecord& r) {
   r.hold_distance = 0;
   r.vbeg = tv;
   const std::int32_t stop_distance = TruncToI32(ClipDiv(t1, pv.p) * (vs + v) * 0.5);
-  // A motion with a target never stops beyond it.
-  r.remaining = HasTarget(r) ? std::min(stop_distance, r.remaining) : stop_distance;
+  // The stop runs its own velocity schedule (jerk up, constant
+  // deceleration, jerk down at the same jerk) whatever distance that takes.
+  // A motion with a target keeps the distance to it, which the stop is
+  // short of (a stop that would reach it ends on it instead); fitting the
+  // stop into its computed distance would cut it short, or stretch it.
+  r.remaining = HasTarget(r) ? ClipI32(std::max<std::int64_t>(DistanceToTarget(r), 0)) : stop_distance;
+  r.change.kept_aside = 0;
   r.phase = PH_S_STOP_JERK_UP;
 }
 

@@ -76,6 +76,10 @@ inline constexpr std::uint8_t CHG_ABORT = 6;       // end at once
 inline constexpr std::uint8_t CHG_PHASE = 7;       // gear or cam position correction
 inline constexpr std::uint8_t CHG_STOP_DEC = 9;    // decelerating stop with a new deceleration
 inline constexpr std::uint8_t CHG_NEW_ACC = 10;    // new acceleration while accelerating
+// The firmware's own: decelerate now, from the velocity the axis has, so as
+// to end exactly on the target in force (a nearer target, a stop that would
+// otherwise run past it).
+inline constexpr std::uint8_t CHG_TO_TARGET = 11;
 
 // Motion words (MW_*), copied into the status block each cycle.
 inline constexpr std::uint16_t MW_DONE = 0x0001;
@@ -188,6 +192,15 @@ struct ProfileRecord {
 
   std::uint32_t motion_flags = 0;
 
+  // The S-curve percentage this motion is shaped with (0: the parameter
+  // block's move percentage), and the acceleration and deceleration words
+  // the motion runs with as its commands gave them (a trapezoid's rates, an
+  // S-curve's jerks): the rates in force, which the deceleration planning
+  // rewrites in the speed block but a stop or a change of target keeps to.
+  float jerk_percent = 0.0f;
+  std::int32_t rate_acc = 0;
+  std::int32_t rate_dec = 0;
+
   // The status block the record publishes into (in-position input, the
   // direction of motion) and the parameter block it reads (jerk percent,
   // in-position enable); either may be null for a record not bound yet.
@@ -255,6 +268,17 @@ void FwResetProfile(ProfileRecord& r);
 // stops in (none, once a motion without a target has run past it); only a
 // new distance shorter than that cuts it.
 void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining);
+
+// The distance a stop from velocity v at the deceleration in force needs
+// (an S-curve's at its deceleration jerk), in pulses.
+double FwStopDistance(const ProfileRecord& r, double v);
+
+// A new total distance for a running point-to-point motion that has
+// travelled `travelled` pulses. A target the axis can reach at the rates in
+// force is taken (a farther one runs on or accelerates again, a nearer one
+// decelerates to it); one it can no longer reach without passing it is
+// refused (false) and the motion goes on unchanged.
+bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total);
 
 // One cycle of the superimposed move; 1 when it has finished.
 std::uint16_t FwImposeStep(ProfileRecord& r);

@@ -200,8 +200,6 @@ const CachedProperty kBoundedProperties[] = {
     {418, &AxisParamCache::home_dec, &AxisParamCache::max_dec, MVX_ERR_INVALID_AXIS_HOME_DEC_PARAM},
     {405, &AxisParamCache::jerk, nullptr, 0},
     {419, &AxisParamCache::home_jerk, nullptr, 0},
-    {443, &AxisParamCache::jerk_percent, nullptr, 0},
-    {444, &AxisParamCache::home_jerk_percent, nullptr, 0},
 };
 
 // Ids kept in the cache that are written to the firmware first and cached
@@ -213,6 +211,11 @@ struct FirmwareCachedProperty {
 };
 const FirmwareCachedProperty kFirmwareCachedProperties[] = {
     {408, FWP_AX_HOME_CROSS_DIS, &AxisParamCache::home_cross_distance},
+    // The S-curve percentages are the ones the card shapes with: the
+    // driver plans its jerks for them, so a value only cached here would
+    // leave the firmware's S-curves shaped for another.
+    {443, FWP_AX_JERK_PERCENT, &AxisParamCache::jerk_percent},
+    {444, FWP_AX_HOME_JERK_PERCENT, &AxisParamCache::home_jerk_percent},
     {553, FWP_AX_MAX_VEL, &AxisParamCache::max_vel},
     {554, FWP_AX_MAX_ACC, &AxisParamCache::max_acc},
     {555, FWP_AX_MAX_DEC, &AxisParamCache::max_dec},
@@ -584,10 +587,18 @@ void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleAxChangePos(DeviceContext& dev, IoRequest& req) {
-  PostRecordCommand<AxValueRequest>(dev, req, AXCMD_CHANGE_POS, [](const AxValueRequest& r, AxisCommandParams& p) {
+  unsigned axis;
+  if (!TakeAxis(dev, req, &axis)) return;
+  const AxValueRequest r = RequestRecord<AxValueRequest>(req);
+  std::lock_guard<std::recursive_mutex> hold(dev.mailbox->CommandLock(axis));
+  PostAxisCommand(dev, req, axis, AXCMD_CHANGE_POS, [&](AxisCommandParams& p) {
     p.direction = DirectionByte(r.word);
     p.distance = r.value;
   });
+  // A change of target the card refuses leaves the axis going to the
+  // target it had: the caller learns it from the reply, not only from the
+  // last error (the result word is this command's while the lock is held).
+  if (req.Status() == MVX_SUCCESS) req.SetStatus(fw::SharedField(dev.shared_block->last_error.axis[axis]));
 }
 void HandleAxSetCmdPosition(DeviceContext& dev, IoRequest& req) { PostValue(dev, req, AXCMD_SET_CMD_POSITION); }
 void HandleAxSetActualPosition(DeviceContext& dev, IoRequest& req) {

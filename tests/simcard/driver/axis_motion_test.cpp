@@ -12,6 +12,7 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/properties.h"
 #include "simcard/driver/axis_handles.h"
 #include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
@@ -330,10 +331,45 @@ TEST_F(DriverAxis, ChangesOfVelocityAreBoundedAndBecomeTheDrivingVelocity) {
   EXPECT_EQ(card_.ctx().axes[0].params.vel_high, 6000);
   Settle(ax, 0);
   ASSERT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_SUCCESS);
-  ASSERT_EQ(Mvx_AxChangePos(ax, -3.5), MVX_SUCCESS);
+  // A target behind the start of a forward move: the card refuses it, and
+  // the call says so (the axis goes on to its target).
+  EXPECT_EQ(Mvx_AxChangePos(ax, -3.5), MVX_ERR_AX_INVALID_DISTANCE);
+  EXPECT_EQ(Mvx_GetLastError(ax), MVX_ERR_AX_INVALID_DISTANCE);
   EXPECT_EQ(card_.Posted(0).type, simcard::fw::AXCMD_CHANGE_POS);
   EXPECT_EQ(card_.Posted(0).value, 3500);
   EXPECT_EQ(card_.Posted(0).speed.direction, 0xFF);
+  EXPECT_EQ(card_.State(0), simcard::fw::AX_STATE_PTP);
+}
+
+// The S-curve percentages set through the properties are the ones the
+// firmware shapes with: a move planned by the driver for 5 % runs through
+// marks of 5 %, not of the firmware's default 50 %.
+TEST_F(DriverAxis, TheSCurvePercentageSetReachesTheFirmware) {
+  MvxHandle ax = OpenAxis(1);
+  const double five = 5.0;
+  ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_JERK_PERCENT, &five, sizeof five), MVX_SUCCESS);
+  const double twelve = 12.0;
+  ASSERT_EQ(Mvx_SetProperty(ax, MVX_PROP_AX_HOME_JERK_PERCENT, &twelve, sizeof twelve), MVX_SUCCESS);
+  const simcard::fw::AxisParamBlock& p = card_.ctx().firmware->Params().axis[1];
+  EXPECT_EQ(p.jerk_percent, 5.0f);
+  EXPECT_EQ(p.home_jerk_percent, 12.0f);
+  double back = 0.0;
+  std::uint32_t length = sizeof back;
+  ASSERT_EQ(Mvx_GetProperty(ax, MVX_PROP_AX_JERK_PERCENT, &back, &length), MVX_SUCCESS);
+  EXPECT_EQ(back, 5.0);
+  // A value the card refuses is not taken.
+  const double sixty = 60.0;
+  EXPECT_NE(Mvx_SetProperty(ax, MVX_PROP_AX_JERK_PERCENT, &sixty, sizeof sixty), MVX_SUCCESS);
+  EXPECT_EQ(p.jerk_percent, 5.0f);
+
+  ASSERT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_SUCCESS);
+  const AxisCommandRecord r = card_.Posted(1);
+  ASSERT_EQ(r.speed.profile_type, 1);
+  const double dv = r.speed.driving_velocity - r.speed.start_velocity;
+  // The jerk-up ends where the velocity has gained q x dv / 2, q = 5 / 95.
+  const simcard::fw::AxisRecord& a = card_.ctx().firmware->Axis(1);
+  EXPECT_EQ(a.v_jerk_up_end, static_cast<std::int32_t>(r.speed.start_velocity + dv * 0.5 * 5.0 / 95.0));
+  Settle(ax, 1);
 }
 
 }  // namespace

@@ -397,22 +397,19 @@ TEST_F(AxisCommands, ChangePositionExtendsOrEndsTheMove) {
     AxisCommandRecord ch = Cmd(AXCMD_CHANGE_POS);
     ch.value = row.new_distance;
     ch.speed.direction = row.dir;
-    ASSERT_EQ(c.Command(0, ch), kOk) << row.name;
-    const std::int32_t at = c.Position(0);
+    // A target the axis cannot reach without passing it is refused, and
+    // the move goes on to the target it had.
+    ASSERT_EQ(c.Command(0, ch), row.extended ? kOk : MVX_ERR_AX_INVALID_DISTANCE) << row.name;
     ASSERT_TRUE(c.RunToReady(0)) << row.name;
-    if (row.extended) {
-      EXPECT_EQ(c.Position(0), row.new_distance) << row.name;
-    } else {
-      EXPECT_LE(std::abs(c.Position(0) - at), 8) << row.name;  // ended at once
-    }
+    EXPECT_EQ(c.Position(0), row.extended ? row.new_distance : 6000) << row.name;
   }
 }
 
 TEST_F(AxisCommands, ChangePositionWhileAnSCurveLowersItsVelocityLandsOnTheNewTarget) {
   // The lowering runs on a distance of its own with the rest of the move
-  // kept aside; the new target changes what is kept aside, or, within the
-  // lowering's own distance, cuts the lowering there. 0 stands for a target
-  // 100 pulses ahead.
+  // kept aside; the new target changes what is kept aside. 0 stands for a
+  // target 100 pulses ahead, nearer than the axis can stop: refused, and
+  // the move goes on to its target.
   for (std::int32_t target : {0, 150000, 250000}) {
     SCOPED_TRACE(target);
     AxisCard c(kA7);
@@ -425,13 +422,14 @@ TEST_F(AxisCommands, ChangePositionWhileAnSCurveLowersItsVelocityLandsOnTheNewTa
     ASSERT_EQ(c.Command(0, vel), kOk);
     c.Tick(5);
     ASSERT_EQ(c.Status(0).motion_status, MW_DECEL);
-    if (target == 0) target = c.Position(0) + 100;
+    const bool near = target == 0;
+    if (near) target = c.Position(0) + 100;
     AxisCommandRecord ch = Cmd(AXCMD_CHANGE_POS);
     ch.value = target;
     ch.speed.direction = 1;
-    ASSERT_EQ(c.Command(0, ch), kOk);
+    ASSERT_EQ(c.Command(0, ch), near ? MVX_ERR_AX_INVALID_DISTANCE : kOk);
     ASSERT_TRUE(c.RunToReady(0, 100000));
-    EXPECT_EQ(c.Position(0), target);
+    EXPECT_EQ(c.Position(0), near ? 200000 : target);
   }
 }
 

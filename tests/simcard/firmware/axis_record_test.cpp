@@ -149,7 +149,7 @@ TEST(AxisRecord, DecelStopPicksRampOrAbort) {
     std::uint8_t expect;
   } rows[] = {
       {5, 5000.0f, CHG_STOP},
-      {0, 5000.0f, CHG_ABORT},   // not moving this cycle
+      {0, 5000.0f, CHG_STOP},    // above the start velocity, though no pulse left this cycle
       {5, 2000.0f, CHG_ABORT},   // at the start velocity
       {-5, 3000.0f, CHG_STOP},
   };

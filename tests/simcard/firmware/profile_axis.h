@@ -126,23 +126,12 @@ class Axis {
   AxisRecord a;
 };
 
-// A new target distance as the change-position command posts it: beyond
-// the distance travelled the remaining distance grows, and a move already in
-// its final deceleration is raised again; otherwise the motion ends at once.
-inline void ChangeTarget(AxisRecord& a, std::int32_t n) {
+// A new target distance as the change-position command posts it: taken
+// when the axis can still reach it at its rates, else refused (false) with
+// the motion going on to the target it had.
+inline bool ChangeTarget(AxisRecord& a, std::int32_t n) {
   const std::int32_t travelled = a.position < 0 ? -a.position : a.position;
-  if (n <= travelled) {
-    a.change_request = CHG_ABORT;
-    return;
-  }
-  a.target_distance = n;
-  FwSetRemainingDistance(a, n - travelled);
-  if (a.phase == PH_T_DEC || a.phase == PH_S_DEC_JERK_UP || a.phase == PH_S_DEC_JERK_DOWN) {
-    a.change.driving_velocity = a.image.speed.driving_velocity;
-    a.change.deceleration = a.image.speed.deceleration;
-    a.change.decel_distance = a.image.speed.decel_distance;
-    a.change_request = CHG_RAISE;
-  }
+  return FwChangeTarget(a, travelled, n);
 }
 
 }  // namespace fwtest

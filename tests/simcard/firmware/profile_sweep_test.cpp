@@ -112,12 +112,9 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
       }
       if (cycle == c.target_at && ax.a.phase != PH_IDLE) {
         const std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>(c.m.distance * c.extend));
-        if (n <= std::abs(ax.a.position)) {
-          k.stopped = true;
-        } else {
-          k.target = n;
-        }
-        fwtest::ChangeTarget(ax.a, n);
+        // A target the axis cannot reach is refused: the move goes on to
+        // the one it had.
+        if (fwtest::ChangeTarget(ax.a, n)) k.target = n;
       }
       if (cycle == c.stop_at && ax.a.phase != PH_IDLE) {
         FwStopDec(ax.a);

@@ -431,15 +431,16 @@ TEST(VelocityProfile, TargetChangesMidMove) {
         EXPECT_EQ(t.sum, 80000LL * dir);
         EXPECT_EQ(ax.a.remaining, 0);
       }
-      // A target not beyond the distance travelled ends the motion at once.
+      // A target not beyond the distance travelled is refused: the motion
+      // goes on to the target it had (stopping it dead would end it
+      // somewhere else).
       Axis ax;
       ax.Arm(m);
       ax.Run(500);
-      const std::int32_t at = ax.a.position;
-      ChangeTarget(ax.a, 10);
-      FwProfileStep(ax.a, nullptr);
-      EXPECT_EQ(ax.a.phase, PH_IDLE);
-      EXPECT_EQ(ax.a.position, at);
+      EXPECT_FALSE(ChangeTarget(ax.a, 10));
+      const Trace rest = ax.Run(1000000);
+      ASSERT_TRUE(rest.ended);
+      EXPECT_EQ(ax.a.position, 50000 * dir);
     }
   }
 }
@@ -447,7 +448,8 @@ TEST(VelocityProfile, TargetChangesMidMove) {
 TEST(VelocityProfile, TargetChangeDuringAStopKeepsTheStop) {
   // A decelerating stop, then a new target while it runs. A target beyond
   // where the stop ends leaves the stop as it was, cycle for cycle; a target
-  // before it (0: halfway there) cuts the stop on it.
+  // before it (0: halfway there), which the stop cannot end on without
+  // passing it, is refused and the stop goes on as it was.
   struct Row {
     Move m;
     int stop_at;
@@ -481,16 +483,11 @@ TEST(VelocityProfile, TargetChangeDuringAStopKeepsTheStop) {
       ASSERT_TRUE(stopping.count(ax.a.phase)) << "not stopping: " << ax.a.phase;
       const std::int32_t travelled = std::abs(ax.a.position);
       target = row.target != 0 ? row.target : static_cast<std::int32_t>((travelled + std::llabs(stop.sum)) / 2);
-      ChangeTarget(ax.a, target);
+      EXPECT_EQ(ChangeTarget(ax.a, target), row.target != 0);
     });
     ASSERT_TRUE(t.ended);
-    if (row.target != 0) {
-      EXPECT_EQ(t.cycles, stop.cycles);
-      EXPECT_EQ(t.pulses, stop.pulses);
-    } else {
-      EXPECT_LE(t.cycles, stop.cycles);
-      EXPECT_EQ(t.sum, static_cast<long long>(row.m.dir) * target);
-    }
+    EXPECT_EQ(t.cycles, stop.cycles);
+    EXPECT_EQ(t.pulses, stop.pulses);
     for (std::int32_t p : t.pulses) ASSERT_GE(p * row.m.dir, 0);
   }
 }

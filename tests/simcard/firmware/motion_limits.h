@@ -1,0 +1,235 @@
+#pragma once
+// One axis of a running card, moved the way a user's calls move it: every
+// move planned by the driver library's own planner for a profile set, posted
+// as the card service posts it, and every cycle of the motion checked
+// against the limits the user set (the velocity never changes by more than
+// the rate in force allows, the position advances as the velocity says, the
+// motion ends on its target, in time).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "axis_card.h"
+#include "simcard/driver/units.h"
+
+namespace limitstest {
+
+using namespace simcard;
+using namespace simcard::fw;
+
+// A user's profile set (pulses), as the axis properties hold it.
+struct UserProfile {
+  std::int32_t vs = 0;
+  std::int32_t vd = 50000;
+  std::int32_t acc = 200000;
+  std::int32_t dec = 200000;
+  bool s_curve = false;
+  float pct = 50.0f;
+};
+
+inline tessa::ProfileSet SetOf(const UserProfile& u) {
+  tessa::ProfileSet s;
+  s.vel_low = static_cast<std::uint32_t>(u.vs);
+  s.vel_high = static_cast<std::uint32_t>(u.vd);
+  s.acc = static_cast<std::uint32_t>(u.acc);
+  s.dec = static_cast<std::uint32_t>(u.dec);
+  s.jerk_mode = u.s_curve ? 1 : 0;
+  s.scurve_percent = u.pct;
+  return s;
+}
+
+// The speed block the service writes from a driver profile: an S-curve's
+// rate words carry its jerks.
+inline void TakeProfile(AxisCommandRecord& r, const tessa::MoveProfile& p) {
+  const bool s = p.acc_jerk != 0 || p.dec_jerk != 0;
+  r.speed.start_velocity = p.start_vel;
+  r.speed.driving_velocity = p.drive_vel;
+  r.speed.acceleration = s ? p.acc_jerk : p.acc;
+  r.speed.deceleration = s ? p.dec_jerk : p.dec;
+  r.speed.profile_type = s ? 1 : 0;
+}
+
+struct Limits {
+  double rate = 0.0;  // the largest rate in force, pulses/s^2
+  std::int32_t top = 0;
+};
+
+class Machine {
+ public:
+  explicit Machine(const UserProfile& u) : u_(u), card_(0xA7) {
+    card_.Open(0);
+    EXPECT_EQ(card_.SetParam(FWP_AX_JERK_PERCENT, 0, static_cast<std::uint32_t>(u.pct)), MVX_SUCCESS);
+    limits_.top = u.vd;
+    NoteRate(std::max(u.acc, u.dec));
+  }
+
+  axcmdtest::AxisCard& card() { return card_; }
+  const AxisRecord& axis() { return card_.fw().Axis(0); }
+
+  // A rate that comes into force (a stop with its own deceleration).
+  void NoteRate(std::int32_t rate) {
+    const double peak = u_.s_curve ? rate / (1.0 - u_.pct / 100.0) : rate;
+    limits_.rate = std::max(limits_.rate, peak);
+  }
+
+  std::uint32_t MoveRel(std::int32_t distance) {
+    tessa::MoveProfile p{};
+    EXPECT_EQ(tessa::TessaPlanProfile(p, SetOf(u_), distance), MVX_SUCCESS);
+    AxisCommandRecord r = axcmdtest::Cmd(AXCMD_MOVE);
+    r.value = distance;
+    TakeProfile(r, p);
+    r.speed.decel_distance = p.dec_distance;
+    r.speed.direction = 1;
+    target_ = distance;
+    jerk_ = std::max(p.acc_jerk, p.dec_jerk);
+    return Command(r);
+  }
+
+  std::uint32_t MoveVel() {
+    tessa::MoveProfile p = tessa::TessaProfileWords(SetOf(u_));
+    if (u_.s_curve) tessa::TessaApplySCurve(p, u_.pct);
+    AxisCommandRecord r = axcmdtest::Cmd(AXCMD_MOVE_VEL);
+    TakeProfile(r, p);
+    r.speed.direction = 1;
+    target_ = -1;
+    jerk_ = std::max(p.acc_jerk, p.dec_jerk);
+    return Command(r);
+  }
+
+  std::uint32_t ChangePos(std::int32_t n) {
+    AxisCommandRecord r = axcmdtest::Cmd(AXCMD_CHANGE_POS);
+    r.value = n;
+    r.speed.direction = 1;
+    const std::uint32_t rc = Command(r);
+    if (rc == MVX_SUCCESS) target_ = n;
+    return rc;
+  }
+
+  std::uint32_t ChangeVel(std::int32_t v) {
+    AxisCommandRecord r = axcmdtest::Cmd(AXCMD_CHANGE_VEL);
+    r.speed.driving_velocity = v;
+    limits_.top = std::max(limits_.top, v);
+    return Command(r);
+  }
+
+  std::uint32_t StopDec() {
+    stopped_ = true;
+    return Command(axcmdtest::Cmd(AXCMD_STOP_DEC));
+  }
+
+  std::uint32_t StopDecEx(std::int32_t dec) {
+    stopped_ = true;
+    NoteRate(dec);
+    AxisCommandRecord r = axcmdtest::Cmd(AXCMD_STOP_DEC_EX);
+    r.speed.deceleration = dec;
+    return Command(r);
+  }
+
+  // Runs until the cycle `until` holds (after its tick) or the axis is
+  // ready, checking every cycle.
+  void RunUntil(const std::function<bool()>& until, int bound = 200000) {
+    for (int i = 0; i < bound && !::testing::Test::HasFatalFailure(); ++i) {
+      if (until && until()) return;
+      if (Ready()) return;
+      Step();
+    }
+  }
+  void RunCycles(int n) {
+    for (int i = 0; i < n && !::testing::Test::HasFatalFailure() && !Ready(); ++i) Step();
+  }
+  // Runs to the end; false when the motion has not ended within `bound`
+  // cycles.
+  bool RunToEnd(int bound) {
+    for (int i = 0; i < bound && !::testing::Test::HasFatalFailure(); ++i) {
+      if (Ready()) return true;
+      Step();
+    }
+    return Ready();
+  }
+
+  bool Ready() { return card_.State(0) == AX_STATE_READY; }
+  std::int32_t Position() { return card_.Position(0); }
+  int cycles() const { return cycles_; }
+  std::int32_t target() const { return target_; }
+  bool stopped() const { return stopped_; }
+  float peak_velocity() const { return peak_v_; }
+
+ private:
+  std::uint32_t Command(const AxisCommandRecord& r) {
+    card_.Post(0, r);
+    Step();
+    return card_.LastError(0);
+  }
+
+  void Step() {
+    const std::int32_t before = card_.Position(0);
+    card_.Tick();
+    ++cycles_;
+    const AxisRecord& ax = card_.fw().Axis(0);
+    const float v = ax.velocity;
+    const std::int32_t moved = card_.Position(0) - before;
+    const std::string at = "cycle " + std::to_string(cycles_) + " phase 0x" + ToHex(ax.phase) + " v " +
+                           std::to_string(v) + " previous " + std::to_string(prev_v_) + " moved " +
+                           std::to_string(moved) + " at " + std::to_string(card_.Position(0));
+    ASSERT_TRUE(std::isfinite(v)) << at;
+    ASSERT_GE(moved, 0) << at << ": a pulse against the direction";
+    if (target_ >= 0) {
+      ASSERT_LE(card_.Position(0), target_) << at << ": past the target";
+    }
+    // The velocity changes by at most the rate in force, but for the step
+    // from and to the start velocity.
+    const double step = std::fabs(static_cast<double>(v) - prev_v_);
+    const double per_cycle = limits_.rate * 1.02 / 1000.0 + jerk_ * 1e-6 + 2.0;
+    // The end of a motion drops what is left to 0: the start velocity and
+    // what the last cycle of its ramp had not yet taken off (the ramp ends
+    // on its target within a cycle or two).
+    const bool start_step = (prev_v_ == 0.0f && v <= u_.vs + 1.0f) ||
+                            (v == 0.0f && prev_v_ <= u_.vs + 2.0 * per_cycle + 1.0f);
+    if (!start_step) {
+      // (An S-curve's jerk phase ends on a whole cycle: its peak may be
+      // passed by one cycle of jerk.)
+      ASSERT_LE(step, per_cycle) << at << ": a velocity step beyond the rate";
+    }
+    // The position advances as the velocity says: within the mean of the
+    // cycle's two velocities and a pulse of rounding.
+    const double most = std::max<double>(v, prev_v_) / 1000.0 + 2.0;
+    ASSERT_LE(moved, most) << at << ": a position step beyond the velocity";
+    peak_v_ = std::max(peak_v_, v);
+    prev_v_ = v;
+  }
+
+  static std::string ToHex(unsigned v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04X", v);
+    return b;
+  }
+
+  UserProfile u_;
+  axcmdtest::AxisCard card_;
+  Limits limits_;
+  std::int32_t target_ = -1;
+  bool stopped_ = false;
+  double jerk_ = 0.0;
+  int cycles_ = 0;
+  float prev_v_ = 0.0f;
+  float peak_v_ = 0.0f;
+};
+
+// The shortest time (cycles) of a trapezoid from v over d to a stop at the
+// rates a and dec, with top velocity vd: what "in time" is measured against.
+inline double ShortestCycles(double v, double d, double vd, double a, double dec) {
+  if (d <= 0) return v / dec * 1000.0;
+  // Up to vd (or the peak that the distance allows), then down.
+  const double up = std::max(0.0, (vd * vd - v * v) / (2 * a));
+  const double down = vd * vd / (2 * dec);
+  if (up + down <= d) return ((vd - v) / a + (d - up - down) / vd + vd / dec) * 1000.0;
+  const double peak = std::sqrt((2 * d * a * dec + v * v * dec) / (a + dec));
+  return ((peak - v) / a + peak / dec) * 1000.0;
+}
+
+}  // namespace limitstest
