@@ -15,6 +15,8 @@
 //   MVX_MOTION_SWEEP_CASES   scenarios per shard (default 6; 4 shards)
 //   MVX_MOTION_SWEEP_CASE    run this one case only (the number a failure
 //                            names), in the shard it belongs to
+//   MVX_MOTION_SWEEP_DUMP    a file that takes the record of the last
+//                            scenario played (cycle, position, velocity)
 // A local run of many seeds:
 //   MVX_MOTION_SWEEP_CASES=100 ctest -R MotionLimitsE2ESweep -j3
 //
@@ -25,6 +27,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -79,6 +82,14 @@ class MotionLimits : public ::testing::Test {
   // samples where it shows.
   std::string Try(const Scenario& c) {
     const Recording r = e2etest::Play(dev_, ax_, 0, c);
+    // MVX_MOTION_SWEEP_DUMP=<file>: the whole record of the last scenario
+    // played, one point a line (cycle, position, velocity), for a report.
+    if (const char* dump = std::getenv("MVX_MOTION_SWEEP_DUMP"); dump != nullptr && *dump != '\0') {
+      if (std::FILE* f = std::fopen(dump, "w")) {
+        for (const e2etest::Point& q : r.track) std::fprintf(f, "%d %d %d\n", q.cycle, q.pos, q.vel);
+        std::fclose(f);
+      }
+    }
     const std::vector<std::string> bad = e2etest::Judge(c, r);
     if (bad.empty()) return "";
     std::string s = e2etest::Describe(c) + "\n  calls:";
@@ -219,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, MotionLimitsE2ESweep, ::testing::Range(0, kShar
 struct Row {
   const char* what;
   Scenario c;
+  // Played first, not judged: what the axis ran before.
+  std::vector<Scenario> before = {};
 };
 
 // A row shows as its text in the test's name and output.
@@ -246,6 +259,7 @@ Scenario Vel(Profile p, std::vector<Step> steps) {
 class MotionLimitsE2ERows : public MotionLimits, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(MotionLimitsE2ERows, TheMotionHoldsItsLimits) {
+  for (const Scenario& b : GetParam().before) e2etest::Play(dev_, ax_, 0, b);
   const std::string bad = Try(GetParam().c);
   EXPECT_TRUE(bad.empty()) << GetParam().what << ":\n  " << bad;
 }
@@ -282,6 +296,17 @@ const Row kRows[] = {
      Vel(T(50000, 200000), {{Act::kChangeVel, 500, 20000}, {Act::kStopDec, 520, 0}})},
     {"stop during a lowering of a move",
      Ptp(T(50000, 200000), 100000, {{Act::kChangeVel, 500, 20000}, {Act::kStopDec, 520, 0}})},
+    // An S-curve's jerk phase of 1.5 ms, and a ramp of 20 ms at 1 %: the
+    // ramp's peak is its rate / (1 - percentage) all the same, and its end
+    // is no cut.
+    {"S-curve jerk phase of a part of a cycle", Ptp(S(3, 100000, 2000000), 50000, {})},
+    {"S-curve at 1 per cent on a short ramp", Ptp(S(1, 100000, 5000000), 50000, {})},
+    // An emergency stop during a lowering leaves nothing behind for the
+    // next motion's stop.
+    {"stop after an emergency stop in a lowering", Vel(T(100000, 500000), {{Act::kStopDec, 400, 0}}),
+     {Vel(Profile{false, 50, 0, 5393, 88584, 15113}, {{Act::kChangeVel, 31, 2468}, {Act::kStopEmg, 45, 0}})}},
+    {"stop after an emergency stop in an S-curve lowering", Vel(T(100000, 500000), {{Act::kStopDec, 400, 0}}),
+     {Vel(Profile{true, 23, 0, 5393, 88584, 15113}, {{Act::kChangeVel, 31, 2468}, {Act::kStopEmg, 45, 0}})}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, MotionLimitsE2ERows, ::testing::ValuesIn(kRows), [](const auto& info) {
