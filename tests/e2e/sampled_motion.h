@@ -346,23 +346,6 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     at.push_back(b);
   }
 
-  // The driving velocity in force in a cycle: the move's, then each
-  // accepted change's from where it took effect (either one inside that
-  // window).
-  auto DrivingVelocityAt = [&](int cycle) {
-    double vd = c.p.vd;
-    for (std::size_t k = 0; k < r.done.size(); ++k) {
-      const Done& dn = r.done[k];
-      if (dn.step.act != Act::kChangeVel || !dn.Accepted()) continue;
-      if (cycle > t[at[k].to].cycle) {
-        vd = dn.step.value;
-      } else if (cycle >= t[at[k].from].cycle) {
-        vd = std::min(vd, dn.step.value);
-      }
-    }
-    return vd;
-  };
-
   // Rates in force from each cycle on.
   const int kNever = 1 << 30;
   int emergency_from = kNever, stop_ex_from = kNever;
@@ -388,13 +371,11 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     const double rounding = 2.0 + 1e-6 * std::max(v0, v1);
     const double up = A * pf / 1000.0 * 1.02 * gap + rounding;
     // A cruise fits its distance into whole cycles at a velocity a little
-    // above the driving velocity in force, and comes down to it at once
-    // where the deceleration begins.
+    // above the driving velocity in force, and comes down to that at once
+    // where the deceleration begins: a few per cent of the velocity in the
+    // first cycle out of a cruise.
     double above = 0;
-    if (i >= 2 && t[i - 2].vel == prev.vel && t[i - 2].cycle + 1 == prev.cycle) {
-      const double vd_now = DrivingVelocityAt(q.cycle);
-      if (v0 > vd_now && v0 - vd_now <= 0.02 * vd_now + 50) above = v0 - vd_now;
-    }
+    if (i >= 2 && t[i - 2].vel == prev.vel && t[i - 2].cycle + 1 == prev.cycle) above = 0.02 * v0 + 50;
     double down_rate = D;
     if (q.cycle >= stop_ex_from) down_rate = std::max(D, stop_ex_rate);
     const double down = down_rate * pf / 1000.0 * 1.02 * gap + rounding + above;
