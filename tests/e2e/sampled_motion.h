@@ -291,6 +291,17 @@ inline double ShortestTime(double v, double ahead, double vd, double a, double d
   return v / d + rest_to_rest(brake - ahead);
 }
 
+// The driving velocity the driver plans a point-to-point move with: one too
+// short for its ramps gets 90 % of the velocity it could reach.
+inline double PlannedDriving(const Scenario& c) {
+  const double span = c.p.vd - c.p.vs;
+  const double a = RetimedRate(span, c.p.acc), d = RetimedRate(span, c.p.dec);
+  const double ramps = (c.p.vd + c.p.vs) / 2 * (span / a + span / d);
+  if (ramps <= 0.9 * c.distance) return c.p.vd;
+  const double fit = 0.9 * std::sqrt(std::min(a, d) * c.distance + c.p.vs * c.p.vs);
+  return std::max(c.p.vs, std::min(c.p.vd, fit));
+}
+
 // What a recording breaks; empty when the motion held every bound.
 inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
   std::vector<std::string> bad;
@@ -308,12 +319,15 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
   const std::vector<Point>& t = r.track;
   const int d0 = c.dir;
   const double pf = c.p.s_curve ? 1.0 / (1.0 - c.p.percent / 100.0) : 1.0;
-  double vmax = 0;
-  for (const Point& q : t) vmax = std::max<double>(vmax, q.vel);
-  const double ramp = std::max(c.p.vd, vmax) - c.p.vs;
-  const double ramp_seen = std::max(1.0, vmax - c.p.vs);
-  const double A = std::max(RetimedRate(ramp, c.p.acc), RetimedRate(ramp_seen, c.p.acc));
-  const double D = std::max(RetimedRate(ramp, c.p.dec), RetimedRate(ramp_seen, c.p.dec));
+  // The rates the card runs: a velocity move's as set, a point-to-point
+  // move's as the driver re-timed them for its ramps (for the driving
+  // velocity set, and again for the one a short move is lowered to).
+  double A = c.p.acc, D = c.p.dec;
+  if (!c.velocity_move) {
+    const double vd = PlannedDriving(c);
+    A = std::max(RetimedRate(c.p.vd - c.p.vs, c.p.acc), RetimedRate(vd - c.p.vs, c.p.acc));
+    D = std::max(RetimedRate(c.p.vd - c.p.vs, c.p.dec), RetimedRate(vd - c.p.vs, c.p.dec));
+  }
   // The time an S-curve needs to take out the acceleration it has: the
   // share of its ramp spent in jerk.
   const double p = c.p.s_curve ? c.p.percent / 100.0 : 0.0;
