@@ -12,7 +12,9 @@ using platform::TruncToI32;
 // What every arming operation resets first.
 void ResetForArming(AxisRecord& a) {
   FwResetProfile(a);
-  a.motion_flags &= ~kArmClearedFlags;
+  // A deceleration still pending from a motion that ended before its
+  // constant phase (an emergency stop in a lowering) is not this one's.
+  a.motion_flags &= ~(kArmClearedFlags | AXF_NEW_DEC_PENDING);
   a.end_delay = 2;
   a.position_base = a.status ? a.status->command_position : 0;
   a.position = 0;

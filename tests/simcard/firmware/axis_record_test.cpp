@@ -87,7 +87,7 @@ TEST(AxisRecord, ArmingPointToPointSetsStartPhaseAndMarks) {
     EXPECT_EQ(b.a.position, 0);
     EXPECT_EQ(b.a.exact_position, 0.0);
     EXPECT_EQ(b.a.change_request, CHG_NONE);
-    EXPECT_EQ(b.a.motion_flags, ~kArmClearedFlags);
+    EXPECT_EQ(b.a.motion_flags, ~(kArmClearedFlags | AXF_NEW_DEC_PENDING));
     // S-curve deceleration distances lose half a cycle of travel.
     EXPECT_EQ(b.a.decel_distance, r.type ? 3000 - ((r.vd / 1000) >> 1) : 3000);
   }

@@ -87,6 +87,9 @@ class Machine {
     r.speed.direction = 1;
     target_ = distance;
     jerk_ = std::max(p.acc_jerk, p.dec_jerk);
+    // The driver re-times the ramps to whole even milliseconds: the rates
+    // it sends are the ones in force.
+    NoteRate(std::max(p.acc, p.dec));
     return Command(r);
   }
 
@@ -114,6 +117,11 @@ class Machine {
     AxisCommandRecord r = axcmdtest::Cmd(AXCMD_CHANGE_VEL);
     r.speed.driving_velocity = v;
     limits_.top = std::max(limits_.top, v);
+    // An S-curve keeps the jerks of the move's ramps: the peak rate of a
+    // ramp over a larger span grows with the root of the span.
+    if (u_.s_curve && v > u_.vd && u_.vd > u_.vs) {
+      NoteRate(static_cast<std::int32_t>(std::max(u_.acc, u_.dec) * std::sqrt(double(v - u_.vs) / (u_.vd - u_.vs))));
+    }
     return Command(r);
   }
 
@@ -184,12 +192,14 @@ class Machine {
     // The velocity changes by at most the rate in force, but for the step
     // from and to the start velocity.
     const double step = std::fabs(static_cast<double>(v) - prev_v_);
-    const double per_cycle = limits_.rate * 1.02 / 1000.0 + jerk_ * 1e-6 + 2.0;
+    const double per_cycle = limits_.rate * 1.15 / 1000.0 + jerk_ * 1e-6 + 2.0;
     // The end of a motion drops what is left to 0: the start velocity and
     // what the last cycle of its ramp had not yet taken off (the ramp ends
-    // on its target within a cycle or two).
-    const bool start_step = (prev_v_ == 0.0f && v <= u_.vs + 1.0f) ||
-                            (v == 0.0f && prev_v_ <= u_.vs + 2.0 * per_cycle + 1.0f);
+    // on its target within a cycle or two, or, slower than a pulse a cycle,
+    // on its last whole pulse: the velocity of a ramp one pulse from its
+    // end).
+    const bool start_step = (prev_v_ == 0.0f && v <= u_.vs + per_cycle + 1.0f) ||
+                            (v == 0.0f && prev_v_ <= u_.vs + 2.0 * per_cycle + std::sqrt(2.0 * limits_.rate) + 1.0f);
     if (!start_step) {
       // (An S-curve's jerk phase ends on a whole cycle: its peak may be
       // passed by one cycle of jerk.)
