@@ -333,6 +333,21 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
   const double p = c.p.s_curve ? c.p.percent / 100.0 : 0.0;
   const double jerk_time_a = p * (c.p.vd - c.p.vs) / c.p.acc;
   const double jerk_time_d = p * (c.p.vd - c.p.vs) / c.p.dec;
+  // A jerk phase ends on the card's cycle: it may run into the cycle in
+  // which it should have ended, and the acceleration pass the ramp's peak
+  // by up to one cycle of jerk (the driver's jerk of the ramp,
+  // dv / ((1 - p) p T^2)). That rounding is allowed up to a tenth of the
+  // peak (jerk phases of some 5 ms and more); beyond, the ramp no longer
+  // has the shape the percentage asks for (a 0.2 ms jerk phase run as a
+  // whole cycle peaks at five times the rate).
+  auto jerk_of = [&](double rate) {
+    const double span = c.p.vd - c.p.vs;
+    if (!c.p.s_curve || span <= 0 || rate <= 0) return 0.0;
+    const double ramp_time = span / rate;
+    return span / ((1 - p) * p * ramp_time * ramp_time);
+  };
+  const double jerk_cycle_a = std::min(jerk_of(A) * 1e-6, 0.1 * A * pf / 1000.0);
+  const double jerk_cycle_d = std::min(jerk_of(D) * 1e-6, 0.1 * D * pf / 1000.0);
 
   // Where each call took effect: from the first cycle at the position read
   // before it to the last cycle at the position read after it.
@@ -383,7 +398,7 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     const double v0 = prev.vel, v1 = q.vel;
     const double dv = v1 - v0;
     const double rounding = 2.0 + 1e-6 * std::max(v0, v1);
-    const double up = A * pf / 1000.0 * 1.02 * gap + rounding;
+    const double up = A * pf / 1000.0 * 1.02 * gap + rounding + jerk_cycle_a * gap;
     // A cruise fits its distance into whole cycles at a velocity a little
     // above the driving velocity in force, and comes down to that at once
     // where the deceleration begins: a few per cent of the velocity in the
@@ -392,7 +407,7 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     if (i >= 2 && t[i - 2].vel == prev.vel && t[i - 2].cycle + 1 == prev.cycle) above = 0.02 * v0 + 50;
     double down_rate = D;
     if (q.cycle >= stop_ex_from) down_rate = std::max(D, stop_ex_rate);
-    const double down = down_rate * pf / 1000.0 * 1.02 * gap + rounding + above;
+    const double down = down_rate * pf / 1000.0 * 1.02 * gap + rounding + above + jerk_cycle_d * gap;
     // A motion starts and ends at its start velocity. Its last pulse may
     // leave the velocity with which a ramp at its rate covers the last
     // pulses: below that the pulse train has ended.
