@@ -80,8 +80,23 @@ class MotionLimits : public ::testing::Test {
   }
   // Plays the scenario; its faults, each with the scenario's calls and the
   // samples where it shows.
+  // How many calls landed in each phase of a motion, by what the sampler
+  // shows around them: 0 accelerating, 1 cruising, 2 decelerating, 3 at
+  // rest or at a turn.
+  int landed_[4] = {};
+  void CountPhases(const Scenario& c, const Recording& r) {
+    for (const e2etest::Done& d : r.done) {
+      if (d.appended) continue;
+      std::size_t i = 0;
+      while (i < r.track.size() && c.dir * (r.track[i].pos - r.start) < c.dir * (d.before - r.start)) ++i;
+      if (i < 2 || i >= r.track.size()) continue;
+      const std::int32_t v0 = r.track[i - 2].vel, v1 = r.track[i].vel;
+      ++landed_[v1 == 0 ? 3 : v1 > v0 ? 0 : v1 == v0 ? 1 : 2];
+    }
+  }
   std::string Try(const Scenario& c) {
     const Recording r = e2etest::Play(dev_, ax_, 0, c);
+    CountPhases(c, r);
     // MVX_MOTION_SWEEP_DUMP=<file>: the whole record of the last scenario
     // played, one point a line (cycle, position, velocity), for a report.
     if (const char* dump = std::getenv("MVX_MOTION_SWEEP_DUMP"); dump != nullptr && *dump != '\0') {
@@ -221,6 +236,8 @@ TEST_P(MotionLimitsE2ESweep, SeededMotionsHoldTheirLimitsCycleByCycle) {
       if (++failed >= 10) break;  // enough to go on
     }
   }
+  std::printf("calls landed accelerating %d, cruising %d, decelerating %d, at rest %d\n", landed_[0], landed_[1],
+              landed_[2], landed_[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, MotionLimitsE2ESweep, ::testing::Range(0, kShards));
