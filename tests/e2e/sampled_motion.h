@@ -407,7 +407,13 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     if (i >= 2 && t[i - 2].vel == prev.vel && t[i - 2].cycle + 1 == prev.cycle) above = 0.02 * v0 + 50;
     double down_rate = D;
     if (q.cycle >= stop_ex_from) down_rate = std::max(D, stop_ex_rate);
-    const double down = down_rate * pf / 1000.0 * 1.02 * gap + rounding + above + jerk_cycle_d * gap;
+    // A deceleration that lands on its target runs a whole number of
+    // cycles: the ramp still to go, n cycles at the rate, may be run in n,
+    // a rate up to (n + 1) / n.
+    const double step_d = down_rate * pf / 1000.0;
+    const double cycles_left = std::max(1.0, std::floor((v0 - c.p.vs) / std::max(1.0, step_d)));
+    const double whole = std::max(1.02, 1.0 + 1.0 / cycles_left);
+    const double down = step_d * whole * gap + rounding + above + jerk_cycle_d * gap;
     // A motion starts and ends at its start velocity. Its last pulse may
     // leave the velocity with which a ramp at its rate covers the last
     // pulses: below that the pulse train has ended.
