@@ -44,6 +44,38 @@ bool RunsUntilStopped(const ProfileRecord& r) { return (r.state & ~0x0C) == 0; }
 
 double WholeMs(double t) { return static_cast<double>(TruncToI32(t * 1000.0)) / 1000.0; }
 
+struct PlanValues {
+  float pct;
+  double p;  // pct / 100
+  double q;  // pct / (100 - pct)
+};
+
+PlanValues PlanValuesOf(const ProfileRecord& r) {
+  const float pct = FwJerkPercent(r);
+  return {pct, static_cast<double>(pct) / 100.0, ClipDiv(pct, 100.0 - pct)};
+}
+
+// The longest ramp the firmware shapes in whole cycles (a day).
+constexpr std::int64_t kMaxRampCycles = 86400000;
+
+// The whole cycles of an S-curve ramp over dv at the jerk word `jerk`: the
+// exact ramp (jerk phases of sqrt(q x dv / jerk), the whole ramp that over
+// p) rounded up, so that its peak deceleration stays within the exact one.
+std::int64_t RampCycles(const PlanValues& pv, double dv, double jerk) {
+  if (!(dv > 0.0) || !(jerk > 0.0)) return 1;
+  const double t = SafeSqrt(pv.q * dv / jerk) / pv.p * 1000.0;
+  if (!std::isfinite(t)) return 1;
+  return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::min(t, 1e12) - 1e-6)), 1, kMaxRampCycles);
+}
+
+bool RampInCycles(const ProfileRecord& r) { return r.ramp_jerk_cycles >= 0; }
+
+void ClearRamp(ProfileRecord& r) {
+  r.ramp_jerk_cycles = -1;
+  r.ramp_const_cycles = 0;
+  r.ramp_hold_velocity = 0.0f;
+}
+
 void Advance(ProfileRecord& r) {
   ++r.phase_cycles;
   r.phase_time += 0.001;
@@ -64,6 +96,7 @@ bool ExactEnd(ProfileRecord& r, bool clear_cruise) {
   r.position = ClipI32(static_cast<std::int64_t>(r.prev_position) + r.cycle_pulses);
   if (clear_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
   r.vbeg = Trunc(r.velocity);
+  ClearRamp(r);
   return true;
 }
 
@@ -83,6 +116,7 @@ bool StopEnd(ProfileRecord& r) {
   r.cycle_pulses = last;
   r.position = ClipI32(static_cast<std::int64_t>(r.prev_position) + r.cycle_pulses);
   r.remaining = 0;
+  ClearRamp(r);
   return true;
 }
 
@@ -183,12 +217,45 @@ bool StepTDecel(ProfileRecord& r) {
 
 bool IsRaiseVariant(std::uint16_t phase) { return (phase & 0xF000) == 0x3000; }
 
+double RampDistance(const ProfileRecord& r, double a, double b, std::int32_t rate);
+void DecelerateToTarget(ProfileRecord& r, bool s_curve);
+
+// A raise of a point-to-point motion that has come to the distance its stop
+// needs at the deceleration in force (the raise's plan may have fallen
+// short of it): from here it decelerates onto the target.
+bool RaiseOutOfRoom(const ProfileRecord& r) {
+  if (!IsRaiseVariant(r.phase) || !HasTarget(r) || r.remaining <= 0) return false;
+  const double v = r.velocity;
+  return RampDistance(r, v, r.speed().start_velocity, r.rate_dec) + v * 0.002 >= static_cast<double>(r.remaining);
+}
+
+bool StepSDecelJerkUp(ProfileRecord& r);
+bool StepSDecel(ProfileRecord& r);
+
+// Runs this cycle as the first of the deceleration onto the target, when a
+// raise has run out of room.
+bool DecelerateIfOutOfRoom(ProfileRecord& r, bool& ended) {
+  if (!RaiseOutOfRoom(r)) return false;
+  DecelerateToTarget(r, true);
+  r.finished_cycles += r.phase_cycles;
+  r.phase_cycles = 0;
+  r.phase_time = 0.0;
+  r.carry = 0;
+  ended = r.phase == PH_S_DEC_JERK_UP ? StepSDecelJerkUp(r) : StepSDecel(r);
+  return true;
+}
+
 bool StepSJerkUp(ProfileRecord& r) {
+  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) return ended;
   Advance(r);
   const SpeedBlock& sb = r.speed();
   const double j = sb.acceleration;
   const double t = r.phase_time;
-  r.s_accel = r.s_decel_slope = j * t;
+  // The phase ends on the first whole cycle past its exact end: its
+  // acceleration stops at the peak of the exact phase (the one the marks
+  // give), not a cycle of jerk above it.
+  const double peak = SafeSqrt(2.0 * j * std::max(0.0, static_cast<double>(r.v_jerk_up_end) - r.vbeg));
+  r.s_accel = r.s_decel_slope = peak > 0.0 ? std::min(j * t, peak) : j * t;
   const std::int64_t gain = TruncToI32(j * t * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
   CapAt(r, r.v_jerk_up_end);
@@ -207,6 +274,7 @@ bool StepSJerkUp(ProfileRecord& r) {
 }
 
 bool StepSAccel(ProfileRecord& r) {
+  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) return ended;
   Advance(r);
   const std::int64_t gain = TruncToI32(r.phase_time * r.s_accel + 0.5);
   r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
@@ -221,12 +289,17 @@ bool StepSAccel(ProfileRecord& r) {
 }
 
 bool StepSJerkDown(ProfileRecord& r) {
+  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) return ended;
   Advance(r);
   const SpeedBlock& sb = r.speed();
   const double t = r.phase_time;
   const std::int64_t gain = TruncToI32((2.0 * r.s_accel - static_cast<double>(sb.acceleration) * t) * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
   CapAt(r, sb.driving_velocity);
+  // Its acceleration has run out (the quadratic would turn down) a pulse
+  // per second short of the driving velocity: the rounding of the marks.
+  const bool spent = sb.acceleration > 0 && t * sb.acceleration >= r.s_accel;
+  if (spent) r.velocity = static_cast<float>(sb.driving_velocity);
   FwIntegrateCycle(r, sb.direction);
   if (ExactEndDue(r)) return ExactEnd(r, true);
   if (Trunc(r.velocity) >= sb.driving_velocity) {
@@ -237,42 +310,84 @@ bool StepSJerkDown(ProfileRecord& r) {
   return false;
 }
 
+// Shapes an S-curve deceleration from the velocity the axis has down to ve
+// in `cycles` whole cycles: a jerk phase at each end, of the share of the
+// ramp the percentage gives (rounded down to whole cycles, so that the peak
+// deceleration stays within the one of the exact ramp), and a constant
+// deceleration between them. Every phase ends on a whole cycle: a jerk phase
+// cut at a whole millisecond while its jerk is kept overshoots its peak, or
+// leaves the ramp short of its velocity at the end. A jerk too large for its
+// word lengthens the jerk phases (or drops them, a trapezoid of the same
+// cycles). `hold_velocity` (0: none) is one cycle held at that velocity on
+// the way down, which covers what the whole cycles leave of a distance.
+void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::uint16_t jerk_up_phase,
+                 std::uint16_t const_phase, double hold_velocity) {
+  const PlanValues pv = PlanValuesOf(r);
+  SpeedBlock& sb = r.speed();
+  const std::int32_t v0 = Trunc(r.velocity);
+  const double dv = std::max(0.0, static_cast<double>(v0) - ve);
+  const std::int64_t n = std::clamp<std::int64_t>(cycles, 1, kMaxRampCycles);
+  const double share = std::floor(std::clamp(pv.p, 0.0, 0.5) * static_cast<double>(n) + 1e-9);
+  std::int64_t n1 = std::min(static_cast<std::int64_t>(share), n / 2);
+  double jerk = 0.0;
+  for (;;) {
+    const double peak = dv / (static_cast<double>(n - n1) * 0.001);
+    if (n1 == 0) break;
+    jerk = peak / (static_cast<double>(n1) * 0.001);
+    if (jerk <= kI32Max) break;
+    n1 = 2 * (n1 + 1) <= n ? n1 + 1 : 0;
+  }
+  std::int32_t drop = 0;
+  if (n1 > 0) {
+    sb.deceleration = std::max(1, AbsTrunc(jerk));
+    const double t = static_cast<double>(n1) * 0.001;
+    drop = TruncToI32(static_cast<double>(sb.deceleration) * t * t + 0.5) >> 1;
+  }
+  const std::int64_t n2 = n - 2 * n1;
+  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(v0) - drop);
+  r.v_final_jerk_down = std::min(ClipI32(static_cast<std::int64_t>(ve) + drop), r.v_decel_jerk_up_end);
+  r.s_decel_slope = n2 > 0 ? (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) /
+                                 (static_cast<double>(n2) * 0.001)
+                           : static_cast<double>(sb.deceleration) * static_cast<double>(n1) * 0.001;
+  r.hold_distance = 0;
+  r.ramp_jerk_cycles = static_cast<std::int32_t>(n1);
+  r.ramp_const_cycles = static_cast<std::int32_t>(n2);
+  r.ramp_hold_velocity =
+      hold_velocity > 0.0 ? static_cast<float>(std::min<double>(hold_velocity, r.v_decel_jerk_up_end)) : 0.0f;
+  r.phase = n1 > 0 ? jerk_up_phase : const_phase;
+  r.vbeg = v0;
+}
+
 // Plans the S-curve deceleration at the end of a move: from the current
-// velocity down to the start velocity over the remaining distance.
+// velocity down to the start velocity, ending exactly on the target.
 void PlanSCurveDecel(ProfileRecord& r) {
   SpeedBlock& sb = r.speed();
-  const float pct = FwJerkPercent(r);
-  const double p = static_cast<double>(pct) / 100.0;
-  const std::int32_t vd = Trunc(r.velocity);
-  const double rem = r.remaining;
-  sb.driving_velocity = vd;
-  const double sum = static_cast<double>(vd) + sb.start_velocity;
-  double jerk = ClipDiv(ClipDiv(1.0, (1.0 - p) * p) * 0.25 * (sum * sum) *
-                            (static_cast<double>(vd) - sb.start_velocity),
-                        rem * rem);
-  if (jerk > kI32Max) {
-    const double vdd = vd;
-    sb.start_velocity = TruncToI32(SafeSqrt(vdd * vdd - rem * 4294967294.0));
-    jerk = kI32Max;
-  }
-  sb.deceleration = AbsTrunc(jerk);
-  r.phase = PH_S_DEC_JERK_UP;
-  r.vbeg = sb.driving_velocity;
+  const std::int32_t v0 = Trunc(r.velocity);
+  sb.driving_velocity = v0;
   const double vs = sb.start_velocity;
-  const double dv = static_cast<double>(sb.driving_velocity) - vs;
-  const double t1 = WholeMs(SafeSqrt(ClipDiv(ClipDiv(pct, 100.0 - pct) * dv, sb.deceleration)));
-  r.v_final_jerk_down = TruncToI32(static_cast<double>(sb.deceleration) * 0.5 * (t1 * t1) + vs);
-  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(sb.driving_velocity) - r.v_final_jerk_down +
-                                  sb.start_velocity);
-  const double d = rem - (static_cast<double>(sb.driving_velocity) + vs) * t1;
-  const double ab = static_cast<double>(r.v_decel_jerk_up_end) + r.v_final_jerk_down;
-  const double t2 = WholeMs(ClipDiv(d * 2.0, ab));
-  if (t2 <= 0.0) r.v_final_jerk_down = r.v_decel_jerk_up_end;
-  r.hold_distance = TruncToI32(d - (static_cast<double>(r.v_decel_jerk_up_end) + r.v_final_jerk_down) * 0.5 * t2);
-  if (t2 != 0.0) {
-    r.s_decel_slope = (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) / t2;
+  const double rem = std::max(r.remaining, 0);
+  const double mean = (static_cast<double>(v0) + vs) * 0.5;
+  // The whole cycles that fit the distance at the ramp's mean velocity;
+  // what they leave (less than a cycle at that velocity) is covered by one
+  // cycle held at the velocity that covers it, which has to lie on the ramp.
+  std::int64_t n = mean > 0.0 ? static_cast<std::int64_t>(std::floor(std::min(rem / mean * 1000.0, 1e12))) : 1;
+  n = std::clamp<std::int64_t>(n, 1, kMaxRampCycles);
+  double hold = rem - mean * static_cast<double>(n) * 0.001;
+  if (hold > 0.5 && hold * 1000.0 < vs && n > 1) {
+    --n;
+    hold += mean * 0.001;
   }
+  ShapeSDecel(r, sb.start_velocity, n, PH_S_DEC_JERK_UP, PH_S_DEC, hold > 0.5 ? hold * 1000.0 : 0.0);
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
+}
+
+// The one cycle at the hold velocity, once the ramp has come down to it
+// (the phase's time stands still for it).
+void TakeHold(ProfileRecord& r) {
+  if (!(r.ramp_hold_velocity > 0.0f) || r.velocity > r.ramp_hold_velocity) return;
+  r.velocity = r.ramp_hold_velocity;
+  r.ramp_hold_velocity = 0.0f;
+  TakeBackCycle(r);
 }
 
 bool StepSConst(ProfileRecord& r) {
@@ -310,6 +425,12 @@ void PlanJerkDown(ProfileRecord& r, DecelKind kind) {
                 : kind == DecelKind::kStop ? PH_S_STOP_JERK_DOWN
                                            : PH_S_DEC_JERK_DOWN,
              r.v_final_jerk_down);
+  // A ramp shaped in whole cycles mirrors its jerk-up: at the same jerk,
+  // from the deceleration reached down to none at the end velocity.
+  if (RampInCycles(r)) {
+    r.s_decel_slope = static_cast<double>(sb.deceleration) * r.ramp_jerk_cycles * 0.001;
+    return;
+  }
   // A stop's jerk-down mirrors its jerk-up: at the stop's jerk, from the
   // deceleration reached, down to none at the start velocity.
   if (kind == DecelKind::kStop) return;
@@ -326,6 +447,35 @@ void PlanJerkDown(ProfileRecord& r, DecelKind kind) {
   r.s_decel_slope = (v - cd) / t + static_cast<double>(sb.deceleration) * t * 0.5;
 }
 
+// The end of a ramp shaped in whole cycles, at its end velocity.
+bool EndOfRamp(ProfileRecord& r, DecelKind kind) {
+  SpeedBlock& sb = r.speed();
+  switch (kind) {
+    case DecelKind::kLower:
+      ClearRamp(r);
+      EnterPhase(r, PH_S_CONST, sb.driving_velocity);
+      r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
+      return true;
+    case DecelKind::kStop:
+      return StopEnd(r);
+    case DecelKind::kEnd:
+      break;
+  }
+  // On the target to the rounding of the last cycles: the rest in this one.
+  if (r.remaining <= 1 || !(r.prev_velocity > 0.0f)) return ExactEnd(r, true);
+  // (Not expected: a ramp short of its distance creeps on at the velocity
+  // of its previous cycle until the target.)
+  r.velocity = std::max(r.prev_velocity, static_cast<float>(sb.start_velocity));
+  TakeBackCycle(r);
+  return false;
+}
+
+// A ramp shaped in whole cycles that has reached the target of its motion
+// before its end.
+bool RampOnTarget(const ProfileRecord& r, DecelKind kind) {
+  return kind != DecelKind::kLower && HasTarget(r) && r.remaining <= 0;
+}
+
 bool StepSDecelJerkUp(ProfileRecord& r) {
   Advance(r);
   const SpeedBlock& sb = r.speed();
@@ -336,6 +486,19 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
   FwIntegrateCycle(r, sb.direction);
   FwMarkDecelPoint(r);
   const DecelKind kind = KindOf(r.phase);
+  if (RampInCycles(r)) {
+    if (RampOnTarget(r, kind)) return ExactEnd(r, true);
+    if (r.phase_cycles < r.ramp_jerk_cycles) return false;
+    if (r.ramp_const_cycles > 0) {
+      EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_DEC
+                    : kind == DecelKind::kStop ? PH_S_STOP_DEC
+                                               : PH_S_DEC,
+                 r.v_decel_jerk_up_end);
+      return true;
+    }
+    PlanJerkDown(r, kind);
+    return true;
+  }
   if (Trunc(r.velocity) > r.v_final_jerk_down) {
     if (Trunc(r.velocity) > r.v_decel_jerk_up_end) return false;
     EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_DEC
@@ -350,6 +513,20 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
 
 bool StepSDecel(ProfileRecord& r) {
   Advance(r);
+  if (RampInCycles(r)) {
+    const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
+    r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
+    FloorAt(r, r.v_final_jerk_down);
+    TakeHold(r);
+    FwIntegrateCycle(r, r.speed().direction);
+    FwMarkDecelPoint(r);
+    const DecelKind kind = KindOf(r.phase);
+    if (RampOnTarget(r, kind)) return ExactEnd(r, true);
+    if (r.phase_cycles < r.ramp_const_cycles) return false;
+    if (r.ramp_jerk_cycles == 0) return EndOfRamp(r, kind);
+    PlanJerkDown(r, kind);
+    return true;
+  }
   if (static_cast<double>(r.velocity) > static_cast<double>(r.hold_distance) * 1000.0) {
     const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
     r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
@@ -376,6 +553,17 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
       TruncToI32((2.0 * r.s_decel_slope - static_cast<double>(sb.deceleration) * t) * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
   if (r.velocity < 0.0f) r.velocity = 0.0f;
+  if (RampInCycles(r)) {
+    const DecelKind kind = KindOf(r.phase);
+    const std::int32_t c = kind == DecelKind::kLower ? sb.driving_velocity : sb.start_velocity;
+    FloorAt(r, c);
+    TakeHold(r);
+    FwIntegrateCycle(r, sb.direction);
+    FwMarkDecelPoint(r);
+    if (RampOnTarget(r, kind)) return ExactEnd(r, true);
+    if (r.phase_cycles < r.ramp_jerk_cycles) return false;
+    return EndOfRamp(r, kind);
+  }
   FwIntegrateCycle(r, sb.direction);
   FwMarkDecelPoint(r);
   switch (KindOf(r.phase)) {
@@ -403,17 +591,6 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
   }
 }
 
-struct PlanValues {
-  float pct;
-  double p;  // pct / 100
-  double q;  // pct / (100 - pct)
-};
-
-PlanValues PlanValuesOf(const ProfileRecord& r) {
-  const float pct = FwJerkPercent(r);
-  return {pct, static_cast<double>(pct) / 100.0, ClipDiv(pct, 100.0 - pct)};
-}
-
 // The distance of a ramp between velocities a and b at the word `rate`: a
 // trapezoid's rate, or an S-curve's jerk (each jerk phase lasting
 // sqrt(q x dv / jerk), the whole ramp that over p).
@@ -422,9 +599,8 @@ double RampDistance(const ProfileRecord& r, double a, double b, std::int32_t rat
   const double lo = std::min(a, b);
   if (!(hi > lo) || rate <= 0) return 0.0;
   if (r.speed().profile_type == 0) return (hi * hi - lo * lo) / (2.0 * rate);
-  const PlanValues pv = PlanValuesOf(r);
-  const double t1 = std::max(0.001, SafeSqrt(pv.q * (hi - lo) / rate));
-  return t1 / pv.p * (hi + lo) * 0.5;
+  // The ramp in the whole cycles the firmware shapes it in.
+  return static_cast<double>(RampCycles(PlanValuesOf(r), hi - lo, rate)) * 0.001 * (hi + lo) * 0.5;
 }
 
 // The distance still to go to the target in force (a lowering keeps the
@@ -516,6 +692,7 @@ void AbortProfile(ProfileRecord& r) {
   r.remaining = 0;
   r.correction.distance = 0;
   r.correction.phase = 0;
+  ClearRamp(r);
 }
 
 bool IsTCurve(Row row) { return row == Row::kTAccel || row == Row::kTConst || row == Row::kTDecel; }
@@ -723,30 +900,25 @@ void FwPlanSCurveStop(ProfileRecord& r) {
   SpeedBlock& sb = r.speed();
   // The stop runs at the deceleration jerk in force, not at one that the
   // end of a move fitted to its distance.
-  if (r.rate_dec > 0) sb.deceleration = r.rate_dec;
+  const std::int32_t jerk = r.rate_dec > 0 ? r.rate_dec : sb.deceleration;
   const double v = r.velocity;
   const double vs = sb.start_velocity;
   const std::int32_t tv = Trunc(r.velocity);
   r.v_jerk_up_end = TruncToI32(vs + pv.q * (v - vs) * 0.5);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(tv) - r.v_jerk_up_end + sb.start_velocity);
-  r.v_final_jerk_down = r.v_jerk_up_end;
-  r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(tv) - r.v_final_jerk_down + sb.start_velocity);
-  // At least one cycle of jerk: a jerk phase rounded down to nothing would
-  // leave the constant deceleration without a slope, and the stop would
-  // never end.
-  const double t1 = std::max(0.001, WholeMs(SafeSqrt(ClipDiv(pv.q * (v - vs), sb.deceleration))));
-  r.s_decel_slope = static_cast<double>(sb.deceleration) * t1;
-  r.hold_distance = 0;
-  r.vbeg = tv;
-  const std::int32_t stop_distance = TruncToI32(ClipDiv(t1, pv.p) * (vs + v) * 0.5);
   // The stop runs its own velocity schedule (jerk up, constant
-  // deceleration, jerk down at the same jerk) whatever distance that takes.
-  // A motion with a target keeps the distance to it, which the stop is
-  // short of (a stop that would reach it ends on it instead); fitting the
-  // stop into its computed distance would cut it short, or stretch it.
-  r.remaining = HasTarget(r) ? ClipI32(std::max<std::int64_t>(DistanceToTarget(r), 0)) : stop_distance;
+  // deceleration, jerk down at the same jerk, in whole cycles) whatever
+  // distance that takes. A motion with a target keeps the distance to it,
+  // which the stop is short of (a stop that would reach it ends on it
+  // instead); fitting the stop into its computed distance would cut it
+  // short, or stretch it.
+  const std::int64_t to_target = std::max<std::int64_t>(DistanceToTarget(r), 0);
+  const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vs, jerk);
+  if (jerk > 0) sb.deceleration = jerk;
+  ShapeSDecel(r, sb.start_velocity, n, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, 0.0);
+  const std::int32_t stop_distance = TruncToI32((vs + tv) * 0.5 * static_cast<double>(n) * 0.001);
+  r.remaining = HasTarget(r) ? ClipI32(to_target) : stop_distance;
   r.change.kept_aside = 0;
-  r.phase = PH_S_STOP_JERK_UP;
 }
 
 void FwPlanSCurveRaise(ProfileRecord& r) {
@@ -769,23 +941,23 @@ void FwPlanSCurveRaise(ProfileRecord& r) {
 void FwPlanSCurveLower(ProfileRecord& r) {
   const PlanValues pv = PlanValuesOf(r);
   SpeedBlock& sb = r.speed();
-  const double v = r.velocity;
+  const std::int32_t tv = Trunc(r.velocity);
   const std::int32_t vn = r.change.driving_velocity;
   const double vs = sb.start_velocity;
   // Acceleration marks of a later raise.
   r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(vn) - r.v_jerk_up_end + sb.start_velocity);
-  const double t1 = WholeMs(SafeSqrt(ClipDiv(pv.q * (v - vn), sb.deceleration)));
-  r.v_final_jerk_down = TruncToI32(static_cast<double>(sb.deceleration) * 0.5 * (t1 * t1) + vn);
-  r.v_decel_jerk_up_end =
-      TruncToI32(static_cast<double>(r.velocity + static_cast<float>(vn) - static_cast<float>(r.v_final_jerk_down)));
-  r.s_decel_slope = static_cast<double>(sb.deceleration) * t1;
-  r.change.kept_aside = r.remaining;
-  std::int32_t d = TruncToI32(ClipDiv(t1, pv.p) * (vn + v) * 0.5);
-  // A motion with a target never lowers beyond it: a ramp longer than what
-  // remains would pass the target and then take the excess back in one cycle.
-  if (HasTarget(r)) d = std::min(d, std::max(r.remaining, 0));
-  r.change.kept_aside = ClipI32(static_cast<std::int64_t>(r.change.kept_aside) - d);
+  // The lowering runs at the deceleration jerk in force, in whole cycles.
+  const std::int32_t jerk = r.rate_dec > 0 ? r.rate_dec : sb.deceleration;
+  const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vn, jerk);
+  const std::int32_t d = TruncToI32((static_cast<double>(tv) + vn) * 0.5 * static_cast<double>(n) * 0.001);
+  const std::int64_t total = DistanceToTarget(r);
+  if (HasTarget(r) && d > 0 && d >= total) {
+    // No room for the lowering before the target: decelerate onto it.
+    DecelerateToTarget(r, true);
+    return;
+  }
+  r.change.kept_aside = ClipI32(total - d);
   r.remaining = d;
   if (d == 0) {
     sb.driving_velocity = vn;
@@ -793,15 +965,9 @@ void FwPlanSCurveLower(ProfileRecord& r) {
     r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
     return;
   }
-  const double dd = d - (v + vn) * t1;
-  const double ab = static_cast<double>(r.v_final_jerk_down) + r.v_decel_jerk_up_end;
-  const double t2 = WholeMs(ClipDiv(dd * 2.0, ab));
-  if (t2 <= 0.0) r.v_final_jerk_down = r.v_decel_jerk_up_end;
-  r.hold_distance = TruncToI32(dd - (static_cast<double>(r.v_final_jerk_down) + r.v_decel_jerk_up_end) * 0.5 * t2);
-  if (t2 != 0.0) r.s_decel_slope = (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) / t2;
+  if (jerk > 0) sb.deceleration = jerk;
+  ShapeSDecel(r, vn, n, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, 0.0);
   NewDrivingVelocity(r);
-  r.phase = PH_S_LOWER_JERK_UP;
-  r.vbeg = Trunc(r.velocity);
 }
 
 void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
@@ -833,6 +999,7 @@ void FwResetProfile(ProfileRecord& r) {
   r.total_cycles = 0;
   r.cycle_pulses = 0;
   r.impose_total = 0;
+  ClearRamp(r);
 }
 
 void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining) {

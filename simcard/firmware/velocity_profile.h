@@ -142,6 +142,14 @@ struct ProfileRecord {
   std::int32_t v_final_jerk_down = 0;  // vA: the final jerk-down deceleration starts here
   std::int32_t v_decel_jerk_up_end = 0;  // vB: the jerk-up deceleration ends here
   std::int32_t hold_distance = 0;     // of the constant-deceleration phase
+  // A deceleration the firmware shaped in whole cycles (a stop, a lowering,
+  // the end of a move): its jerk phases last ramp_jerk_cycles each (-1: a
+  // ramp marked by its velocities only), its constant deceleration
+  // ramp_const_cycles; one cycle at ramp_hold_velocity (0: none) covers what
+  // the whole cycles leave of the distance.
+  std::int32_t ramp_jerk_cycles = -1;
+  std::int32_t ramp_const_cycles = 0;
+  float ramp_hold_velocity = 0.0f;
 
   std::int32_t vbeg = 0;              // velocity the current phase's formula starts from
   std::int32_t decel_distance = 0;    // remaining distance at which the deceleration starts
