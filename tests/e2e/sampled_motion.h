@@ -398,13 +398,14 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     const double v0 = prev.vel, v1 = q.vel;
     const double dv = v1 - v0;
     const double rounding = 2.0 + 1e-6 * std::max(v0, v1);
-    const double up = A * pf / 1000.0 * 1.02 * gap + rounding + jerk_cycle_a * gap;
     // A cruise fits its distance into whole cycles at a velocity a little
-    // above the driving velocity in force, and comes down to that at once
-    // where the deceleration begins: a few per cent of the velocity in the
-    // first cycle out of a cruise.
+    // above the driving velocity in force: it is entered, and left where the
+    // deceleration begins, with a step of a few per cent of the velocity.
     double above = 0;
     if (i >= 2 && t[i - 2].vel == prev.vel && t[i - 2].cycle + 1 == prev.cycle) above = 0.02 * v0 + 50;
+    double into = 0;
+    if (i + 1 < n && t[i + 1].vel == q.vel && t[i + 1].cycle == q.cycle + 1) into = 0.02 * v1 + 50;
+    const double up = A * pf / 1000.0 * 1.02 * gap + rounding + jerk_cycle_a * gap + into;
     double down_rate = D;
     if (q.cycle >= stop_ex_from) down_rate = std::max(D, stop_ex_rate);
     // A deceleration that lands on its target runs a whole number of
