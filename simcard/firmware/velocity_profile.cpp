@@ -393,6 +393,16 @@ void TakeHold(ProfileRecord& r) {
 bool StepSConst(ProfileRecord& r) {
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
+  if (!decelerate && !RunsUntilStopped(r) && r.decel_distance > 0) {
+    // A cruise that does not land on the deceleration distance (its fit
+    // to whole cycles was dropped) starts the ramp no later than the cycle
+    // that would cross it: a ramp planned short of its distance brakes
+    // harder than its rate.
+    const double step = static_cast<double>(r.cruise_velocity) * 0.001;
+    const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
+    const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
+    decelerate = static_cast<std::int64_t>(r.remaining) - pulses < r.decel_distance;
+  }
   if (!decelerate) return false;
   PlanSCurveDecel(r);
   return true;
@@ -455,6 +465,7 @@ bool EndOfRamp(ProfileRecord& r, DecelKind kind) {
       ClearRamp(r);
       EnterPhase(r, PH_S_CONST, sb.driving_velocity);
       r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
+      r.change.kept_aside = 0;
       return true;
     case DecelKind::kStop:
       return StopEnd(r);
@@ -774,6 +785,35 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
 }
 
 
+// A farther target of an S-curve without room for its whole ramps to the
+// driving velocity: it runs up to the highest velocity from which it can
+// still stop on the target at its deceleration jerk (or holds the one it
+// has) and stops from there; decelerating at once over the whole distance
+// would crawl. False when even a stop from here does not fit.
+bool SCurveRaiseToPeak(ProfileRecord& r, std::int32_t rest) {
+  const SpeedBlock& sb = r.speed();
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vs = sb.start_velocity;
+  const auto fits = [&](double vp) {
+    return RampDistance(r, v, vp, r.rate_acc) + RampDistance(r, vp, vs, r.rate_dec) + vp * 0.002 <=
+           static_cast<double>(rest);
+  };
+  if (!fits(v)) return false;
+  double lo = v;
+  double hi = std::max<double>(v, sb.driving_velocity);
+  for (int i = 0; i < 40 && hi - lo > 1.0; ++i) {
+    const double mid = (lo + hi) * 0.5;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  const std::int32_t peak = std::max(TruncToI32(lo), TruncToI32(v) + 1);
+  FwSetRemainingDistance(r, rest);
+  r.change_request = CHG_RAISE;
+  r.change.driving_velocity = peak;
+  r.change.deceleration = r.rate_dec;
+  r.change.decel_distance = ClipI32(static_cast<std::int64_t>(std::ceil(RampDistance(r, peak, vs, r.rate_dec))));
+  return true;
+}
+
 }  // namespace
 
 float FwJerkPercent(const ProfileRecord& r) {
@@ -785,7 +825,9 @@ double FwStopDistance(const ProfileRecord& r, double v) {
 }
 
 bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total) {
-  if (total <= travelled) return false;
+  // A profile that has already ended (its end held back a cycle or two)
+  // moves no more: a new target now would be answered and never reached.
+  if (total <= travelled || r.phase == PH_IDLE) return false;
   const std::int32_t rest = ClipI32(static_cast<std::int64_t>(total) - travelled);
   const double v = r.velocity;
   // Passing the target and coming back is no motion of this generator: a
@@ -810,6 +852,10 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   if (kind == DecelKind::kLower) need = r.remaining + RampDistance(r, vd, vs, r.rate_dec);
   const std::int32_t left = kind == DecelKind::kLower ? ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside)
                                                       : r.remaining;
+  if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && rest > left &&
+      ((r.phase & kPhaseAccelerating) != 0 || final_decel) && SCurveRaiseToPeak(r, rest)) {
+    return true;
+  }
   if (static_cast<double>(rest) < need || (final_decel && rest <= left)) {
     // Decelerate now, from the velocity the axis has, onto the new target.
     r.change.kept_aside = 0;
@@ -876,6 +922,7 @@ void FwPlanCruise(ProfileRecord& r) {
   const float span = static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance);
   const std::int32_t n = TruncToI32(static_cast<double>(span / static_cast<float>(vd) * 1000.0f) + 0.5);
   if (n <= 0) return;
+  const std::int32_t planned = r.decel_distance;
   if (r.decel_distance != 0) {
     // The constant phase covers a whole number of cycles at about the
     // driving velocity; the deceleration starts after them.
@@ -885,6 +932,14 @@ void FwPlanCruise(ProfileRecord& r) {
   }
   r.cruise_velocity =
       static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance) / static_cast<float>(n) * 1000.0f;
+  // An S-curve's cruise of a few cycles fitted so would jump by more than
+  // the acceleration that led to it: it keeps the velocity reached, and its
+  // deceleration (fitted to the distance it starts at) takes the rest.
+  if (r.speed().profile_type != 0 &&
+      std::fabs(static_cast<double>(r.cruise_velocity) - r.vbeg) > std::max(1.0, r.s_accel * 0.001)) {
+    r.cruise_velocity = static_cast<float>(r.vbeg);
+    r.decel_distance = planned;
+  }
 }
 
 void FwMarkDecelPoint(ProfileRecord& r) {
@@ -952,8 +1007,9 @@ void FwPlanSCurveLower(ProfileRecord& r) {
   const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vn, jerk);
   const std::int32_t d = TruncToI32((static_cast<double>(tv) + vn) * 0.5 * static_cast<double>(n) * 0.001);
   const std::int64_t total = DistanceToTarget(r);
-  if (HasTarget(r) && d > 0 && d >= total) {
-    // No room for the lowering before the target: decelerate onto it.
+  if (HasTarget(r) && d > 0 && static_cast<double>(d) + RampDistance(r, vn, vs, jerk) >= static_cast<double>(total)) {
+    // No room for the lowering and the stop from the new velocity before
+    // the target: decelerate onto it.
     DecelerateToTarget(r, true);
     return;
   }
