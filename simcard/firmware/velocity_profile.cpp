@@ -33,14 +33,12 @@ int DirSign(const ProfileRecord& r) { return DirSign(r.speed().direction); }
 
 std::int32_t Trunc(float v) { return TruncToI32(static_cast<double>(v)); }
 
-// States whose motion has a target: a cycle past it is taken back.
-bool HasTarget(const ProfileRecord& r) {
-  const std::uint16_t st = r.state;
-  return st == 0 || st == 0x2 || st == 0x20 || st == 0x22;
-}
+// States whose motion has a target (a point-to-point or group motion, or a
+// record with no state bit): a cycle past it is taken back.
+bool HasTarget(const ProfileRecord& r) { return (r.state & ~(AXS_PTP | AXS_GROUP_MOTION)) == 0; }
 
-// Velocity-move (4) and homing-search (8) states never end by distance.
-bool RunsUntilStopped(const ProfileRecord& r) { return (r.state & ~0x0C) == 0; }
+// Velocity moves and homing searches never end by distance.
+bool RunsUntilStopped(const ProfileRecord& r) { return (r.state & ~(AXS_VELOCITY | AXS_HOME_SEARCH)) == 0; }
 
 double WholeMs(double t) { return static_cast<double>(TruncToI32(t * 1000.0)) / 1000.0; }
 
