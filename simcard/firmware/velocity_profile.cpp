@@ -553,6 +553,11 @@ bool RampOnTarget(const ProfileRecord& r, DecelKind kind) {
   return kind != DecelKind::kLower && HasTarget(r) && r.remaining <= 0;
 }
 
+// The constant-deceleration phase of a lowering, a stop or the end of a move.
+std::uint16_t ConstDecelPhase(DecelKind kind) {
+  return kind == DecelKind::kLower ? PH_S_LOWER_DEC : kind == DecelKind::kStop ? PH_S_STOP_DEC : PH_S_DEC;
+}
+
 bool StepSDecelJerkUp(ProfileRecord& r) {
   Advance(r);
   const SpeedBlock& sb = r.speed();
@@ -567,10 +572,7 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
     if (RampOnTarget(r, kind)) return ExactEnd(r, true);
     if (r.phase_cycles < r.ramp_jerk_cycles) return false;
     if (r.ramp_const_cycles > 0) {
-      EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_DEC
-                    : kind == DecelKind::kStop ? PH_S_STOP_DEC
-                                               : PH_S_DEC,
-                 r.v_decel_jerk_up_end);
+      EnterPhase(r, ConstDecelPhase(kind), r.v_decel_jerk_up_end);
       return true;
     }
     PlanJerkDown(r, kind);
@@ -578,10 +580,7 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
   }
   if (Trunc(r.velocity) > r.v_final_jerk_down) {
     if (Trunc(r.velocity) > r.v_decel_jerk_up_end) return false;
-    EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_DEC
-                  : kind == DecelKind::kStop ? PH_S_STOP_DEC
-                                             : PH_S_DEC,
-               r.v_decel_jerk_up_end);
+    EnterPhase(r, ConstDecelPhase(kind), r.v_decel_jerk_up_end);
     return true;
   }
   PlanJerkDown(r, kind);
