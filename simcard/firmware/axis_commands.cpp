@@ -461,11 +461,6 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
   AxisRecord& ax = Axis(a);
   if (!StopTestPasses(ax)) return kOk;
   const std::int32_t dec = c.speed.deceleration;
-  std::int32_t word = dec;
-  if (IsSCurve(ax.speed())) {
-    const double t = platform::ClipDiv(static_cast<double>(ax.velocity) - ax.speed().start_velocity, dec);
-    word = JerkOr1(dec, t, FwJerkPercent(ax));
-  }
   if (ax.follow_mode == kAxisModeExtJog) {
     ax.jog_request = 1;
     return kOk;
@@ -476,8 +471,7 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
   // make the velocity jump): it is the rate in force from here on.
   const std::int32_t old_rate = ax.rate_dec;
   const std::int32_t old_span = ax.dec_span;
-  ax.rate_dec = word;
-  ax.dec_span = Span(TruncToI32(ax.velocity), ax.speed().start_velocity);
+  FwTakeStopRate(ax, dec);
   // (A lowering keeps the rest of the move aside: the target is farther
   // than its own distance.)
   const std::int64_t to_target = FwDistanceToTarget(ax);
@@ -497,7 +491,7 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
     ax.change_request = CHG_TO_TARGET;
   } else if (!IsSCurve(ax.speed())) {
     ax.change_request = CHG_STOP_DEC;
-    ax.change.deceleration = word;
+    ax.change.deceleration = dec;
     ax.change.decel_distance = 0;
   }
   // (An S-curve's stop runs at the jerk in force, now this one.)

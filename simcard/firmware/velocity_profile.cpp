@@ -266,7 +266,7 @@ bool StepTDecel(ProfileRecord& r) {
 
 bool IsRaiseVariant(std::uint16_t phase) { return (phase & 0xF000) == 0x3000; }
 
-double RampDistance(const ProfileRecord& r, double a, double b, std::int32_t rate);
+double RampDistance(const ProfileRecord& r, double a, double b, double rate);
 
 // The rates in force over a ramp from a to b: a trapezoid's as they are,
 // an S-curve's jerks over the span they were planned for.
@@ -377,9 +377,10 @@ bool StepSJerkDown(ProfileRecord& r) {
 // deceleration between them. Every phase ends on a whole cycle: a jerk phase
 // cut at a whole millisecond while its jerk is kept overshoots its peak, or
 // leaves the ramp short of its velocity at the end. A jerk too large for its
-// word lengthens the jerk phases (or drops them, a trapezoid of the same
-// cycles). `hold_velocity` (0: none) is one cycle held at that velocity on
-// the way down, which covers what the whole cycles leave of a distance.
+// word drops the jerk phases: a trapezoid of the same cycles (longer jerk
+// phases in those cycles would peak above the exact ramp). `hold_velocity`
+// (0: none) is one cycle held at that velocity on the way down, which
+// covers what the whole cycles leave of a distance.
 void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::uint16_t jerk_up_phase,
                  std::uint16_t const_phase, double hold_velocity) {
   const PlanValues pv = PlanValuesOf(r);
@@ -390,12 +391,10 @@ void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::ui
   const double share = std::floor(std::clamp(pv.p, 0.0, 0.5) * static_cast<double>(n) + 1e-9);
   std::int64_t n1 = std::min(static_cast<std::int64_t>(share), n / 2);
   double jerk = 0.0;
-  for (;;) {
+  if (n1 > 0) {
     const double peak = dv / (static_cast<double>(n - n1) * 0.001);
-    if (n1 == 0) break;
     jerk = peak / (static_cast<double>(n1) * 0.001);
-    if (jerk <= kI32Max) break;
-    n1 = 2 * (n1 + 1) <= n ? n1 + 1 : 0;
+    if (jerk > kI32Max) n1 = 0;
   }
   std::int32_t drop = 0;
   if (n1 > 0) {
@@ -670,7 +669,7 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
 // The distance of a ramp between velocities a and b at the word `rate`: a
 // trapezoid's rate, or an S-curve's jerk (each jerk phase lasting
 // sqrt(q x dv / jerk), the whole ramp that over p).
-double RampDistance(const ProfileRecord& r, double a, double b, std::int32_t rate) {
+double RampDistance(const ProfileRecord& r, double a, double b, double rate) {
   const double hi = std::max(a, b);
   const double lo = std::min(a, b);
   if (!(hi > lo) || rate <= 0) return 0.0;
@@ -898,7 +897,36 @@ void FwTakeJerkSpans(ProfileRecord& r) {
 }
 
 double FwStopDistance(const ProfileRecord& r, double v) {
-  return DecRampDistance(r, v, r.speed().start_velocity);
+  const double vs = r.speed().start_velocity;
+  if (r.speed().profile_type == 0) return DecRampDistance(r, v, vs);
+  return RampDistance(r, v, vs, FwStopJerk(r, std::fabs(v - vs)));
+}
+
+double FwStopJerk(const ProfileRecord& r, double dv) {
+  if (r.rate_dec <= 0 || r.dec_span <= 0 || !(dv > 0.0)) return r.rate_dec;
+  return static_cast<double>(r.rate_dec) * static_cast<double>(r.dec_span) / dv;
+}
+
+void FwTakeStopRate(ProfileRecord& r, std::int32_t rate) {
+  const SpeedBlock& sb = r.speed();
+  const std::int32_t v = TruncToI32(static_cast<double>(r.velocity));
+  const std::int32_t span = Abs32(ClipI32(static_cast<std::int64_t>(v) - sb.start_velocity));
+  r.dec_span = span;
+  if (sb.profile_type == 0 || span == 0 || rate <= 0) {
+    r.rate_dec = rate;
+    return;
+  }
+  // The jerk of a ramp over the span at the rate (the ramp lasting span /
+  // rate, its jerk phases the percentage of that).
+  const PlanValues pv = PlanValuesOf(r);
+  const double jerk =
+      ClipDiv(static_cast<double>(rate) * static_cast<double>(rate), pv.p * (1.0 - pv.p) * static_cast<double>(span));
+  if (jerk <= kI32Max) {
+    r.rate_dec = std::max(1, TruncToI32(jerk));
+    return;
+  }
+  r.rate_dec = INT32_MAX;
+  r.dec_span = TruncToI32(std::min(std::ceil(static_cast<double>(span) * (jerk / kI32Max)), kI32Max));
 }
 
 namespace {
@@ -1100,7 +1128,7 @@ void FwPlanSCurveStop(ProfileRecord& r) {
   const double v = r.velocity;
   const double vs = sb.start_velocity;
   const std::int32_t tv = Trunc(r.velocity);
-  const std::int32_t jerk = r.rate_dec > 0 ? DecRate(r, tv, vs) : sb.deceleration;
+  const double jerk = r.rate_dec > 0 ? FwStopJerk(r, static_cast<double>(tv) - vs) : sb.deceleration;
   r.v_jerk_up_end = TruncToI32(vs + pv.q * (v - vs) * 0.5);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(tv) - r.v_jerk_up_end + sb.start_velocity);
   // The stop runs its own velocity schedule (jerk up, constant
@@ -1111,7 +1139,7 @@ void FwPlanSCurveStop(ProfileRecord& r) {
   // short, or stretch it.
   const std::int64_t to_target = std::max<std::int64_t>(DistanceToTarget(r), 0);
   const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vs, jerk);
-  if (jerk > 0) sb.deceleration = jerk;
+  if (jerk > 0) sb.deceleration = std::max(1, AbsTrunc(jerk));
   ShapeSDecel(r, sb.start_velocity, n, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, 0.0);
   const std::int32_t stop_distance = TruncToI32((vs + tv) * 0.5 * static_cast<double>(n) * 0.001);
   r.remaining = HasTarget(r) ? ClipI32(to_target) : stop_distance;

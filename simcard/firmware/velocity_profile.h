@@ -210,7 +210,9 @@ struct ProfileRecord {
   std::int32_t rate_dec = 0;
   // The velocity spans an S-curve's jerk words were planned over: a ramp
   // over a wider span (after a raise above them) runs at a jerk lowered in
-  // proportion, so that it peaks at the same rate (FwJerkOverSpan).
+  // proportion, so that it peaks at the same rate (FwJerkOverSpan); a stop
+  // over any span runs at that rate (FwStopJerk). A stop's rate whose jerk
+  // does not fit the word keeps the largest word over a wider span.
   std::int32_t acc_span = 0;
   std::int32_t dec_span = 0;
 
@@ -287,8 +289,19 @@ void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining);
 std::int64_t FwDistanceToTarget(const ProfileRecord& r);
 
 // The distance a stop from velocity v at the deceleration in force needs
-// (an S-curve's at its deceleration jerk), in pulses.
+// (an S-curve's at the jerk FwStopJerk gives it), in pulses.
 double FwStopDistance(const ProfileRecord& r, double v);
+// The jerk of an S-curve stop over dv pulses/s: the deceleration word
+// re-derived from the span it was planned for to the stop's own (word x
+// span / dv), so that a stop from any velocity, in any phase, runs at the
+// deceleration the word stands for and takes the time that rate does.
+double FwStopJerk(const ProfileRecord& r, double dv);
+// Makes `rate` (pulses/s^2) the deceleration in force for a stop from the
+// velocity the axis has: a trapezoid's rate word, or an S-curve's jerk over
+// the span down to the start velocity. A jerk beyond the 32-bit word is
+// kept as the largest word over a span widened in proportion (the same
+// rate for FwStopJerk).
+void FwTakeStopRate(ProfileRecord& r, std::int32_t rate);
 
 // A new total distance for a running point-to-point motion that has
 // travelled `travelled` pulses. A target the axis can reach at the rates in

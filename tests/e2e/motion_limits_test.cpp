@@ -324,6 +324,16 @@ const Row kRows[] = {
      {Vel(Profile{false, 50, 0, 5393, 88584, 15113}, {{Act::kChangeVel, 31, 2468}, {Act::kStopEmg, 45, 0}})}},
     {"stop after an emergency stop in an S-curve lowering", Vel(T(100000, 500000), {{Act::kStopDec, 400, 0}}),
      {Vel(Profile{true, 23, 0, 5393, 88584, 15113}, {{Act::kChangeVel, 31, 2468}, {Act::kStopEmg, 45, 0}})}},
+    // S-curve stops at small percentages from below the velocity the
+    // move's ramps span: at the rate, not at the move's jerk (which over a
+    // smaller span is a softer rate), and a steep rate whose jerk does not
+    // fit the card's word.
+    {"S-curve stop in a lowering at 4 per cent",
+     Vel(Profile{true, 4, 0, 143405, 463328, 392103}, {{Act::kChangeVel, 407, 35816}, {Act::kStopDec, 595, 0}})},
+    {"S-curve stop in the acceleration at 8 per cent",
+     Ptp(Profile{true, 8, 0, 30189, 584728, 77413}, 11775, {{Act::kStopDec, 19, 0}})},
+    {"S-curve stop with a steep rate at 1 per cent",
+     Ptp(Profile{true, 1, 0, 139237, 684663, 764668}, 74601, {{Act::kStopDecEx, 659, 1939357}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, MotionLimitsE2ERows, ::testing::ValuesIn(kRows), [](const auto& info) {

@@ -431,9 +431,11 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
       // carry and the velocity's truncation to whole pulses/s: a pulse).
       const double moved = std::fabs(static_cast<double>(q.pos) - prev.pos);
       // The cycle that reaches the end (or the turn) of the motion may move
-      // less: what is left of the distance.
+      // less: what is left of the distance; or a pulse more: the rounding
+      // of the last cycles, settled on the target.
       const bool reaches_end = i + 1 < n && t[i + 1].vel == 0;
-      if (moved > std::max(v0, v1) / 1000.0 + 1.5 || (moved < std::min(v0, v1) / 1000.0 - 1.5 && !reaches_end))
+      const double most = std::max(v0, v1) / 1000.0 + (reaches_end ? 2.5 : 1.5);
+      if (moved > most || (moved < std::min(v0, v1) / 1000.0 - 1.5 && !reaches_end))
         report("cycle " + std::to_string(q.cycle) + ": the position moves " + Num(moved) + " pulses at velocity " +
                Num(v0) + " -> " + Num(v1));
       // Summed over the cycles that move from start to end (a start, an end

@@ -55,6 +55,15 @@ inline void TakeProfile(AxisCommandRecord& r, const tessa::MoveProfile& p) {
   r.speed.profile_type = s ? 1 : 0;
 }
 
+// The distance a decelerating stop from v at `rate` may run: the ramp's own
+// (an S-curve's mean deceleration is its rate), to 5 % for the whole cycles
+// it is shaped in, the cycle that takes the command and the one that ends
+// it, and `jerk_time` (s) at v: a stop in the tail of an S-curve
+// deceleration lets that taper out.
+inline double StopRoom(double v, double vs, double rate, double jerk_time) {
+  return std::max(0.0, v * v - vs * vs) / (2.0 * rate) * 1.05 + 2.0 * v / 1000.0 + v * jerk_time + 5.0;
+}
+
 struct Limits {
   double rate = 0.0;  // the largest rate in force, pulses/s^2
   std::int32_t top = 0;
@@ -102,6 +111,7 @@ class Machine {
     TakeProfile(r, p);
     r.speed.direction = 1;
     target_ = -1;
+    planned_ = p;
     jerk_ = std::max(p.acc_jerk, p.dec_jerk);
     return Command(r);
   }
@@ -132,12 +142,16 @@ class Machine {
 
   std::uint32_t StopDec() {
     stopped_ = true;
+    // (The rate the driver planned: one whose jerk overflows its word is
+    // lowered to the highest that fits.)
+    NoteStop(planned_.dec);
     return Command(axcmdtest::Cmd(AXCMD_STOP_DEC));
   }
 
   std::uint32_t StopDecEx(std::int32_t dec) {
     stopped_ = true;
     NoteRate(dec);
+    NoteStop(dec);
     AxisCommandRecord r = axcmdtest::Cmd(AXCMD_STOP_DEC_EX);
     r.speed.deceleration = dec;
     return Command(r);
@@ -179,6 +193,9 @@ class Machine {
   // of a motion had not yet taken off.
   double end_step() const { return end_step_; }
   double rate_in_force() const { return limits_.rate; }
+  // How far the last decelerating stop has run beyond the distance its
+  // rate allows (StopRoom; <= 0 within it).
+  double stop_overrun() { return Position() - stop_from_ - stop_room_; }
   // The profile the driver planned for the last move.
   const tessa::MoveProfile& planned() const { return planned_; }
   // The largest fall of the velocity in one cycle since the last call to
@@ -191,6 +208,13 @@ class Machine {
     card_.Post(0, r);
     Step();
     return card_.LastError(0);
+  }
+
+  void NoteStop(std::int32_t rate) {
+    stop_from_ = Position();
+    // (The longest jerk phase of the move's ramps.)
+    const double jerk_time = u_.s_curve ? u_.pct / 100.0 * (u_.vd - u_.vs) / std::min(u_.acc, u_.dec) : 0.0;
+    stop_room_ = StopRoom(axis().velocity, u_.vs, rate, jerk_time);
   }
 
   void Step() {
@@ -254,6 +278,8 @@ class Machine {
   double steepest_ = 0.0;
   double end_step_ = 0.0;
   double braking_ = 0.0;
+  std::int32_t stop_from_ = 0;
+  double stop_room_ = 0.0;
   tessa::MoveProfile planned_{};
 };
 

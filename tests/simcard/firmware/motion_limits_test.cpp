@@ -192,6 +192,14 @@ const SRow kSRows[] = {
      {530, 2822, 22616, 19323, true, 41.0f}, 413, {}, {}},
     {"a softer stop in a lowering: held, then stretched onto the old target",
      {0, 29353, 1294889, 75717, true, 44.0f}, 27764, {E::kChangeVel, 237, 18249}, {E::kStopDecEx, 352, 38942}},
+    {"a stop with its own rate at 1 %: its jerk overflowed the word, ran at 55 % of the rate",
+     {0, 139237, 684663, 764668, true, 1.0f}, 74601, {E::kStopDecEx, 658, 1939357}, {}},
+    {"a stop in a lowering at 4 %: the move's jerk over the smaller span ran 23 % below the rate",
+     {0, 143405, 463328, 392103, true, 4.0f}, 1000000, {E::kChangeVel, 406, 35816}, {E::kStopDec, 593}},
+    {"a stop during the acceleration at 8 %: the move's jerk over the smaller span ran 44 % below the rate",
+     {0, 30189, 584728, 77413, true, 8.0f}, 11775, {E::kChangeVel, 17, 11708}, {E::kStopDec, 18}},
+    {"a steep stop at 14 %: its jerk phases, lengthened in its few cycles, peaked 10 % above the rate",
+     {0, 53010, 195813, 2573031, true, 14.0f}, 40530, {E::kStopDecEx, 840, 5680846}, {}},
 };
 
 // (A case of its own per row: a broken limit stops the row it breaks.)
@@ -245,6 +253,7 @@ TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
   EXPECT_LE(m.end_step(), m.rate_in_force() * 1.05 / 1000.0 + 2.0);
   if (stop_at >= 0) {
     EXPECT_LE(m.cycles() - stop_at, 2.0 * stop_cycles + 20.0) << "a stop slower than its rate";
+    EXPECT_LE(m.stop_overrun(), 0.0) << "a stop farther than its rate";
   }
   if (!m.stopped()) {
     EXPECT_EQ(m.Position(), m.target());

@@ -227,9 +227,9 @@ namespace {
 // a change of velocity, a decelerating stop or a stop with its own
 // deceleration at a random cycle (so at every phase), T-curves and S-curves
 // of 1 % to 50 %. Every cycle holds the rates in force and the velocity's
-// own advance; every motion ends, in time, and a move that was not stopped
-// ends on its last target. A run takes 400 cases; MVX_SWEEP_CASES runs more
-// (thousands pass).
+// own advance; every motion ends, in time, a stop runs no farther than its
+// rate allows, and a move that was not stopped ends on its last target. A
+// run takes 400 cases; MVX_SWEEP_CASES runs more (thousands pass).
 int SweepCases(int fallback) {
   const char* s = std::getenv("MVX_SWEEP_CASES");
   return s != nullptr && *s != '\0' ? std::atoi(s) : fallback;
@@ -318,6 +318,9 @@ TEST(ProfileSweep, CommandsAtEveryPhaseHoldTheRatesInForce) {
     ASSERT_TRUE(m.RunToEnd(static_cast<int>(budget) + m.cycles())) << "no end within " << budget << " cycles";
     if (!velocity_move && !m.stopped()) {
       EXPECT_EQ(m.Position(), m.target());
+    }
+    if (m.stopped()) {
+      EXPECT_LE(m.stop_overrun(), 0.0) << "a stop farther than its rate";
     }
     if (HasFatalFailure() || HasNonfatalFailure()) return;
   }
