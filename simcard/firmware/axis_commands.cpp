@@ -355,6 +355,13 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
   // force, and runs this change's ramps on them lowered where those ramps
   // are wider than the words were planned for.
   SpeedBlock block = given;
+  if (!ex) {
+    // The rates in force, not the speed block's words: the shaping of an
+    // earlier ramp (a lowering, a raise's lowered jerk) rewrites those.
+    if (ax.rate_acc > 0) block.acceleration = ax.rate_acc;
+    if (ax.rate_dec > 0) block.deceleration = ax.rate_dec;
+  }
+  const SpeedBlock rates = block;
   std::int32_t acc_span = ax.acc_span;
   std::int32_t dec_span = ax.dec_span;
   if (IsSCurve(block)) {
@@ -368,8 +375,6 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
       block.deceleration = FwJerkOverSpan(block.deceleration, dec_span, stop);
     }
   }
-  // (A copy: `given` may be the axis's own speed block, written below.)
-  const SpeedBlock rates = ex ? block : given;
   std::int32_t d = v;
   std::int32_t g = 0;
   std::int32_t e = block.deceleration;

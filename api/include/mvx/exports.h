@@ -720,7 +720,12 @@ MVX_EXPORT MvxFn_AxPhaseAx Mvx_AxPhaseAx;
 // Changes a running motion's velocity to `velocity` (units/s, 0 to
 // MVX_PROP_AX_MAX_VEL) with `acceleration` and `deceleration`
 // (units/s^2, up to MVX_PROP_AX_MAX_ACC / _MAX_DEC); the velocity becomes
-// the axis's MVX_PROP_AX_VEL_HIGH.
+// the axis's MVX_PROP_AX_VEL_HIGH. A change the card refuses answers the
+// card's code (MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL at or below
+// MVX_PROP_AX_VEL_LOW; MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL for a
+// point-to-point move already decelerating onto its target, or without
+// the distance left for the change) and leaves the motion and
+// MVX_PROP_AX_VEL_HIGH as they were.
 typedef MvxErrorCode MvxFn_AxChangeVelEx(MvxHandle axis, double velocity, double acceleration,
                                          double deceleration);
 MVX_EXPORT MvxFn_AxChangeVelEx Mvx_AxChangeVelEx;
@@ -733,7 +738,10 @@ typedef MvxErrorCode MvxFn_AxChangeVelExByRate(MvxHandle axis, uint32_t rate, do
 MVX_EXPORT MvxFn_AxChangeVelExByRate Mvx_AxChangeVelExByRate;
 
 // Decelerating stop with `deceleration` units/s^2 (above 0, at most
-// MVX_PROP_AX_MAX_DEC); a grouped axis stops its group too.
+// MVX_PROP_AX_MAX_DEC), as Mvx_AxStopDec: the rate becomes the motion's
+// deceleration in force and the stop starts from the velocity the axis
+// has; a softer one than a deceleration onto the target under way leaves
+// that deceleration alone. A grouped axis stops its group too.
 typedef MvxErrorCode MvxFn_AxStopDecEx(MvxHandle axis, double deceleration);
 MVX_EXPORT MvxFn_AxStopDecEx Mvx_AxStopDecEx;
 
@@ -743,7 +751,9 @@ typedef MvxErrorCode MvxFn_AxMoveVel(MvxHandle axis, uint16_t direction);
 MVX_EXPORT MvxFn_AxMoveVel Mvx_AxMoveVel;
 
 // Changes a running motion's driving velocity to `velocity` units/s (0 to
-// MVX_PROP_AX_MAX_VEL); it becomes the axis's MVX_PROP_AX_VEL_HIGH.
+// MVX_PROP_AX_MAX_VEL) at the motion's own acceleration and deceleration;
+// it becomes the axis's MVX_PROP_AX_VEL_HIGH. Refused as by
+// Mvx_AxChangeVelEx.
 typedef MvxErrorCode MvxFn_AxChangeVel(MvxHandle axis, double velocity);
 MVX_EXPORT MvxFn_AxChangeVel Mvx_AxChangeVel;
 
@@ -753,13 +763,21 @@ typedef MvxErrorCode MvxFn_AxChangeVelByRate(MvxHandle axis, uint32_t rate);
 MVX_EXPORT MvxFn_AxChangeVelByRate Mvx_AxChangeVelByRate;
 
 // Changes a running point-to-point move's target: `position` is the new
-// distance from the move's start, in user units (signed).
-// MVX_ERR_INVALID_AXIS_DISTANCE beyond 2,147,483,647 pulses.
+// distance from the move's start, in user units (signed). The move ends
+// exactly on the new target: a nearer one it decelerates onto from the
+// velocity it has, a farther one it runs on to. A target the axis cannot
+// stop on at the rates in force without passing it (behind it, nearer
+// than its stop distance, or once the move's profile has ended) is
+// refused with MVX_ERR_AX_INVALID_DISTANCE and the move goes on to its old
+// target. MVX_ERR_INVALID_AXIS_DISTANCE beyond 2,147,483,647 pulses.
 typedef MvxErrorCode MvxFn_AxChangePos(MvxHandle axis, double position);
 MVX_EXPORT MvxFn_AxChangePos Mvx_AxChangePos;
 
-// Decelerating stop with MVX_PROP_AX_DEC; a grouped axis stops its group
-// too.
+// Decelerating stop with MVX_PROP_AX_DEC (an S-curve shaped with
+// MVX_PROP_AX_JERK_PERCENT), from the velocity the axis has in any phase
+// of its motion; a point-to-point move the stop would carry past its
+// target ends on the target, and one already decelerating onto its target
+// goes on doing so. A grouped axis stops its group too.
 typedef MvxErrorCode MvxFn_AxStopDec(MvxHandle axis);
 MVX_EXPORT MvxFn_AxStopDec Mvx_AxStopDec;
 

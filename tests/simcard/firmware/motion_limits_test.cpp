@@ -157,9 +157,10 @@ struct Event {
 struct SRow {
   const char* what;
   UserProfile u;
-  std::int32_t distance;
+  std::int32_t distance;  // 0: a velocity move
   Event first;
   Event second;
+  Event third = {};
 };
 
 using E = Event;
@@ -200,6 +201,12 @@ const SRow kSRows[] = {
      {0, 30189, 584728, 77413, true, 8.0f}, 11775, {E::kChangeVel, 17, 11708}, {E::kStopDec, 18}},
     {"a steep stop at 14 %: its jerk phases, lengthened in its few cycles, peaked 10 % above the rate",
      {0, 53010, 195813, 2573031, true, 14.0f}, 40530, {E::kStopDecEx, 840, 5680846}, {}},
+    {"two lowerings at 1 %: the second took the first one's shaped jerk for the rate in force",
+     {0, 31885, 300628, 125299, true, 1.0f}, 0, {E::kChangeVel, 219, 21418}, {E::kChangeVel, 283, 17055},
+     {E::kStopDec, 794}},
+    {"two raises above the driving velocity at 22 %: the second took the first one's lowered jerk",
+     {0, 219485, 679098, 553016, true, 22.0f}, 5000000, {E::kChangeVel, 130, 428376}, {E::kChangeVel, 191, 420524},
+     {E::kStopDec, 1061}},
 };
 
 // (A case of its own per row: a broken limit stops the row it breaks.)
@@ -210,13 +217,14 @@ TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
   SCOPED_TRACE(row.what);
   const UserProfile& u = row.u;
   Machine m(u);
-  ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+  ASSERT_EQ(row.distance != 0 ? m.MoveRel(row.distance) : m.MoveVel(), MVX_SUCCESS);
   double farthest = row.distance;
   double slowest = u.vd;
   double softest = u.dec;
+  double hardest = m.planned().dec;  // the steepest deceleration in force
   int stop_at = -1;
   double stop_cycles = 0.0;  // the time the stop's rate takes
-  for (const Event& e : {row.first, row.second}) {
+  for (const Event& e : {row.first, row.second, row.third}) {
     if (e.kind == Event::kNone) continue;
     m.RunCycles(e.at - m.cycles());
     ASSERT_FALSE(HasFatalFailure());
@@ -244,6 +252,7 @@ TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
         stop_cycles = (m.axis().velocity - u.vs) / n * 1000.0;
         ASSERT_EQ(m.StopDecEx(n), MVX_SUCCESS);
         softest = std::min<double>(softest, n);
+        hardest = std::max<double>(hardest, n);
         break;
     }
   }
@@ -251,6 +260,7 @@ TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
   ASSERT_TRUE(m.RunToEnd(static_cast<int>(bound))) << "no end within " << bound << " cycles";
   EXPECT_LE(m.steepest_step(), m.rate_in_force() * 1.05 / 1000.0 + 2.0);
   EXPECT_LE(m.end_step(), m.rate_in_force() * 1.05 / 1000.0 + 2.0);
+  EXPECT_LE(m.braking(), hardest / (1.0 - u.pct / 100.0) * 1.05 / 1000.0 + 2.0) << "braking beyond the rate";
   if (stop_at >= 0) {
     EXPECT_LE(m.cycles() - stop_at, 2.0 * stop_cycles + 20.0) << "a stop slower than its rate";
     EXPECT_LE(m.stop_overrun(), 0.0) << "a stop farther than its rate";
