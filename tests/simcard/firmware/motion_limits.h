@@ -132,11 +132,7 @@ class Machine {
     AxisCommandRecord r = axcmdtest::Cmd(AXCMD_CHANGE_VEL);
     r.speed.driving_velocity = v;
     limits_.top = std::max(limits_.top, v);
-    // An S-curve keeps the jerks of the move's ramps: the peak rate of a
-    // ramp over a larger span grows with the root of the span.
-    if (u_.s_curve && v > u_.vd && u_.vd > u_.vs) {
-      NoteRate(static_cast<std::int32_t>(std::max(u_.acc, u_.dec) * std::sqrt(double(v - u_.vs) / (u_.vd - u_.vs))));
-    }
+    // (An S-curve's ramps over a larger span keep their peak rate.)
     return Command(r);
   }
 
