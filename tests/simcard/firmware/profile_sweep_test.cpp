@@ -225,8 +225,8 @@ namespace {
 // The same generator on a running card, driven by the commands a user's
 // calls post: moves planned by the driver library, then a change of target,
 // a change of velocity, a decelerating stop or a stop with its own
-// deceleration at a random cycle (so at every phase), T-curves and S-curves
-// of 1 % to 50 %. Every cycle holds the rates in force and the velocity's
+// deceleration at a random cycle (so at every phase), after a change often
+// a second command, T-curves and S-curves of 1 % to 50 %. Every cycle holds the rates in force and the velocity's
 // own advance; every motion ends, in time, a stop runs no farther than its
 // rate allows, and a move that was not stopped ends on its last target. A
 // run takes 400 cases; MVX_SWEEP_CASES runs more (thousands pass).
@@ -266,24 +266,37 @@ TEST(ProfileSweep, CommandsAtEveryPhaseHoldTheRatesInForce) {
     const int event_at = static_cast<int>(rng.Uniform(1, std::max(2.0, velocity_move ? 600.0 : shortest)));
     const int kind = static_cast<int>(rng.Int(0, 3));
     const double factor = rng.Uniform(0.2, 2.5);
+    // Half the cases that change the motion change it again, or stop it,
+    // some cycles later: the rates in force after one change are the ones
+    // the next command runs on.
+    const bool again = kind <= 1 && rng.Chance(0.5);
+    const int again_after = static_cast<int>(rng.Int(1, 300));
+    const int kind2 = static_cast<int>(rng.Int(0, 3));
+    const double factor2 = rng.Uniform(0.2, 2.5);
     std::string what = "case " + std::to_string(i) + (u.s_curve ? " S " + std::to_string(u.pct) + " %" : " T") +
                        " vs " + std::to_string(u.vs) + " vd " + std::to_string(u.vd) + " acc " + std::to_string(u.acc) +
                        " dec " + std::to_string(u.dec) + (velocity_move ? " velocity move" : " distance " +
                        std::to_string(distance)) + " event " + std::to_string(kind) + " at " + std::to_string(event_at) +
                        " x" + std::to_string(factor);
+    if (again) {
+      what += ", event " + std::to_string(kind2) + " " + std::to_string(again_after) + " cycles later x" +
+              std::to_string(factor2);
+    }
     if (!ProfileWanted(u.s_curve)) continue;
     SCOPED_TRACE(fwsweep::Where(seed, i) + ": " + what);
     Machine m(u);
     ASSERT_EQ(velocity_move ? m.MoveVel() : m.MoveRel(distance), MVX_SUCCESS);
-    m.RunCycles(event_at);
-    ASSERT_FALSE(HasFatalFailure());
     double budget = 4.0 * shortest + 400.0;
-    if (!m.Ready()) {
+    // Posts event `k` (0 a change of target, 1 of velocity, 2 a decelerating
+    // stop, 3 a stop with its own rate) scaled by `f`, unless the motion has
+    // ended.
+    const auto post = [&](int k, double f) {
+      if (m.Ready()) return;
       const float v = m.axis().velocity;
-      switch (kind) {
+      switch (k) {
         case 0: {
           if (velocity_move) break;
-          const std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>(distance * factor));
+          const std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>(distance * f));
           const std::uint32_t rc = m.ChangePos(n);
           // Taken, or refused as a target the axis cannot reach.
           ASSERT_TRUE(rc == MVX_SUCCESS || rc == MVX_ERR_AX_INVALID_DISTANCE) << std::hex << rc;
@@ -291,7 +304,7 @@ TEST(ProfileSweep, CommandsAtEveryPhaseHoldTheRatesInForce) {
           break;
         }
         case 1: {
-          const std::int32_t nv = std::max<std::int32_t>(u.vs + 1, static_cast<std::int32_t>(u.vd * factor));
+          const std::int32_t nv = std::max<std::int32_t>(u.vs + 1, static_cast<std::int32_t>(u.vd * f));
           m.ChangeVel(nv);
           budget += 4.0 * ShortestCycles(0, velocity_move ? 0 : distance, nv, u.acc, u.dec);
           break;
@@ -300,12 +313,22 @@ TEST(ProfileSweep, CommandsAtEveryPhaseHoldTheRatesInForce) {
           ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
           break;
         default: {
-          const std::int32_t dec = std::max<std::int32_t>(1000, static_cast<std::int32_t>(u.dec * factor));
+          const std::int32_t dec = std::max<std::int32_t>(1000, static_cast<std::int32_t>(u.dec * f));
           ASSERT_EQ(m.StopDecEx(dec), MVX_SUCCESS);
           budget += 4.0 * (v / std::min(dec, u.dec) * 1000.0);
           break;
         }
       }
+    };
+    m.RunCycles(event_at);
+    ASSERT_FALSE(HasFatalFailure());
+    post(kind, factor);
+    ASSERT_FALSE(HasFatalFailure());
+    if (again) {
+      m.RunCycles(again_after);
+      ASSERT_FALSE(HasFatalFailure());
+      post(kind2, factor2);
+      ASSERT_FALSE(HasFatalFailure());
     }
     if (velocity_move && !m.stopped()) {
       m.RunCycles(static_cast<int>(rng.Int(1, 300)));
