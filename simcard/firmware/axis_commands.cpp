@@ -55,19 +55,8 @@ bool Stopping(const AxisRecord& a) {
 }
 bool IsSCurve(const SpeedBlock& s) { return s.profile_type != 0; }
 
-// The width of a ramp between two velocities, in pulses/s.
-std::int32_t Span(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int32_t>(std::min<std::int64_t>(a > b ? a - b : b - a, INT32_MAX));
-}
 // The stop commands act only on an axis at rest or in one of these states.
 bool StopTestPasses(const AxisRecord& a) { return (a.state & 0xFF31) == 0; }
-
-// The jerk of an S-curve ramp lasting t with mean acceleration `rate`; 1
-// where it comes out 0.
-std::int32_t JerkOr1(std::int32_t rate, double t, float pct) {
-  const std::int32_t j = FwJerkFromRamp(static_cast<std::uint32_t>(rate), t, pct);
-  return j == 0 ? 1 : j;
-}
 
 }  // namespace
 
@@ -335,11 +324,11 @@ FwResult AxisKernel::ChangeVel(int a, const AxisCommandRecord& c, bool ex) {
     const float pct = FwJerkPercent(ax);
     const std::int32_t cur = TruncToI32(ax.velocity);
     if (cur < v) {
-      block.acceleration = JerkOr1(c.speed.acceleration, FwRampTime(cur, v, c.speed.acceleration), pct);
+      block.acceleration = FwJerkWordFromRamp(c.speed.acceleration, FwRampTime(cur, v, c.speed.acceleration), pct);
       block.deceleration =
-          JerkOr1(c.speed.deceleration, FwRampTime(block.start_velocity, v, c.speed.deceleration), pct);
+          FwJerkWordFromRamp(c.speed.deceleration, FwRampTime(block.start_velocity, v, c.speed.deceleration), pct);
     } else if (v < cur) {
-      block.deceleration = JerkOr1(c.speed.deceleration, FwRampTime(v, cur, c.speed.deceleration), pct);
+      block.deceleration = FwJerkWordFromRamp(c.speed.deceleration, FwRampTime(v, cur, c.speed.deceleration), pct);
     }
   }
   return FwChangeVelocity(a, block, v, true);
@@ -365,8 +354,8 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
   std::int32_t acc_span = ax.acc_span;
   std::int32_t dec_span = ax.dec_span;
   if (IsSCurve(block)) {
-    const std::int32_t to_new = Span(v, cur);
-    const std::int32_t stop = Span(v, block.start_velocity);
+    const std::int32_t to_new = FwSpan(v, cur);
+    const std::int32_t stop = FwSpan(v, block.start_velocity);
     if (ex) {
       if (cur < v) acc_span = to_new;
       dec_span = cur < v ? stop : to_new;

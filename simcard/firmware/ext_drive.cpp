@@ -107,9 +107,7 @@ SpeedBlock AxisKernel::JogSpeed(int a) {
     // An S-curve runs on jerks: those of ramps at the jog rates, for the
     // jog percentage.
     const auto jerk = [&](std::int32_t rate) {
-      const std::int32_t j = FwJerkFromRamp(static_cast<std::uint32_t>(rate),
-                                            FwRampTime(s.start_velocity, s.driving_velocity, rate), p.third_percent);
-      return j == 0 ? 1 : j;
+      return FwJerkWordFromRamp(rate, FwRampTime(s.start_velocity, s.driving_velocity, rate), p.third_percent);
     };
     s.acceleration = jerk(p.jog_acc);
     s.deceleration = jerk(p.jog_dec);

@@ -112,6 +112,11 @@ std::int32_t FwJerkFromRamp(std::uint32_t a, double t, float pct) {
   return TruncToI32(ClipDiv(JerkFactor(Percent(pct)) * af, t));
 }
 
+std::int32_t FwJerkWordFromRamp(std::int32_t a, double t, float pct) {
+  const std::int32_t j = FwJerkFromRamp(static_cast<std::uint32_t>(a), t, pct);
+  return j == 0 ? 1 : j;
+}
+
 std::int32_t FwSCurveRampAcc(std::int32_t j, std::int32_t vlo, std::int32_t vhi, float pct) {
   const double p = Percent(pct);
   const float x = SProduct(j, static_cast<std::int64_t>(vhi) - vlo, pct);

@@ -40,6 +40,9 @@ double FwRatio(std::int32_t a, std::int32_t b);
 double FwFractionAbove(std::int32_t a, std::int32_t b, std::int32_t c);
 // Jerk that makes an S-curve ramp of mean acceleration a last t seconds.
 std::int32_t FwJerkFromRamp(std::uint32_t a, double t, float pct);
+// The same as a jerk word a motion runs on: 1 where it comes out 0 (a word
+// of 0 would never end the ramp).
+std::int32_t FwJerkWordFromRamp(std::int32_t a, double t, float pct);
 // Acceleration reached by an S-curve ramp from vlo to vhi with jerk j.
 std::int32_t FwSCurveRampAcc(std::int32_t j, std::int32_t vlo, std::int32_t vhi, float pct);
 // Jerk of an S-curve ramp that accelerates from v over distance d; vend is

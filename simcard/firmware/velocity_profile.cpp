@@ -79,6 +79,15 @@ void Advance(ProfileRecord& r) {
   r.phase_time += 0.001;
 }
 
+// A new phase formula starts: the cycles of the one that ended are kept in
+// the motion's total, its time and pulse carry start again.
+void RestartPhase(ProfileRecord& r) {
+  r.finished_cycles += r.phase_cycles;
+  r.phase_cycles = 0;
+  r.phase_time = 0.0;
+  r.carry = 0;
+}
+
 void TakeBackCycle(ProfileRecord& r) {
   --r.phase_cycles;
   r.phase_time -= 0.001;
@@ -141,16 +150,20 @@ double TBrakeDistance(const ProfileRecord& r, double v) {
   return ClipDiv(v * v - vs * vs, 2.0 * r.rate_dec);
 }
 
+// The rate that brakes a trapezoid from v to its start velocity exactly over
+// the distance that remains (at least 1).
+std::int32_t TRateOntoTarget(const ProfileRecord& r, double v) {
+  const double vs = r.speed().start_velocity;
+  return std::max(1, AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max)));
+}
+
 // The final deceleration of a trapezoid from the velocity the axis has (to
 // the nearest pulse/s, so that its first cycle takes off no more than the
 // rate and the formula's half pulse/s), at the rate that ends it exactly on
 // the target.
 void StartTFinalDecel(ProfileRecord& r) {
-  SpeedBlock& sb = r.speed();
   const double v = std::nearbyint(static_cast<double>(r.velocity));
-  const double vs = sb.start_velocity;
-  sb.deceleration = AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max));
-  if (sb.deceleration <= 0) sb.deceleration = 1;
+  r.speed().deceleration = TRateOntoTarget(r, v);
   r.phase = PH_T_DEC;
   r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
   r.vbeg = TruncToI32(v);
@@ -217,6 +230,13 @@ bool StepConstCommon(ProfileRecord& r, bool& decelerate) {
   return false;
 }
 
+// The pulses the next cycle of cruise would emit.
+std::int64_t NextCruisePulses(const ProfileRecord& r) {
+  const double step = static_cast<double>(r.cruise_velocity) * 0.001;
+  const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
+  return std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
+}
+
 bool StepTConst(ProfileRecord& r) {
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
@@ -228,11 +248,8 @@ bool StepTConst(ProfileRecord& r) {
   // of travel short, braking harder than the rate.
   const double v = std::nearbyint(static_cast<double>(r.velocity));
   if (!decelerate && r.rate_dec > 0 && v > r.speed().start_velocity) {
-    // The pulses the next cycle of cruise would emit.
-    const double step = static_cast<double>(r.cruise_velocity) * 0.001;
-    const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
-    const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
-    decelerate = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses) < TBrakeDistance(r, v);
+    decelerate = static_cast<double>(static_cast<std::int64_t>(r.remaining) - NextCruisePulses(r)) <
+                 TBrakeDistance(r, v);
   }
   if (!decelerate) return false;
   StartTFinalDecel(r);
@@ -297,10 +314,7 @@ bool StepSDecel(ProfileRecord& r);
 bool DecelerateIfOutOfRoom(ProfileRecord& r, bool& ended) {
   if (!RaiseOutOfRoom(r)) return false;
   DecelerateToTarget(r, true);
-  r.finished_cycles += r.phase_cycles;
-  r.phase_cycles = 0;
-  r.phase_time = 0.0;
-  r.carry = 0;
+  RestartPhase(r);
   ended = r.phase == PH_S_DEC_JERK_UP ? StepSDecelJerkUp(r) : StepSDecel(r);
   return true;
 }
@@ -459,13 +473,10 @@ bool StepSConst(ProfileRecord& r) {
     // force needs from this velocity (one planned for a changed velocity
     // may fall short of it): a ramp fitted into less brakes harder than its
     // rate.
-    const double step = static_cast<double>(r.cruise_velocity) * 0.001;
-    const double next = r.speed().direction == 1 ? r.exact_position + step : r.exact_position - step;
-    const std::int64_t pulses = std::llabs(static_cast<std::int64_t>(TruncToI32(next)) - r.position);
     const double need =
         r.rate_dec > 0 ? DecRampDistance(r, std::trunc(static_cast<double>(r.velocity)), r.speed().start_velocity)
                        : 0.0;
-    const double left = static_cast<double>(static_cast<std::int64_t>(r.remaining) - pulses);
+    const double left = static_cast<double>(static_cast<std::int64_t>(r.remaining) - NextCruisePulses(r));
     decelerate = left < static_cast<double>(r.decel_distance) || left < need;
   }
   if (!decelerate) return false;
@@ -703,15 +714,11 @@ void DecelerateToTarget(ProfileRecord& r, bool s_curve) {
   r.remaining = ClipI32(DistanceToTarget(r));
   r.change.kept_aside = 0;
   r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
-  SpeedBlock& sb = r.speed();
   if (s_curve) {
     PlanSCurveDecel(r);
     return;
   }
-  const double v = std::trunc(static_cast<double>(r.velocity));
-  const double vs = sb.start_velocity;
-  sb.deceleration = AbsTrunc(std::min(ClipDiv(v * v - vs * vs, 2.0 * std::max(r.remaining, 1)), kI32Max));
-  if (sb.deceleration <= 0) sb.deceleration = 1;
+  r.speed().deceleration = TRateOntoTarget(r, std::trunc(static_cast<double>(r.velocity)));
   r.phase = PH_T_DEC;
 }
 
@@ -891,9 +898,13 @@ std::int32_t FwJerkOverSpan(std::int32_t jerk, std::int32_t span, double dv) {
   return std::max<std::int32_t>(1, TruncToI32(static_cast<double>(jerk) * static_cast<double>(span) / dv));
 }
 
+std::int32_t FwSpan(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(a > b ? a - b : b - a, INT32_MAX));
+}
+
 void FwTakeJerkSpans(ProfileRecord& r) {
   const SpeedBlock& sb = r.speed();
-  r.acc_span = r.dec_span = Abs32(ClipI32(static_cast<std::int64_t>(sb.driving_velocity) - sb.start_velocity));
+  r.acc_span = r.dec_span = FwSpan(sb.driving_velocity, sb.start_velocity);
 }
 
 double FwStopDistance(const ProfileRecord& r, double v) {
@@ -910,7 +921,7 @@ double FwStopJerk(const ProfileRecord& r, double dv) {
 void FwTakeStopRate(ProfileRecord& r, std::int32_t rate) {
   const SpeedBlock& sb = r.speed();
   const std::int32_t v = TruncToI32(static_cast<double>(r.velocity));
-  const std::int32_t span = Abs32(ClipI32(static_cast<std::int64_t>(v) - sb.start_velocity));
+  const std::int32_t span = FwSpan(v, sb.start_velocity);
   r.dec_span = span;
   if (sb.profile_type == 0 || span == 0 || rate <= 0) {
     r.rate_dec = rate;
@@ -952,7 +963,7 @@ std::int32_t TPeakVelocity(const ProfileRecord& r, std::int32_t rest) {
   peak = std::min(std::floor(peak), vd);
   if (peak >= v) return TruncToI32(peak);
   // Only holding the velocity: the stop from it and the two cycles.
-  const double hold = ClipDiv(v * v - vs * vs, 2.0 * d) + 2.0 * (v * 0.001 + 1.0);
+  const double hold = TBrakeDistance(r, v) + 2.0 * (v * 0.001 + 1.0);
   return static_cast<double>(rest) >= hold && v > vs ? TruncToI32(v) : 0;
 }
 
@@ -985,8 +996,7 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   double need = DecRampDistance(r, std::max(v, vd), vs);
   if ((r.phase & kPhaseAccelerating) != 0 || final_decel) need += AccRampDistance(r, v, vd);
   if (kind == DecelKind::kLower) need = r.remaining + DecRampDistance(r, vd, vs);
-  const std::int32_t left = kind == DecelKind::kLower ? ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside)
-                                                      : r.remaining;
+  const std::int32_t left = ClipI32(DistanceToTarget(r));
   const bool nearer = final_decel && rest <= left;
   if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
       ((r.phase & kPhaseAccelerating) != 0 || final_decel) && SCurveRaiseToPeak(r, rest)) {
@@ -1207,12 +1217,7 @@ void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
     applied = true;
   }
   r.change_request = CHG_NONE;
-  if (applied) {
-    r.finished_cycles += r.phase_cycles;
-    r.phase_time = 0.0;
-    r.carry = 0;
-    r.phase_cycles = 0;
-  }
+  if (applied) RestartPhase(r);
 }
 
 void FwResetProfile(ProfileRecord& r) {
@@ -1418,12 +1423,7 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
     ended = true;
   }
 
-  if (ended) {
-    r.finished_cycles += r.phase_cycles;
-    r.phase_cycles = 0;
-    r.phase_time = 0.0;
-    r.carry = 0;
-  }
+  if (ended) RestartPhase(r);
   r.total_cycles = r.finished_cycles + r.phase_cycles;
 
   if (st == AXS_FOLLOWING && r.velocity != 0.0f) {

@@ -322,6 +322,9 @@ float FwJerkPercent(const ProfileRecord& r);
 // word times span / dv (the same peak acceleration, a longer ramp). The
 // peak of a ramp grows with the square root of its span at one jerk.
 std::int32_t FwJerkOverSpan(std::int32_t jerk, std::int32_t span, double dv);
+// The width of a ramp between velocities a and b, in pulses/s (at most the
+// largest 32-bit word).
+std::int32_t FwSpan(std::int64_t a, std::int64_t b);
 // Sets both spans of a record's jerk words to the span of its motion, from
 // the start velocity to the driving velocity.
 void FwTakeJerkSpans(ProfileRecord& r);
