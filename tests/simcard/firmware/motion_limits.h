@@ -64,17 +64,11 @@ inline double StopRoom(double v, double vs, double rate, double jerk_time) {
   return std::max(0.0, v * v - vs * vs) / (2.0 * rate) * 1.05 + 2.0 * v / 1000.0 + v * jerk_time + 5.0;
 }
 
-struct Limits {
-  double rate = 0.0;  // the largest rate in force, pulses/s^2
-  std::int32_t top = 0;
-};
-
 class Machine {
  public:
   explicit Machine(const UserProfile& u) : u_(u), card_(0xA7) {
     card_.Open(0);
     EXPECT_EQ(card_.SetParam(FWP_AX_JERK_PERCENT, 0, static_cast<std::uint32_t>(u.pct)), MVX_SUCCESS);
-    limits_.top = u.vd;
     NoteRate(std::max(u.acc, u.dec));
   }
 
@@ -84,7 +78,7 @@ class Machine {
   // A rate that comes into force (a stop with its own deceleration).
   void NoteRate(std::int32_t rate) {
     const double peak = u_.s_curve ? rate / (1.0 - u_.pct / 100.0) : rate;
-    limits_.rate = std::max(limits_.rate, peak);
+    rate_limit_ = std::max(rate_limit_, peak);
   }
 
   std::uint32_t MoveRel(std::int32_t distance) {
@@ -131,7 +125,6 @@ class Machine {
   std::uint32_t ChangeVel(std::int32_t v) {
     AxisCommandRecord r = axcmdtest::Cmd(AXCMD_CHANGE_VEL);
     r.speed.driving_velocity = v;
-    limits_.top = std::max(limits_.top, v);
     // (An S-curve's ramps over a larger span keep their peak rate.)
     return Command(r);
   }
@@ -188,7 +181,7 @@ class Machine {
   // The largest drop to rest above the start velocity: what the last cycle
   // of a motion had not yet taken off.
   double end_step() const { return end_step_; }
-  double rate_in_force() const { return limits_.rate; }
+  double rate_in_force() const { return rate_limit_; }
   // How far the last decelerating stop has run beyond the distance its
   // rate allows (StopRoom; <= 0 within it).
   double stop_overrun() { return Position() - stop_from_ - stop_room_; }
@@ -232,14 +225,14 @@ class Machine {
     // from and to the start velocity.
     const double step = std::fabs(static_cast<double>(v) - prev_v_);
     // (A trapezoid's ramps hold their rates to the percent.)
-    const double per_cycle = limits_.rate * (u_.s_curve ? 1.15 : 1.02) / 1000.0 + jerk_ * 1e-6 + 2.0;
+    const double per_cycle = rate_limit_ * (u_.s_curve ? 1.15 : 1.02) / 1000.0 + jerk_ * 1e-6 + 2.0;
     // The end of a motion drops what is left to 0: the start velocity and
     // what the last cycle of its ramp had not yet taken off (the ramp ends
     // on its target within a cycle or two, or, slower than a pulse a cycle,
     // on its last whole pulse: the velocity of a ramp one pulse from its
     // end).
     const bool start_step = (prev_v_ == 0.0f && v <= u_.vs + per_cycle + 1.0f) ||
-                            (v == 0.0f && prev_v_ <= u_.vs + 2.0 * per_cycle + std::sqrt(2.0 * limits_.rate) + 1.0f);
+                            (v == 0.0f && prev_v_ <= u_.vs + 2.0 * per_cycle + std::sqrt(2.0 * rate_limit_) + 1.0f);
     if (!start_step) {
       // (An S-curve's jerk phase ends on a whole cycle: its peak may be
       // passed by one cycle of jerk.)
@@ -264,7 +257,7 @@ class Machine {
 
   UserProfile u_;
   axcmdtest::AxisCard card_;
-  Limits limits_;
+  double rate_limit_ = 0.0;  // the largest rate in force, pulses/s^2
   std::int32_t target_ = -1;
   bool stopped_ = false;
   double jerk_ = 0.0;
