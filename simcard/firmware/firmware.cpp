@@ -253,6 +253,8 @@ bool Firmware::EventsPending() const {
   return false;
 }
 
+void Firmware::AwaitCycleEnd() { std::lock_guard<std::mutex> guard(lock_); }
+
 void Firmware::SignalEvents() {
   if (shadow_.event_enable == 0) return;
   if (device_event_ != nullptr) device_event_(device_event_context_);

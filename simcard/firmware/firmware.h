@@ -114,6 +114,9 @@ class Firmware {
   bool EventsPending() const;
   // Sets the device event when reporting is enabled (EventEnableByte).
   void SignalEvents();
+  // Returns once no cycle is running: a cycle that signalled its events
+  // has published its status by then.
+  void AwaitCycleEnd();
 
   // ---- Model ----
   std::uint32_t DeviceNumber() const { return device_number_; }

@@ -56,6 +56,10 @@ void DeviceEventThread(DeviceContext* ctx) {
   while (ctx->device_thread_running) {
     ctx->device_event->Wait(platform::kWaitInfinite);
     if (!ctx->device_thread_running) break;
+    // The cycle signals its events before it publishes its status: the
+    // words are read once it has, so that a host woken by an event reads
+    // the status of the cycle that raised it.
+    if (ctx->firmware) ctx->firmware->AwaitCycleEnd();
     ++ctx->wake_count;
     for (unsigned g = 0; g < ctx->group_count; ++g) {
       ctx->device_pending[8 + g] = fw::TakeEventWord(shared.group_events[g]);
