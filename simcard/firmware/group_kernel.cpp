@@ -215,6 +215,7 @@ FwResult GroupKernel::FwAddGroupMember(int g, std::uint8_t a) {
   if (FwFindAxisGroup(a, holder)) {
     return holder == g ? MVX_ERR_GP_AXIS_ALREADY_IN_GROUP : MVX_ERR_GP_AXIS_IN_OTHER_GROUP;
   }
+  if (G.member_count == 0) StartAfresh(g, a);
   int at = 0;
   while (at < G.member_count && st.members[at] < a) ++at;
   for (int i = G.member_count; i > at; --i) {
@@ -238,6 +239,27 @@ FwResult GroupKernel::FwAddGroupMember(int g, std::uint8_t a) {
     FwResetPathRing(G, st);
   }
   return kOk;
+}
+
+void GroupKernel::StartAfresh(int g, std::uint8_t first) {
+  // A group that gets its first member is a new group: nothing a group
+  // closed before it left (its plane, blend time, look-ahead, S-curve
+  // percentage, its channels' last motion, its ring) carries over. Its
+  // S-curve percentage starts as its first member's, as the host's copy
+  // does; the robot's own parameters stay.
+  GroupRecord& G = Group(g);
+  GroupRecord fresh;
+  fresh.index = G.index;
+  fresh.status = G.status;
+  fresh.slots = G.slots;
+  fresh.owner = G.owner;
+  G = fresh;
+  GroupParamBlock& p = fw_.Params().group[g];
+  p.ref_plane = 0;
+  p.blend_time = 0;
+  p.sf_enable = 0;
+  p.jerk_percent = fw_.Params().axis[first].jerk_percent;
+  FwResetPathRing(G, Status(g));
 }
 
 FwResult GroupKernel::FwRemoveGroupMember(int g, std::uint8_t a, bool by_command) {

@@ -40,6 +40,9 @@ class GroupKernel {
 
   // ---- Members ----
   FwResult FwAddGroupMember(int group, std::uint8_t axis);
+  // The record and settings of a group that gets its first member, axis
+  // `first`.
+  void StartAfresh(int g, std::uint8_t first);
   // `by_command`: GPCMD_REMOVE_AXIS, which also makes the axis idle (unless
   // it is in error stop); the axis close leaves its state alone.
   FwResult FwRemoveGroupMember(int group, std::uint8_t axis, bool by_command);
@@ -156,6 +159,9 @@ class GroupKernel {
   void SetupPlainSegment(int group, int channel_index, std::uint8_t kind);
   // The outputs an output slot sets, as the loader reaches it.
   void SetPathOutputs(int group, const GroupCommandRecord& c);
+  // The S-curve percentage a plain group's channels are shaped with: the
+  // group's own (0 for the robot: its first joint's).
+  float ShapingPercent(int g);
   // The start of a motion's position bases: the channel's at the group's
   // path position, each member's at its own command position (with its
   // direction of motion when known).

@@ -9,6 +9,7 @@
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/group_kernel.h"
 #include "simcard/firmware/profile_math.h"
+#include "simcard/firmware/robot.h"
 #include "simcard/protocol/group_commands.h"
 
 namespace simcard::fw {
@@ -19,6 +20,17 @@ using platform::TruncToI32;
 constexpr FwResult kOk = MVX_SUCCESS;
 
 bool Decelerating(const ProfileRecord& r) { return (r.phase & kPhaseDecelerating) != 0; }
+
+// A ramp down to a new driving velocity (a velocity change's, a pause's),
+// not the deceleration that ends the segment: a later change, pause or
+// resume takes over from the velocity it has reached.
+bool Lowering(const ProfileRecord& r) {
+  return r.phase == PH_T_LOWER || r.phase == PH_S_LOWER_JERK_UP || r.phase == PH_S_LOWER_DEC ||
+         r.phase == PH_S_LOWER_JERK_DOWN;
+}
+
+// Decelerating to the segment's end (or its stop).
+bool EndingRamp(const ProfileRecord& r) { return Decelerating(r) && !Lowering(r); }
 
 int MoveAxisCount(const GroupCommandRecord& c) { return c.axis_count < kMaxAxes ? c.axis_count : kMaxAxes; }
 
@@ -145,6 +157,7 @@ void GroupKernel::StartMove(int g, const GroupCommandRecord& c, SegmentSetup set
   G.blend_offset = 0;
   ch.path_mode = 0;
   const bool keep_bases = (ch.motion_flags & CHF_KEEP_BASES) != 0;
+  ch.jerk_percent = ShapingPercent(g);
   setup(G.command[0], Status(g), sb, ch, G, 0);
   // A new segment has not been advanced yet.
   G.flags &= ~GPF_CYCLE_DONE;
@@ -153,6 +166,13 @@ void GroupKernel::StartMove(int g, const GroupCommandRecord& c, SegmentSetup set
   std::uint8_t moving[kMaxAxes] = {};
   for (int i = 0; i < MoveAxisCount(c); ++i) moving[i] = directions[i];
   ResetPositionBases(g, moving);
+}
+
+float GroupKernel::ShapingPercent(int g) {
+  // The robot's moves are shaped with its first joint's percentage, as it
+  // plans their jerks.
+  if (RobotKernel(fw_).IsRobotGroup(g)) return 0.0f;
+  return fw_.Params().group[g].jerk_percent;
 }
 
 void GroupKernel::ResetPositionBases(int g, const std::uint8_t* directions) {
@@ -224,7 +244,7 @@ FwResult GroupKernel::ChangeVel(int g) {
     return FwMoveChangeVel(g, v);
   }
   const std::uint8_t next = NextEndMode(g);
-  if (next == 2 && Decelerating(ch)) {
+  if (next == 2 && EndingRamp(ch)) {
     // The segment hands over to an overlapping one: the change is for the
     // segment that takes over, right after it has been loaded.
     G.pending_velocity = v;
@@ -261,7 +281,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   const std::int32_t programmed = ch.commanded_velocity;
   // A single move that already decelerates to its end keeps that ramp; on a
   // path the segments that follow take the new ratios.
-  if (Decelerating(ch)) {
+  if (EndingRamp(ch)) {
     if (!path) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
     G.speed_ratio = FwRatio(programmed, v);
     G.accel_ratio = FwFractionAbove(programmed, v, start);
@@ -277,9 +297,17 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   std::int32_t d = v;
   std::int32_t ramp = 0;
   std::int32_t dec = block.deceleration;
+  // An S-curve lowering runs on a distance of its own and keeps the rest of
+  // the segment aside: the change is planned over the whole rest, which the
+  // segment then runs on.
+  const std::int32_t rest = TruncToI32(static_cast<double>(FwDistanceToTarget(ch)));
   if (ch.commanded_decel_distance != 0 && v != 0) {
-    FwPlanDecelSide(block, cur, v, d, ch.remaining, ramp, dec, FwJerkPercent(ch));
+    FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, FwJerkPercent(ch));
     if (cur >= d && cur < v) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+  }
+  if (Lowering(ch)) {
+    ch.remaining = rest;
+    ch.change.kept_aside = 0;
   }
   G.speed_ratio = FwRatio(programmed, v);
   G.accel_ratio = FwFractionAbove(programmed, v, start);
@@ -305,7 +333,7 @@ FwResult GroupKernel::Pause(int g) {
     const std::uint8_t next = NextEndMode(g);
     if (next == 2) {
       G.flags &= ~GPF_OVERLAP_ARMED;
-      if (Decelerating(G.channel[G.active])) {
+      if (EndingRamp(G.channel[G.active])) {
         // The pause stops the segment that takes over.
         G.pending_velocity = 0;
         G.flags |= GPF_VEL_CHANGE_PENDING;
@@ -316,7 +344,7 @@ FwResult GroupKernel::Pause(int g) {
     if (r != kOk) G.flags &= ~GPF_PAUSED;
     return r;
   }
-  if (Decelerating(G.channel[G.active])) {
+  if (EndingRamp(G.channel[G.active])) {
     // Already on its way to the end: nothing to pause.
     G.flags &= ~GPF_PAUSED;
     return kOk;

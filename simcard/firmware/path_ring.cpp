@@ -704,6 +704,7 @@ void GroupKernel::SetupPlainSegment(int g, int k, std::uint8_t kind) {
   GroupStatusBlock& st = Status(g);
   PathChannel& ch = G.channel[k];
   SpeedBlock& sb = ch.speed();
+  ch.jerk_percent = ShapingPercent(g);
   switch (kind) {
     case GPCMD_DWELL:
       FwSetupDwellSegment(G.command[k], st, sb, ch, G, k);

@@ -1,5 +1,7 @@
 # Groups in the firmware: member list, dispatcher, lines and direct moves,
 # stops, velocity changes, pause and resume, published states, tick by tick.
 mvx_test(simcard_firmware_group_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/group_kernel_test.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/group_kernel_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/group_limits_test.cpp
   DEPS mvx_simcard_firmware)

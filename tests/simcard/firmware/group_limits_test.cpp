@@ -1,0 +1,223 @@
+// Groups keep their word and their limits, tick by tick: a new group starts
+// from its own settings whatever a closed group left on the card, its
+// S-curve percentage shapes its channels, and a pause or a resume acts from
+// the velocity the group has, whatever ramp it is in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "group_card.h"
+#include "group_watch.h"
+#include "simcard/protocol/fw_params.h"
+
+namespace grouptest {
+namespace {
+
+constexpr std::uint8_t kAA = 0xAA;  // 8 axes, every group feature
+constexpr std::uint32_t kOk = MVX_SUCCESS;
+
+// An arc of the plane members u and v about the centre (cu, cv), relative
+// to the start, swept by `sweep` radians clockwise, as the host sends it.
+GroupCommandRecord Arc(double cu, double cv, double sweep, int u, int v, int axis_count) {
+  GroupCommandRecord c = GroupCmd(GPCMD_MOVE_ARC);
+  const double r = std::hypot(cu, cv);
+  c.axis_count = static_cast<std::uint8_t>(axis_count);
+  c.arc_direction = 1;
+  c.angle_per_unit = 1.0 / r;
+  c.path_length = static_cast<std::uint32_t>(r * sweep + 0.5);
+  c.centre[u] = static_cast<std::int32_t>(cu);
+  c.centre[v] = static_cast<std::int32_t>(cv);
+  const double a = -sweep;
+  const double x = std::cos(a) * -cu - std::sin(a) * -cv + cu;
+  const double y = std::sin(a) * -cu + std::cos(a) * -cv + cv;
+  c.end[u] = static_cast<std::int32_t>(std::lround(x));
+  c.end[v] = static_cast<std::int32_t>(std::lround(y));
+  c.ratio[u] = 1.0f;
+  c.ratio[v] = 1.0f;
+  return c;
+}
+
+AxisCommandRecord VelocityTo(std::int32_t v) {
+  AxisCommandRecord r = GroupSpeed();
+  r.speed.driving_velocity = v;
+  r.speed.profile_type = 0;
+  return r;
+}
+
+// ---- A new group starts afresh ----
+
+TEST(GroupFreshStart, ANewGroupDoesNotTakeTheClosedGroupsSettings) {
+  GroupCard c(kAA);
+  c.Form(0, {0, 1, 2});
+  ASSERT_EQ(c.SetParam(FWP_GP_REF_PLANE, 0, 1), kOk);
+  ASSERT_EQ(c.SetParam(FWP_GP_2567, 0, 40), kOk);
+  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, 10), kOk);
+  for (int a : {0, 1, 2}) ASSERT_EQ(c.Remove(0, a), kOk);
+
+  // A new group of axes 0 and 1 in the same record: its arcs run in the
+  // plane of members 0 and 1, and both move.
+  ASSERT_EQ(c.Add(0, 0), kOk);
+  ASSERT_EQ(c.Add(0, 1), kOk);
+  const GroupParamBlock& p = c.fw().Params().group[0];
+  EXPECT_EQ(p.ref_plane, 0u);
+  EXPECT_EQ(p.blend_time, 0u);
+  EXPECT_EQ(p.sf_enable, 0);
+  EXPECT_EQ(p.jerk_percent, c.fw().Params().axis[0].jerk_percent);  // its first member's, as the host's copy
+  const GroupCommandRecord arc = Arc(1000, 0, 3.141592653589793, 0, 1, 2);
+  ASSERT_EQ(c.Group(0, arc), kOk);
+  ASSERT_TRUE(c.RunGroupToRest(0));
+  EXPECT_EQ(c.Position(0), arc.end[0]);
+  EXPECT_EQ(c.Position(1), arc.end[1]);
+  EXPECT_EQ(c.Position(0), 2000);
+}
+
+// The moves of a group after an S-curve group with a velocity change and a
+// stop run exactly as the same moves of a group on a fresh card.
+std::vector<std::int32_t> ArcWithChange(GroupCard& c, int g) {
+  Profile p{0, 120910, 885621, 1104647};
+  AxisCommandRecord speed = GroupSpeed(false, p);
+  EXPECT_EQ(c.Group(g, Arc(60000, 25000, 42.7 * 3.141592653589793 / 180.0, 0, 1, 2), speed), kOk);
+  std::vector<std::int32_t> trace;
+  for (int i = 0; i < 192; ++i) {
+    c.Tick();
+    trace.push_back(c.Position(1));
+    trace.push_back(c.Position(3));
+  }
+  EXPECT_EQ(c.Group(g, GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(201994)), kOk);
+  for (int i = 0; i < 4000 && c.GroupState(g) != GP_PUB_READY; ++i) {
+    c.Tick();
+    trace.push_back(c.Position(1));
+    trace.push_back(c.Position(3));
+  }
+  EXPECT_EQ(c.GroupState(g), GP_PUB_READY);
+  return trace;
+}
+
+TEST(GroupFreshStart, AGroupAfterAnSCurveGroupMovesAsOnAFreshCard) {
+  GroupCard fresh(kAA);
+  fresh.Form(0, {1, 3});
+  const std::vector<std::int32_t> expected = ArcWithChange(fresh, 0);
+
+  GroupCard c(kAA);
+  c.Form(0, {0, 1, 3});
+  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, 10), kOk);
+  Profile p{0, 60000, 300000, 300000};
+  ASSERT_EQ(c.Group(0, LineCmd({90000, -40000, 20000}), SCurveMoveCmd(0, 1, p, 10.0f)), kOk);
+  c.Tick(150);
+  ASSERT_EQ(c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(30000)), kOk);
+  c.Tick(60);
+  ASSERT_EQ(c.Group(0, GPCMD_STOP_DEC), kOk);
+  ASSERT_TRUE(c.RunGroupToRest(0));
+  for (int a : {0, 1, 3}) ASSERT_EQ(c.Remove(0, a), kOk);
+  // The axes start where the first group left them.
+  const std::int32_t at1 = c.Position(1);
+  const std::int32_t at3 = c.Position(3);
+  ASSERT_EQ(c.Add(0, 1), kOk);
+  ASSERT_EQ(c.Add(0, 3), kOk);
+  std::vector<std::int32_t> got = ArcWithChange(c, 0);
+  for (std::size_t i = 0; i < got.size(); i += 2) {
+    got[i] -= at1;
+    got[i + 1] -= at3;
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i], expected[i]) << "cycle " << i / 2 << " member " << (i % 2 == 0 ? 1 : 3);
+  }
+}
+
+// ---- The group's S-curve percentage ----
+
+TEST(GroupSCurve, TheGroupsPercentageShapesItsChannels) {
+  for (const float pct : {10.0f, 30.0f, 50.0f}) {
+    GroupCard c(kAA);
+    c.Form(0, {0, 1});
+    // The master axis keeps its own percentage of 50.
+    ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(pct)), kOk);
+    Profile p{0, 100000, 500000, 500000};
+    ASSERT_EQ(c.Group(0, LineCmd({60000, 30000}), SCurveMoveCmd(0, 1, p, pct)), kOk);
+    EXPECT_EQ(c.Record(0).channel[0].jerk_percent, pct);
+    GroupWatch w(c, 0, {0, 1});
+    ASSERT_TRUE(w.RunToRest());
+    // An S-curve ramp of mean rate a peaks at a / (1 - p).
+    const double peak = 500000.0 / (1.0 - pct / 100.0);
+    EXPECT_LE(w.steepest(), peak * 1.05 / 1000.0 + 2.0) << pct;
+    EXPECT_GT(w.steepest(), peak * 0.8 / 1000.0) << pct;
+    EXPECT_EQ(c.Position(0), 60000);
+    EXPECT_EQ(c.Position(1), 30000);
+  }
+}
+
+// ---- Pause and resume act from the velocity the group has ----
+
+struct PauseCase {
+  const char* name;
+  bool s_curve;
+  int change_at;   // cycle of a velocity change to 50,000 (0: none)
+  int pause_at;    // cycle of the pause
+  int resume_after;  // cycles from the pause to the resume
+};
+
+class GroupPauseDuringRamps : public ::testing::TestWithParam<PauseCase> {};
+
+TEST_P(GroupPauseDuringRamps, PausesFromItsVelocityAndResumesToTheTarget) {
+  const PauseCase& k = GetParam();
+  GroupCard c(kAA);
+  c.Form(0, {0, 1});
+  const Profile p{0, 100000, 500000, 500000};
+  const AxisCommandRecord speed = k.s_curve ? SCurveMoveCmd(0, 1, p, 50.0f) : MoveCmd(0, 1, p);
+  ASSERT_EQ(c.Group(0, LineCmd({100000, 0}), speed), kOk);
+  GroupWatch w(c, 0, {0, 1});
+  if (k.change_at > 0) {
+    w.Tick(k.change_at - 1);
+    ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(50000)), kOk);
+  }
+  w.Tick(k.pause_at - (k.change_at > 0 ? k.change_at : 1));
+  const double v = w.Velocity();
+  ASSERT_GT(v, 0.0);
+  const std::int32_t from = c.Position(0);
+  ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+  EXPECT_NE(c.Record(0).flags & GPF_PAUSED, 0u);
+  // The pause stops the group within the distance its deceleration allows
+  // from the velocity it had (an S-curve's in its whole cycles).
+  const double room = v * v / (2.0 * 500000.0) * (k.s_curve ? 1.6 : 1.05) + v / 500.0 + 5.0;
+  if (k.resume_after > 0) {
+    w.Tick(k.resume_after - 1);
+    ASSERT_GT(w.Velocity(), 0.0) << "the resume comes while the pause still decelerates";
+  } else {
+    ASSERT_TRUE(w.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED; }, 2000));
+    EXPECT_LE(c.Position(0) - from, room);
+    const std::int32_t held = c.Position(0);
+    w.Tick(100);
+    EXPECT_EQ(c.Position(0), held);
+  }
+  ASSERT_EQ(w.Group(GPCMD_RESUME), kOk);
+  EXPECT_EQ(c.Record(0).flags & GPF_PAUSED, 0u);
+  w.Tick(3);
+  EXPECT_EQ(c.GroupError(0), kOk);
+  ASSERT_TRUE(w.RunToRest());
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(c.Position(0), 100000);
+  EXPECT_EQ(c.Position(1), 0);
+  const double rate = k.s_curve ? 500000.0 / 0.5 : 500000.0;
+  EXPECT_LE(w.steepest(), rate * 1.05 / 1000.0 + 2.0)
+      << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+  // The end drops to rest from what the last cycle of the ramp left.
+  EXPECT_LE(w.end_drop(), 2.0 * rate / 1000.0 + std::sqrt(2.0 * rate) + 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ramps, GroupPauseDuringRamps,
+    ::testing::Values(PauseCase{"PauseInAChangesDeceleration", false, 400, 430, 0},
+                      PauseCase{"PauseInAChangesDecelerationS", true, 400, 430, 0},
+                      PauseCase{"ResumeInThePausesDeceleration", false, 0, 400, 100},
+                      PauseCase{"ResumeInThePausesDecelerationS", true, 0, 400, 100},
+                      PauseCase{"ResumeEarlyInThePausesDeceleration", false, 0, 400, 10},
+                      PauseCase{"PauseAndResumeInAChangesDeceleration", false, 400, 420, 40},
+                      PauseCase{"PauseAndResumeInAChangesDecelerationS", true, 400, 420, 40}),
+    [](const ::testing::TestParamInfo<PauseCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace grouptest

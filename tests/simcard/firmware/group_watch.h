@@ -1,0 +1,119 @@
+#pragma once
+// A group of a running card watched cycle by cycle: each member's command
+// position and the group's path velocity after every tick, with the largest
+// change of the path velocity from one cycle to the next and the largest
+// change of a member's pulses of one cycle to the next.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "group_card.h"
+
+namespace grouptest {
+
+class GroupWatch {
+ public:
+  GroupWatch(GroupCard& c, int g, std::vector<int> axes) : c_(c), g_(g), axes_(std::move(axes)) {
+    for (int a : axes_) last_pos_.push_back(c_.Position(a));
+    last_step_.assign(axes_.size(), 0);
+  }
+
+  // Posts a group command and watches the tick that executes it; answers
+  // the group's result word.
+  std::uint32_t Group(const GroupCommandRecord& r, const AxisCommandRecord& speed = GroupSpeed()) {
+    c_.PostGroup(g_, r, speed);
+    Step();
+    return c_.GroupError(g_);
+  }
+  std::uint32_t Group(std::uint8_t code) { return Group(GroupCmd(code)); }
+
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) Step();
+  }
+  // Ticks until pred holds or `bound` ticks have run; false when it never
+  // held.
+  bool TickUntil(const std::function<bool()>& pred, int bound = 40000) {
+    for (int i = 0; i < bound; ++i) {
+      if (pred()) return true;
+      Step();
+    }
+    return pred();
+  }
+  bool RunToRest(int bound = 40000) {
+    return TickUntil([&] { return AtRest(); }, bound);
+  }
+  bool AtRest() const {
+    const std::uint16_t s = c_.GroupState(g_);
+    return s == GP_PUB_READY || s == GP_PUB_ERROR_STOP;
+  }
+  // The group's path velocity now.
+  double Velocity() const { return c_.GroupStatus(g_).command_velocity; }
+  // The largest change of the path velocity from one cycle to the next,
+  // but for the steps from and to rest, since the last ResetSteps
+  // (pulses/s per cycle), and the largest change
+  // of one member's pulses from one cycle to the next (pulses).
+  double steepest() const { return steepest_; }
+  // Where the steepest step came: its cycle and the velocity it left.
+  int steepest_at() const { return steepest_at_; }
+  double steepest_from() const { return steepest_from_; }
+  std::int32_t member_jolt() const { return jolt_; }
+  // The largest fall of the path velocity to 0 in one cycle.
+  double end_drop() const { return end_drop_; }
+  // Cycles a member moved against the way it had moved before.
+  int backward_steps() const { return backward_; }
+  int cycles() const { return cycles_; }
+  void ResetSteps() {
+    steepest_ = 0.0;
+    jolt_ = 0;
+    end_drop_ = 0.0;
+  }
+
+ private:
+  void Step() {
+    c_.Tick();
+    ++cycles_;
+    const double v = Velocity();
+    if (have_v_) {
+      // The step from rest and the one to rest are the motion's start and
+      // end (end_drop).
+      if (v != 0.0 && last_v_ != 0.0 && std::fabs(v - last_v_) > steepest_) {
+        steepest_ = std::fabs(v - last_v_);
+        steepest_at_ = cycles_;
+        steepest_from_ = last_v_;
+      }
+      if (v == 0.0) end_drop_ = std::max(end_drop_, last_v_);
+    }
+    have_v_ = true;
+    last_v_ = v;
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+      const std::int32_t p = c_.Position(axes_[i]);
+      const std::int32_t step = p - last_pos_[i];
+      jolt_ = std::max(jolt_, std::abs(step - last_step_[i]));
+      if ((step > 0 && last_step_[i] < 0) || (step < 0 && last_step_[i] > 0)) ++backward_;
+      if (step != 0) last_step_[i] = step;
+      last_pos_[i] = p;
+    }
+  }
+
+  GroupCard& c_;
+  int g_;
+  std::vector<int> axes_;
+  std::vector<std::int32_t> last_pos_;
+  std::vector<std::int32_t> last_step_;
+  bool have_v_ = false;
+  double last_v_ = 0.0;
+  double steepest_ = 0.0;
+  int steepest_at_ = 0;
+  double steepest_from_ = 0.0;
+  double end_drop_ = 0.0;
+  std::int32_t jolt_ = 0;
+  int backward_ = 0;
+  int cycles_ = 0;
+};
+
+}  // namespace grouptest
