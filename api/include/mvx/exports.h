@@ -1336,9 +1336,24 @@ typedef MvxErrorCode MvxFn_GpResetPath(MvxHandle* group);
 MVX_EXPORT MvxFn_GpResetPath Mvx_GpResetPath;
 
 // Appends segments to the path buffer (at most 10,000 entries). command:
-// an MvxPathCommand (mvx/path_commands.h). move_mode 0: the segment ends
-// at rest, or blends over MVX_PROP_GP_PARAM_808 ms; other values merge
-// into the next segment. high_velocity and low_velocity: driving and start
+// an MvxPathCommand (mvx/path_commands.h). move_mode says how the segment
+// joins the one before it (the first segment of a path always starts from
+// rest):
+//   0 with MVX_PROP_GP_PARAM_808 = 0 (blend): it goes on from the velocity
+//     the one before ended with, so the path does not stop; a corner
+//     between the two is taken at the segment's velocity, not rounded.
+//   0 with MVX_PROP_GP_PARAM_808 = t ms (blend time): it starts while the
+//     one before still decelerates, the two overlapping for up to t ms, so
+//     a corner is rounded within the two segments and the path's velocity
+//     dips there.
+//   any other value (stop): the segment before ends at rest and this one
+//     starts from its start velocity.
+// With MVX_PROP_GP_SPD_FWD set (look-ahead) the whole buffer runs as one
+// motion at one driving velocity with one final deceleration, whatever
+// move_mode says: corners are taken at that velocity, and a line may be
+// lengthened along its direction by up to one cycle's travel so that each
+// segment takes whole cycles (the next one aims at its programmed end
+// again). high_velocity and low_velocity: driving and start
 // velocity, units/s; for MVX_PATH_DELAY high_velocity is the dwell in
 // milliseconds, for MVX_PATH_DO the output value. end[*count] holds one
 // value per member (user units; absolute codes from the path's own
@@ -1354,10 +1369,11 @@ typedef MvxErrorCode MvxFn_GpAddPath(MvxHandle group, uint16_t command, uint16_t
                                      uint32_t* count);
 MVX_EXPORT MvxFn_GpAddPath Mvx_GpAddPath;
 
-// The path buffer's progress: *index the 1-based number of the entry
-// running since the last reset (0 none yet), *command its MvxPathCommand,
-// *waiting the entries added and not started, *free_entries the free
-// room.
+// The path buffer's progress: *index the number of the buffer slot
+// running, 1 to 10,001 (0 none since the last reset): it counts the
+// entries from 1 after a reset and starts again at 1 after slot 10,001,
+// as the buffer wraps round; *command its MvxPathCommand, *waiting the
+// entries added and not started, *free_entries the free room.
 typedef MvxErrorCode MvxFn_GpGetPathStatus(MvxHandle group, uint32_t* index, uint32_t* command, uint32_t* waiting,
                                            uint32_t* free_entries);
 MVX_EXPORT MvxFn_GpGetPathStatus Mvx_GpGetPathStatus;
