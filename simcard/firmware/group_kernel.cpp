@@ -457,8 +457,13 @@ void GroupKernel::MoveMembers(int g, int k0, int k1) {
     m.exact_position += exact;
     m.tangent_path[0] += exact;
     m.velocity = static_cast<float>(exact < 0 ? -exact * 1000.0 : exact * 1000.0);
-    axes.FwUpdateAxisPosition(Status(g).members[i]);
+    if (!publish_later_) axes.FwUpdateAxisPosition(Status(g).members[i]);
   }
+}
+
+void GroupKernel::PublishMembers(int g) {
+  AxisKernel axes(fw_);
+  for (int i = 0; i < Group(g).member_count; ++i) axes.FwUpdateAxisPosition(Status(g).members[i]);
 }
 
 // ---- The motion update's group passes ----
@@ -495,6 +500,7 @@ void GroupKernel::StepMovingGroups() {
   for (int g = 0; g < GroupCount(); ++g) {
     GroupRecord& G = Group(g);
     if (G.channel[0].state != GP_STATE_MOVING && G.channel[1].state != GP_STATE_MOVING) continue;
+    publish_later_ = (G.flags & GPF_PATH_RUNNING) != 0 && !RobotKernel(fw_).IsRobotGroup(g);
     if (G.flags & GPF_OVERLAP_ACTIVE) {
       StepOverlappingChannels(g);
     } else {
@@ -502,6 +508,8 @@ void GroupKernel::StepMovingGroups() {
     }
     G.flags |= GPF_CYCLE_DONE;
     PathCycle(g);
+    if (publish_later_) PublishMembers(g);
+    publish_later_ = false;
   }
 }
 

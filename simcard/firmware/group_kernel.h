@@ -177,6 +177,23 @@ class GroupKernel {
   // Moves every member by the increments of channel k0 and, when k1 is 0 or
   // 1, of channel k1 too, and publishes the members' status.
   void MoveMembers(int group, int k0, int k1);
+  // A junction whose finishing segment's cycle reached past its end: the
+  // rest of that cycle's travel goes on into the segment just loaded (and
+  // through the ones after it that it also reaches past), so that the
+  // members move the cycle's whole travel. `done`: the channel that
+  // finished.
+  void CarryAcrossJunction(int group, int done);
+  // Whether channel k holds a segment just loaded to go on at speed from
+  // the one before, into which travel can be carried.
+  bool TakesCarry(int group, int k) const;
+  // Whether every slot queued after the running one is passed over.
+  bool OnlyPassedOverAhead(int group) const;
+  // Adds channel k's member increments of this cycle to the members (whose
+  // exact travel of the cycle so far is `exact_sum`).
+  void AddMemberTravel(int group, int k, double* exact_sum);
+  // Publishes every member's status (after a cycle whose publication
+  // waited for the path's junction).
+  void PublishMembers(int group);
   // Velocity change, pause and resume wait for the group's first cycle.
   bool Defer(int group, std::uint8_t code);
 
@@ -192,6 +209,9 @@ class GroupKernel {
   int GroupCount() const;
 
   Firmware& fw_;
+  // The members of the group stepped now are published after its path's
+  // junction (a path of a plain group).
+  bool publish_later_ = false;
 };
 
 }  // namespace simcard::fw

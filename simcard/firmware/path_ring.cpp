@@ -68,6 +68,21 @@ bool BrakingDue(const GroupRecord& G) {
 
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
 
+// The distance of a stop from a segment's driving velocity down to its
+// start velocity at its deceleration, as the host plans a move's (an
+// S-curve's deceleration word is the jerk of that ramp).
+std::int32_t OwnStopDistance(const SpeedBlock& sb, float pct) {
+  const double vd = sb.driving_velocity;
+  const double vs = sb.start_velocity;
+  if (!(vd > vs) || sb.deceleration <= 0) return 0;
+  const double p = pct / 100.0;
+  if (sb.profile_type == 0 || !(p > 0.0 && p < 1.0)) {
+    return FwRampDistance(sb.driving_velocity, sb.start_velocity, sb.deceleration);
+  }
+  const double t = std::sqrt((vd - vs) / (sb.deceleration * p * (1.0 - p)));
+  return TruncToI32(std::ceil((vd + vs) * 0.5 * t));
+}
+
 }  // namespace
 
 // ---- Look-ahead ----
@@ -620,7 +635,10 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   }
   // A segment that a dwell follows comes to rest on its queued end, where
   // the dwell holds the members: it keeps no cruise across its end.
-  if (lookahead) StretchSegment(g, k, sb.driving_velocity, last || before_dwell);
+  // A plain group's junctions carry each cycle's travel on into the next
+  // segment: its segments run as queued, never stretched past their ends
+  // (a segment shorter than the stretch would make the next one step back).
+  if (lookahead) StretchSegment(g, k, sb.driving_velocity, last || before_dwell || !robot_segment);
 
   if (robot_segment) {
     if (!robot.SetupPathSegment(g, k, sb)) return false;
@@ -631,6 +649,14 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   // end: on the first load, and for every segment of a robot model.
   const bool next_blends = !last && next.command.sub_mode == kTransitionBlend && !IsDwell(next.command);
   if (next_blends && (first || robot_model)) ch.decel_distance = 0;
+  // The run's last segment ends at rest within its deceleration, whether or
+  // not an end segment gave it one: a segment queued to blend on into a
+  // next one that never came has none.
+  const bool run_ends = (last && last_pass && (G.flags & GPF_MORE_SEGMENTS) == 0) || OnlyPassedOverAhead(g);
+  if (run_ends && !lookahead && !IsDwell(sc) && ch.decel_distance == 0 && !robot_segment) {
+    ch.decel_distance = FwAdjustDecelDistance(OwnStopDistance(sb, FwJerkPercent(ch)), sb.profile_type,
+                                              sb.driving_velocity);
+  }
 
   if (!IsDwell(sc)) {
     // The velocity the previous segment ended with (0 after a dwell or a
@@ -833,6 +859,89 @@ void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
   x.change.deceleration = la.deceleration;
 }
 
+bool GroupKernel::OnlyPassedOverAhead(int g) const {
+  // A plain run whose queued slots after the running one are all passed
+  // over (zero-length lines, outputs, dwells of no time) ends with it.
+  const GroupRecord& G = Group(g);
+  const PathRingCounters& R = G.ring;
+  if ((R.flags & kRingRangeBit) != 0 || R.queued <= 0) return false;
+  int i = R.current_slot;
+  for (int n = 0; n < R.queued; ++n) {
+    i = FwRingStep(i);
+    if (!PassedOver(G.slots[i], fw_.MaxAxesPerGroup())) return false;
+  }
+  return true;
+}
+
+bool GroupKernel::TakesCarry(int g, int k) const {
+  const GroupRecord& G = Group(g);
+  const PathChannel& ch = G.channel[k];
+  return ch.state == GP_STATE_MOVING && ch.total_cycles == 0 && ch.phase_cycles == 0 && ch.velocity > 0.0f &&
+         ch.phase != PH_IDLE && ch.phase != PH_DWELL && ch.callback != nullptr && ch.callback != &FwPathDwellStep &&
+         (G.flags & GPF_OVERLAP_ACTIVE) == 0 && (G.channel[0].motion_flags & CHF_STOPPED_EARLY) == 0;
+}
+
+void GroupKernel::AddMemberTravel(int g, int k, double* exact_sum) {
+  GroupRecord& G = Group(g);
+  for (int i = 0; i < G.member_count; ++i) {
+    AxisRecord& m = *G.member_axis[i];
+    const std::int32_t inc = G.members.increment[k][i];
+    const double exact = G.members.exact_increment[k][i];
+    m.cycle_pulses = static_cast<std::int32_t>(static_cast<std::uint32_t>(m.cycle_pulses) + static_cast<std::uint32_t>(inc));
+    m.position = static_cast<std::int32_t>(static_cast<std::uint32_t>(m.position) + static_cast<std::uint32_t>(inc));
+    m.exact_position += exact;
+    m.tangent_path[0] += exact;
+    exact_sum[i] += exact;
+    if (m.cycle_pulses > 0) m.speed().direction = 1;
+    if (m.cycle_pulses < 0) m.speed().direction = 0xFF;
+    m.velocity = static_cast<float>(std::fabs(exact_sum[i]) * 1000.0);
+  }
+}
+
+void GroupKernel::CarryAcrossJunction(int g, int done) {
+  GroupRecord& G = Group(g);
+  GroupStatusBlock& st = Status(g);
+  const PathChannel& finished = G.channel[done];
+  // Only a segment that ended on its own end has travel left over.
+  if (finished.phase != PH_IDLE || finished.remaining != 0) return;
+  double left = finished.exact_position - static_cast<double>(finished.target_distance);
+  double exact_sum[kMaxAxes] = {};
+  for (int i = 0; i < G.member_count && i < kMaxAxes; ++i) exact_sum[i] = G.members.exact_increment[done][i];
+  // A cycle reaches through at most as many segments as the ring holds.
+  for (int guard = 0; guard < kPathSlots && left > 1e-9; ++guard) {
+    const int k = G.active;
+    if (!TakesCarry(g, k)) return;
+    PathChannel& ch = G.channel[k];
+    const double room = std::max(0, ch.remaining);
+    const bool consumed = left >= room;
+    ch.exact_position += consumed ? room : left;
+    left -= consumed ? room : left;
+    ch.position = consumed ? ch.target_distance : std::max(ch.prev_position, TruncToI32(ch.exact_position));
+    const std::int32_t moved = ch.position - ch.prev_position;
+    ch.prev_position = ch.position;
+    ch.remaining -= moved;
+    if (consumed) ch.phase = PH_IDLE;  // the callback lands its members on the segment's end
+    ch.callback(st, G.command[k], G, ch, consumed ? 1 : 0, k);
+    AddMemberTravel(g, k, exact_sum);
+    st.command_position =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(ch.position_base) + static_cast<std::uint32_t>(ch.position));
+    st.cycle_pulses = static_cast<std::int16_t>(st.cycle_pulses + moved);
+    G.remaining_path -= moved;
+    if (!consumed) return;
+    // The whole segment lies within this cycle: it ends, and the travel
+    // left goes on into the next one.
+    ch.step_result = 1;
+    ch.state = GP_STATE_READY;
+    ch.exact_position = ch.target_distance;
+    for (int i = 0; i < G.member_count; ++i) G.member_axis[i]->state = AXS_READY;
+    const bool path_end = (G.flags & (GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END)) == 0;
+    if (!FwPathBlendCheck(g, G.other, 1)) {
+      if (path_end) Raise(g, GP_EVENT_MOTION_DONE);
+      return;
+    }
+  }
+}
+
 void GroupKernel::PathCycle(int g) {
   GroupRecord& G = Group(g);
   const int a = G.active;
@@ -843,7 +952,9 @@ void GroupKernel::PathCycle(int g) {
     FwPathChangeVel(g, G.pending_velocity, kTransitionOverlap);
   }
   if ((G.flags & GPF_PATH_RUNNING) && (G.flags & GPF_STOP_PLANNED) == 0) {
-    if ((G.flags & GPF_LOOKAHEAD) && (G.flags & GPF_SPEED_ENTRY) && BrakingDue(G)) FwPlanChannelStop(g, a, o);
+    // A look-ahead queue brakes to rest at its end, whether an end segment
+    // closes it or its last segment is the last one queued.
+    if ((G.flags & GPF_LOOKAHEAD) && BrakingDue(G)) FwPlanChannelStop(g, a, o);
     if (G.flags & GPF_STOP_ON_SEGMENT_END) FwPlanChannelStop(g, a, o);
   }
   if ((G.flags & GPF_STOP_PLANNED) && (G.flags & GPF_STOP_ON_SEGMENT_END) &&
@@ -857,8 +968,10 @@ void GroupKernel::PathCycle(int g) {
     }
   }
   if (G.flags & GPF_PATH_RUNNING) {
+    const bool overlapped = (G.flags & GPF_OVERLAP_ACTIVE) != 0;
     if (FwPathBlendCheck(g, o, G.channel[a].step_result)) {
       G.flags |= GPF_NEXT_LOADED;
+      if (publish_later_ && !overlapped) CarryAcrossJunction(g, a);
     } else {
       G.flags &= ~GPF_NEXT_LOADED;
     }

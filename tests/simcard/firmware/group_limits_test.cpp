@@ -10,12 +10,12 @@
 
 #include "group_card.h"
 #include "group_watch.h"
+#include "path_card.h"
 #include "simcard/protocol/fw_params.h"
 
 namespace grouptest {
 namespace {
 
-constexpr std::uint8_t kAA = 0xAA;  // 8 axes, every group feature
 constexpr std::uint32_t kOk = MVX_SUCCESS;
 
 // An arc of the plane members u and v about the centre (cu, cv), relative
@@ -206,6 +206,7 @@ TEST_P(GroupPauseDuringRamps, PausesFromItsVelocityAndResumesToTheTarget) {
       << "cycle " << w.steepest_at() << " from " << w.steepest_from();
   // The end drops to rest from what the last cycle of the ramp left.
   EXPECT_LE(w.end_drop(), 2.0 * rate / 1000.0 + std::sqrt(2.0 * rate) + 2.0);
+  EXPECT_LE(w.stop_drop(), 2.0 * rate / 1000.0 + std::sqrt(2.0 * rate) + 2000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -218,6 +219,116 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"PauseAndResumeInAChangesDeceleration", false, 400, 420, 40},
                       PauseCase{"PauseAndResumeInAChangesDecelerationS", true, 400, 420, 40}),
     [](const ::testing::TestParamInfo<PauseCase>& i) { return std::string(i.param.name); });
+
+// ---- A path ends at rest within its deceleration ----
+
+struct PathEndCase {
+  const char* name;
+  bool look_ahead;
+  bool end_segment;  // the path is closed by an end segment (speed entry)
+  int lines;
+  std::int32_t length;  // of each line along member 0
+};
+
+class PathEnds : public ::testing::TestWithParam<PathEndCase> {};
+
+TEST_P(PathEnds, AtRestWithinItsDecelerationWhereverItsLastSegmentComesFrom) {
+  const PathEndCase& k = GetParam();
+  PathCard c;
+  c.Form(0, {0, 1});
+  if (k.look_ahead) {
+    ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  }
+  const Profile p{0, 100000, 2000000, 2000000};
+  for (int i = 0; i < k.lines; ++i) c.Queue(0, Seg({k.length, 0}), Speed(0, p));
+  if (k.end_segment) c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  GroupWatch w(c, 0, {0, 1});
+  ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+  ASSERT_TRUE(w.RunToRest());
+  EXPECT_EQ(c.Position(0), k.lines * k.length);
+  EXPECT_EQ(c.Position(1), 0);
+  EXPECT_EQ(w.backward_steps(), 0);
+  // The last cycle before rest moves at most what a ramp at the
+  // deceleration leaves (and a cycle's rounding), never the full velocity.
+  const double drop = 2.0 * 2000000.0 / 1000.0 + std::sqrt(2.0 * 2000000.0) + 2000.0;
+  EXPECT_LE(w.end_drop(), drop);
+  EXPECT_LE(w.stop_drop(), drop);
+  EXPECT_LE(w.steepest(), 2000000.0 * 1.05 / 1000.0 + 2.0)
+      << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, PathEnds,
+    ::testing::Values(PathEndCase{"LookAheadWithoutAnEnd", true, false, 20, 500},
+                      PathEndCase{"LookAheadWithAnEnd", true, true, 20, 500},
+                      PathEndCase{"BlendedWithoutAnEnd", false, false, 5, 20000},
+                      PathEndCase{"BlendedWithAnEnd", false, true, 5, 20000},
+                      PathEndCase{"OneSegmentWithoutAnEnd", false, false, 1, 30000}),
+    [](const ::testing::TestParamInfo<PathEndCase>& i) { return std::string(i.param.name); });
+
+// ---- A cycle's travel goes on across a junction ----
+
+struct JunctionCase {
+  const char* name;
+  bool look_ahead;
+  std::vector<std::vector<std::int32_t>> lines;
+  int repeat;  // the lines queued this many times
+  Profile p;
+  bool zero_end;  // a zero-length line closes the path
+  bool end_checked = true;  // the path's last cycles are judged too
+};
+
+class PathJunctions : public ::testing::TestWithParam<JunctionCase> {};
+
+TEST_P(PathJunctions, NoDipNoStepBackAndTheEndOnItsTarget) {
+  const JunctionCase& k = GetParam();
+  PathCard c;
+  c.Form(0, {0, 1});
+  if (k.look_ahead) {
+    ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  }
+  std::int32_t end[2] = {0, 0};
+  for (int r = 0; r < k.repeat; ++r) {
+    for (const auto& d : k.lines) {
+      c.Queue(0, Seg(d), Speed(0, k.p));
+      end[0] += d[0];
+      end[1] += d[1];
+    }
+  }
+  if (k.zero_end) c.Queue(0, Seg({0, 0}), Speed(0, k.p));
+  GroupWatch w(c, 0, {0, 1});
+  ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+  ASSERT_TRUE(w.RunToRest(200000));
+  EXPECT_EQ(c.Position(0), end[0]);
+  EXPECT_EQ(c.Position(1), end[1]);
+  EXPECT_EQ(w.backward_steps(), 0);
+  const double rate = std::max(k.p.acc, k.p.dec);
+  // (A look-ahead braking fits its rate to the length left when it falls
+  // due, which may lie up to a cycle's travel short of its plan.)
+  EXPECT_LE(w.steepest(), rate * (k.look_ahead ? 1.1 : 1.05) / 1000.0 + 2.0)
+      << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+  if (!k.end_checked) return;
+  // A member's pulses change from one cycle to the next by what the rate
+  // allows and a pulse of rounding either side.
+  EXPECT_LE(w.member_jolt(), rate / 1.0e6 + 3.0);
+  EXPECT_LE(w.stop_drop(), 2.0 * rate / 1000.0 + std::sqrt(2.0 * rate) + 2000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathJunctions,
+    ::testing::Values(
+        JunctionCase{"StraightBlend", false, {{20050, 0}, {20000, 0}}, 1, {0, 100000, 1000000, 300000}, false},
+        JunctionCase{"StraightBlendThreeSegments", false, {{7001, 0}, {9003, 0}, {12007, 0}}, 1,
+                     {0, 100000, 1000000, 300000}, false},
+        // (The braking of a look-ahead queue of segments shorter than a
+        // cycle's travel still ends some pulses a cycle above rest.)
+        JunctionCase{"ShorterThanACycleLookAhead", true, {{20, 0}}, 1500, {0, 100000, 2000000, 2000000}, false,
+                     false},
+        JunctionCase{"HalfACycleLookAhead", true, {{50, 0}}, 600, {0, 100000, 2000000, 2000000}, false, false},
+        JunctionCase{"AZeroLengthLastSegment", false, {{50000, 0}}, 1, {0, 200000, 5000000, 5000000}, true},
+        JunctionCase{"AZeroLengthLastSegmentLookAhead", true, {{50000, 0}}, 1, {0, 200000, 5000000, 5000000},
+                     true}),
+    [](const ::testing::TestParamInfo<JunctionCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace grouptest

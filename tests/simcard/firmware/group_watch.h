@@ -21,6 +21,7 @@ class GroupWatch {
   GroupWatch(GroupCard& c, int g, std::vector<int> axes) : c_(c), g_(g), axes_(std::move(axes)) {
     for (int a : axes_) last_pos_.push_back(c_.Position(a));
     last_step_.assign(axes_.size(), 0);
+    raw_step_.assign(axes_.size(), 0);
   }
 
   // Posts a group command and watches the tick that executes it; answers
@@ -44,8 +45,12 @@ class GroupWatch {
     }
     return pred();
   }
+  // Runs until the group is at rest, and one cycle more: the standstill
+  // shows how the last motion ended.
   bool RunToRest(int bound = 40000) {
-    return TickUntil([&] { return AtRest(); }, bound);
+    if (!TickUntil([&] { return AtRest(); }, bound)) return false;
+    Step();
+    return true;
   }
   bool AtRest() const {
     const std::uint16_t s = c_.GroupState(g_);
@@ -64,6 +69,9 @@ class GroupWatch {
   std::int32_t member_jolt() const { return jolt_; }
   // The largest fall of the path velocity to 0 in one cycle.
   double end_drop() const { return end_drop_; }
+  // The largest velocity (pulses of its last moving cycle x 1000) from
+  // which a member came to a standstill in one cycle.
+  double stop_drop() const { return stop_drop_; }
   // Cycles a member moved against the way it had moved before.
   int backward_steps() const { return backward_; }
   int cycles() const { return cycles_; }
@@ -71,6 +79,7 @@ class GroupWatch {
     steepest_ = 0.0;
     jolt_ = 0;
     end_drop_ = 0.0;
+    stop_drop_ = 0.0;
   }
 
  private:
@@ -95,6 +104,9 @@ class GroupWatch {
       const std::int32_t step = p - last_pos_[i];
       jolt_ = std::max(jolt_, std::abs(step - last_step_[i]));
       if ((step > 0 && last_step_[i] < 0) || (step < 0 && last_step_[i] > 0)) ++backward_;
+      // A member that stops: the velocity it stopped from.
+      if (step == 0 && raw_step_[i] != 0) stop_drop_ = std::max(stop_drop_, std::abs(raw_step_[i]) * 1000.0);
+      raw_step_[i] = step;
       if (step != 0) last_step_[i] = step;
       last_pos_[i] = p;
     }
@@ -105,6 +117,8 @@ class GroupWatch {
   std::vector<int> axes_;
   std::vector<std::int32_t> last_pos_;
   std::vector<std::int32_t> last_step_;
+  std::vector<std::int32_t> raw_step_;
+  double stop_drop_ = 0.0;
   bool have_v_ = false;
   double last_v_ = 0.0;
   double steepest_ = 0.0;

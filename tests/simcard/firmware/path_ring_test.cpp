@@ -1056,7 +1056,10 @@ TEST(PathRing, ADwellInALookAheadQueueIsReachedAtRestAndHeld) {
   while (at < run.size() && run[at].index != 21) ++at;
   ASSERT_LT(at, run.size());
   ASSERT_GT(at, 0u);
-  EXPECT_LE(run[at - 1].velocity, p.vs + kRampStep);
+  // (Within two ramp steps: every junction cycle of the braking carries its
+  // whole travel on into the next segment, which shifts where the braking's
+  // last cycle falls by a fraction of a cycle.)
+  EXPECT_LE(run[at - 1].velocity, p.vs + 2 * kRampStep);
   // The segment before the dwell goes on from the cruise (it does not start
   // again from the start velocity) and brakes within itself.
   std::size_t before = 0;
