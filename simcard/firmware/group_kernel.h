@@ -186,6 +186,10 @@ class GroupKernel {
   // Whether channel k holds a segment just loaded to go on at speed from
   // the one before, into which travel can be carried.
   bool TakesCarry(int group, int k) const;
+  // The deceleration distance of a segment in channel k whose velocity a
+  // velocity change rescaled (a trapezoid's velocity is also held to what
+  // its length can still stop from).
+  void RescaleDeceleration(int group, int k, const GroupCommandRecord& c);
   // Whether every slot queued after the running one is passed over.
   bool OnlyPassedOverAhead(int group) const;
   // Adds channel k's member increments of this cycle to the members (whose

@@ -632,6 +632,9 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
       sb.driving_velocity = std::min(sb.driving_velocity, ch.params->max_vel);
     }
     sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
+    // A segment that ends decelerating keeps a deceleration for its new
+    // velocity: the distance planned for the old one would come too late.
+    if (sb.decel_distance > 0 && sb.driving_velocity > sb.start_velocity) RescaleDeceleration(g, k, sc);
   }
   // A segment that a dwell follows comes to rest on its queued end, where
   // the dwell holds the members: it keeps no cruise across its end.
@@ -857,6 +860,21 @@ void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
     la.deceleration = TruncToI32(FwDecelToReach(x.velocity, static_cast<float>(end), std::max(1, G.remaining_path)));
   }
   x.change.deceleration = la.deceleration;
+}
+
+void GroupKernel::RescaleDeceleration(int g, int k, const GroupCommandRecord& c) {
+  PathChannel& ch = Group(g).channel[k];
+  SpeedBlock& sb = ch.speed();
+  if (sb.profile_type == 0) {
+    // A trapezoid's velocity no higher than its length still stops from.
+    std::int32_t dd = 0;
+    FwFitSpeedToLength(sb.start_velocity, sb.driving_velocity, sb.acceleration, sb.deceleration,
+                       static_cast<std::int32_t>(c.path_length), dd);
+    sb.decel_distance = std::max(1, dd);
+  } else {
+    sb.decel_distance = std::max(sb.decel_distance, OwnStopDistance(sb, FwJerkPercent(ch)));
+  }
+  ch.commanded_decel_distance = sb.decel_distance;
 }
 
 bool GroupKernel::OnlyPassedOverAhead(int g) const {

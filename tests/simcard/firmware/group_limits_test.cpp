@@ -266,6 +266,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PathEndCase{"OneSegmentWithoutAnEnd", false, false, 1, 30000}),
     [](const ::testing::TestParamInfo<PathEndCase>& i) { return std::string(i.param.name); });
 
+// ---- A velocity change rescales later segments with their deceleration ----
+
+TEST(PathVelocityChange, ARescaledLaterSegmentKeepsItsDeceleration) {
+  for (const std::uint8_t mode : {kTransitionStop, kTransitionBlend}) {
+    PathCard c;
+    c.Form(0, {0, 1});
+    const Profile p{0, 100000, 500000, 1000000};
+    c.QueueJoined(0, {{5000, 5000}, {-30000, 0}}, mode, p);
+    GroupWatch w(c, 0, {0, 1});
+    ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+    w.Tick(49);
+    ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(150000)), kOk);
+    ASSERT_TRUE(w.RunToRest());
+    EXPECT_EQ(c.Position(0), -25000) << int(mode);
+    EXPECT_EQ(c.Position(1), 5000) << int(mode);
+    EXPECT_LE(w.steepest(), 1000000.0 * 1.05 / 1000.0 + 2.0)
+        << int(mode) << " cycle " << w.steepest_at() << " from " << w.steepest_from();
+    EXPECT_LE(w.stop_drop(), 2.0 * 1000000.0 / 1000.0 + std::sqrt(2.0 * 1000000.0) + 2000.0) << int(mode);
+  }
+}
+
 // ---- A cycle's travel goes on across a junction ----
 
 struct JunctionCase {
