@@ -372,7 +372,12 @@ void GroupKernel::FwGroupEndOfCycle(int g, std::uint16_t finished, int k) {
     if (AtRest(ch.state)) {
       // A segment that ends while a stop runs on through the path is not
       // the path's end.
-      if ((G.flags & (GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END)) == 0) Raise(g, GP_EVENT_MOTION_DONE);
+      if ((G.flags & (GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END)) == 0) {
+        // A motion that has ended is paused no more: a pause that came
+        // while it ran onto its end leaves nothing to resume.
+        G.flags &= ~GPF_PAUSED;
+        Raise(g, GP_EVENT_MOTION_DONE);
+      }
       if (ch.state == GP_STATE_ERROR_STOP) Raise(g, GP_EVENT_ERROR);
     }
   }
@@ -416,7 +421,10 @@ void GroupKernel::FwGroupBlendEndOfCycle(int g, int c) {
     }
     if (AtRest(C.state) && AtRest(O.state)) {
       G.flags &= ~(GPF_OVERLAP_ACTIVE | GPF_OVERLAP_ARMED);
-      if ((G.flags & (GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END)) == 0) Raise(g, GP_EVENT_MOTION_DONE);
+      if ((G.flags & (GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END)) == 0) {
+        G.flags &= ~GPF_PAUSED;
+        Raise(g, GP_EVENT_MOTION_DONE);
+      }
       if (C.state == GP_STATE_ERROR_STOP) Raise(g, GP_EVENT_ERROR);
     }
   }

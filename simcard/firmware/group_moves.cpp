@@ -293,7 +293,14 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   // the new one and down to the start velocity within the remaining
   // distance, planned as an axis's velocity change is. Without a
   // deceleration distance, or to a standstill, the change needs no stop.
-  const SpeedBlock& block = ch.speed();
+  SpeedBlock block = ch.speed();
+  if (path && G.ring.current_slot >= 0 && G.ring.current_slot < kPathSlots) {
+    // The rates the segment was queued with: a ramp the generator shaped
+    // (a lowering) rewrites the words in the channel.
+    const SegmentSpeedBlock& queued = G.slots[G.ring.current_slot].speed;
+    if (queued.acceleration > 0) block.acceleration = queued.acceleration;
+    if (queued.deceleration > 0) block.deceleration = queued.deceleration;
+  }
   std::int32_t d = v;
   std::int32_t ramp = 0;
   std::int32_t dec = block.deceleration;
@@ -303,7 +310,19 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   const std::int32_t rest = TruncToI32(static_cast<double>(FwDistanceToTarget(ch)));
   if (ch.commanded_decel_distance != 0 && v != 0) {
     FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, FwJerkPercent(ch));
-    if (cur >= d && cur < v) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+    if (cur >= d && cur < v) {
+      if (!Lowering(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
+      // A ramp down (a pause's) too near the end to rise again: the
+      // segment goes on from the velocity it has straight to its end,
+      // rather than coming to rest short of it.
+      ch.remaining = rest;
+      ch.change.kept_aside = 0;
+      ch.change_request = CHG_TO_TARGET;
+      G.speed_ratio = FwRatio(programmed, v);
+      G.accel_ratio = FwFractionAbove(programmed, v, start);
+      if ((G.flags & GPF_PAUSED) == 0) G.resume_ratio = G.speed_ratio;
+      return kOk;
+    }
   }
   if (Lowering(ch)) {
     ch.remaining = rest;
@@ -339,6 +358,12 @@ FwResult GroupKernel::Pause(int g) {
         G.flags |= GPF_VEL_CHANGE_PENDING;
         return kOk;
       }
+    }
+    if ((G.flags & GPF_MORE_SEGMENTS) == 0 && EndingRamp(G.channel[G.active])) {
+      // The path's last segment already on its way to the end: nothing to
+      // pause, as for a single move.
+      G.flags &= ~GPF_PAUSED;
+      return kOk;
     }
     const FwResult r = FwPathChangeVel(g, 0, next);
     if (r != kOk) G.flags &= ~GPF_PAUSED;

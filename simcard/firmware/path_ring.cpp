@@ -701,6 +701,17 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
       ch.v_jerk_down_start = ch.v_decel_jerk_up_end = TruncToI32(static_cast<double>(hi) - m + lo);
       ch.vbeg = v;
       ch.velocity = ch.prev_velocity = static_cast<float>(v);
+      if (s_curve && v > vd) {
+        // An S-curve lowering is shaped by the generator from the velocity
+        // it starts at (its jerk and whole cycles): the segment holds v
+        // and lowers at its first step, instead of entering the lowering's
+        // phases unshaped, where it would never come down.
+        ch.phase = PH_S_CONST;
+        sb.driving_velocity = v;
+        ch.change_request = CHG_LOWER;
+        ch.change.driving_velocity = vd;
+        ch.change.decel_distance = ch.decel_distance;
+      }
     }
   }
   if (!IsDwell(sc) && ch.decel_distance == 0) {
@@ -829,7 +840,7 @@ void GroupKernel::EndPathRun(int g, bool done_owed) {
   GroupRecord& G = Group(g);
   // The run may end on slots passed over after the last motion: its end is
   // still reported, once.
-  G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END | GPF_STOP_PLANNED);
+  G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_STOP_ON_SEGMENT_END | GPF_STOP_PLANNED | GPF_PAUSED);
   G.channel[0].path_mode = 0;
   if (done_owed && G.channel[G.active].state == GP_STATE_READY) Raise(g, GP_EVENT_MOTION_DONE);
 }

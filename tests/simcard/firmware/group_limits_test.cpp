@@ -266,6 +266,47 @@ INSTANTIATE_TEST_SUITE_P(
                       PathEndCase{"OneSegmentWithoutAnEnd", false, false, 1, 30000}),
     [](const ::testing::TestParamInfo<PathEndCase>& i) { return std::string(i.param.name); });
 
+// ---- A pause at any moment of a blended path ----
+
+TEST(PathPause, APauseAtAnyMomentOfABlendedPathResumesToItsEnd) {
+  for (const bool s_curve : {false, true}) {
+    for (int at = 5; at < 400; at += 9) {
+      for (const int after : {3, 40, 372}) {
+        SCOPED_TRACE((s_curve ? "S pause at " : "T pause at ") + std::to_string(at) + " resume after " +
+                     std::to_string(after));
+        PathCard c;
+        c.Form(0, {1, 2, 3});
+        const Profile p{0, 28526, 107523, 170152};
+        AxisCommandRecord sp = s_curve ? SCurveMoveCmd(0, 1, p, 50.0f) : MoveCmd(0, 1, p);
+        const AxisCommandRecord ending = sp;
+        sp.speed.decel_distance = 0;
+        c.Queue(0, Seg({1483, 536, -2455}), sp);
+        c.Queue(0, Seg({3000, 1000, 0}), sp);
+        c.Queue(0, Kind(GPCMD_SPEED_ENTRY), ending);
+        GroupWatch w(c, 0, {1, 2, 3});
+        ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+        w.Tick(at);
+        if (w.AtRest()) break;
+        ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+        w.Tick(after);
+        // A pause held long enough has brought the path to rest, paused (or
+        // it ran onto its end).
+        if (after > 300) {
+          EXPECT_TRUE(c.GroupState(0) == GP_PUB_PAUSED || w.AtRest()) << c.GroupState(0);
+        }
+        ASSERT_EQ(w.Group(GPCMD_RESUME), kOk);
+        w.Tick(2);
+        EXPECT_EQ(c.GroupError(0), kOk);
+        ASSERT_TRUE(w.RunToRest(20000));
+        EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+        EXPECT_EQ(c.Position(1), 4483);
+        EXPECT_EQ(c.Position(2), 1536);
+        EXPECT_EQ(c.Position(3), -2455);
+      }
+    }
+  }
+}
+
 // ---- A velocity change rescales later segments with their deceleration ----
 
 TEST(PathVelocityChange, ARescaledLaterSegmentKeepsItsDeceleration) {
