@@ -1,6 +1,7 @@
 // Group moves on a path channel: the line segment and its callback, the
 // straight-line and direct moves, and the velocity change, pause and resume
 // of a running single move.
+#include <algorithm>
 #include <cstring>
 
 #include "mvx/error_codes.h"
@@ -92,7 +93,9 @@ void FwStoreMemberOffset(MemberAccumulators& acc, int k, int i, std::int32_t off
 
 void FwPathLineStep(GroupStatusBlock&, const GroupCommandRecord& c, GroupRecord& G, PathChannel& ch, std::uint16_t,
                     int k) {
-  const double s = ch.exact_position;
+  // No member goes past its line's end, also where a stop's last ramp ran
+  // the channel's position beyond it.
+  const double s = std::min(ch.exact_position, static_cast<double>(c.path_length));
   const int n = MoveAxisCount(c);
   // The end of the profile puts every member on its commanded distance,
   // unless a stop ended the segment early.

@@ -6,4 +6,5 @@ mvx_test(simcard_firmware_sweep_tests
     ${CMAKE_CURRENT_LIST_DIR}/profile_sweep_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/path_sweep_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/scara_sweep_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/group_sweep_test.cpp
   DEPS mvx_simcard_firmware mvx_simcard_driver)
