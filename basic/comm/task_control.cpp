@@ -18,6 +18,7 @@
 #include "basic/core/shared_layout.h"
 #include "mvx/exports.h"
 #include "platform/core/object_names.h"
+#include "platform/ipc/shm_room.h"
 #include "zeb/krvzebbasic.h"
 
 namespace zeb {
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int kSliceMs = 100;
 constexpr std::size_t kPauseMessage = 4;
+// More than the pause queue of one 4-byte message takes on /dev/shm.
+constexpr std::size_t kPauseQueueRoom = 8192;
 
 // The full path of this process's executable.
 std::string OwnExecutable() {
@@ -100,8 +103,22 @@ bool GetTaskStatus(const char* name) {
 void PauseTask(std::uint32_t task) {
   const std::string name = PauseQueueName(task);
   bip::message_queue::remove(name.c_str());
+  // The queue's pages are touched as it is made: without room for them on
+  // /dev/shm that touch would kill the task, so the room is asked for
+  // first and the queue's blocks are reserved before it is waited on.
+  if (const int err = platform::CheckSharedMemoryRoom(kPauseQueueRoom); err != 0) {
+    ReportError(ZEB_ERR_SHM_GET_FAILED,
+                "Failed to pause task: no room in shared memory for its queue: " + std::generic_category().message(err));
+    return;
+  }
   try {
     bip::message_queue queue(bip::open_or_create, name.c_str(), 1, kPauseMessage);
+    if (const int err = platform::ReserveSharedMemoryBlocks(name); err != 0) {
+      bip::message_queue::remove(name.c_str());
+      ReportError(ZEB_ERR_SHM_GET_FAILED,
+                  "Failed to pause task: no room in shared memory for its queue: " + std::generic_category().message(err));
+      return;
+    }
     char buf[kPauseMessage];
     std::size_t size = 0;
     unsigned priority = 0;

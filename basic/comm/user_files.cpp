@@ -12,6 +12,8 @@
 
 #include "basic/comm/export_guard.h"
 #include "basic/core/report.h"
+#include "basic/core/start_hooks.h"
+#include "platform/core/process_identity.h"
 #include "zeb/krvzebbasic.h"
 
 namespace zeb {
@@ -21,6 +23,26 @@ namespace fs = boost::filesystem;
 namespace {
 
 constexpr char kUserFilesDir[] = "../ZEB/ZEB_User_Files";
+
+// A temporary's name: "." + the target's file name + kTemporaryMark + the
+// writer's process id + "." + a number of the writer's own.
+constexpr char kTemporaryMark[] = ".tmp";
+
+// The writer's process id of a temporary's name; 0 for any other name.
+pid_t TemporaryWriter(const std::string& leaf) {
+  const std::size_t mark = leaf.rfind(kTemporaryMark);
+  if (leaf.size() < 2 || leaf[0] != '.' || mark == std::string::npos || mark < 2) return 0;
+  const std::string tail = leaf.substr(mark + sizeof kTemporaryMark - 1);
+  const std::size_t dot = tail.find('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 == tail.size()) return 0;
+  long long pid = 0;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (i == dot) continue;
+    if (std::isdigit(static_cast<unsigned char>(tail[i])) == 0) return 0;
+    if (i < dot && pid < 100000000) pid = pid * 10 + (tail[i] - '0');
+  }
+  return pid > 0 && pid < 100000000 ? static_cast<pid_t>(pid) : 0;
+}
 
 struct FileLists {
   std::mutex lock;
@@ -142,6 +164,8 @@ std::int32_t GetFiles(const char* folder, const char* filter, std::int32_t with_
     for (fs::directory_iterator it(dir.path), end; it != end; ++it) {
       if (!fs::is_regular_file(it->status())) continue;
       const std::string leaf = it->path().filename().string();
+      // A file being written, or one a killed writer left, is no user file.
+      if (IsTemporaryName(leaf)) continue;
       const std::size_t dot = leaf.rfind('.');
       const std::string ext = dot == std::string::npos ? std::string() : leaf.substr(dot);
       if (filter != nullptr && ext != filter) continue;
@@ -332,8 +356,38 @@ bool ListMatchingFiles(const fs::path& folder, const std::string& pattern, std::
 
 fs::path TemporaryBeside(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
-  return target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "." +
-                                 std::to_string(counter++));
+  return target.parent_path() / ("." + target.filename().string() + kTemporaryMark + std::to_string(::getpid()) +
+                                 "." + std::to_string(counter++));
+}
+
+bool IsTemporaryName(const std::string& leaf) { return TemporaryWriter(leaf) > 0; }
+
+namespace {
+
+// At the runtime's start, whatever killed writers left in the whole folder.
+void RemoveDeadTemporariesAtStart() { RemoveDeadTemporaries(GetUserFilesDir(), true); }
+const bool kTidiesAtStart = (AddRuntimeStartHook(&RemoveDeadTemporariesAtStart), true);
+
+}  // namespace
+
+void RemoveDeadTemporaries(const fs::path& folder, bool recursive) {
+  boost::system::error_code ec;
+  if (!fs::is_directory(folder, ec)) return;
+  auto remove_if_dead = [](const fs::directory_entry& entry) {
+    boost::system::error_code ignored;
+    if (!fs::is_regular_file(entry.symlink_status(ignored))) return;
+    const pid_t writer = TemporaryWriter(entry.path().filename().string());
+    if (writer > 0 && !platform::IsProcessAlive(writer)) fs::remove(entry.path(), ignored);
+  };
+  try {
+    if (recursive) {
+      for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) remove_if_dead(*it);
+    } else {
+      for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) remove_if_dead(*it);
+    }
+  } catch (const fs::filesystem_error&) {
+    // A folder that cannot be read keeps what it holds.
+  }
 }
 
 }  // namespace zeb

@@ -44,4 +44,13 @@ bool ListMatchingFiles(const boost::filesystem::path& folder, const std::string&
 // it: "." + its file name + ".tmp" + a unique suffix.
 boost::filesystem::path TemporaryBeside(const boost::filesystem::path& target);
 
+// Whether a file name is one that TemporaryBeside makes.
+bool IsTemporaryName(const std::string& leaf);
+
+// Removes the temporaries in folder (and, with recursive, in its subfolders)
+// whose writer has ended: a task killed while it wrote a file leaves its
+// temporary behind, which nothing else would ever remove. A temporary of a
+// process that still runs is left alone. Failures are not reported.
+void RemoveDeadTemporaries(const boost::filesystem::path& folder, bool recursive);
+
 }  // namespace zeb

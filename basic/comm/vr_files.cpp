@@ -96,8 +96,17 @@ bool WriteVr(const char* name, std::int32_t first, std::int32_t last) {
   if (format == Format::kNone || !vr::Attached()) return false;
   UserPath target;
   if (!ResolveUserPath(name, &target) || target.is_folder()) return false;
-  const fs::path temp = TemporaryBeside(target.path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // What a writer killed in the middle of a write left here goes first.
+  RemoveDeadTemporaries(target.path.parent_path(), false);
+  fs::path temp;
+  int fd = -1;
+  // A name that a dead writer of the same process id left, and nothing
+  // could remove, is passed over.
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temp = TemporaryBeside(target.path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
   bool ok = true;
   std::string chunk;

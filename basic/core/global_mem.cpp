@@ -1,9 +1,12 @@
 #include "basic/core/global_mem.h"
 
 #include <atomic>
+#include <cerrno>
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 #include "basic/core/report.h"
@@ -11,6 +14,7 @@
 #include "platform/core/object_names.h"
 #include "platform/core/process_identity.h"
 #include "platform/ipc/shared_section.h"
+#include "platform/ipc/shm_room.h"
 
 namespace zeb {
 
@@ -42,11 +46,35 @@ struct SharedData {
   std::uint64_t host_start;
 };
 
+// The section is opened by the first attach that finds room for it under
+// the platform root, and kept: a process without it cannot share the
+// counts or the host's mark, so its attach fails (and is tried again)
+// rather than go on with a private copy that no other process reads.
+std::atomic<SharedData*> g_shared{nullptr};
+
+SharedData* OpenShared() {
+  static std::mutex lock;
+  static std::unique_ptr<platform::SharedSection> section;
+  std::lock_guard<std::mutex> g(lock);
+  if (!section) section = platform::SharedSection::Open("KrvZebBasic.counts", sizeof(SharedData));
+  if (section) g_shared = static_cast<SharedData*>(section->data());
+  return g_shared.load();
+}
+
+// Before an attach has opened the section the words read 0 and stores go
+// nowhere another process could see, as for the segment's own words.
 SharedData& Shared() {
-  static SharedData local{};
-  static std::unique_ptr<platform::SharedSection> section =
-      platform::SharedSection::Open("KrvZebBasic.counts", sizeof(SharedData));
-  return section ? *static_cast<SharedData*>(section->data()) : local;
+  static SharedData unattached{};
+  SharedData* d = g_shared.load();
+  return d != nullptr ? *d : unattached;
+}
+
+// Gives every block of the segment its storage before it is mapped: a
+// segment a host sized without them would fault at the first touch of a
+// page that a full /dev/shm cannot give.
+bool SegmentBlocksReserved(const std::string& name) {
+  const int err = platform::ReserveSharedMemoryBlocks(name);
+  return err == 0 || err == ENOENT;  // a missing segment fails its open below
 }
 
 std::int32_t LoadCount(int i) { return std::atomic_ref<std::int32_t>(Shared().counts[i]).load(); }
@@ -59,9 +87,10 @@ std::uint32_t AttachGlobalMem() {
   std::lock_guard<std::mutex> g(v.lock);
   if (v.state == AttachState::kAttached) return 0;
   if (v.state == AttachState::kUnattached) {
+    const std::string name = platform::MachineWideName(ZEB_GLOBAL_MEM_NAME);
     try {
-      auto seg = std::make_unique<bip::managed_shared_memory>(bip::open_only,
-                                                                 platform::MachineWideName(ZEB_GLOBAL_MEM_NAME).c_str());
+      if (OpenShared() == nullptr || !SegmentBlocksReserved(name)) throw std::runtime_error("no room");
+      auto seg = std::make_unique<bip::managed_shared_memory>(bip::open_only, name.c_str());
       auto* base = static_cast<std::uint8_t*>(seg->get_address());
       auto* p = reinterpret_cast<std::uint8_t*>(seg->get_segment_manager());
       // The layout reaches ZEB_GLOBAL_MEM_MIN_SIZE bytes past P; a smaller

@@ -7,8 +7,11 @@ namespace zeb {
 
 // Opens and maps the segment the first time; 0 then, and at once on later
 // calls. ZEB_ERR_SHM_GET_FAILED (with the last message set) while the
-// segment does not exist or is too small for the layout, and for good after
-// ReleaseGlobalMem: the segment is attached at most once per process.
+// segment does not exist or is too small for the layout, while /dev/shm
+// has no room for the blocks of the segment or the platform root none for
+// the library's shared section (the counts and the host's mark), and for
+// good after ReleaseGlobalMem: the segment is attached at most once per
+// process.
 std::uint32_t AttachGlobalMem();
 
 // Unmaps the view (ZEB_Basic_ExitProcess).

@@ -17,6 +17,7 @@
 #include "basic/core/process_state.h"
 #include "basic/core/report.h"
 #include "basic/core/shared_layout.h"
+#include "basic/core/start_hooks.h"
 #include "basic/core/terminal_hook.h"
 #include "zeb/krvzebbasic.h"
 
@@ -50,6 +51,7 @@ std::uint32_t Initialize(const char* path) {
     return code;
   };
   if (Initialised()) return fail(ZEB_ERR_ALREADY_INITIALIZED);
+  RunRuntimeStartHooks();
   TiXmlDocument doc(path != nullptr ? path : "");
   if (path == nullptr || !doc.LoadFile()) return fail(ZEB_ERR_XML_LOAD);
   if (!ReadDeviceCfgXml(doc)) return fail(ZEB_ERR_XML_PARSE);

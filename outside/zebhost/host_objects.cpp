@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/object_names.h"
+#include "platform/ipc/shm_room.h"
 #include "zeb/krvzebbasic.h"
 
 namespace zebhost {
@@ -26,6 +27,24 @@ struct HostMark {
 constexpr char kMagic[8] = {'Z', 'E', 'B', 'H', 'O', 'S', 'T', '1'};
 constexpr std::size_t kMarkOffset = ZEB_GLOBAL_MEM_MIN_SIZE;
 constexpr std::size_t kManagedSize = ZEB_GLOBAL_MEM_MIN_SIZE + 4096 + 4096;
+
+// More than the task queue takes: each message with its header and index.
+constexpr std::size_t kQueueRoom = kQueueMessages * (ZEB_GLOBAL_COMMAND_MSG_SIZE + 64) + 4096;
+
+bool RoomFor(const std::string& what, std::size_t bytes, std::string* error) {
+  const int err = platform::CheckSharedMemoryRoom(bytes);
+  if (err == 0) return true;
+  *error = "no room in shared memory (/dev/shm) for " + what + " (" + std::to_string(bytes) +
+           " bytes): " + std::strerror(err);
+  return false;
+}
+
+bool Reserved(const std::string& name, std::string* error) {
+  const int err = platform::ReserveSharedMemoryBlocks(name);
+  if (err == 0) return true;
+  *error = "cannot reserve the blocks of " + name + " in shared memory (/dev/shm): " + std::strerror(err);
+  return false;
+}
 
 std::string Comm(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
@@ -72,8 +91,14 @@ std::unique_ptr<HostObjects> HostObjects::Create(std::string* error) {
   h->queue_name_ = QueueName();
   bip::shared_memory_object::remove(h->segment_name_.c_str());
   bip::message_queue::remove(h->queue_name_.c_str());
+  // Both objects are sized without their blocks, and the pages the host
+  // and the runtime touch get them only then: on a /dev/shm without the
+  // room that touch would end the host with SIGBUS. The room is asked for
+  // first and each object's blocks are reserved before anything uses it.
+  if (!RoomFor("the shared segment " + h->segment_name_, kManagedSize, error)) return nullptr;
   try {
     h->segment_ = std::make_unique<bip::managed_shared_memory>(bip::create_only, h->segment_name_.c_str(), kManagedSize);
+    if (!Reserved(h->segment_name_, error)) return nullptr;
     auto* base = static_cast<std::uint8_t*>(h->segment_->get_address());
     h->base_ = reinterpret_cast<std::uint8_t*>(h->segment_->get_segment_manager());
     const std::size_t room = h->segment_->get_size() - static_cast<std::size_t>(h->base_ - base);
@@ -89,8 +114,10 @@ std::unique_ptr<HostObjects> HostObjects::Create(std::string* error) {
     mark.pid = ::getpid();
     std::strncpy(mark.comm, Comm(::getpid()).c_str(), sizeof mark.comm - 1);
     std::memcpy(h->base_ + kMarkOffset, &mark, sizeof mark);
+    if (!RoomFor("the task queue " + h->queue_name_, kQueueRoom, error)) return nullptr;
     h->queue_ = std::make_unique<bip::message_queue>(bip::create_only, h->queue_name_.c_str(), kQueueMessages,
                                                      ZEB_GLOBAL_COMMAND_MSG_SIZE);
+    if (!Reserved(h->queue_name_, error)) return nullptr;
   } catch (const std::exception& e) {
     *error = std::string("cannot create the shared objects: ") + e.what();
     return nullptr;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -57,12 +58,29 @@ struct TableHeader {
   std::uint32_t name_size;
   std::uint32_t used;      // slots 0..used-1 hold events; slots are never given back
   std::uint32_t sequence;  // futex word: bumped by every set
-  std::uint32_t reserved;
+  // Bytes from the start whose blocks are reserved: the whole table when
+  // its disk had the room, else the header and the slots made so far. It
+  // only grows; 0 in tables of older builds, which reserved them all.
+  std::uint32_t reserved_bytes;
   pthread_mutex_t mutex;
   std::uint8_t pad[64];
 };
 
 constexpr std::size_t kTableBytes = sizeof(TableHeader) + sizeof(TableSlot) * kSlotCount;
+static_assert(kTableBytes <= UINT32_MAX);
+
+// The end of slot i: the bytes a table with i + 1 slots needs.
+constexpr std::size_t SlotEnd(std::uint32_t i) { return sizeof(TableHeader) + sizeof(TableSlot) * (i + std::size_t{1}); }
+
+std::size_t ReservedBytes(std::uint32_t recorded) { return recorded == 0 ? kTableBytes : recorded; }
+
+// Raises the recorded reservation to bytes (never lowers it).
+void NoteReserved(TableHeader* h, std::size_t bytes) {
+  std::atomic_ref<std::uint32_t> word(h->reserved_bytes);
+  std::uint32_t seen = word.load();
+  while (seen != 0 && seen < bytes && !word.compare_exchange_weak(seen, static_cast<std::uint32_t>(bytes))) {
+  }
+}
 
 long Futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* timeout) {
   return syscall(SYS_futex, word, op, value, timeout, nullptr, FUTEX_BITSET_MATCH_ANY);
@@ -120,7 +138,9 @@ class SharedTable final : public EventDomain {
     struct stat st{};
     if (fstat(fd_, &st) != 0)
       return Fail(err, IpcStatus::kFailed, errno, "cannot read the object table " + file_.string());
-    if (static_cast<std::size_t>(st.st_size) < kTableBytes)
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    if (size < sizeof(TableHeader) ||
+        size < ReservedBytes(std::atomic_ref<std::uint32_t>(header_->reserved_bytes).load()))
       return Fail(err, IpcStatus::kFailed, 0,
                   "the object table " + file_.string() + " was shortened by another process");
     Lock();
@@ -145,6 +165,17 @@ class SharedTable final : public EventDomain {
       return Fail(err, IpcStatus::kTableFull, 0,
                   "the object table holds its maximum of " + std::to_string(kSlotCount) + " events");
     }
+    // A slot beyond the reserved bytes gets its blocks before it is
+    // touched; a disk without them refuses the event, and the table and
+    // its events go on as they were.
+    if (SlotEnd(used) > ReservedBytes(std::atomic_ref<std::uint32_t>(header_->reserved_bytes).load())) {
+      if (int e = ReserveFileBlocks(fd_, SlotEnd(used)); e != 0) {
+        Unlock();
+        return Fail(err, IpcStatus::kFailed, e,
+                    "no room on the disk for another event in the object table " + file_.string());
+      }
+      NoteReserved(header_, SlotEnd(used));
+    }
     TableSlot& s = slots_[used];
     std::memset(&s, 0, sizeof s);
     std::memcpy(s.name, name.data(), name.size());
@@ -165,8 +196,9 @@ class SharedTable final : public EventDomain {
   std::filesystem::path file_;
 };
 
-bool InitHeader(TableHeader* h) {
+bool InitHeader(TableHeader* h, std::size_t reserved) {
   std::memset(h, 0, sizeof *h);
+  h->reserved_bytes = static_cast<std::uint32_t>(reserved);
   h->version = kTableVersion;
   h->slot_count = kSlotCount;
   h->name_size = kNameSize;
@@ -181,11 +213,43 @@ bool InitHeader(TableHeader* h) {
   return true;
 }
 
+// What MapTable learns of a table before it maps it.
+struct TableOnDisk {
+  std::size_t size = 0;
+  std::uint64_t magic = 0;      // 0: never made whole (new, or its maker died first)
+  std::size_t recorded = 0;     // the bytes its makers reserved
+};
+
+bool ReadTableOnDisk(int fd, TableOnDisk* t) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return false;
+  t->size = static_cast<std::size_t>(st.st_size);
+  TableHeader h{};
+  if (t->size >= sizeof h && pread(fd, &h, sizeof h, 0) == static_cast<ssize_t>(sizeof h)) {
+    t->magic = h.magic;
+    t->recorded = ReservedBytes(h.reserved_bytes);
+  }
+  return true;
+}
+
+// Reserves the whole table where the disk has the room, else what the
+// table needs now: its header, and the slots that its makers reserved. The
+// bytes reserved, or 0 with *e set.
+std::size_t ReserveTable(int fd, const TableOnDisk& t, int* e) {
+  *e = ReserveFileBlocks(fd, kTableBytes);
+  if (*e == 0) return kTableBytes;
+  const std::size_t need = t.magic != 0 ? t.recorded : sizeof(TableHeader);
+  *e = ReserveFileBlocks(fd, need);
+  return *e == 0 ? need : 0;
+}
+
 // Maps <root>/objects, making and initialising it under an exclusive file
 // lock when it is new. The lock is the kernel's, so it goes with a process
-// that dies halfway. Every block of the table is reserved before it is
-// mapped (also in a table that an older build left sparse), so that a full
-// disk fails here rather than at the touch of a new slot.
+// that dies halfway. The blocks of the table are reserved before it is
+// mapped: all of them where the disk has the room, else what it holds now,
+// and each new slot's as it is made (also in a table that an older build
+// left sparse), so that a full disk fails an open rather than the touch of
+// a page, and a small one holds the events it has room for.
 SharedTable* MapTable(const std::filesystem::path& file, IpcError* err) {
   int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd < 0) {
@@ -195,23 +259,21 @@ SharedTable* MapTable(const std::filesystem::path& file, IpcError* err) {
   }
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  struct stat st{};
   void* base = MAP_FAILED;
   std::string failure;
   int failure_errno = 0;
-  std::uint64_t magic = 0;
-  if (fstat(fd, &st) != 0) {
+  TableOnDisk disk;
+  std::size_t reserved = 0;
+  if (!ReadTableOnDisk(fd, &disk)) {
     failure = "cannot read the object table " + file.string();
     failure_errno = errno;
-  } else if (static_cast<std::size_t>(st.st_size) < kTableBytes &&
-             pread(fd, &magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) && magic != 0) {
+  } else if (disk.magic != 0 && disk.size < disk.recorded) {
     // Made whole once (its header is written), then cut short: the
     // processes that still map it lose their events, so it is not taken.
     failure = "the object table " + file.string() +
               " is shorter than its layout: another process shortened it; remove it once no process uses the root";
-  } else if (int e = ReserveFileBlocks(fd, kTableBytes); e != 0) {
+  } else if (reserved = ReserveTable(fd, disk, &failure_errno); reserved == 0) {
     failure = "cannot reserve the blocks of the object table " + file.string();
-    failure_errno = e;
   } else {
     base = mmap(nullptr, kTableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) {
@@ -221,12 +283,14 @@ SharedTable* MapTable(const std::filesystem::path& file, IpcError* err) {
   }
   if (base != MAP_FAILED) {
     auto* h = static_cast<TableHeader*>(base);
-    magic = std::atomic_ref<std::uint64_t>(h->magic).load();
+    const std::uint64_t magic = std::atomic_ref<std::uint64_t>(h->magic).load();
     if (magic == 0) {
-      if (!InitHeader(h)) failure = "cannot initialise the object table";
+      if (!InitHeader(h, reserved)) failure = "cannot initialise the object table";
     } else if (magic != kTableMagic || h->version != kTableVersion ||
                h->slot_count != kSlotCount || h->name_size != kNameSize) {
       failure = "the object table " + file.string() + " has a layout this build does not know";
+    } else {
+      NoteReserved(h, reserved);
     }
     if (!failure.empty()) {
       munmap(base, kTableBytes);

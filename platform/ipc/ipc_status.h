@@ -9,7 +9,7 @@ enum class IpcStatus {
   kBadName,       // a pipe or event name that the layer refuses
   kNoServer,      // nothing listens on the pipe
   kAccessDenied,  // file mode or the server's peer check refused the caller
-  kBusy,          // the server already holds its maximum of connections
+  kBusy,          // the server cannot take a connection now (its maximum held, no descriptor left, or what the connection needs cannot be made)
   kTooLarge,      // a message above the maximum, or above the receive buffer
   kClosed,        // the other end has gone, or the handle was closed
   kTimeout,

@@ -85,7 +85,9 @@ struct RecordHead {
 // at once instead of leaving the client's first request waiting for a
 // reply that never comes. Its mark stands where a message's head has its
 // length, and no message is that long.
-enum class Verdict : std::uint32_t { kTaken = 0, kNoRoom = 1, kPeerRefused = 2 };
+// kCannotServe: the server took the client's connect but cannot make what
+// it needs to serve the connection (see PipeConnection::Refuse).
+enum class Verdict : std::uint32_t { kTaken = 0, kNoRoom = 1, kPeerRefused = 2, kCannotServe = 3 };
 struct VerdictRecord {
   std::uint32_t mark;
   Verdict verdict;
@@ -391,6 +393,8 @@ bool AwaitVerdict(int fd, const std::filesystem::path& path, IpcError* err) {
     Fail(err, IpcStatus::kFailed, e, "the server on " + path.string() + " did not answer the connection");
   else if (record.verdict == Verdict::kPeerRefused)
     Fail(err, IpcStatus::kAccessDenied, 0, "the server on " + path.string() + " refuses this process");
+  else if (record.verdict == Verdict::kCannotServe)
+    Fail(err, IpcStatus::kBusy, 0, "the server on " + path.string() + " cannot serve a connection now");
   else
     Fail(err, IpcStatus::kBusy, 0,
          "the server on " + path.string() + " can take no more connections (instances or descriptors used up)");
@@ -544,6 +548,19 @@ IpcStatus PipeConnection::Send(const void* data, std::size_t size, IpcError* err
 
 void PipeConnection::Shutdown() { shutdown(fd_, SHUT_RDWR); }
 
+bool PipeConnection::Take() {
+  if (told_) return true;
+  told_ = SendVerdict(fd_, Verdict::kTaken);
+  return told_;
+}
+
+void PipeConnection::Refuse() {
+  if (told_) return;
+  told_ = true;
+  SendVerdict(fd_, Verdict::kCannotServe);
+  shutdown(fd_, SHUT_RDWR);
+}
+
 std::unique_ptr<PipeListener> PipeListener::Create(std::string_view pipe_name, IpcError* err) {
   auto path = PipeSocketPath(pipe_name, err);
   if (!path) return nullptr;
@@ -644,6 +661,14 @@ bool PipeListener::RefuseWithoutDescriptors() {
 }
 
 std::unique_ptr<PipeConnection> PipeListener::Accept(IpcError* err) {
+  for (;;) {
+    std::unique_ptr<PipeConnection> c = AcceptUntaken(err);
+    if (!c || c->Take()) return c;
+    // The client has gone already; the next one.
+  }
+}
+
+std::unique_ptr<PipeConnection> PipeListener::AcceptUntaken(IpcError* err) {
   {
     std::lock_guard<std::mutex> lock(reserve_mutex_);
     if (reserve_fd_ < 0) reserve_fd_ = ReserveDescriptor();
@@ -697,10 +722,6 @@ std::unique_ptr<PipeConnection> PipeListener::Accept(IpcError* err) {
       continue;
     }
     RaiseBuffers(cfd);
-    if (!SendVerdict(cfd, Verdict::kTaken)) {
-      close(cfd);  // the client has gone already
-      continue;
-    }
     live_->fetch_add(1);
     return std::unique_ptr<PipeConnection>(new PipeConnection(cfd, peer, live_));
   }

@@ -15,8 +15,9 @@
 //
 // Every connection starts with the server's word on it: a client's
 // connect waits until the server has taken or refused it, and fails
-// (kBusy) when the server has no instance or no descriptor left, rather
-// than leaving the client's first request without a reply.
+// (kBusy) when the server has no instance or no descriptor left, or cannot
+// make what the connection needs, rather than leaving the client's first
+// request without a reply.
 //
 // Client: connecting fails at once when no server listens. A transaction
 // (one message out, one message in) runs under a per-handle mutex, so the
@@ -81,7 +82,8 @@ class MessagePipe {
   // connection. kNoServer when nothing listens (also when the socket file
   // is missing, or the server closes it untaken), kAccessDenied when the
   // file mode or the server's peer check refuses the caller, kBusy when
-  // the server holds its maximum of connections or has no descriptor left.
+  // the server holds its maximum of connections, has no descriptor left or
+  // cannot serve the connection now.
   static std::unique_ptr<MessagePipe> Connect(std::string_view pipe_name, IpcError* err = nullptr);
 
   // Connects this object, closing a connection it still has first.
@@ -153,6 +155,15 @@ class PipeConnection {
   // Makes a blocked Receive return kClosed and the client see the end.
   void Shutdown();
 
+  // For a connection of PipeListener::AcceptUntaken: Take tells the client
+  // that it is taken (its connect returns), false when the client has gone
+  // already; Refuse tells it that the server cannot serve it (its connect
+  // fails with kBusy) and ends the connection. Receive and Send come after
+  // Take. A connection destroyed untold closes (the client's connect
+  // fails with kNoServer). Both do nothing once the client has been told.
+  bool Take();
+  void Refuse();
+
   const PeerCredentials& peer() const { return peer_; }
 
  private:
@@ -161,6 +172,7 @@ class PipeConnection {
       : fd_(fd), peer_(peer), live_(std::move(live)) {}
 
   int fd_;
+  bool told_ = false;  // the client has had the server's word
   PeerCredentials peer_;
   std::shared_ptr<std::atomic<std::size_t>> live_;
 };
@@ -186,6 +198,11 @@ class PipeListener {
   // refusal. Returns null after Shutdown (kClosed) or on a failure of the
   // listening socket. One thread accepts at a time.
   std::unique_ptr<PipeConnection> Accept(IpcError* err = nullptr);
+  // The same without the word to the client: the caller makes what it
+  // needs to serve the connection, then takes it (PipeConnection::Take) or
+  // refuses it (PipeConnection::Refuse), so that a connection it cannot
+  // serve fails the client's connect instead of its first request.
+  std::unique_ptr<PipeConnection> AcceptUntaken(IpcError* err = nullptr);
 
   // Makes a blocked Accept return null; later ones return null at once.
   void Shutdown();

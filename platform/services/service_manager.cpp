@@ -139,7 +139,8 @@ int StartService(const std::string& name, pid_t* pid_out) {
     ~Closer() { ::close(fd); }  // the start lock goes with it
   } closer{record};
   if (!detail::LockServiceStart(record, true)) return errno;
-  if (detail::StatusThroughRecord(name, record).pid != 0) return kErrorServiceAlreadyRunning;
+  if (detail::StatusThroughRecord(name, record).pid != 0 || detail::StatusOfDeletedRecord(name).pid != 0)
+    return kErrorServiceAlreadyRunning;
 
   // The environment of the caller, with the marker that tells the program's
   // dispatcher that the manager started it.

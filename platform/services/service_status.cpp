@@ -1,12 +1,15 @@
 #include "platform/services/service_status.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -320,6 +323,72 @@ ServiceStatus StatusThroughRecord(const std::string& name, int fd) {
 
 }  // namespace detail
 
+namespace {
+
+// A lock on the live byte of some file, as the kernel lists it.
+struct LiveLock {
+  pid_t pid;
+  ino_t inode;
+};
+
+// The write locks on byte 0 (the live byte) of any file, from /proc/locks:
+// "<n>: POSIX ADVISORY WRITE <pid> <maj>:<min>:<inode> 0 0".
+std::vector<LiveLock> LiveByteLocks() {
+  std::vector<LiveLock> out;
+  std::ifstream in("/proc/locks");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string n, kind, mode, type, pid, id, start, end;
+    if (!(fields >> n >> kind >> mode >> type >> pid >> id >> start >> end)) continue;
+    if (kind != "POSIX" || type != "WRITE" || start != "0" || end != "0") continue;
+    const std::size_t colon = id.rfind(':');
+    if (colon == std::string::npos) continue;
+    char* stop = nullptr;
+    const long p = std::strtol(pid.c_str(), &stop, 10);
+    const unsigned long long ino = std::strtoull(id.c_str() + colon + 1, nullptr, 10);
+    if (p > 0 && *stop == '\0') out.push_back({static_cast<pid_t>(p), static_cast<ino_t>(ino)});
+  }
+  return out;
+}
+
+// A descriptor of the record that a live service holds after the record's
+// file was deleted (its locks stay with the deleted file), found by what
+// the service holds: its lock, on a file it keeps open under the record's
+// name. -1 when no process holds such a record.
+int OpenDeletedRecord(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::weakly_canonical(ServicesDir(), ec);
+  if (ec) return -1;
+  const std::string deleted = (dir / (name + ".pid")).string() + " (deleted)";
+  for (const LiveLock& lock : LiveByteLocks()) {
+    const std::filesystem::path fds = "/proc/" + std::to_string(lock.pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+      std::error_code link_ec;
+      if (std::filesystem::read_symlink(entry.path(), link_ec).string() != deleted || link_ec) continue;
+      const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat st{};
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_ino == lock.inode) return fd;
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+namespace detail {
+
+ServiceStatus StatusOfDeletedRecord(const std::string& name) {
+  const int fd = OpenDeletedRecord(name);
+  if (fd < 0) return ServiceStatus{};
+  ServiceStatus s = StatusThroughRecord(name, fd);
+  ::close(fd);
+  return s;
+}
+
+}  // namespace detail
+
 pid_t LiveServicePid(const std::string& name) { return CurrentServiceStatus(name).pid; }
 
 ServiceStatus CurrentServiceStatus(const std::string& name) {
@@ -327,9 +396,11 @@ ServiceStatus CurrentServiceStatus(const std::string& name) {
   if (HeldHere(name, &s)) return s;
   if (!IsValidServiceName(name)) return s;
   const int fd = ::open(ServicePidPath(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return s;  // never served
-  s = detail::StatusThroughRecord(name, fd);
-  ::close(fd);
+  if (fd >= 0) {
+    s = detail::StatusThroughRecord(name, fd);
+    ::close(fd);
+  }
+  if (s.pid == 0) s = detail::StatusOfDeletedRecord(name);
   return s;
 }
 

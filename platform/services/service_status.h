@@ -14,11 +14,12 @@
 // record or report never hides a running service, and the holder of the
 // lock is the pid, whatever the record's text says. Whoever queries reads
 // the locks (fcntl F_GETLK) and takes the check point, wait hint and exit
-// codes from the status file when it agrees with them. What the locks
-// cannot tell: a record deleted (not emptied) under a live service, whose
-// locks stay with the deleted file; a second program started then finds a
-// new record and serves beside the first (a card's second service then
-// fails at its pipe, which the first still serves).
+// codes from the status file when it agrees with them. A record deleted
+// (not emptied) under a live service keeps its locks with the deleted
+// file, which the service still holds open: where the record's name shows
+// no live holder, the querier looks for a process that holds the live
+// lock on a deleted file of that name (/proc), so that the service is
+// still queried as running, can be stopped, and is not started twice.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -123,6 +124,9 @@ ServiceStatus StatusThroughRecord(const std::string& name, int fd);
 // Takes (true) or gives back (false) the start lock on the record, which
 // keeps two managers from starting one service at once; waits for it.
 bool LockServiceStart(int fd, bool take);
+// The status of a service whose record was deleted while it serves, seen
+// through the deleted record it still holds; stopped when there is none.
+ServiceStatus StatusOfDeletedRecord(const std::string& name);
 }  // namespace detail
 
 }  // namespace platform

@@ -183,10 +183,20 @@ bool InitDeviceContext(std::uint32_t device_number, DeviceContext* ctx) {
   }
   ctx->device_event = platform::Event::CreateLocal(platform::EventReset::kManual, false);
   if (!ctx->device_event) return false;
-  // Named events outlive a service run; a new run starts them clear.
+  // Named events outlive a service run; a new run starts them clear. A
+  // card whose connections cannot have their events could serve nobody:
+  // it does not start, and says why.
   for (const std::string& name : {MotionEventName(device_number), IoUnitEventName(device_number)}) {
-    std::unique_ptr<platform::Event> e = platform::Event::CreateNamed(name, platform::EventReset::kManual, false);
-    if (e) e->Reset();
+    platform::IpcError err;
+    std::unique_ptr<platform::Event> e =
+        platform::Event::CreateNamed(name, platform::EventReset::kManual, false, nullptr, &err);
+    if (!e) {
+      std::fprintf(stderr, "cannot make the connection event %s: %s\n", name.c_str(), err.message().c_str());
+      std::fflush(stderr);
+      errno = err.sys_errno != 0 ? err.sys_errno : EIO;
+      return false;
+    }
+    e->Reset();
   }
   ctx->firmware->SetDeviceEvent(&SetDeviceEventThunk, ctx);
   return true;

@@ -214,8 +214,11 @@ using RecordsWriteLock = std::unique_lock<WriterFirstSharedMutex>;
 // memory; nullptr for any other type or when memory runs out.
 DeviceContext* CreateDeviceContext(std::uint32_t device_number);
 // Model type, counts, number and board id; the axis and group records;
-// the device event. False for an invalid model type (which then reads
-// kInvalidModelType) or when the event cannot be made.
+// the device event; the two named events of the card's connections, made
+// (or found) and cleared. False for an invalid model type (which then reads
+// kInvalidModelType), when the device event cannot be made, or when the
+// named events cannot be (no room for them in the root's object table, a
+// spoilt table): the reason then goes to standard error and errno.
 bool InitDeviceContext(std::uint32_t device_number, DeviceContext* context);
 // Frees the context and its memory. Call only after StopDeviceThreads.
 void FreeDeviceContext(DeviceContext* context);

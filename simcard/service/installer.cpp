@@ -1,5 +1,6 @@
 #include "simcard/service/installer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -99,9 +100,20 @@ bool WriteDeviceConfigToRegistry(std::uint32_t device_number, const std::string&
   return true;
 }
 
-bool DeleteDeviceConfigFromRegistry(std::uint32_t device_number) {
-  if (!platform::RegistryKey::Exists(kMotionDeviceKey)) return false;
-  return platform::RegistryKey::Delete(DeviceKeyPath(device_number)) == platform::RegStatus::kOk;
+int DeleteDeviceConfigFromRegistry(std::uint32_t device_number) {
+  // The whole key goes, with whatever subkeys it holds: a key left behind
+  // would still list the card as installed.
+  switch (platform::RegistryKey::Delete(DeviceKeyPath(device_number), true)) {
+    case platform::RegStatus::kOk:
+    case platform::RegStatus::kNotFound:
+      return 0;
+    case platform::RegStatus::kBusy:
+      return EBUSY;
+    case platform::RegStatus::kInvalid:
+      return EINVAL;
+    default:
+      return EIO;
+  }
 }
 
 bool DeviceConfigExists(std::uint32_t device_number) {

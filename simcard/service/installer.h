@@ -24,7 +24,10 @@ bool StopAndDeleteService(const std::string& service_name);
 
 bool WriteDeviceConfigToRegistry(std::uint32_t device_number, const std::string& device_name,
                                  const std::string& service_name);
-bool DeleteDeviceConfigFromRegistry(std::uint32_t device_number);
+// Deletes the card's device key with everything under it: 0 when the key
+// is gone (also when there was none), else an errno value (EBUSY while
+// another process holds the registry's write transaction).
+int DeleteDeviceConfigFromRegistry(std::uint32_t device_number);
 // Whether the card's device entry opens for reading.
 bool DeviceConfigExists(std::uint32_t device_number);
 

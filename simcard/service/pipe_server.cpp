@@ -61,14 +61,23 @@ void InstanceThread(DeviceContext* ctx, std::unique_ptr<platform::PipeConnection
     }
   }
   if (ap == nullptr) {
+    // The client's open fails at once, as when the pipe cannot be opened,
+    // rather than at its first request.
+    pipe->Refuse();
     MarkDone(ctx, record);
     pipe.reset();
-    Info("Create app context failed");
+    ReportServiceEvent(ServiceEventType::kError, "Create app context failed");
     return;
   }
 
   Info("pApContext is not null");
   ++ctx->active_connections;
+  // Only now is the client told that it is taken; one that has gone
+  // meanwhile ends here like one that closes its pipe.
+  if (!pipe->Take()) {
+    ap->running = false;
+    Info("ReadFile failed");
+  }
 
   // The zero tail of the last reply, still in the buffer: the next request
   // need not have it written again (a path batch's is some 80 KB).
@@ -192,7 +201,7 @@ void PipeListenerThread(DeviceContext* ctx) {
     if (!ctx->listener_running) return;
   }
   while (ctx->listener_running) {
-    std::unique_ptr<platform::PipeConnection> pipe = l->Accept();
+    std::unique_ptr<platform::PipeConnection> pipe = l->AcceptUntaken();
     ReapEndedConnections(ctx);
     if (!ctx->listener_running) break;
     if (!pipe) {

@@ -72,11 +72,16 @@ int Install(const std::vector<std::string>& args) {
 int Uninstall(const std::vector<std::string>& args) {
   if (args.size() < 2) return SVC_EXIT_USAGE;
   std::uint32_t device_number = ParseDeviceNumber(args[1]);
-  DeleteDeviceConfigFromRegistry(device_number);
+  // The entry goes before the service, whatever becomes of it; a delete
+  // that fails is told below, not taken for a success.
+  const int key_error = DeleteDeviceConfigFromRegistry(device_number);
   char service_name[kNameBufferSize];
   if (!BuildServiceName(device_number, service_name, sizeof service_name)) return SVC_EXIT_BAD_DEVICE;
   SetCurrentServiceName(service_name);
-  if (!StopAndDeleteService(service_name)) {
+  if (key_error != 0) std::fprintf(stderr, "RegDeleteKey ERROR:%d\n", key_error);
+  const bool service_gone = StopAndDeleteService(service_name);
+  if (!service_gone || key_error != 0) {
+    errno = key_error != 0 ? key_error : errno;
     ReportServiceEvent(ServiceEventType::kError, "Korvane Simtrak uninstall failed");
     return SVC_EXIT_UNINSTALL_FAILED;
   }

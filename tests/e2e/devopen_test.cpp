@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "mvx/devices.h"
 #include "mvx/exports.h"
 #include "mvx/states.h"
+#include "platform/registry/event_log.h"
 #include "platform/registry/version_marker.h"
 #include "simcard/driver/dev_open.h"
 #include "simcard/driver/dev_props.h"
@@ -24,6 +27,7 @@
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/card_open.h"
+#include "tests/support/small_root.h"
 
 namespace {
 
@@ -169,6 +173,73 @@ TEST_F(DevOpenE2E, ASecondOpenReusesTheRecordAndAReopenConnectsItAgain) {
   EXPECT_EQ(Mvx_GetU32Property(c, MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
   EXPECT_EQ(axes, 4u);
   EXPECT_EQ(Mvx_DevClose(&c), MVX_SUCCESS);
+}
+
+bool HasEventStarting(const std::string& prefix) {
+  for (const auto& e : platform::ReadEventLog()) {
+    if (e.strings.size() >= 2 && e.strings[1].rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// A root with less room than the whole object table of named events: the
+// card runs and serves, since its connections' events take only what they
+// need of the table.
+TEST(DevOpenSmallRoot, ACardOnARootSmallerThanTheObjectTableServesItsClients) {
+  mvxtest::SmallRoot root(1024 * 1024);
+  if (!root.unavailable().empty()) GTEST_SKIP() << root.unavailable();
+  {
+    svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+    ASSERT_TRUE(card.running());
+    platform::ServiceStatus s;
+    ASSERT_EQ(platform::QueryServiceStatus(kService, &s), 0);
+    EXPECT_EQ(s.state, platform::ServiceState::kRunning);
+    MvxHandle h = nullptr;
+    ASSERT_EQ(mvxtest::OpenRunningCard(kCard, &h), MVX_SUCCESS);
+    std::uint32_t axes = 0;
+    EXPECT_EQ(Mvx_GetU32Property(h, MVX_PROP_DEV_AXIS_COUNT, &axes), MVX_SUCCESS);
+    EXPECT_EQ(axes, 4u);
+    EXPECT_EQ(Mvx_DevClose(&h), MVX_SUCCESS);
+    EXPECT_EQ(WEXITSTATUS(card.Stop()), 0);
+  }
+  EXPECT_TRUE(svctest::LiveServices().empty());
+}
+
+// A card whose connections could never have their events does not start
+// and says why; it never reports running while it can serve no one.
+TEST_F(DevOpenE2E, ACardWhoseObjectTableIsSpoiltRefusesToStart) {
+  constexpr int kStartFailedExit = 11;
+  ASSERT_EQ(svctest::RunService({"-Install", "-N", "VRN-9641", "-B", "0"}).exit_code, 0);
+  {
+    std::ofstream table(root_.path() / "objects", std::ios::binary | std::ios::trunc);
+    table << std::string(4096, '\xFF');
+  }
+  pid_t pid = 0;
+  ASSERT_EQ(platform::StartService(kService, &pid), 0);
+  const int status = svctest::WaitChild(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), kStartFailedExit);
+  EXPECT_TRUE(HasEventStarting("Init Device Context failed failed with "));
+  EXPECT_EQ(svctest::CountEvents("service runing"), 0);
+  const std::string out = svctest::ReadAll(root_.path() / "log" / (std::string(kService) + ".out"));
+  EXPECT_NE(out.find("cannot make the connection event"), std::string::npos) << out;
+  MvxHandle h = nullptr;
+  EXPECT_EQ(Mvx_DevOpen(kCard, &h), MVX_ERR_FAILED_CREATE_FILE);
+}
+
+// A running card that cannot make a new connection's context refuses the
+// connection: the open answers the pipe-open failure at once, as for a card
+// that cannot be reached, and the service logs the refusal as an error.
+TEST_F(DevOpenE2E, AConnectionTheCardCannotServeFailsTheOpenAsAPipeThatCannotBeOpened) {
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService);
+  ASSERT_TRUE(card.running());
+  // The table cut short under the card: no connection can open its events.
+  ASSERT_EQ(::truncate((root_.path() / "objects").c_str(), 4096), 0);
+  MvxHandle h = nullptr;
+  EXPECT_EQ(Mvx_DevOpen(kCard, &h), MVX_ERR_FAILED_CREATE_FILE);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_TRUE(svctest::WaitFor([] { return HasEventStarting("Create app context failed failed with "); }));
+  EXPECT_EQ(WEXITSTATUS(card.Stop()), 0);
 }
 
 TEST_F(DevOpenE2E, ACardWhoseServiceIsStoppedAnswersFailedCreateFile) {

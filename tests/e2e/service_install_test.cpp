@@ -1,10 +1,12 @@
 // The card service program run as a user would: install, uninstall, usage,
 // exit codes, console lines, registry values and events.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/registry/event_log.h"
 #include "platform/registry/registry.h"
@@ -235,6 +237,42 @@ TEST(ServiceInstall, UninstallOfAMissingServiceStillDeletesTheEntry) {
   EXPECT_EQ(events.back().type, platform::EventType::kError);
   ASSERT_EQ(events.back().strings.size(), 2u);
   EXPECT_EQ(events.back().strings[1].rfind("Korvane Simtrak uninstall failed failed with ", 0), 0u);
+}
+
+// The device key goes whole, subkeys and all; a delete that fails is a
+// failed uninstall, never a success.
+TEST(ServiceInstall, UninstallDeletesTheDeviceKeyWholeAndReportsAFailedDelete) {
+  mvxtest::TempRoot root;
+  const std::string entry = std::string(kDeviceKey) + "Dev#a7003000";
+  ASSERT_EQ(RunService({"-Install", "-N", "VRN-9641", "-B", "3"}).exit_code, 0);
+  platform::RegistryKey sub;
+  ASSERT_EQ(platform::RegistryKey::Create(entry + "\\Axis0", &sub), platform::RegStatus::kOk);
+  ASSERT_EQ(sub.WriteDword("Spare", 1), platform::RegStatus::kOk);
+  sub.Close();
+  auto r = RunService({"-Uninstall", "0xa7003000"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "Service stopped successfully\nDeleteService success:0\n");
+  EXPECT_FALSE(platform::RegistryKey::Exists(entry));
+  EXPECT_FALSE(platform::RegistryKey::Exists(entry + "\\Axis0"));
+
+  // Another process holds the registry's write transaction past the
+  // writer's bounded wait: the key stays, and the uninstall says it failed.
+  ASSERT_EQ(RunService({"-Install", "-N", "VRN-9641", "-B", "3"}).exit_code, 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(platform::RegistryFile().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  r = RunService({"-Uninstall", "0xa7003000"});
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(r.exit_code, 9);
+  EXPECT_NE(r.err.find("RegDeleteKey ERROR:" + std::to_string(EBUSY) + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Values("Dev#a7003000").size(), 9u);
+  auto events = platform::ReadEventLog();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().type, platform::EventType::kError);
+  ASSERT_EQ(events.back().strings.size(), 2u);
+  EXPECT_EQ(events.back().strings[1].rfind("Korvane Simtrak uninstall failed failed with ", 0), 0u);
+  EXPECT_EQ(svctest::CountEvents("Korvane Simtrak uninstall successfull"), 1);
 }
 
 TEST(ServiceInstall, RunFromAConsoleTheDispatcherFails) {

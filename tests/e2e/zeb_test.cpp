@@ -210,8 +210,10 @@ TEST_F(ZebE2E, TheHostOpensTheInstalledCardOfItsConfigurationAndATaskOpensItAgai
 }
 
 // The task host on a root whose disk filled after the card had run: the
-// runtime's events take new slots of the object table and its shared
-// section is new, and the host starts and ends without a fault.
+// runtime's events would take new slots of the object table, but its
+// shared section (the counts and the host's mark, which tasks read) is new
+// and has no room, so the host's start fails with its code, without a
+// fault; once there is room, the host starts and ends.
 TEST(ZebFullDisk, TheHostStartsAndEndsOnARootWhoseDiskFilled) {
   mvxtest::SmallRoot root(8 * 1024 * 1024);
   if (!root.unavailable().empty()) {
@@ -229,12 +231,16 @@ TEST(ZebFullDisk, TheHostStartsAndEndsOnARootWhoseDiskFilled) {
     std::ofstream(config) << zebtest::FourAxisCardConfig();
     ASSERT_TRUE(root.Fill());
     std::unique_ptr<Host> host;
+    EXPECT_EQ(StartHost(&host, config), "ZEB_Initialize: 0xb0000000 Get shared memory failed!");
+    host->CloseInput();
+    int status = host->Wait();
+    EXPECT_TRUE(WIFEXITED(status)) << "the host died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    root.Free();
     EXPECT_EQ(StartHost(&host, config), "ZEB_Initialize: 0x00000000");
     host->CloseInput();
-    const int status = host->Wait();
+    status = host->Wait();
     EXPECT_TRUE(WIFEXITED(status)) << "the host died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_NE(host->Output().find("ZEB_Reset: 0x00000000\n"), std::string::npos) << host->Output();
-    root.Free();
     const int card_status = card.Stop();
     EXPECT_TRUE(WIFEXITED(card_status) && WEXITSTATUS(card_status) == 0);
   }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_root.h"
 
@@ -35,6 +36,31 @@ class SmallRoot {
 
  private:
   TempRoot root_;
+  std::string unavailable_;
+  bool mounted_ = false;
+};
+
+// A small file system of POSIX shared memory: a tmpfs of the given size
+// mounted over /dev/shm in the same private mount namespace as SmallRoot,
+// so that the test process and the processes it starts afterwards make
+// their shared memory objects (Boost.Interprocess segments and queues) on
+// it; the machine's /dev/shm is untouched. Objects mapped before stay
+// mapped. The mount goes with the object.
+class SmallShm {
+ public:
+  explicit SmallShm(std::size_t bytes);
+  ~SmallShm();
+  SmallShm(const SmallShm&) = delete;
+  SmallShm& operator=(const SmallShm&) = delete;
+
+  const std::string& unavailable() const { return unavailable_; }
+  // Takes every free block; false when the file system did not end up full.
+  bool Fill();
+  void Free();
+  // The names in it other than the filler.
+  std::vector<std::string> Objects() const;
+
+ private:
   std::string unavailable_;
   bool mounted_ = false;
 };

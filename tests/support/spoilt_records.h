@@ -3,6 +3,7 @@
 // garbled, or left saying what is no longer so), for the tests that show a
 // live service is still told from its process.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace mvxtest {
 struct SpoiltRecord {
   const char* what;
   bool status_record;  // the .status record, else the .pid record
-  const char* text;    // what it holds afterwards
+  const char* text;    // what it holds afterwards; nullptr: it is deleted
 };
 
 inline const std::vector<SpoiltRecord>& SpoiltRecords() {
@@ -26,6 +27,7 @@ inline const std::vector<SpoiltRecord>& SpoiltRecords() {
        "state=2 type=16 accepted=0 exit=0 specific=0 checkpoint=1 waithint=500 pid=1\n"},
       {"an emptied pid record", false, ""},
       {"a garbled pid record", false, "12 and then some\n"},
+      {"a deleted pid record", false, nullptr},
   };
   return all;
 }
@@ -42,10 +44,11 @@ inline bool WaitForWrittenState(const std::string& service, platform::ServiceSta
       std::chrono::seconds(20));
 }
 
-// Overwrites the record of the running service under the current root,
+// Overwrites (or deletes) the record of the running service under the current root,
 // once its running report is written (which would overwrite it again).
 inline bool Spoil(const std::string& service, const SpoiltRecord& spoil) {
   if (!WaitForWrittenState(service, platform::ServiceState::kRunning)) return false;
+  if (spoil.text == nullptr) return std::filesystem::remove(platform::ServicePidPath(service));
   std::ofstream(spoil.status_record ? platform::ServiceStatusPath(service) : platform::ServicePidPath(service),
                 std::ios::trunc)
       << spoil.text;

@@ -231,7 +231,11 @@ typedef struct ZebString ZebString;
 #endif
 
 /* Host: attach, read the XML device configuration at path, open and
-   configure the devices, fill the segment, start the event watch. */
+   configure the devices, fill the segment, start the event watch. 0, or
+   the code of the step that failed; ZEB_ERR_SHM_GET_FAILED also where
+   /dev/shm has no room for the segment's blocks or the platform root none
+   for the runtime's shared counts (then nothing was done, and a later call
+   tries again). */
 ZEB_EXPORT uint32_t ZEB_Initialize(const char* path);
 /* Host: end the runtime cycle; also the way back after a failed start. */
 ZEB_EXPORT uint32_t ZEB_Reset(void);
@@ -645,7 +649,10 @@ ZEB_EXPORT uint32_t ZBAS_StopAllTask(void);
 /* Whether the host's task table says the task (case ignored) is running. */
 ZEB_EXPORT bool ZBAS_GetTaskStatus(const char* name);
 /* Blocks the calling thread until a ZBAS_ResumeTask of the same number
-   (in any process); a resume while no one waits is lost. */
+   (in any process); a resume while no one waits is lost. Where /dev/shm
+   has no room for the task's pause queue it returns at once, with
+   ZEB_ERR_SHM_GET_FAILED in the system error word and the reason in the
+   last message. */
 ZEB_EXPORT void ZBAS_PauseTask(uint32_t task);
 ZEB_EXPORT void ZBAS_ResumeTask(uint32_t task);
 

@@ -8,14 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include "basic/comm/vr_files.h"
 #include "basic/comm/vr_region.h"
 #include "tests/basic/comm/user_tree.h"
 #include "tests/basic/core/segment_fixture.h"
+#include "tests/support/wait.h"
 #include "zeb/krvzebbasic.h"
 
 namespace {
@@ -212,6 +216,82 @@ TEST_F(VrFilesTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   ASSERT_TRUE(ZBAS_File_WriteVR("old.bas", 0, 0));
   EXPECT_EQ(ReadFile(User("old.bas")), "VR(0)=1\r\n");
   EXPECT_EQ(zebcommtest::EntryCount(tree_->user()), 2);
+}
+
+// The names in the folder that a writer's temporary of target has.
+std::vector<std::string> TemporariesOf(const std::filesystem::path& folder, const std::string& target) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string leaf = e.path().filename().string();
+    if (leaf.rfind("." + target + ".tmp", 0) == 0) names.push_back(leaf);
+  }
+  return names;
+}
+
+std::vector<std::string> Listed() {
+  std::vector<std::string> names;
+  const std::int32_t n = ZBAS_GetFiles(nullptr, nullptr, 1);
+  for (std::int32_t i = 0; i < n; ++i) names.push_back(ZBAS_GetFile(static_cast<std::uint32_t>(i)));
+  return names;
+}
+
+// A task killed while it writes a VR file leaves its temporary behind: the
+// file it wrote stays whole, the listing never shows the temporary, and the
+// next write in the folder removes it. A temporary of a writer that still
+// runs is left alone.
+TEST_F(VrFilesTest, ATemporaryAKilledWriterLeftIsNotListedAndTheNextWriteRemovesIt) {
+  ASSERT_TRUE(ZBAS_File_WriteVR("killed.csv", 0, 9));
+  const std::string whole = ReadFile(User("killed.csv"));
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 50 && left.empty(); ++attempt) {
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      for (;;) ZBAS_File_WriteVR("killed.csv", 0, 65535);
+    }
+    // Killed while its temporary is there (it may have just renamed it).
+    EXPECT_TRUE(mvxtest::WaitUntil([&] { return !TemporariesOf(tree_->user(), "killed.csv").empty(); },
+                                   std::chrono::seconds(30), std::chrono::milliseconds(1)));
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    left = TemporariesOf(tree_->user(), "killed.csv");
+  }
+  ASSERT_EQ(left.size(), 1u) << "no kill left a temporary";
+  const std::string text = ReadFile(User("killed.csv"));
+  EXPECT_TRUE(text == whole || text.size() > whole.size()) << "the file must stay whole";
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+
+  // A temporary of this live process beside it.
+  const std::string live = ".other.bas.tmp" + std::to_string(::getpid()) + ".999";
+  WriteFile(User(live), "VR(0)=1\r\n");
+  const std::vector<std::string> listed = Listed();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), left[0]), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), live), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "killed.csv"), 1);
+
+  ASSERT_TRUE(ZBAS_File_WriteVR("next.bas", 0, 1));
+  EXPECT_TRUE(TemporariesOf(tree_->user(), "killed.csv").empty());
+  EXPECT_TRUE(std::filesystem::exists(User(live)));
+  EXPECT_EQ(ReadFile(User("killed.csv")), text);
+}
+
+// The runtime's start removes what killed writers left anywhere in the
+// user files, and only that.
+TEST_F(VrFilesTest, TheRuntimesStartRemovesWhatDeadWritersLeft) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);  // its pid names no process now
+  std::filesystem::create_directories(User("sub"));
+  const std::string left = "sub/.data.csv.tmp" + std::to_string(dead) + ".3";
+  const std::string live = "sub/.data.csv.tmp" + std::to_string(::getpid()) + ".4";
+  const std::string own = "sub/.hidden.tmp";  // a user's own file, though hidden
+  for (const std::string& name : {left, live, own}) WriteFile(User(name), "VR(0)=1\r\n");
+  EXPECT_EQ(ZEB_Initialize("no-such-configuration.xml"), ZEB_ERR_XML_LOAD);
+  EXPECT_FALSE(std::filesystem::exists(User(left)));
+  EXPECT_TRUE(std::filesystem::exists(User(live)));
+  EXPECT_TRUE(std::filesystem::exists(User(own)));
 }
 
 }  // namespace

@@ -132,6 +132,44 @@ TEST(FullDisk, ANewSectionIsRefusedAndOneMadeWithRoomStaysWhole) {
   EXPECT_EQ(InChild([] { return platform::SharedSection::Open("new", kSection) ? 0 : 1; }), 0);
 }
 
+// A root with less room than the whole table: its blocks are reserved as
+// slots are made, so the events that fit are made and work, one that does
+// not fit is refused with the error of a full disk (never a fault), and
+// the table takes more as soon as there is room again.
+TEST(FullDisk, ARootSmallerThanTheTableHoldsTheEventsItHasRoomFor) {
+  mvxtest::SmallRoot root(1024 * 1024);  // the whole table takes 1.1 MB
+  SKIP_WITHOUT_SMALL_FS(root);
+  ASSERT_EQ(InChild([] {
+              for (int i = 0; i < 40; ++i) {
+                auto e = Event::CreateNamed(EventName(i), EventReset::kManual, false);
+                if (!e || !e->Set() || e->Wait(0) != platform::WaitResult::kSignaled) return 10 + i;
+              }
+              return 0;
+            }),
+            0);
+  ASSERT_TRUE(root.Fill());
+  EXPECT_EQ(InChild([] {
+              // The made ones open, set and wait on the full disk.
+              IpcError err;
+              auto old = Event::OpenNamed(EventName(3), &err);
+              if (!old) return 1;
+              if (!old->Reset() || !old->Set() || old->Wait(0) != platform::WaitResult::kSignaled) return 2;
+              // New ones until the reserved page is used up: then refused.
+              for (int i = 40; i < 4096; ++i) {
+                auto e = Event::CreateNamed(EventName(i), EventReset::kManual, false, nullptr, &err);
+                if (!e) return err.status == IpcStatus::kFailed && err.sys_errno == ENOSPC ? 0 : 3;
+              }
+              return 4;
+            }),
+            0);
+  root.Free();
+  EXPECT_EQ(InChild([] {
+              auto e = Event::CreateNamed(EventName(5000), EventReset::kManual, false);
+              return e && e->Set() && e->Wait(0) == platform::WaitResult::kSignaled ? 0 : 1;
+            }),
+            0);
+}
+
 // Another process cuts the table short under a process that maps it: every
 // later named create or open, in that process or a new one, fails before
 // it touches the table. (A set or wait on an event the process holds

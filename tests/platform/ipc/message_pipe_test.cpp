@@ -455,6 +455,38 @@ TEST(PipeListener, ShutdownWakesABlockedAccept) {
   EXPECT_EQ(err.status, IpcStatus::kClosed);
 }
 
+// A server that takes a connect and only then finds it cannot serve it
+// refuses it: the client's connect fails at once (kBusy), as when there is
+// no room, and a connection taken afterwards works as ever.
+TEST(PipeListener, AConnectionTheServerCannotServeFailsTheConnectAndATakenOneWorks) {
+  mvxtest::TempRoot root;
+  auto listener = PipeListener::Create(kName);
+  ASSERT_TRUE(listener);
+  std::thread server([&] {
+    auto refused = listener->AcceptUntaken();
+    ASSERT_TRUE(refused);
+    refused->Refuse();
+    auto taken = listener->AcceptUntaken();
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(taken->Take());
+    char buf[16];
+    std::size_t n = 0;
+    ASSERT_EQ(taken->Receive(buf, sizeof buf, &n), IpcStatus::kOk);
+    EXPECT_EQ(taken->Send(buf, n), IpcStatus::kOk);
+  });
+  IpcError err;
+  EXPECT_FALSE(MessagePipe::Connect(kName, &err));
+  EXPECT_EQ(err.status, IpcStatus::kBusy);
+  EXPECT_NE(err.detail.find("cannot serve"), std::string::npos) << err.detail;
+  auto pipe = MessagePipe::Connect(kName, &err);
+  ASSERT_TRUE(pipe) << err.detail;
+  char reply[16] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(pipe->Transact("ping", 4, reply, sizeof reply, &got), IpcStatus::kOk);
+  EXPECT_EQ(std::string(reply, got), "ping");
+  server.join();
+}
+
 // Runs body as user and group 65534 (nobody) in a child process.
 std::optional<int> AsNobody(const std::function<int()>& body) {
   pid_t kid = ipctest::Fork([&] {
