@@ -110,7 +110,6 @@ MvxErrorCode CGMSystem::OpenGroupPath(std::uint32_t set) {
   m_groupProfile.valid = false;
   m_feedView.known = false;
   m_sectionStarted = false;
-  m_hasWaitingSince = false;
   std::uint32_t b = m_group ? m_groupAxisMask : 0;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
     if ((b & (1u << i)) && !(set & (1u << i))) {
@@ -170,7 +169,6 @@ MvxErrorCode CGMSystem::OpenRobotPath() {
   MvxErrorCode rc = MVX_SUCCESS;
   m_feedView.known = false;
   m_sectionStarted = false;
-  m_hasWaitingSince = false;
   if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
   rc = GMSetU32IgnoringUnsupported(m_api, m_robot, MVX_PROP_RB_SF_ENABLE, 1);
   if (rc == MVX_SUCCESS) rc = GMSetU32IgnoringUnsupported(m_api, m_robot, MVX_PROP_RB_REF_PLANE, m_plane);
@@ -326,7 +324,6 @@ MvxErrorCode CGMSystem::AddRobotArcPath(const std::vector<double>& centres, cons
 // the buffer is full).
 void CGMSystem::NoteStarted() {
   m_sectionStarted = true;
-  m_hasWaitingSince = false;
   GMFeedView& v = m_feedView;
   if (v.known) {
     v.stateRc = MVX_SUCCESS;

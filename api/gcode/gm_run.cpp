@@ -424,15 +424,10 @@ void CGMSystem::StepExecute() {
       (void)AwaitMotionEvent(kGMFeedWaitMs);
       return;
     }
-    const std::uint64_t before = m_pathRows.Count();
     rc = AddBlendedEntry();
     if (rc != MVX_SUCCESS) {
       RaiseBlockError(rc);
       return;
-    }
-    if (m_pathRows.Count() != before && !m_hasWaitingSince && !m_sectionStarted) {
-      m_hasWaitingSince = true;
-      m_waitingSince = m_api.TickMs();
     }
     ++m_turnBlocks;
     if (m_sectionLastRow == m_row) {
@@ -523,15 +518,10 @@ MvxErrorCode CGMSystem::BeginSection() {
 
 MvxErrorCode CGMSystem::StartSection() { return m_robotMode ? StartRobotPath() : StartGroupPath(); }
 
-// An idle buffer with entries waiting is started: at 200 entries, at once
-// when the section's buffer ran dry after its start (what waits goes on
-// before the motion stands for long), and when its first entries have
-// waited kGMFirstStartMs, so that a job's motion starts while the rest of
-// its section is still fed.
-bool CGMSystem::StartDue(std::uint32_t waiting) const {
-  if (waiting >= 200 || m_sectionStarted) return true;
-  return m_hasWaitingSince && m_api.TickMs() - m_waitingSince >= kGMFirstStartMs;
-}
+// An idle buffer with entries waiting is started at 200 entries, and at
+// once when the section's buffer ran dry after its start: what waits goes
+// on before the motion stands for long.
+bool CGMSystem::StartDue(std::uint32_t waiting) const { return waiting >= 200 || m_sectionStarted; }
 
 // The blended path feed: starts a section on an idle group, starts the
 // buffer when StartDue says so or when it is full. *repeat asks for the
@@ -993,7 +983,11 @@ MvxErrorCode CGMSystem::PauseGroup() {
   if (!m_group) return MVX_SUCCESS;
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) rc = m_api.GpPauseMotion(m_group);
+  // Busy: the card has not taken the group's last command (a path's start)
+  // yet; the pause comes after it.
+  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_BUSY)) {
+    rc = m_api.GpPauseMotion(m_group);
+  }
   return rc;
 }
 
@@ -1001,7 +995,9 @@ MvxErrorCode CGMSystem::PauseRobot() {
   if (!m_robot) return MVX_SUCCESS;
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) rc = m_api.RbPauseMotion(m_robot);
+  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_BUSY)) {
+    rc = m_api.RbPauseMotion(m_robot);
+  }
   return rc;
 }
 

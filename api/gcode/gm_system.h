@@ -28,11 +28,9 @@ inline constexpr MvxErrorCode GM_PENDING = 0x10000000u;
 // The longest a step waits within one loop turn: the run status and the
 // mailbox are looked at again at least this often (milliseconds).
 inline constexpr std::uint32_t kGMWaitSliceMs = 10;
-// The blended feed: the most blocks one turn feeds, how long a section's
-// first entries wait unstarted at most (milliseconds), and how long the
-// thread waits for room in a full buffer within one turn.
+// The blended feed: the most blocks one turn feeds, and how long the
+// thread waits for room in a full buffer within one turn (milliseconds).
 inline constexpr std::uint32_t kGMFeedBlocksPerTurn = 200;
-inline constexpr std::uint32_t kGMFirstStartMs = 5;
 inline constexpr std::uint32_t kGMFeedWaitMs = 20;
 
 // GMCommandId
@@ -396,13 +394,10 @@ class CGMSystem : public GMPointSource {
   // its group, at a change of velocity and at a run's start.
   GMProfileCache m_groupProfile;
   // The blended feed: its view of the buffer, whether the section's buffer
-  // was started (a drained buffer is then started again at once), the tick
-  // since which entries wait unstarted, and the blocks fed in this turn and
-  // the tick the turn began.
+  // was started (a drained buffer is then started again at once), and the
+  // blocks fed in this turn and the tick the turn began.
   GMFeedView m_feedView;
   bool m_sectionStarted = false;
-  bool m_hasWaitingSince = false;
-  std::uint32_t m_waitingSince = 0;
   std::uint32_t m_turnBlocks = 0;
   bool m_feedTurn = false;  // this turn ran the blended feed
   std::uint32_t m_turnStart = 0;

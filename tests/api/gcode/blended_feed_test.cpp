@@ -2,7 +2,7 @@
 // seeded moments of its feed (as its first block is queued, while its
 // entries are fed, as its buffer is started, while it runs), and fed the
 // way a fast job needs: several blocks in one turn, the profile written
-// once, the buffer started early and again when it ran dry.
+// once, the buffer started again at once when it ran dry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -221,15 +221,17 @@ TEST_F(BlendedFeed, ASectionThatOnlyFeedsTakesManyBlocksATurnAndWritesItsProfile
   EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
 }
 
-// A section whose first entries wait unstarted past a few milliseconds is
-// started with what waits, and a buffer that ran dry is started again at
-// once with the entries added since: the path runs every entry in order.
-TEST_F(BlendedFeed, TheBufferStartsEarlyAndAgainWhenItRanDry) {
-  constexpr int rows = 60;
+// The buffer starts once 200 entries wait (the rest of the section still
+// to be fed), and a buffer that ran dry is started again at once with the
+// entries added since, not only when 200 wait again: the path runs every
+// entry in order.
+TEST_F(BlendedFeed, TheBufferStartsAt200AndAgainAtOnceWhenItRanDry) {
+  constexpr int rows = 260;
   dev().pathCapacity = 100000;
-  dev().pathReads = 1;
+  // A path that runs what it was given at once, and adds that each take a
+  // millisecond: the feed's turns end while the section is still fed.
+  dev().pathReads = 0;
   Load(Job(rows));
-  // Every add lets the clock pass a millisecond, as a slow card's would.
   for (int n = 1; n <= rows; ++n) dev().hooks.push_back({"GpAddPath", n, [this] { dev().now += 1; }});
   KeepGroupAtClose();
   ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
@@ -238,12 +240,15 @@ TEST_F(BlendedFeed, TheBufferStartsEarlyAndAgainWhenItRanDry) {
   const std::vector<std::string> t = dev().Trace();
   const auto firstStart = std::find(t.begin(), t.end(), "GpMovePath");
   ASSERT_NE(firstStart, t.end());
-  // Started long before the section's last block, with 200 far off.
   const long addsBefore = std::count_if(t.begin(), firstStart, [](const std::string& l) {
     return l.rfind("GpAddPath", 0) == 0;
   });
-  EXPECT_LE(addsBefore, static_cast<long>(mvx::gcode::kGMFirstStartMs) + 1);
-  EXPECT_GE(Calls("GpMovePath").size(), 2u);
+  EXPECT_EQ(addsBefore, 200);
+  // Started again before the section's last block: fewer than 60 entries
+  // waited then.
+  const auto lastAdd = std::find(t.rbegin(), t.rend(), "GpAddPath 1 0 10 0 (" + std::to_string(rows) + ",0)");
+  ASSERT_NE(lastAdd, t.rend());
+  EXPECT_NE(std::find(firstStart + 1, lastAdd.base(), "GpMovePath"), lastAdd.base());
   EXPECT_EQ(atClose_.executed, static_cast<std::uint64_t>(rows));
   EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
 }
