@@ -390,6 +390,8 @@ class CGMSystem : public GMPointSource {
   // The second point of a one-axis G28 or G29, moved to once the first is
   // reached.
   bool m_hasNextLeg = false;
+  std::uint32_t m_nextLegAxes = 0;
+  std::vector<double> m_nextLeg;
   // The group's profile as last written; forgotten when a section opens
   // its group, at a change of velocity and at a run's start.
   GMProfileCache m_groupProfile;
@@ -404,8 +406,6 @@ class CGMSystem : public GMPointSource {
   // Set by a stop or reset that ends the run: step 8 then starts nothing
   // the job had queued (it clears it instead).
   bool m_stopped = false;
-  std::uint32_t m_nextLegAxes = 0;
-  std::vector<double> m_nextLeg;
   // Loop turns the job thread has finished; a command taken in a turn has
   // been handled once the count moves on.
   std::atomic<std::uint32_t> m_turns{0};
