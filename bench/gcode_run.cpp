@@ -30,7 +30,12 @@
 // (job_to_goal, goal at most 1). Each says more where it is defined.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -40,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/gcode/gm_access.h"
 #include "api/gcode/gm_block_check.h"
 #include "api/gcode/gm_code_block.h"
 #include "api/gcode/gm_motion_api.h"
@@ -86,7 +92,8 @@ void BM_FeedBlendedJobAgainstParse(benchmark::State& state) {
     state.SkipWithError("open failed");
     return;
   }
-  auto* s = static_cast<mvx::gcode::CGMSystem*>(gm);
+  // The handle names a record of the system, not the system itself.
+  mvx::gcode::CGMSystem* s = mvx::gcode::AsSystem(gm);
   const std::string text = JobText();
   std::int32_t errRow = 0;
   Mvx_GmLoadJobText(gm, text.c_str(), &errRow);
@@ -96,10 +103,14 @@ void BM_FeedBlendedJobAgainstParse(benchmark::State& state) {
   view.m_axisCount = 4;
   clock::duration run{}, parse{};
   bool failed = false;
+  std::string why;
   for (auto _ : state) {
     const auto t0 = clock::now();
     Mvx_GmCommand(gm, "XQ");
-    if (!gcodetest::WaitSettled(s, MVX_GMS_READY, std::chrono::seconds(60))) failed = true;
+    if (!gcodetest::WaitSettled(s, MVX_GMS_READY, std::chrono::seconds(60))) {
+      failed = true;
+      why = "not ready in 60 s, state " + std::to_string(s->m_state.load()) + " step " + std::to_string(s->m_runStep);
+    }
     const auto t1 = clock::now();
     for (const std::string& l : lines) {
       MvxErrorCode rc = block.Parse(l);
@@ -111,11 +122,12 @@ void BM_FeedBlendedJobAgainstParse(benchmark::State& state) {
     parse += t2 - t1;
     std::int32_t e = 0, drv = 0;
     Mvx_GmGetError(gm, &e, &drv);
+    if (e != 0 && why.empty()) why = "error " + std::to_string(static_cast<std::uint32_t>(e));
     failed = failed || e != 0 || s->m_state.load() != MVX_GMS_READY;
   }
   Mvx_GmClose(gm);
   if (failed) {
-    state.SkipWithError("the job did not run to its end");
+    state.SkipWithError(("the job did not run to its end: " + why).c_str());
     return;
   }
   const double blocks = static_cast<double>(state.iterations()) * static_cast<double>(lines.size());
@@ -642,5 +654,204 @@ void BM_ShortExactStopMovesOnARunningCard(benchmark::State& state) {
 BENCHMARK(BM_ShortExactStopMovesOnARunningCard)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
+
+// ---- (e) a blended raster on a running card ----
+
+// Processor time in seconds: this process's (the job thread, the driver and
+// the benchmark's own sparse polling) and a service process's.
+double OwnCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+double ProcessCpuSeconds(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return -1;
+  char buf[1024] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  // Fields 14 and 15 (user and system ticks) follow the command's ")".
+  const char* p = std::strrchr(buf, ')');
+  if (!p) return -1;
+  unsigned long ut = 0, st = 0;
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &ut, &st) != 2) return -1;
+  return static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The sampler on channel 0: axis 0's command velocity every 10th cycle
+// (20,000 cycles), from its first moving cycle on.
+bool ArmCoarseVelocitySampler(MvxHandle dev) {
+  return Mvx_DevMDaqReset(dev, 0) == MVX_SUCCESS && Mvx_DevMDaqConfig(dev, 0, 10, 0, 3, 3, 2000) == MVX_SUCCESS &&
+         Mvx_DevMDaqStart(dev) == MVX_SUCCESS;
+}
+// Samples at rest between the first and the last moving one, and the span
+// of moving samples; false when nothing was recorded.
+bool ReadStandstills(MvxHandle dev, std::uint32_t* still, std::uint32_t* span) {
+  if (Mvx_DevMDaqStop(dev) != MVX_SUCCESS) return false;
+  std::uint16_t count = 0;
+  std::uint8_t st = 1;
+  for (int i = 0; i < 1000 && st != 0; ++i) {
+    if (Mvx_DevMDaqGetStatus(dev, 0, &count, &st) != MVX_SUCCESS) return false;
+    if (st != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (st != 0 || count == 0) return false;
+  std::vector<std::uint32_t> v(count, 0);
+  if (Mvx_DevMDaqGetData(dev, 0, 0, count, v.data()) != MVX_SUCCESS) return false;
+  std::uint32_t first = count, last = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (v[i] == 0) continue;
+    if (first == count) first = i;
+    last = i;
+  }
+  if (first == count) return false;
+  *still = 0;
+  for (std::uint32_t i = first; i <= last; ++i) *still += v[i] == 0 ? 1 : 0;
+  *span = last - first + 1;
+  return true;
+}
+
+// (e) A blended raster: rows of `step` units along X (10,000 rows of 0.1
+// at F6000, one row per 1 ms cycle; or 2,000 rows of 0.5, one per 5 ms) as
+// a G64 job from "XQ" until the system stands ready (job_s), beside the
+// same segments added directly with Mvx_GpAddPath on a group of X and Y
+// set as the job sets its group (speed forward, no blend time, the same
+// rates) and run with Mvx_GpMovePath until the group stands ready, in the same
+// run (direct_s); job_to_direct, goal at most 1.2. The card's sampler
+// takes X's velocity every 10th cycle: standstill_samples counts those at
+// rest between the path's first and last moving sample (goal 0), in both
+// runs. first_motion_ms: from "XQ" until X's command position moved (a
+// host read every 0.2 ms, goal 20). cpu_share: the processor time of this
+// process (the job thread and the driver) and of the card's service
+// process over the job's time, and cpu_us_per_row; direct_cpu_share is the
+// same for the direct run, whose service runs the same motion, and
+// feed_cpu_share the difference of the two shares: what the feeding costs
+// beyond the card's own cycle (goal at most 0.05 while the motion is the
+// limit). The machine is shared: the figures move with its load.
+void BM_BlendedRasterBesideDirectSegments(benchmark::State& state) {
+  const double step = static_cast<double>(state.range(0)) / 10.0;
+  const int rows = state.range(0) == 1 ? 10000 : 2000;
+  GcodeCard c;
+  if (!c.ok) {
+    state.SkipWithError("the card or the G-code system could not be set up");
+    return;
+  }
+  const pid_t svc = c.card.service.pid();
+  // 2,000 mm/s^2 (AC and DC are per minute squared).
+  std::string text = "G21 G90 G64 F6000 AC7200000 DC7200000\n";
+  for (int i = 1; i <= rows; ++i) {
+    char b[48];
+    std::snprintf(b, sizeof b, "G1 X%.1f Y0\n", step * i);
+    text += b;
+  }
+  std::int32_t errRow = 0;
+  Mvx_GmLoadJobText(c.gm, text.c_str(), &errRow);
+  using clock = std::chrono::steady_clock;
+  double job = 0, direct = 0, firstMs = 0, cpu = 0, directCpu = 0;
+  std::uint32_t jobStill = 0, directStill = 0;
+  bool failed = false;
+  // Back at the origin; the mailbox holds one command, so the line is
+  // posted only when needed and waited for until it has run.
+  auto home = [&] {
+    double x = -1;
+    Mvx_AxGetCmdPosition(c.axes[0], &x);
+    if (x == 0.0) return true;
+    if (Mvx_GmCommand(c.gm, "G90 G0 X0 Y0") != MVX_SUCCESS) return false;
+    for (int i = 0; i < 60000; ++i) {
+      std::int32_t st = -1;
+      Mvx_GmGetState(c.gm, &st);
+      Mvx_AxGetCmdPosition(c.axes[0], &x);
+      if (st == MVX_GMS_READY && x == 0.0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  for (auto _ : state) {
+    // The job.
+    failed = failed || !home() || !ArmCoarseVelocitySampler(c.card.dev);
+    const double cpu0 = OwnCpuSeconds(), svc0 = ProcessCpuSeconds(svc);
+    const auto t0 = clock::now();
+    if (Mvx_GmCommand(c.gm, "XQ") != MVX_SUCCESS) failed = true;
+    double x = 0;
+    while (!failed && clock::now() - t0 < std::chrono::seconds(10)) {
+      Mvx_AxGetCmdPosition(c.axes[0], &x);
+      if (x != 0.0) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    firstMs += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    std::int32_t st = -1;
+    while (!failed && clock::now() - t0 < std::chrono::seconds(300)) {
+      Mvx_GmGetState(c.gm, &st);
+      if (st == MVX_GMS_READY || st == MVX_GMS_ERROR) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const double s = std::chrono::duration<double>(clock::now() - t0).count();
+    std::int32_t e = 0, drv = 0;
+    Mvx_GmGetError(c.gm, &e, &drv);
+    failed = failed || st != MVX_GMS_READY || e != 0;
+    job += s;
+    cpu += (OwnCpuSeconds() - cpu0) + (ProcessCpuSeconds(svc) - svc0);
+    std::uint32_t still = 0, span = 0;
+    failed = failed || !ReadStandstills(c.card.dev, &still, &span);
+    jobStill += still;
+    // The same segments, added directly.
+    failed = failed || !home() || !ArmCoarseVelocitySampler(c.card.dev);
+    MvxHandle group = nullptr;
+    bool ok = Mvx_GpAddAxis(&group, c.axes[0]) == MVX_SUCCESS && Mvx_GpAddAxis(&group, c.axes[1]) == MVX_SUCCESS &&
+              Mvx_SetF64Property(group, MVX_PROP_GP_ACC, 2000.0) == MVX_SUCCESS &&
+              Mvx_SetF64Property(group, MVX_PROP_GP_DEC, 2000.0) == MVX_SUCCESS &&
+              Mvx_SetU32Property(group, MVX_PROP_GP_SPD_FWD, 1) == MVX_SUCCESS &&
+              Mvx_SetU32Property(group, MVX_PROP_GP_PARAM_808, 0) == MVX_SUCCESS && Mvx_GpResetPath(&group) == MVX_SUCCESS;
+    const double dcpu0 = OwnCpuSeconds(), dsvc0 = ProcessCpuSeconds(svc);
+    const auto d0 = clock::now();
+    for (int i = 1; i <= rows && ok; ++i) {
+      const double point[2] = {step * i, 0.0};
+      std::uint32_t n = 2;
+      ok = Mvx_GpAddPath(group, MVX_PATH_ABSLINE_2AX, 0, 100.0, 0.0, point, nullptr, &n) == MVX_SUCCESS;
+    }
+    ok = ok && Mvx_GpMovePath(group, 0) == MVX_SUCCESS;
+    std::uint16_t gs = 0;
+    while (ok && clock::now() - d0 < std::chrono::seconds(300)) {
+      ok = Mvx_GpGetState(group, &gs) == MVX_SUCCESS;
+      if (gs == MVX_GP_STATE_READY) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    direct += std::chrono::duration<double>(clock::now() - d0).count();
+    directCpu += (OwnCpuSeconds() - dcpu0) + (ProcessCpuSeconds(svc) - dsvc0);
+    failed = failed || !ok || gs != MVX_GP_STATE_READY || !ReadStandstills(c.card.dev, &still, &span);
+    directStill += still;
+    Mvx_GpResetPath(&group);
+    Mvx_GpClose(&group);
+  }
+  if (failed || job <= 0 || direct <= 0) {
+    std::fprintf(stderr, "raster: job %.2f s, direct %.2f s\n", job, direct);
+    state.SkipWithError("a run did not end, or the sampler saw nothing");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["job_s"] = job / n;
+  state.counters["direct_s"] = direct / n;
+  state.counters["job_to_direct"] = job / direct;
+  state.counters["standstill_samples"] = jobStill / n;
+  state.counters["direct_standstill_samples"] = directStill / n;
+  state.counters["first_motion_ms"] = firstMs / n;
+  state.counters["cpu_share"] = cpu / job;
+  state.counters["cpu_us_per_row"] = cpu / (n * rows) * 1e6;
+  state.counters["direct_cpu_share"] = directCpu / direct;
+  // The card's own cycle costs the service the same in both runs: what the
+  // job's feeding adds beyond the direct run's (goal at most 0.05).
+  state.counters["feed_cpu_share"] = cpu / job - directCpu / direct;
+  state.counters["load_1min"] = [] {
+    double l[1] = {0};
+    return getloadavg(l, 1) == 1 ? l[0] : -1.0;
+  }();
+}
+BENCHMARK(BM_BlendedRasterBesideDirectSegments)
+    ->ArgName("step_tenths")
+    ->Arg(1)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -82,13 +82,25 @@ constexpr ProfileIds kRobotIds = {MVX_PROP_RB_VEL_HIGH, MVX_PROP_RB_VEL_LOW, MVX
                                   MVX_PROP_RB_JERK};
 
 // The group's or robot's profile from the modal words; an unset feed is
-// read back from the device.
-MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id) {
+// read back from the device. With a cache, what is written is kept there,
+// and unless `force` a value the device already holds is not written again.
+MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id, GMProfileCache* cache = nullptr,
+                          bool force = true) {
   const GMMotionApi& api = s.Api();
   const double ratio = s.m_feedRatio.load();
+  auto write = [&](int slot, std::uint32_t prop, double v) {
+    if (cache && !force && cache->valid && cache->written[slot] && cache->values[slot] == v) return MVX_SUCCESS;
+    const MvxErrorCode rc = GMSetF64(api, h, prop, v);
+    if (cache && rc == MVX_SUCCESS) {
+      cache->written[slot] = true;
+      cache->values[slot] = v;
+    }
+    return rc;
+  };
+  if (cache && !cache->valid) *cache = GMProfileCache{true, {}, {}};
   MvxErrorCode rc = MVX_SUCCESS;
   if (s.m_feed.load() != -1.0) {
-    rc = GMSetF64(api, h, id.high, s.m_feed.load() * ratio);
+    rc = write(0, id.high, s.m_feed.load() * ratio);
   } else {
     double v = 0.0;
     rc = GMGetF64(api, h, id.high, &v);
@@ -96,25 +108,36 @@ MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id) {
   }
   if (rc != MVX_SUCCESS) return rc;
   if (s.m_lowFeed != -1.0) {
-    rc = GMSetF64(api, h, id.low, s.m_lowFeed * ratio);
+    rc = write(1, id.low, s.m_lowFeed * ratio);
   } else {
     double v = 0.0;
     rc = GMGetF64(api, h, id.low, &v);
     if (rc == MVX_SUCCESS && ratio != 0.0) s.m_lowFeed = v / ratio;
   }
-  if (rc == MVX_SUCCESS && s.m_acc != -1.0) rc = GMSetF64(api, h, id.acc, s.m_acc);
-  if (rc == MVX_SUCCESS && s.m_dec != -1.0) rc = GMSetF64(api, h, id.dec, s.m_dec);
-  if (rc == MVX_SUCCESS && s.m_jerk <= 1.0) rc = GMSetF64(api, h, id.jerk, s.m_jerk);
+  if (rc == MVX_SUCCESS && s.m_acc != -1.0) rc = write(2, id.acc, s.m_acc);
+  if (rc == MVX_SUCCESS && s.m_dec != -1.0) rc = write(3, id.dec, s.m_dec);
+  if (rc == MVX_SUCCESS && s.m_jerk <= 1.0) rc = write(4, id.jerk, s.m_jerk);
+  // A failed write leaves the device's value unknown.
+  if (cache && rc != MVX_SUCCESS) cache->valid = false;
   return rc;
+}
+
+// The card's property table answers a group's feed above its maximum with
+// the robot's code; a job on a group names the group's own.
+MvxErrorCode GroupCode(MvxErrorCode rc) {
+  return rc == MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM ? MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM : rc;
 }
 
 }  // namespace
 
 MvxErrorCode CGMSystem::ApplyGroupMotionParams() {
-  const MvxErrorCode rc = ApplyProfile(*this, m_group, kGroupIds);
-  // The card's property table answers a group's feed above its maximum with
-  // the robot's code; a job on a group names the group's own.
-  return rc == MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM ? MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM : rc;
+  return GroupCode(ApplyProfile(*this, m_group, kGroupIds, &m_groupProfile, true));
+}
+
+// The entries of a section are many and their profile seldom changes:
+// only what changed since the last write goes to the group.
+MvxErrorCode CGMSystem::ApplyGroupPathParams() {
+  return GroupCode(ApplyProfile(*this, m_group, kGroupIds, &m_groupProfile, false));
 }
 MvxErrorCode CGMSystem::ApplyRobotMotionParams() { return ApplyProfile(*this, m_robot, kRobotIds); }
 
@@ -392,6 +415,7 @@ MvxErrorCode CGMSystem::MoveRobotArc(const std::vector<double>& centres, const s
 
 MvxErrorCode CGMSystem::ResetRun() {
   m_pendingRequest = GM_REQ_NONE;
+  m_groupProfile.valid = false;
   m_pathCapacity = 0;
   m_waitFlags = 0;
   m_groupState = 0;

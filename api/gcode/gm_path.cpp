@@ -106,6 +106,10 @@ MvxErrorCode CGMSystem::BeginBlockGroupPath(std::uint32_t axes) {
 // The group made of the axes of `set`, its path settings, an empty buffer.
 MvxErrorCode CGMSystem::OpenGroupPath(std::uint32_t set) {
   MvxErrorCode rc = MVX_SUCCESS;
+  // A new section's group writes its profile afresh.
+  m_groupProfile.valid = false;
+  m_feedView.known = false;
+  m_sectionStarted = false;
   std::uint32_t b = m_group ? m_groupAxisMask : 0;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
     if ((b & (1u << i)) && !(set & (1u << i))) {
@@ -163,6 +167,8 @@ MvxErrorCode CGMSystem::BeginBlockRobotPath() {
 
 MvxErrorCode CGMSystem::OpenRobotPath() {
   MvxErrorCode rc = MVX_SUCCESS;
+  m_feedView.known = false;
+  m_sectionStarted = false;
   if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
   rc = GMSetU32IgnoringUnsupported(m_api, m_robot, MVX_PROP_RB_SF_ENABLE, 1);
   if (rc == MVX_SUCCESS) rc = GMSetU32IgnoringUnsupported(m_api, m_robot, MVX_PROP_RB_REF_PLANE, m_plane);
@@ -197,7 +203,7 @@ bool SameInThousandths(const std::vector<double>& a, const std::vector<double>& 
 MvxErrorCode CGMSystem::AddGroupLinePath(const std::vector<double>& targets) {
   if (!m_group) return MVX_ERR_INVALID_GROUP_HANDLE;
   const std::uint32_t b = m_groupAxisMask;
-  MvxErrorCode rc = ApplyGroupMotionParams();
+  MvxErrorCode rc = ApplyGroupPathParams();
   if (rc != MVX_SUCCESS) return rc;
   std::vector<double> t;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
@@ -269,7 +275,7 @@ MvxErrorCode CGMSystem::AddGroupArcPath(const std::vector<double>& centres, cons
                                         int side, GMCode as) {
   if (!m_group) return MVX_ERR_INVALID_GROUP_HANDLE;
   const std::uint32_t b = m_groupAxisMask;
-  MvxErrorCode rc = ApplyGroupMotionParams();
+  MvxErrorCode rc = ApplyGroupPathParams();
   if (rc != MVX_SUCCESS) return rc;
   std::vector<double> e, c;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32 && e.size() < 3; ++i) {
@@ -313,11 +319,25 @@ MvxErrorCode CGMSystem::AddRobotArcPath(const std::vector<double>& centres, cons
   return MVX_SUCCESS;
 }
 
+// Whatever waited runs now: the feed counts on a running path with nothing
+// waiting until its next read (in the next turn, or when the count says
+// the buffer is full).
+void CGMSystem::NoteStarted() {
+  m_sectionStarted = true;
+  GMFeedView& v = m_feedView;
+  if (v.known) {
+    v.stateRc = MVX_SUCCESS;
+    v.state = MVX_GP_STATE_PATH;
+    v.waiting = 0;
+  }
+}
+
 MvxErrorCode CGMSystem::StartGroupPath() {
-  MvxErrorCode rc = ApplyGroupMotionParams();
+  MvxErrorCode rc = ApplyGroupPathParams();
   if (rc == MVX_SUCCESS) rc = m_api.GpMovePath(m_group, 0);
   if (rc != MVX_SUCCESS) return rc;
   m_motionKind = GMKIND_GROUP_PATH;
+  NoteStarted();
   return MVX_SUCCESS;
 }
 
@@ -326,6 +346,7 @@ MvxErrorCode CGMSystem::StartRobotPath() {
   if (rc == MVX_SUCCESS) rc = m_api.RbMovePath(m_robot, 0);
   if (rc != MVX_SUCCESS) return rc;
   m_motionKind = GMKIND_ROBOT_PATH;
+  NoteStarted();
   return MVX_SUCCESS;
 }
 

@@ -77,7 +77,9 @@ void CGMSystem::RunJob() {
     }
     if (m_state == MVX_GMS_RUNNING) {
       (void)UpdateRunStatus();
-      (void)ReadMotionStates();
+      // While a section feeds, the path runs its entries: the axes read
+      // synchronised whatever they do, and the group's state is read above.
+      if (!FeedingSection()) (void)ReadMotionStates();
     } else if (m_state == MVX_GMS_PAUSED && m_reportedState == MVX_GMS_RUNNING && m_direct) {
       // A block of the direct road run whole in this turn paused after it
       // (single step, break point, M0): the rows report it.
@@ -150,9 +152,16 @@ void CGMSystem::RunSteps() {
   // the next one: a block run whole in one turn leaves the mailbox its look
   // before the next block starts.
   m_mayGoIntoNextBlock = m_runStep == GMSTEP_WAIT;
+  m_turnBlocks = 0;
+  m_feedTurn = false;
+  m_turnStart = m_api.TickMs();
+  m_feedView.known = false;
   do {
     m_goOn = false;
     RunStep();
+    // A section that feeds on in this turn reports its row as a turn's
+    // run status would, while no entry of the section runs yet.
+    if (m_goOn && !m_direct) KeepRowsCurrent();
   } while (m_goOn && m_state.load() == MVX_GMS_RUNNING);
   m_goOn = false;
 }
@@ -170,6 +179,7 @@ void CGMSystem::RunStep() {
         // run: they are armed again at the first wait.
         m_events = GMEvents::kUnarmed;
         m_hasNextLeg = false;
+        m_stopped = false;
         m_runStep = GMSTEP_FETCH;
         break;
       }
@@ -181,14 +191,15 @@ void CGMSystem::RunStep() {
       case GMSTEP_FINISH: {
         // On the direct road the positions were read back at the end of the
         // block's wait (a block that moved nothing has none to read).
-        MvxErrorCode rc = m_direct ? MVX_SUCCESS : ReadPositions();
-        if (rc == MVX_SUCCESS) rc = RunFinalCustomM(m_block);
+        // A blended block's entry is only queued: the positions of the path
+        // running meanwhile are no block's, and nothing reads them.
+        MvxErrorCode rc = RunFinalCustomM(m_block);
         if (rc != MVX_SUCCESS) {
           RaiseBlockError(rc);
           return;
         }
         m_runStep = GMSTEP_NEXT;
-        m_goOn = m_direct;
+        m_goOn = m_direct || FeedGoesOn();
         break;
       }
       case GMSTEP_NEXT: StepNext(); break;
@@ -237,7 +248,7 @@ static void AfterFetch(CGMSystem& s) {
   s.m_direct = !(s.m_blending == 1 && s.m_runMode == GMRUN_CONTINUOUS);
   s.m_movesNothing = skipped || MovesNothing(s.SelectExecCode(s.m_block));
   s.m_runStep = skipped ? GMSTEP_NEXT : GMSTEP_MODAL;
-  s.m_goOn = s.m_direct || skipped;
+  s.m_goOn = s.m_direct || skipped || s.FeedGoesOn();
 }
 
 // A running macro's next line; past its last, the macro ends.
@@ -317,7 +328,7 @@ void CGMSystem::StepModal() {
   // The block's own modal words may just have opened or closed a section.
   m_direct = !blended || m_macroMode != 0;
   m_movesNothing = MovesNothing(m_execCode);
-  m_goOn = m_direct;
+  m_goOn = m_direct || FeedGoesOn();
 }
 
 void CGMSystem::StepWaitPrevious() {
@@ -396,6 +407,7 @@ void CGMSystem::StepExecute() {
     return;
   }
   if (m_blending == 1 && IsBlendable(m_execCode) && m_runMode == GMRUN_CONTINUOUS && m_macroMode == 0) {
+    m_feedTurn = true;
     bool repeat = false, pathError = false;
     rc = RunFeed(&repeat, &pathError);
     if (rc != MVX_SUCCESS) {
@@ -406,12 +418,18 @@ void CGMSystem::StepExecute() {
       }
       return;
     }
-    if (repeat) return;
+    if (repeat) {
+      // The buffer is full: the thread waits for the motion (an event of
+      // the card, a command, or a slice of time) before it looks again.
+      (void)AwaitMotionEvent(kGMFeedWaitMs);
+      return;
+    }
     rc = AddBlendedEntry();
     if (rc != MVX_SUCCESS) {
       RaiseBlockError(rc);
       return;
     }
+    ++m_turnBlocks;
     if (m_sectionLastRow == m_row) {
       m_sectionFirstRow = m_sectionLastRow = 0;
       m_movedAxes = m_sectionAxes;
@@ -420,6 +438,7 @@ void CGMSystem::StepExecute() {
     // The entry is only queued: the plan says where the axes will be.
     if (m_execCode != kGMNoCode) TakeProgramPositionsFromPlan();
     m_runStep = m_waitFlags ? GMSTEP_WAIT : GMSTEP_FINISH;
+    m_goOn = m_waitFlags == 0 && FeedGoesOn();
     return;
   }
   rc = ExecuteDirect();
@@ -440,73 +459,148 @@ void CGMSystem::StepExecute() {
   m_goOn = true;  // a first look, then a wait for what is not met
 }
 
+// The path buffer as the feed sees it: the status, then the state of the
+// group (robot); an idle one with nothing waiting is read once more,
+// without a pause.
+MvxErrorCode CGMSystem::ReadFeedView() {
+  GMFeedView& v = m_feedView;
+  v.known = false;
+  std::uint32_t k = 0;
+  auto readState = [&] {
+    std::uint16_t st = 0;
+    v.stateRc = m_robotMode ? m_api.RbGetState(m_robot, &st) : m_api.GpGetState(m_group, &st);
+    v.state = st;
+    if (v.stateRc == MVX_SUCCESS) {
+      if (m_robotMode) {
+        m_robotState = static_cast<std::int16_t>(st);
+      } else {
+        m_groupState = static_cast<std::int16_t>(st);
+      }
+    }
+  };
+  MvxErrorCode rc = ReadPathStatus(&k, &v.waiting, &v.free);
+  if (rc != MVX_SUCCESS) return rc;
+  readState();
+  const bool idle = v.stateRc == MVX_SUCCESS &&
+                    (v.state == MVX_GP_STATE_READY || (v.state == MVX_GP_STATE_DISABLED && !m_robotMode));
+  if (v.waiting == 0 && idle) {
+    rc = ReadPathStatus(&k, &v.waiting, &v.free);
+    if (rc != MVX_SUCCESS) return rc;
+    readState();
+  }
+  v.addedAtRead = m_pathRows.Count();
+  v.known = true;
+  return MVX_SUCCESS;
+}
+
+// Within a turn the buffer is counted on from the last read until the
+// count says it is full: the state and the room read a moment ago cannot
+// have grown against the feed in between (the card only frees entries).
+MvxErrorCode CGMSystem::FeedView() {
+  GMFeedView& v = m_feedView;
+  if (v.known) {
+    const std::uint64_t added = m_pathRows.Count() - v.addedAtRead;
+    if (added < v.free) {
+      v.waiting += static_cast<std::uint32_t>(added);
+      v.free -= static_cast<std::uint32_t>(added);
+      v.addedAtRead = m_pathRows.Count();
+      return MVX_SUCCESS;
+    }
+  }
+  return ReadFeedView();
+}
+
+MvxErrorCode CGMSystem::BeginSection() {
+  const MvxErrorCode rc = m_robotMode ? BeginRobotPath() : BeginGroupPath();
+  m_feedView.known = false;
+  return rc;
+}
+
+MvxErrorCode CGMSystem::StartSection() { return m_robotMode ? StartRobotPath() : StartGroupPath(); }
+
+// An idle buffer with entries waiting is started at 200 entries, and at
+// once when the section's buffer ran dry after its start: what waits goes
+// on before the motion stands for long.
+bool CGMSystem::StartDue(std::uint32_t waiting) const { return waiting >= 200 || m_sectionStarted; }
+
 // The blended path feed: starts a section on an idle group, starts the
-// buffer at 200 waiting entries or when it is full. *repeat asks for the
-// whole step again in the next turn. It never pauses: while there is room
-// in the buffer the block goes in at once. *pathError tells a failure that
-// the path reported (the group or robot stopped in error) from one of the
-// feed's own calls.
+// buffer when StartDue says so or when it is full. *repeat asks for the
+// whole step again in the next turn (the buffer is full). *pathError tells
+// a failure that the path reported (the group or robot stopped in error)
+// from one of the feed's own calls.
 MvxErrorCode CGMSystem::RunFeed(bool* repeat, bool* pathError) {
   *repeat = false;
   *pathError = false;
-  std::uint32_t k = 0, waiting = 0, free = 0;
   MvxHandle pathOwner = m_robotMode ? m_robot : m_group;
-  auto readState = [&](std::uint16_t* st) {
-    const MvxErrorCode rc = m_robotMode ? m_api.RbGetState(m_robot, st) : m_api.GpGetState(m_group, st);
-    if (rc == MVX_SUCCESS) {
-      if (m_robotMode) {
-        m_robotState = static_cast<std::int16_t>(*st);
-      } else {
-        m_groupState = static_cast<std::int16_t>(*st);
-      }
-    }
-    return rc;
-  };
-  if (pathOwner) {
-    MvxErrorCode rc = ReadPathStatus(&k, &waiting, &free);
+  GMFeedView& v = m_feedView;
+  if (!pathOwner) {
+    if (m_execCode == kGMNoCode) return MVX_SUCCESS;
+    MvxErrorCode rc = BeginSection();
+    if (rc == MVX_SUCCESS && (m_robotMode ? m_robot : m_group)) rc = ReadFeedView();
     if (rc != MVX_SUCCESS) return rc;
-    std::uint16_t st = 0;
-    MvxErrorCode sr = readState(&st);
-    // Idle is ready (1) or, for a group left with one member by a one-axis
-    // move (G1 of one axis, a one-axis G28 or G29), disabled (0): either
-    // way nothing runs and a new section must be opened on it.
-    auto idle = [&] {
-      return sr == MVX_SUCCESS &&
-             (st == MVX_GP_STATE_READY || (st == MVX_GP_STATE_DISABLED && !m_robotMode));
-    };
-    // An idle group with nothing waiting is read once more, without a
-    // pause: the block in hand is fed at once whatever the second reading.
-    if (waiting == 0 && idle()) {
-      rc = ReadPathStatus(&k, &waiting, &free);
-      if (rc != MVX_SUCCESS) return rc;
-      sr = readState(&st);
-    }
-    if (sr == MVX_SUCCESS && st == MVX_GP_STATE_ERROR_STOP) {
+  } else {
+    MvxErrorCode rc = FeedView();
+    if (rc != MVX_SUCCESS) return rc;
+    const bool read = v.stateRc == MVX_SUCCESS;
+    if (read && v.state == MVX_GP_STATE_ERROR_STOP) {
       *pathError = true;
       const MvxErrorCode last = m_api.GetLastError(pathOwner);
       return last ? last : (m_robotMode ? MVX_ERR_INVALID_ROBOT_STATES : MVX_ERR_INVALID_GROUP_STATES);
     }
-    if (waiting == 0 && idle() && m_execCode != kGMNoCode) {
-      rc = m_robotMode ? BeginRobotPath() : BeginGroupPath();
-      if (rc != MVX_SUCCESS) return rc;
-    } else if (waiting >= 200 && sr == MVX_SUCCESS && st == MVX_GP_STATE_READY) {
-      rc = m_robotMode ? StartRobotPath() : StartGroupPath();
-      if (rc != MVX_SUCCESS) return rc;
+    // Idle is ready (1) or, for a group left with one member by a one-axis
+    // move (G1 of one axis, a one-axis G28 or G29), disabled (0): either
+    // way nothing runs and a new section must be opened on it.
+    const bool idle =
+        read && (v.state == MVX_GP_STATE_READY || (v.state == MVX_GP_STATE_DISABLED && !m_robotMode));
+    if (v.waiting == 0 && idle && m_execCode != kGMNoCode) {
+      rc = BeginSection();
+    } else if (v.waiting > 0 && read && v.state == MVX_GP_STATE_READY && StartDue(v.waiting)) {
+      rc = StartSection();
     }
-  } else if (m_execCode != kGMNoCode) {
-    MvxErrorCode rc = m_robotMode ? BeginRobotPath() : BeginGroupPath();
     if (rc != MVX_SUCCESS) return rc;
-    if (m_robotMode ? m_robot : m_group) {
-      rc = ReadPathStatus(&k, &waiting, &free);
-      if (rc != MVX_SUCCESS) return rc;
-    }
   }
-  if (free == 0 && waiting != 0) {
-    const MvxErrorCode rc = m_robotMode ? StartRobotPath() : StartGroupPath();
-    if (rc != MVX_SUCCESS) return rc;
+  if (v.known && v.free == 0 && v.waiting != 0) {
+    // Full: an idle buffer is started; a running one is not started again.
+    const bool running = v.stateRc == MVX_SUCCESS && v.state != MVX_GP_STATE_READY;
+    if (!running) {
+      const MvxErrorCode rc = StartSection();
+      if (rc != MVX_SUCCESS) return rc;
+    }
+    m_feedView.known = false;
     *repeat = true;
   }
   return MVX_SUCCESS;
+}
+
+void CGMSystem::KeepRowsCurrent() {
+  const bool pathRuns = (m_motionKind == GMKIND_GROUP_PATH && m_group) || (m_motionKind == GMKIND_ROBOT_PATH && m_robot);
+  if (pathRuns) return;
+  m_currentRow = m_row;
+  m_errorRow = m_row;
+}
+
+// A blended block between its fetch and its end, not waiting.
+bool CGMSystem::FeedingSection() const {
+  if (m_direct || !m_feedTurn) return false;
+  switch (m_runStep) {
+    case GMSTEP_FETCH: case GMSTEP_MODAL: case GMSTEP_EXECUTE: case GMSTEP_FINISH: case GMSTEP_NEXT: return true;
+    default: return false;
+  }
+}
+
+// Whether a command waits in the mailbox.
+bool CGMSystem::CommandWaiting() const {
+  return (m_mailbox.posted.load(std::memory_order_acquire) & 1u) != (m_mailbox.taken.load() & 1u);
+}
+
+// A section that only feeds takes its next block in the same turn, for a
+// slice of time and a number of blocks at most, and not while a command
+// waits: commands are answered within a turn, and the rows and the run
+// status are refreshed between turns.
+bool CGMSystem::FeedGoesOn() const {
+  if (m_direct || m_blending != 1 || m_runMode != GMRUN_CONTINUOUS || m_macroMode != 0) return false;
+  if (m_turnBlocks >= kGMFeedBlocksPerTurn || CommandWaiting()) return false;
+  return m_api.TickMs() - m_turnStart < kGMWaitSliceMs;
 }
 
 void CGMSystem::StepWait() {
@@ -616,7 +710,10 @@ void CGMSystem::StepNext() {
   } else {
     m_pendingRequest = GM_REQ_NONE;
   }
-  if (m_runStep == GMSTEP_FETCH) intoNextBlock();
+  if (m_runStep == GMSTEP_FETCH) {
+    intoNextBlock();
+    m_goOn = m_goOn || FeedGoesOn();
+  }
 }
 
 void CGMSystem::StepWaitStop() {
@@ -719,6 +816,7 @@ void CGMSystem::MdiCommand(const GMCommand& c, std::int32_t state) {
   m_macroMode = 0;
   m_runMode = GMRUN_MDI;
   m_runStep = GMSTEP_MODAL;
+  m_stopped = false;
   SetState(MVX_GMS_RUNNING);
 }
 
@@ -744,35 +842,45 @@ void CGMSystem::RunCommand(const GMCommand& c, std::int32_t state) {
   }
 }
 
+// Ends every motion of the job at once, whatever step the thread is in. A
+// path the job queued is cleared before the stop, also while it has not
+// started yet (a section's first blocks still being fed) or while the card
+// has not yet taken its start (the group reads busy): nothing the job
+// queued may start after a stop.
 void CGMSystem::StopCommand(std::int32_t state) {
   if (state != MVX_GMS_RUNNING && state != MVX_GMS_PAUSED) return;
   std::uint16_t st = 0;
+  const bool ownPath = m_motionKind == GMKIND_GROUP_PATH || m_motionKind == GMKIND_ROBOT_PATH;
+  auto moving = [](std::uint16_t s) {
+    return s == MVX_GP_STATE_STOPPING || (s >= MVX_GP_STATE_MOTION && s <= MVX_GP_STATE_PAUSED) ||
+           s == MVX_GP_STATE_BUSY;
+  };
+  auto queued = [&](std::uint16_t s) { return s == MVX_GP_STATE_PATH || s == MVX_GP_STATE_BUSY || ownPath; };
   if (m_group) {
     MvxErrorCode rc = m_api.GpGetState(m_group, &st);
     NoteError(rc);
-    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) {
-      if (st == MVX_GP_STATE_PATH) NoteError(m_api.GpResetPath(&m_group));
-      NoteError(m_api.GpStopEmg(m_group));
-    }
+    if (rc == MVX_SUCCESS && st != MVX_GP_STATE_ERROR_STOP && queued(st)) NoteError(m_api.GpResetPath(&m_group));
+    if (rc == MVX_SUCCESS && moving(st)) NoteError(m_api.GpStopEmg(m_group));
   } else if (m_robot) {
     MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
     NoteError(rc);
-    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) {
-      if (st == MVX_GP_STATE_PATH) NoteError(m_api.RbResetPath(&m_robot));
-      NoteError(m_api.RbStopEmg(m_robot));
-    }
+    if (rc == MVX_SUCCESS && st != MVX_GP_STATE_ERROR_STOP && queued(st)) NoteError(m_api.RbResetPath(&m_robot));
+    if (rc == MVX_SUCCESS && moving(st)) NoteError(m_api.RbStopEmg(m_robot));
   }
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     if (!InUse(i)) continue;
     MvxErrorCode rc = m_api.AxGetState(m_axes[i], &st);
     NoteError(rc);
-    if (rc == MVX_SUCCESS && st >= MVX_AX_STATE_HOMING && st <= MVX_AX_STATE_EXT_MPG) NoteError(m_api.AxStopEmg(m_axes[i]));
+    const bool axisMoving = st == MVX_AX_STATE_STOPPING || (st >= MVX_AX_STATE_HOMING && st <= MVX_AX_STATE_EXT_MPG) ||
+                            st == MVX_AX_STATE_BUSY;
+    if (rc == MVX_SUCCESS && axisMoving) NoteError(m_api.AxStopEmg(m_axes[i]));
   }
   m_runStep = GMSTEP_WAIT_STOP;
   SetState(MVX_GMS_RUNNING);
   m_pendingRequest = GM_REQ_END;
   m_tangentActive = 0;
   m_hasNextLeg = false;
+  m_stopped = true;
 }
 
 void CGMSystem::StepCommand(std::int32_t state) {
@@ -830,12 +938,15 @@ void CGMSystem::ResetCommand(std::int32_t state) {
   m_runStep = GMSTEP_WAIT_STOP;
   m_tangentActive = 0;
   m_hasNextLeg = false;
+  m_stopped = true;
 }
 
 void CGMSystem::ChangeVelCommand(const GMCommand& c, std::int32_t state) {
   if (state != MVX_GMS_RUNNING) return;
   const double v = c.hasValue ? c.value / 60.0 : 0.0;
   if (v < 0) return;
+  // The group's velocity is no longer the one last written.
+  m_groupProfile.valid = false;
   std::uint16_t st = 0;
   if (IsGroupKind(m_motionKind) && m_group) {
     MvxErrorCode rc = m_api.GpGetState(m_group, &st);
@@ -872,7 +983,11 @@ MvxErrorCode CGMSystem::PauseGroup() {
   if (!m_group) return MVX_SUCCESS;
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) rc = m_api.GpPauseMotion(m_group);
+  // Busy: the card has not taken the group's last command (a path's start)
+  // yet; the pause comes after it.
+  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_BUSY)) {
+    rc = m_api.GpPauseMotion(m_group);
+  }
   return rc;
 }
 
@@ -880,7 +995,9 @@ MvxErrorCode CGMSystem::PauseRobot() {
   if (!m_robot) return MVX_SUCCESS;
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH)) rc = m_api.RbPauseMotion(m_robot);
+  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_BUSY)) {
+    rc = m_api.RbPauseMotion(m_robot);
+  }
   return rc;
 }
 
@@ -1099,7 +1216,10 @@ MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
     } else if (last != MVX_SUCCESS) {
       return last;
     }
-    if (waiting) {
+    if (waiting && m_stopped) {
+      // A stopped run starts nothing it had queued.
+      last = m_api.GpResetPath(&m_group);
+    } else if (waiting) {
       last = StartGroupPath();
       return last != MVX_SUCCESS ? last : GM_PENDING;
     }
@@ -1120,7 +1240,9 @@ MvxErrorCode CGMSystem::WaitMotion(std::uint32_t axisMask) {
     if (st != MVX_GP_STATE_DISABLED && st != MVX_GP_STATE_READY) return GM_PENDING;
     last = m_api.RbGetPathStatus(m_robot, &k, &cmd, &waiting, &free);
     if (last != MVX_SUCCESS) return last;
-    if (waiting) {
+    if (waiting && m_stopped) {
+      last = m_api.RbResetPath(&m_robot);
+    } else if (waiting) {
       last = StartRobotPath();
       return last != MVX_SUCCESS ? last : GM_PENDING;
     }

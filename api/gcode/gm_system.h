@@ -28,6 +28,10 @@ inline constexpr MvxErrorCode GM_PENDING = 0x10000000u;
 // The longest a step waits within one loop turn: the run status and the
 // mailbox are looked at again at least this often (milliseconds).
 inline constexpr std::uint32_t kGMWaitSliceMs = 10;
+// The blended feed: the most blocks one turn feeds, and how long the
+// thread waits for room in a full buffer within one turn (milliseconds).
+inline constexpr std::uint32_t kGMFeedBlocksPerTurn = 200;
+inline constexpr std::uint32_t kGMFeedWaitMs = 20;
 
 // GMCommandId
 enum : std::int32_t {
@@ -147,6 +151,25 @@ struct GMJob {
   GMLineLabelMap labels;
 };
 
+// The profile properties (F, LF, AC, DC, jerk) last written to a group.
+struct GMProfileCache {
+  bool valid = false;
+  double values[5] = {};
+  bool written[5] = {};
+};
+
+// What the blended feed knows of the path buffer: read once in a turn, then
+// counted on from the entries the feed itself added. The card only frees
+// entries in between, so the count errs on the safe side (less room, more
+// waiting) until the next read.
+struct GMFeedView {
+  bool known = false;
+  MvxErrorCode stateRc = MVX_SUCCESS;
+  std::uint16_t state = 0;
+  std::uint32_t waiting = 0, free = 0;  // as read
+  std::uint64_t addedAtRead = 0;        // the row map's count at the read
+};
+
 class CGMSystem : public GMPointSource {
  public:
   explicit CGMSystem(MvxHandle device, const GMMotionApi& api = GMCurrentMotionApi());
@@ -199,6 +222,9 @@ class CGMSystem : public GMPointSource {
   // every group, armed for this process's connection; false where the
   // device has no events.
   bool ArmMotionEvents();
+  // Whether the blended feed takes the next block in this turn.
+  bool FeedGoesOn() const;
+  bool CommandWaiting() const;
   MvxErrorCode PauseGroup();
   MvxErrorCode PauseRobot();
   MvxErrorCode StopMovingAxes();
@@ -215,6 +241,9 @@ class CGMSystem : public GMPointSource {
   }
   MvxErrorCode ApplyAxisMotionParams(std::uint32_t axis, double high);
   MvxErrorCode ApplyGroupMotionParams();
+  // As ApplyGroupMotionParams, writing only the values the group does not
+  // hold yet (the path entries of a section).
+  MvxErrorCode ApplyGroupPathParams();
   MvxErrorCode ApplyRobotMotionParams();
   MvxErrorCode MoveAxesAbs(const CGMCodeBlock& b, const std::vector<double>& targets);
   MvxErrorCode MoveGroupLine(std::uint32_t mask, const std::vector<double>& targets);
@@ -363,6 +392,20 @@ class CGMSystem : public GMPointSource {
   bool m_hasNextLeg = false;
   std::uint32_t m_nextLegAxes = 0;
   std::vector<double> m_nextLeg;
+  // The group's profile as last written; forgotten when a section opens
+  // its group, at a change of velocity and at a run's start.
+  GMProfileCache m_groupProfile;
+  // The blended feed: its view of the buffer, whether the section's buffer
+  // was started (a drained buffer is then started again at once), and the
+  // blocks fed in this turn and the tick the turn began.
+  GMFeedView m_feedView;
+  bool m_sectionStarted = false;
+  std::uint32_t m_turnBlocks = 0;
+  bool m_feedTurn = false;  // this turn ran the blended feed
+  std::uint32_t m_turnStart = 0;
+  // Set by a stop or reset that ends the run: step 8 then starts nothing
+  // the job had queued (it clears it instead).
+  bool m_stopped = false;
   // Loop turns the job thread has finished; a command taken in a turn has
   // been handled once the count moves on.
   std::atomic<std::uint32_t> m_turns{0};
@@ -473,6 +516,14 @@ class CGMSystem : public GMPointSource {
   void NoteError(MvxErrorCode rc);
   void SetState(std::int32_t state);
   MvxErrorCode RunFeed(bool* repeat, bool* pathError);
+  MvxErrorCode ReadFeedView();
+  MvxErrorCode FeedView();
+  MvxErrorCode BeginSection();
+  MvxErrorCode StartSection();
+  bool StartDue(std::uint32_t waiting) const;
+  bool FeedingSection() const;
+  void KeepRowsCurrent();
+  void NoteStarted();
   bool DrainTurn();
   void StepFetch();
   void StepModal();

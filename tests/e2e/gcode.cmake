@@ -26,3 +26,13 @@ mvx_test(e2e_gcode_waits_tests
   DEPS mvx_api_gcode mvx_api_front mvx_platform
   LABELS gcode)
 add_dependencies(e2e_gcode_waits_tests KrvTessa KrvSimtrakSvc)
+
+# Blended (G64) jobs on a running card: stop, pause and resume at seeded
+# moments of the feed, and short rows whose sampled velocity never falls
+# to zero inside the path.
+mvx_test(e2e_gcode_blended_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_blended_test.cpp
+  DEPS KRVMOT mvx_platform
+  LABELS gcode
+  PROPERTIES TIMEOUT 600)
+add_dependencies(e2e_gcode_blended_tests KrvTessa KrvSimtrakSvc)

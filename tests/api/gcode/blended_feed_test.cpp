@@ -1,0 +1,256 @@
+// A blended section on the scripted device, stopped, paused and resumed at
+// seeded moments of its feed (as its first block is queued, while its
+// entries are fed, as its buffer is started, while it runs), and fed the
+// way a fast job needs: several blocks in one turn, the profile written
+// once, the buffer started again at once when it ran dry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api/gcode/gm_access.h"
+#include "mvx/error_codes.h"
+#include "mvx/gcode.h"
+#include "mvx/states.h"
+#include "tests/api/gcode/trace_device.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using mvx::gcode::CGMSystem;
+
+constexpr int kRows = 30;
+
+std::string Job(int rows) {
+  std::string t = "G90 G64 F600\n";
+  for (int i = 1; i <= rows; ++i) t += "G1 X" + std::to_string(i) + " Y0\n";
+  return t;
+}
+
+int SweepCases() {
+  const char* v = std::getenv("MVX_SWEEP_CASES");
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : 60;
+}
+
+class BlendedFeed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dev().fakeClock = true;
+    dev().traceReads = false;
+    ASSERT_EQ(Mvx_GmOpen(dev().Device(), &gm_), MVX_SUCCESS);
+  }
+  void TearDown() override {
+    if (gm_) {
+      dev().failures.clear();
+      dev().forcedGroupState = -1;
+      EXPECT_EQ(Mvx_GmClose(gm_), MVX_SUCCESS);
+    }
+  }
+  gcodetest::TraceDevice& dev() { return device_.dev; }
+  CGMSystem* sys() { return mvx::gcode::AsSystem(gm_); }
+  bool WaitFor(std::int32_t want) {
+    return gcodetest::WaitSettled(sys(), want, std::chrono::seconds(20));
+  }
+  std::uint32_t Error() {
+    std::int32_t e = 0, d = 0;
+    Mvx_GmGetError(gm_, &e, &d);
+    return static_cast<std::uint32_t>(e);
+  }
+  void Load(const std::string& text) {
+    std::int32_t row = 0;
+    ASSERT_EQ(Mvx_GmLoadJobText(gm_, text.c_str(), &row), MVX_SUCCESS);
+  }
+  std::vector<std::string> Calls(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& l : dev().Trace()) {
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    }
+    return out;
+  }
+
+  // The group as the run leaves it, just before the run's end closes it.
+  void KeepGroupAtClose() {
+    dev().hooks.push_back({"GpClose", 1, [this] { atClose_ = dev().gp; }});
+  }
+
+  gcodetest::ScopedTraceDevice device_;
+  MvxHandle gm_ = nullptr;
+  gcodetest::GroupModel atClose_;
+};
+
+// The moments a command meets the feed: the n-th call of the key.
+struct Moment {
+  const char* key;
+  int nth;
+};
+
+std::string Describe(const Moment& m, int reads, std::uint32_t capacity, bool busy) {
+  return std::string("at call ") + std::to_string(m.nth) + " of " + m.key + ", path reads " +
+         std::to_string(reads) + ", capacity " + std::to_string(capacity) + (busy ? ", group busy" : "");
+}
+
+// A stop ends the run at once: whatever the job had queued is cleared
+// before anything more of it starts, a group still taking its start (busy)
+// is stopped too, and the run ends ready without an error.
+TEST_F(BlendedFeed, StopAtAnyMomentEndsTheRunAndStartsNothingQueued) {
+  std::mt19937 rng(71);
+  const Moment moments[] = {{"GpAddPath", 1}, {"GpAddPath", 2}, {"GpAddPath", kRows / 2}, {"GpAddPath", kRows},
+                            {"GpMovePath", 1}, {"GpMovePath", 2}, {"GpResetPath", 1}};
+  for (int n = 0; n < SweepCases(); ++n) {
+    const Moment m = moments[rng() % std::size(moments)];
+    const int reads = static_cast<int>(rng() % 4);
+    const std::uint32_t capacity = rng() % 2 ? 1000u : 8u;
+    const bool busy = m.key == std::string("GpMovePath") && rng() % 2;
+    SCOPED_TRACE(Describe(m, reads, capacity, busy));
+    dev().ClearTrace();
+    dev().hooks.clear();
+    dev().pathReads = reads;
+    dev().pathCapacity = capacity;
+    dev().forcedGroupState = -1;
+    Load(Job(kRows));
+    std::size_t posted = 0;
+    bool fired = false;
+    dev().hooks.push_back({m.key, m.nth, [&] {
+                             // The card has not taken the path's start yet.
+                             if (busy) dev().forcedGroupState = MVX_GP_STATE_BUSY;
+                             posted = dev().Trace().size();
+                             fired = Mvx_GmCommand(gm_, "ST") == MVX_SUCCESS;
+                           }});
+    dev().hooks.push_back({"GpStopEmg", 1, [&] { dev().forcedGroupState = -1; }});
+    KeepGroupAtClose();
+    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+    EXPECT_EQ(Error(), 0u);
+    const std::vector<std::string> t = dev().Trace();
+    if (!fired) continue;  // the run ended before the moment came
+    // The first of the stop's own calls, then nothing started.
+    std::size_t stop = t.size();
+    for (std::size_t i = posted; i < t.size() && stop == t.size(); ++i) {
+      if (t[i] == "GpResetPath" || t[i] == "GpStopEmg" || t[i] == "GpClose") stop = i;
+    }
+    ASSERT_LT(stop, t.size());
+    for (std::size_t i = stop; i < t.size(); ++i) {
+      EXPECT_NE(t[i], "GpMovePath") << "started after the stop, trace line " << i;
+      EXPECT_EQ(t[i].rfind("GpAddPath", 0), std::string::npos) << "fed after the stop, trace line " << i;
+    }
+    EXPECT_EQ(t.back(), "GpClose");
+    // What was started and not run is cleared or stopped; nothing waits.
+    EXPECT_NE(atClose_.state, MVX_GP_STATE_PATH);
+    EXPECT_EQ(atClose_.started, atClose_.executed);
+    EXPECT_EQ(atClose_.entries.size(), atClose_.started);
+    if (busy) {
+      EXPECT_NE(std::find(t.begin() + static_cast<long>(posted), t.end(), "GpStopEmg"), t.end());
+    }
+  }
+}
+
+// A pause holds the section where it is (the buffer is not started while
+// paused), a resume goes on with it, and the run ends on the last row's
+// point with every entry run; a stop while paused ends it.
+TEST_F(BlendedFeed, PauseThenResumeOrStopAtAnyMomentEndsWhereItShould) {
+  std::mt19937 rng(7171);
+  const Moment moments[] = {{"GpAddPath", 1}, {"GpAddPath", 3}, {"GpAddPath", kRows / 2}, {"GpAddPath", kRows},
+                            {"GpMovePath", 1}, {"GpMovePath", 2}};
+  for (int n = 0; n < SweepCases(); ++n) {
+    const Moment m = moments[rng() % std::size(moments)];
+    const int reads = 1 + static_cast<int>(rng() % 3);
+    const std::uint32_t capacity = rng() % 2 ? 1000u : 8u;
+    const bool thenStop = rng() % 3 == 0;
+    SCOPED_TRACE(Describe(m, reads, capacity, false) + (thenStop ? ", then ST" : ", then RE"));
+    dev().ClearTrace();
+    dev().hooks.clear();
+    dev().pathReads = reads;
+    dev().pathCapacity = capacity;
+    Load(Job(kRows));
+    bool fired = false;
+    dev().hooks.push_back({m.key, m.nth, [&] { fired = Mvx_GmCommand(gm_, "PS") == MVX_SUCCESS; }});
+    KeepGroupAtClose();
+    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    // Paused at the moment, or ended before it came (the group closed).
+    auto ended = [&] {
+      const std::vector<std::string> t = dev().Trace();
+      return std::find(t.begin(), t.end(), "GpClose") != t.end() && sys()->m_state.load() == MVX_GMS_READY;
+    };
+    ASSERT_TRUE(mvxtest::WaitUntil([&] { return (fired && sys()->m_state.load() == MVX_GMS_PAUSED) || ended(); },
+                                   std::chrono::seconds(20)));
+    if (fired && !ended()) {
+      ASSERT_TRUE(WaitFor(MVX_GMS_PAUSED));
+      // Paused: the path does not advance, however often it is read.
+      std::uint64_t executed = 0;
+      for (int i = 0; i < 20; ++i) {
+        std::uint32_t k = 0, c = 0, w = 0, f = 0;
+        gcodetest::fake::GetPathStatus(&dev().group, &k, &c, &w, &f);
+        if (i == 0) executed = k;
+        EXPECT_EQ(k, executed);
+      }
+      ASSERT_EQ(Mvx_GmCommand(gm_, thenStop ? "ST" : "RE"), MVX_SUCCESS);
+    }
+    ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+    EXPECT_EQ(Error(), 0u);
+    if (!thenStop || !fired) {
+      EXPECT_EQ(dev().pos[0], static_cast<double>(kRows));
+      EXPECT_EQ(atClose_.executed, static_cast<std::uint64_t>(kRows));
+    } else {
+      EXPECT_EQ(atClose_.started, atClose_.executed);
+      EXPECT_EQ(atClose_.entries.size(), atClose_.started);
+    }
+  }
+}
+
+// A section that only feeds takes many blocks in one turn: far fewer loop
+// turns than blocks, each block added once, in order, and the profile of
+// the section written once (its words do not change).
+TEST_F(BlendedFeed, ASectionThatOnlyFeedsTakesManyBlocksATurnAndWritesItsProfileOnce) {
+  constexpr int rows = 400;
+  dev().pathCapacity = 100000;
+  Load(Job(rows));
+  const std::uint32_t turns0 = sys()->m_turns.load();
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  const std::vector<std::string> adds = Calls("GpAddPath");
+  ASSERT_EQ(adds.size(), static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) EXPECT_EQ(adds[i], "GpAddPath 1 0 10 0 (" + std::to_string(i + 1) + ",0)");
+  EXPECT_LT(sys()->m_turns.load() - turns0, static_cast<std::uint32_t>(rows / 4));
+  EXPECT_EQ(Calls("SetProperty gp 702").size(), 1u);
+  EXPECT_EQ(Calls("SetProperty gp 705").size(), 1u);
+  EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
+}
+
+// The buffer starts once 200 entries wait (the rest of the section still
+// to be fed), and a buffer that ran dry is started again at once with the
+// entries added since, not only when 200 wait again: the path runs every
+// entry in order.
+TEST_F(BlendedFeed, TheBufferStartsAt200AndAgainAtOnceWhenItRanDry) {
+  constexpr int rows = 260;
+  dev().pathCapacity = 100000;
+  // A path that runs what it was given at once, and adds that each take a
+  // millisecond: the feed's turns end while the section is still fed.
+  dev().pathReads = 0;
+  Load(Job(rows));
+  for (int n = 1; n <= rows; ++n) dev().hooks.push_back({"GpAddPath", n, [this] { dev().now += 1; }});
+  KeepGroupAtClose();
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  const std::vector<std::string> t = dev().Trace();
+  const auto firstStart = std::find(t.begin(), t.end(), "GpMovePath");
+  ASSERT_NE(firstStart, t.end());
+  const long addsBefore = std::count_if(t.begin(), firstStart, [](const std::string& l) {
+    return l.rfind("GpAddPath", 0) == 0;
+  });
+  EXPECT_EQ(addsBefore, 200);
+  // Started again before the section's last block: fewer than 60 entries
+  // waited then.
+  const auto lastAdd = std::find(t.rbegin(), t.rend(), "GpAddPath 1 0 10 0 (" + std::to_string(rows) + ",0)");
+  ASSERT_NE(lastAdd, t.rend());
+  EXPECT_NE(std::find(firstStart + 1, lastAdd.base(), "GpMovePath"), lastAdd.base());
+  EXPECT_EQ(atClose_.executed, static_cast<std::uint64_t>(rows));
+  EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
+}
+
+}  // namespace
