@@ -2,11 +2,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/phase_kinds.h"
 
 namespace simcard::fw {
+
+namespace {
+
+using S = PhaseSection;
+using R = PhaseRole;
+using P = PhaseStep;
+
+constexpr PhaseKind kPhaseKinds[] = {
+    {PH_IDLE, S::kNone, R::kNone, false, P::kNone},
+    {PH_T_ACC, S::kAccelerating, R::kMove, false, P::kTAccel},
+    {PH_T_RAISE, S::kAccelerating, R::kRaise, false, P::kTAccel},
+    {PH_T_CONST, S::kConstant, R::kMove, false, P::kTConst},
+    {PH_T_DEC, S::kDecelerating, R::kMove, false, P::kTDecel},
+    {PH_T_LOWER, S::kDecelerating, R::kLower, false, P::kTDecel},
+    {PH_T_STOP, S::kDecelerating, R::kStop, false, P::kTDecel},
+    {PH_S_JERK_UP, S::kAccelerating, R::kMove, true, P::kSJerkUp},
+    {PH_S_ACC, S::kAccelerating, R::kMove, true, P::kSAccel},
+    {PH_S_JERK_DOWN, S::kAccelerating, R::kMove, true, P::kSJerkDown},
+    {PH_S_CONST, S::kConstant, R::kMove, true, P::kSConst},
+    {PH_S_DEC_JERK_UP, S::kDecelerating, R::kMove, true, P::kSDecelJerkUp},
+    {PH_S_DEC, S::kDecelerating, R::kMove, true, P::kSDecel},
+    {PH_S_DEC_JERK_DOWN, S::kDecelerating, R::kMove, true, P::kSDecelJerkDown},
+    {PH_S_RAISE_JERK_UP, S::kAccelerating, R::kRaise, true, P::kSJerkUp},
+    {PH_S_RAISE_ACC, S::kAccelerating, R::kRaise, true, P::kSAccel},
+    {PH_S_RAISE_JERK_DOWN, S::kAccelerating, R::kRaise, true, P::kSJerkDown},
+    {PH_S_LOWER_JERK_UP, S::kDecelerating, R::kLower, true, P::kSDecelJerkUp},
+    {PH_S_LOWER_DEC, S::kDecelerating, R::kLower, true, P::kSDecel},
+    {PH_S_LOWER_JERK_DOWN, S::kDecelerating, R::kLower, true, P::kSDecelJerkDown},
+    {PH_S_STOP_JERK_UP, S::kDecelerating, R::kStop, true, P::kSDecelJerkUp},
+    {PH_S_STOP_DEC, S::kDecelerating, R::kStop, true, P::kSDecel},
+    {PH_S_STOP_JERK_DOWN, S::kDecelerating, R::kStop, true, P::kSDecelJerkDown},
+    {PH_DWELL, S::kNone, R::kDwell, false, P::kDwell},
+    {PH_GEAR_ACC, S::kAccelerating, R::kFollow, false, P::kFollow},
+    {PH_GEAR_DEC, S::kDecelerating, R::kFollow, false, P::kFollow},
+    {PH_GEAR_SYNC, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_GEAR_OUT, S::kDecelerating, R::kFollow, false, P::kFollow},
+    {PH_GEAR_CORRECT, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_CAM_ENGAGE, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_CAM_CATCH_UP, S::kAccelerating, R::kFollow, false, P::kFollow},
+    {PH_CAM_CORRECT, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_CAM_SYNC, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_CAM_OUT, S::kDecelerating, R::kFollow, false, P::kFollow},
+    {PH_TANGENT, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_GANTRY, S::kNone, R::kFollow, false, P::kFollow},
+};
+
+constexpr PhaseKind kUnknownPhase{0xFFFF, S::kNone, R::kNone, false, P::kNone};
+
+}  // namespace
+
+const PhaseKind& FwPhaseKind(std::uint16_t phase) {
+  for (const PhaseKind& k : kPhaseKinds) {
+    if (k.phase == phase) return k;
+  }
+  return kUnknownPhase;
+}
+
+bool FwEndsTheMotion(std::uint16_t phase) {
+  const PhaseKind& k = FwPhaseKind(phase);
+  return k.section == PhaseSection::kDecelerating && (k.role == PhaseRole::kMove || k.role == PhaseRole::kStop);
+}
+
+bool FwIsMoveEnd(std::uint16_t phase) {
+  const PhaseKind& k = FwPhaseKind(phase);
+  return k.section == PhaseSection::kDecelerating && k.role == PhaseRole::kMove;
+}
+
 namespace {
 
 using platform::ClipDiv;
@@ -281,13 +350,12 @@ bool StepTDecel(ProfileRecord& r) {
 
 // ---- S-curve ----
 
-bool IsRaiseVariant(std::uint16_t phase) { return (phase & 0xF000) == 0x3000; }
+bool IsRaiseVariant(std::uint16_t phase) { return FwPhaseKind(phase).role == PhaseRole::kRaise; }
+
+bool Accelerating(std::uint16_t phase) { return FwPhaseKind(phase).section == PhaseSection::kAccelerating; }
 
 // The S-curve phases whose handlers give the acceleration from their formulas.
-bool SetsOwnAcceleration(std::uint16_t phase) {
-  return phase == PH_S_JERK_UP || phase == PH_S_ACC || phase == PH_S_JERK_DOWN || phase == PH_S_RAISE_JERK_UP ||
-         phase == PH_S_RAISE_ACC || phase == PH_S_RAISE_JERK_DOWN;
-}
+bool SetsOwnAcceleration(std::uint16_t phase) { return FwPhaseKind(phase).s_curve && Accelerating(phase); }
 
 double RampDistance(const ProfileRecord& r, double a, double b, double rate);
 
@@ -324,7 +392,7 @@ LeadIn LeadInOf(const ProfileRecord& r, std::uint8_t code) {
   const SpeedBlock& sb = r.speed();
   const double v = std::trunc(static_cast<double>(r.velocity));
   l.top = v;
-  if (!(r.acceleration > 0.0) || (r.phase & kPhaseAccelerating) == 0 || sb.profile_type == 0) return l;
+  if (!(r.acceleration > 0.0) || !Accelerating(r.phase) || sb.profile_type == 0) return l;
   // (A lowering is no stop: at the deceleration jerk in force.)
   const double j_stop = code == CHG_LOWER ? r.rate_dec
                         : r.rate_dec > 0  ? FwStopJerk(r, v - sb.start_velocity)
@@ -631,19 +699,11 @@ bool StepSConst(ProfileRecord& r) {
 
 enum class DecelKind { kEnd, kLower, kStop };
 
+// (Of an S-curve deceleration.)
 DecelKind KindOf(std::uint16_t phase) {
-  switch (phase) {
-    case PH_S_LOWER_JERK_UP:
-    case PH_S_LOWER_DEC:
-    case PH_S_LOWER_JERK_DOWN:
-      return DecelKind::kLower;
-    case PH_S_STOP_JERK_UP:
-    case PH_S_STOP_DEC:
-    case PH_S_STOP_JERK_DOWN:
-      return DecelKind::kStop;
-    default:
-      return DecelKind::kEnd;
-  }
+  const PhaseKind& k = FwPhaseKind(phase);
+  if (!k.s_curve || k.section != PhaseSection::kDecelerating) return DecelKind::kEnd;
+  return k.role == PhaseRole::kLower ? DecelKind::kLower : k.role == PhaseRole::kStop ? DecelKind::kStop : DecelKind::kEnd;
 }
 
 // Entering the final jerk-down of an S-curve deceleration: the jerk that
@@ -842,10 +902,7 @@ std::int64_t DistanceToTarget(const ProfileRecord& r) {
                                                : r.remaining;
 }
 
-bool InFinalDeceleration(std::uint16_t phase) {
-  return phase == PH_T_DEC || phase == PH_T_STOP || phase == PH_S_DEC_JERK_UP || phase == PH_S_DEC ||
-         phase == PH_S_DEC_JERK_DOWN || KindOf(phase) == DecelKind::kStop;
-}
+bool InFinalDeceleration(std::uint16_t phase) { return FwEndsTheMotion(phase); }
 
 // A stop at the deceleration in force that would run past the target of a
 // point-to-point motion.
@@ -873,36 +930,25 @@ void DecelerateToTarget(ProfileRecord& r, bool s_curve) {
 enum class Row { kTAccel, kTConst, kTDecel, kSJerk, kSConst, kSDecelJerk, kSAccel, kSDecel, kIgnored };
 
 Row RowOf(std::uint16_t phase) {
-  switch (phase) {
-    case PH_T_ACC:
-    case PH_T_RAISE:
+  const PhaseKind& k = FwPhaseKind(phase);
+  switch (k.step) {
+    case PhaseStep::kTAccel:
       return Row::kTAccel;
-    case PH_T_CONST:
+    case PhaseStep::kTConst:
       return Row::kTConst;
-    case PH_T_DEC:
-    case PH_T_LOWER:
-    case PH_T_STOP:
+    case PhaseStep::kTDecel:
       return Row::kTDecel;
-    case PH_S_JERK_UP:
-    case PH_S_JERK_DOWN:
-    case PH_S_RAISE_JERK_UP:
-    case PH_S_RAISE_JERK_DOWN:
+    case PhaseStep::kSJerkUp:
+    case PhaseStep::kSJerkDown:
       return Row::kSJerk;
-    case PH_S_CONST:
+    case PhaseStep::kSConst:
       return Row::kSConst;
-    case PH_S_DEC_JERK_UP:
-    case PH_S_DEC_JERK_DOWN:
-    case PH_S_LOWER_JERK_UP:
-    case PH_S_LOWER_JERK_DOWN:
-    case PH_S_STOP_JERK_UP:
-    case PH_S_STOP_JERK_DOWN:
+    case PhaseStep::kSDecelJerkUp:
+    case PhaseStep::kSDecelJerkDown:
       return Row::kSDecelJerk;
-    case PH_S_ACC:
-    case PH_S_RAISE_ACC:
+    case PhaseStep::kSAccel:
       return Row::kSAccel;
-    case PH_S_DEC:
-    case PH_S_LOWER_DEC:
-    case PH_S_STOP_DEC:
+    case PhaseStep::kSDecel:
       return Row::kSDecel;
     default:
       // Idle, dwell and the following phases (whose changes belong to the
@@ -1040,6 +1086,18 @@ bool SCurveRaiseToPeak(ProfileRecord& r, std::int32_t rest) {
   return true;
 }
 
+// The handler of each step of the table, in the order of PhaseStep (the
+// dwell and the following phases have their own).
+bool (*const kStepHandlers[])(ProfileRecord&) = {
+    nullptr,       StepTAccel,     StepTConst,       StepTDecel,       StepSJerkUp, StepSAccel,
+    StepSJerkDown, StepSConst,     StepSDecelJerkUp, StepSDecel,       StepSDecelJerkDown,
+};
+
+bool RunPhase(PhaseStep step, ProfileRecord& r) {
+  const auto i = static_cast<std::size_t>(step);
+  return i < std::size(kStepHandlers) && kStepHandlers[i] != nullptr && kStepHandlers[i](r);
+}
+
 }  // namespace
 
 float FwJerkPercent(const ProfileRecord& r) {
@@ -1162,18 +1220,17 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
     FwSetRemainingDistance(r, rest);
     return true;
   }
-  const bool final_decel = r.phase == PH_T_DEC || r.phase == PH_S_DEC_JERK_UP || r.phase == PH_S_DEC ||
-                           r.phase == PH_S_DEC_JERK_DOWN;
+  const bool final_decel = FwIsMoveEnd(r.phase);
   // What the motion needs to go on as planned: up to the driving velocity
   // (from an acceleration, or again from its final deceleration), then down
   // to the start velocity; a lowering needs its own ramp first.
   double need = DecRampDistance(r, std::max(v, vd), vs);
-  if ((r.phase & kPhaseAccelerating) != 0 || final_decel) need += AccRampDistance(r, v, vd);
+  if (Accelerating(r.phase) || final_decel) need += AccRampDistance(r, v, vd);
   if (kind == DecelKind::kLower) need = r.remaining + DecRampDistance(r, vd, vs);
   const std::int32_t left = ClipI32(DistanceToTarget(r));
   const bool nearer = final_decel && rest <= left;
   if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
-      ((r.phase & kPhaseAccelerating) != 0 || final_decel) && SCurveRaiseToPeak(r, rest)) {
+      (Accelerating(r.phase) || final_decel) && SCurveRaiseToPeak(r, rest)) {
     return true;
   }
   const bool t_end = sb.profile_type == 0 && kind == DecelKind::kEnd;
@@ -1182,7 +1239,7 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   // brakes onto the new target at once.
   const bool brake_now = t_end && static_cast<double>(rest) < FwStopDistance(r, v) + v * 0.001 + 1.0;
   if (t_end && !brake_now && static_cast<double>(rest) < need && !nearer &&
-      ((r.phase & kPhaseAccelerating) != 0 || final_decel)) {
+      (Accelerating(r.phase) || final_decel)) {
     // A trapezoid without room for its whole ramps to the driving velocity
     // runs up to the highest velocity it can still brake from onto the new
     // target at its rate (or holds the one it has), then brakes at that
@@ -1228,15 +1285,15 @@ std::int32_t FwPulsesFromVelocity(std::uint16_t& carry, std::int32_t v) {
 }
 
 std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction) {
-  const unsigned kind = r.phase & 0xFF;
+  const PhaseSection section = FwPhaseKind(r.phase).section;
   const float v = r.velocity;
   const float vp = r.prev_velocity;
   double increment = 0.0;
-  if (kind & kPhaseAccelerating) {
+  if (section == PhaseSection::kAccelerating) {
     increment = static_cast<double>(v - vp) * 0.0005 + static_cast<double>(vp) * 0.001;
-  } else if (kind & kPhaseDecelerating) {
+  } else if (section == PhaseSection::kDecelerating) {
     increment = static_cast<double>(vp - v) * 0.0005 + static_cast<double>(v) * 0.001;
-  } else if (kind & kPhaseConstant) {
+  } else if (section == PhaseSection::kConstant) {
     increment = static_cast<double>(v) * 0.001;
   }
   if (direction == 1) {
@@ -1248,7 +1305,7 @@ std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction) {
   // Near the target the constant phase rounds, so that the last pulses land
   // on it. The rounding goes in the direction of motion: rounding a backward
   // position up would emit a pulse the wrong way and count it as progress.
-  if ((kind & kPhaseConstant) && static_cast<double>(v) * 1.1 * 0.001 > r.remaining) {
+  if (section == PhaseSection::kConstant && static_cast<double>(v) * 1.1 * 0.001 > r.remaining) {
     r.position = TruncToI32(direction == 1 ? r.exact_position + 0.5 : r.exact_position - 0.5);
   }
   // A position rounded up in the cruise and truncated again in the ramp
@@ -1343,7 +1400,7 @@ bool RaiseFromAcceleration(ProfileRecord& r, const PlanValues& pv) {
   SpeedBlock& sb = r.speed();
   const double a0 = r.acceleration;
   const double j = sb.acceleration;
-  if (!(a0 > 0.0) || !(j > 0.0) || (r.phase & kPhaseAccelerating) == 0) return false;
+  if (!(a0 > 0.0) || !(j > 0.0) || !Accelerating(r.phase)) return false;
   const double v = std::trunc(static_cast<double>(r.velocity));
   const double vn = r.change.driving_velocity;
   const double back = a0 * a0 / (2.0 * j);
@@ -1379,7 +1436,7 @@ bool RaisePassedByAcceleration(const ProfileRecord& r) {
   const double j = r.speed().acceleration;
   const std::int32_t vn = r.change.driving_velocity;
   // (A motion with a target has no room to spare for the detour.)
-  if (!(a0 > 0.0) || !(j > 0.0) || (r.phase & kPhaseAccelerating) == 0 || vn > r.speed().driving_velocity ||
+  if (!(a0 > 0.0) || !(j > 0.0) || !Accelerating(r.phase) || vn > r.speed().driving_velocity ||
       !RunsUntilStopped(r)) {
     return false;
   }
@@ -1566,84 +1623,32 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
 
   bool ended = false;
   const std::uint16_t ran = r.phase;
-  switch (r.phase) {
-    case PH_IDLE:
-      r.change_request = CHG_NONE;
-      r.cycle_pulses = 0;
-      r.velocity = 0.0f;
-      r.remaining = 0;
-      if (r.end_delay == 0) r.vbeg = 0;
-      break;
-    case PH_T_ACC:
-    case PH_T_RAISE:
-      r.motion_word = MW_ACCEL;
-      ended = StepTAccel(r);
-      break;
-    case PH_T_CONST:
-      r.motion_word = MW_CONST;
-      ended = StepTConst(r);
-      break;
-    case PH_T_DEC:
-    case PH_T_LOWER:
-    case PH_T_STOP:
-      r.motion_word = MW_DECEL;
-      ended = StepTDecel(r);
-      break;
-    case PH_S_JERK_UP:
-    case PH_S_RAISE_JERK_UP:
-      r.motion_word = MW_ACCEL;
-      ended = StepSJerkUp(r);
-      break;
-    case PH_S_ACC:
-    case PH_S_RAISE_ACC:
-      r.motion_word = MW_ACCEL;
-      ended = StepSAccel(r);
-      break;
-    case PH_S_JERK_DOWN:
-    case PH_S_RAISE_JERK_DOWN:
-      r.motion_word = MW_ACCEL;
-      ended = StepSJerkDown(r);
-      break;
-    case PH_S_CONST:
-      r.motion_word = MW_CONST;
-      ended = StepSConst(r);
-      break;
-    case PH_S_DEC_JERK_UP:
-    case PH_S_LOWER_JERK_UP:
-    case PH_S_STOP_JERK_UP:
-      r.motion_word = MW_DECEL;
-      ended = StepSDecelJerkUp(r);
-      break;
-    case PH_S_DEC:
-    case PH_S_LOWER_DEC:
-    case PH_S_STOP_DEC:
-      r.motion_word = MW_DECEL;
-      ended = StepSDecel(r);
-      break;
-    case PH_S_DEC_JERK_DOWN:
-    case PH_S_LOWER_JERK_DOWN:
-    case PH_S_STOP_JERK_DOWN:
-      r.motion_word = MW_DECEL;
-      ended = StepSDecelJerkDown(r);
-      break;
-    case PH_DWELL:
-      r.motion_word = MW_DONE;
-      ended = FwDwellStep(r) != 0;
-      break;
-    default:
-      if (follow != nullptr && FollowPhases::Owns(r.phase)) {
-        ended = follow->Step(r, master) != 0;
-        break;
-      }
-      // A phase outside the table stops the profile at once.
-      r.change_request = CHG_NONE;
-      r.vbeg = 0;
-      r.velocity = 0.0f;
-      r.cycle_pulses = 0;
-      r.remaining = 0;
-      r.phase = PH_IDLE;
-      ended = true;
-      break;
+  const PhaseKind& kind = FwPhaseKind(r.phase);
+  if (r.phase == PH_IDLE) {
+    r.change_request = CHG_NONE;
+    r.cycle_pulses = 0;
+    r.velocity = 0.0f;
+    r.remaining = 0;
+    if (r.end_delay == 0) r.vbeg = 0;
+  } else if (kind.step == PhaseStep::kDwell) {
+    r.motion_word = MW_DONE;
+    ended = FwDwellStep(r) != 0;
+  } else if (kind.step == PhaseStep::kFollow && follow != nullptr) {
+    ended = follow->Step(r, master) != 0;
+  } else if (kind.step == PhaseStep::kNone || kind.step == PhaseStep::kFollow) {
+    // A phase outside the table stops the profile at once.
+    r.change_request = CHG_NONE;
+    r.vbeg = 0;
+    r.velocity = 0.0f;
+    r.cycle_pulses = 0;
+    r.remaining = 0;
+    r.phase = PH_IDLE;
+    ended = true;
+  } else {
+    r.motion_word = kind.section == PhaseSection::kAccelerating ? MW_ACCEL
+                    : kind.section == PhaseSection::kConstant   ? MW_CONST
+                                                                : MW_DECEL;
+    ended = RunPhase(kind.step, r);
   }
 
   // A lowering runs on its own distance, with the rest of the move kept

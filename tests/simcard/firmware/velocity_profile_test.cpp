@@ -13,6 +13,7 @@
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/profile_math.h"
 #include "profile_axis.h"
+#include "simcard/firmware/phase_kinds.h"
 
 namespace simcard::fw {
 namespace {
@@ -210,6 +211,47 @@ TEST(VelocityProfile, UnknownPhaseStopsAtOnce) {
   EXPECT_EQ(ax.a.velocity, 0.0f);
   EXPECT_EQ(ax.a.cycle_pulses, 0);
   EXPECT_EQ(ax.a.remaining, 0);
+}
+
+// One table says which kind each phase is: its section agrees with the low
+// byte of the published code, a stop and the end of a move end the motion
+// (a lowering does not), and a code outside the table has no kind.
+TEST(VelocityProfile, ThePhaseTableAgreesWithThePublishedCodes) {
+  const std::uint16_t codes[] = {
+      PH_T_ACC, PH_T_RAISE, PH_T_CONST, PH_T_DEC, PH_T_LOWER, PH_T_STOP, PH_S_JERK_UP, PH_S_ACC, PH_S_JERK_DOWN,
+      PH_S_CONST, PH_S_DEC_JERK_UP, PH_S_DEC, PH_S_DEC_JERK_DOWN, PH_S_RAISE_JERK_UP, PH_S_RAISE_ACC,
+      PH_S_RAISE_JERK_DOWN, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, PH_S_LOWER_JERK_DOWN, PH_S_STOP_JERK_UP,
+      PH_S_STOP_DEC, PH_S_STOP_JERK_DOWN, PH_DWELL, PH_GEAR_ACC, PH_GEAR_DEC, PH_GEAR_SYNC, PH_GEAR_OUT,
+      PH_GEAR_CORRECT, PH_CAM_ENGAGE, PH_CAM_CATCH_UP, PH_CAM_CORRECT, PH_CAM_SYNC, PH_CAM_OUT, PH_TANGENT,
+      PH_GANTRY};
+  for (std::uint16_t code : codes) {
+    SCOPED_TRACE(::testing::Message() << "phase 0x" << std::hex << code);
+    const PhaseKind& k = FwPhaseKind(code);
+    EXPECT_EQ(k.phase, code);
+    const unsigned bits = code & 0xFF;
+    const PhaseSection from_code = (bits & kPhaseAccelerating)   ? PhaseSection::kAccelerating
+                                   : (bits & kPhaseConstant)     ? PhaseSection::kConstant
+                                   : (bits & kPhaseDecelerating) ? PhaseSection::kDecelerating
+                                                                 : PhaseSection::kNone;
+    EXPECT_EQ(k.section, from_code);
+    EXPECT_EQ(k.role == PhaseRole::kFollow, FollowPhases::Owns(code));
+    EXPECT_EQ(k.s_curve, (code & 0xF000) == 0x2000 || (code & 0xF000) == 0x3000);
+  }
+  // The end of a move in all its parts (an input stop's offset and a new
+  // target accelerate again from any of them), and the stops.
+  for (std::uint16_t code : {PH_T_DEC, PH_S_DEC_JERK_UP, PH_S_DEC, PH_S_DEC_JERK_DOWN}) {
+    EXPECT_TRUE(FwIsMoveEnd(code));
+    EXPECT_TRUE(FwEndsTheMotion(code));
+  }
+  for (std::uint16_t code : {PH_T_STOP, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, PH_S_STOP_JERK_DOWN}) {
+    EXPECT_FALSE(FwIsMoveEnd(code));
+    EXPECT_TRUE(FwEndsTheMotion(code));
+  }
+  for (std::uint16_t code : {PH_T_LOWER, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, PH_S_LOWER_JERK_DOWN, PH_S_CONST}) {
+    EXPECT_FALSE(FwEndsTheMotion(code));
+  }
+  EXPECT_EQ(FwPhaseKind(0x7777).step, PhaseStep::kNone);
+  EXPECT_EQ(FwPhaseKind(0x7777).section, PhaseSection::kNone);
 }
 
 TEST(VelocityProfile, DecelStopDuringAccelerationEndsAtStartVelocity) {
