@@ -15,6 +15,7 @@
 #include "simcard/firmware/homing.h"
 #include "simcard/firmware/group_kernel.h"
 #include "simcard/firmware/model_profiles.h"
+#include "simcard/firmware/phase_kinds.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/firmware/register_model.h"
 
@@ -35,24 +36,10 @@ bool Homing(const AxisRecord& a) { return (a.mode_flags & kModeHoming) != 0; }
 bool FollowingMode(const AxisRecord& a) {
   return a.follow_mode == kAxisModeGear || a.follow_mode == kAxisModeGantry || a.follow_mode == kAxisModeCam;
 }
-bool Decelerating(const AxisRecord& a) { return (a.phase & kPhaseDecelerating) != 0; }
+bool Decelerating(const AxisRecord& a) { return FwPhaseKind(a.phase).section == PhaseSection::kDecelerating; }
 // A deceleration that ends the motion: the end of a move or a stop (a
 // lowering to a new velocity is not one).
-bool Stopping(const AxisRecord& a) {
-  switch (a.phase) {
-    case PH_T_DEC:
-    case PH_T_STOP:
-    case PH_S_DEC_JERK_UP:
-    case PH_S_DEC:
-    case PH_S_DEC_JERK_DOWN:
-    case PH_S_STOP_JERK_UP:
-    case PH_S_STOP_DEC:
-    case PH_S_STOP_JERK_DOWN:
-      return true;
-    default:
-      return false;
-  }
-}
+bool Stopping(const AxisRecord& a) { return FwEndsTheMotion(a.phase); }
 bool IsSCurve(const SpeedBlock& s) { return s.profile_type != 0; }
 
 // The stop commands act only on an axis at rest or in one of these states.

@@ -9,6 +9,7 @@
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/homing.h"
+#include "simcard/firmware/phase_kinds.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/firmware/register_model.h"
 
@@ -186,8 +187,9 @@ void AxisKernel::FwInputStopCheck(int a) {
     } else {
       ax.target_distance = o;
       FwSetRemainingDistance(ax, o);
-      if (ax.phase == PH_T_DEC || ax.phase == PH_S_DEC_JERK_UP || ax.phase == PH_S_DEC_JERK_DOWN) {
-        // Already in the final deceleration: accelerate again to cover o.
+      if (FwIsMoveEnd(ax.phase)) {
+        // Already in the final deceleration (its constant part too):
+        // accelerate again to cover o.
         ax.change_request = CHG_RAISE;
         ax.change.driving_velocity = sb.driving_velocity;
         ax.change.deceleration = sb.deceleration;

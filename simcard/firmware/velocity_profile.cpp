@@ -2,11 +2,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/phase_kinds.h"
 
 namespace simcard::fw {
+
+namespace {
+
+using S = PhaseSection;
+using R = PhaseRole;
+using P = PhaseStep;
+
+constexpr PhaseKind kPhaseKinds[] = {
+    {PH_IDLE, S::kNone, R::kNone, false, P::kNone},
+    {PH_T_ACC, S::kAccelerating, R::kMove, false, P::kTAccel},
+    {PH_T_RAISE, S::kAccelerating, R::kRaise, false, P::kTAccel},
+    {PH_T_CONST, S::kConstant, R::kMove, false, P::kTConst},
+    {PH_T_DEC, S::kDecelerating, R::kMove, false, P::kTDecel},
+    {PH_T_LOWER, S::kDecelerating, R::kLower, false, P::kTDecel},
+    {PH_T_STOP, S::kDecelerating, R::kStop, false, P::kTDecel},
+    {PH_S_JERK_UP, S::kAccelerating, R::kMove, true, P::kSJerkUp},
+    {PH_S_ACC, S::kAccelerating, R::kMove, true, P::kSAccel},
+    {PH_S_JERK_DOWN, S::kAccelerating, R::kMove, true, P::kSJerkDown},
+    {PH_S_CONST, S::kConstant, R::kMove, true, P::kSConst},
+    {PH_S_DEC_JERK_UP, S::kDecelerating, R::kMove, true, P::kSDecelJerkUp},
+    {PH_S_DEC, S::kDecelerating, R::kMove, true, P::kSDecel},
+    {PH_S_DEC_JERK_DOWN, S::kDecelerating, R::kMove, true, P::kSDecelJerkDown},
+    {PH_S_RAISE_JERK_UP, S::kAccelerating, R::kRaise, true, P::kSJerkUp},
+    {PH_S_RAISE_ACC, S::kAccelerating, R::kRaise, true, P::kSAccel},
+    {PH_S_RAISE_JERK_DOWN, S::kAccelerating, R::kRaise, true, P::kSJerkDown},
+    {PH_S_LOWER_JERK_UP, S::kDecelerating, R::kLower, true, P::kSDecelJerkUp},
+    {PH_S_LOWER_DEC, S::kDecelerating, R::kLower, true, P::kSDecel},
+    {PH_S_LOWER_JERK_DOWN, S::kDecelerating, R::kLower, true, P::kSDecelJerkDown},
+    {PH_S_STOP_JERK_UP, S::kDecelerating, R::kStop, true, P::kSDecelJerkUp},
+    {PH_S_STOP_DEC, S::kDecelerating, R::kStop, true, P::kSDecel},
+    {PH_S_STOP_JERK_DOWN, S::kDecelerating, R::kStop, true, P::kSDecelJerkDown},
+    {PH_DWELL, S::kNone, R::kDwell, false, P::kDwell},
+    {PH_GEAR_ACC, S::kAccelerating, R::kFollow, false, P::kFollow},
+    {PH_GEAR_DEC, S::kDecelerating, R::kFollow, false, P::kFollow},
+    {PH_GEAR_SYNC, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_GEAR_OUT, S::kDecelerating, R::kFollow, false, P::kFollow},
+    {PH_GEAR_CORRECT, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_CAM_ENGAGE, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_CAM_CATCH_UP, S::kAccelerating, R::kFollow, false, P::kFollow},
+    {PH_CAM_CORRECT, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_CAM_SYNC, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_CAM_OUT, S::kDecelerating, R::kFollow, false, P::kFollow},
+    {PH_TANGENT, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_GANTRY, S::kNone, R::kFollow, false, P::kFollow},
+};
+
+constexpr PhaseKind kUnknownPhase{0xFFFF, S::kNone, R::kNone, false, P::kNone};
+
+}  // namespace
+
+const PhaseKind& FwPhaseKind(std::uint16_t phase) {
+  for (const PhaseKind& k : kPhaseKinds) {
+    if (k.phase == phase) return k;
+  }
+  return kUnknownPhase;
+}
+
+bool FwEndsTheMotion(std::uint16_t phase) {
+  const PhaseKind& k = FwPhaseKind(phase);
+  return k.section == PhaseSection::kDecelerating && (k.role == PhaseRole::kMove || k.role == PhaseRole::kStop);
+}
+
+bool FwIsMoveEnd(std::uint16_t phase) {
+  const PhaseKind& k = FwPhaseKind(phase);
+  return k.section == PhaseSection::kDecelerating && k.role == PhaseRole::kMove;
+}
+
 namespace {
 
 using platform::ClipDiv;
@@ -281,7 +350,12 @@ bool StepTDecel(ProfileRecord& r) {
 
 // ---- S-curve ----
 
-bool IsRaiseVariant(std::uint16_t phase) { return (phase & 0xF000) == 0x3000; }
+bool IsRaiseVariant(std::uint16_t phase) { return FwPhaseKind(phase).role == PhaseRole::kRaise; }
+
+bool Accelerating(std::uint16_t phase) { return FwPhaseKind(phase).section == PhaseSection::kAccelerating; }
+
+// The S-curve phases whose handlers give the acceleration from their formulas.
+bool SetsOwnAcceleration(std::uint16_t phase) { return FwPhaseKind(phase).s_curve && Accelerating(phase); }
 
 double RampDistance(const ProfileRecord& r, double a, double b, double rate);
 
@@ -297,25 +371,132 @@ double DecRampDistance(const ProfileRecord& r, double a, double b) { return Ramp
 double AccRampDistance(const ProfileRecord& r, double a, double b) { return RampDistance(r, a, b, AccRate(r, a, b)); }
 void DecelerateToTarget(ProfileRecord& r, bool s_curve);
 
-// A raise of a point-to-point motion that has come to the distance its stop
-// needs at the deceleration in force (the raise's plan may have fallen
-// short of it): from here it decelerates onto the target.
-bool RaiseOutOfRoom(const ProfileRecord& r) {
-  if (!IsRaiseVariant(r.phase) || !HasTarget(r) || r.remaining <= 0) return false;
+// A braking lead-in: a stop, a lowering or a deceleration onto the target
+// that comes while an S-curve accelerates first takes the acceleration a it
+// has down to none, at the larger of the ramp's jerk and the stop's (the
+// jerk-down of the ramp, from the state the axis is in); then the change
+// runs from the velocity that reaches.
+struct LeadIn {
+  double a = 0.0;    // the acceleration taken out
+  double j = 1.0;    // at this jerk
+  double top = 0.0;  // the velocity it ends at
+  // The distance it covers.
+  double Distance(double v) const {
+    const double t = a / j;
+    return v * t + a * t * t * 0.5 - j * t * t * t / 6.0;
+  }
+};
+
+LeadIn LeadInOf(const ProfileRecord& r, std::uint8_t code) {
+  LeadIn l;
+  const SpeedBlock& sb = r.speed();
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  l.top = v;
+  if (!(r.acceleration > 0.0) || !Accelerating(r.phase) || sb.profile_type == 0) return l;
+  // (A lowering is no stop: at the deceleration jerk in force.)
+  const double j_stop = code == CHG_LOWER ? r.rate_dec
+                        : r.rate_dec > 0  ? FwStopJerk(r, v - sb.start_velocity)
+                                          : sb.deceleration;
+  l.a = r.acceleration;
+  l.j = std::max({static_cast<double>(sb.acceleration), j_stop, 1.0});
+  l.top = std::min(v + l.a * l.a / (2.0 * l.j), static_cast<double>(sb.driving_velocity));
+  return l;
+}
+
+// Starts the lead-in that `code` follows; false when there is no
+// acceleration to take out (or less than a pulse/s of it).
+bool StartLeadIn(ProfileRecord& r, std::uint8_t code) {
+  const LeadIn l = LeadInOf(r, code);
+  if (l.top - std::trunc(static_cast<double>(r.velocity)) < 1.0) return false;
+  SpeedBlock& sb = r.speed();
+  sb.acceleration = AbsTrunc(l.j);
+  r.ramp_jerk = l.j;
+  sb.driving_velocity = TruncToI32(std::nearbyint(l.top));
+  r.s_accel = l.a;
+  r.phase = IsRaiseVariant(r.phase) ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN;
+  r.after_lead_in = code;
+  return true;
+}
+
+std::int64_t DistanceToTarget(const ProfileRecord& r);
+
+// Whether the lead-in and the deceleration in force after it still end
+// short of the target of the motion.
+bool LeadInFits(const ProfileRecord& r) {
+  const LeadIn l = LeadInOf(r, CHG_TO_TARGET);
   const double v = r.velocity;
-  return DecRampDistance(r, v, r.speed().start_velocity) + v * 0.002 >= static_cast<double>(r.remaining);
+  return l.Distance(v) + DecRampDistance(r, l.top, r.speed().start_velocity) + l.top * 0.002 <
+         static_cast<double>(DistanceToTarget(r));
+}
+
+// A raise of a point-to-point motion that has come to the distance its stop
+// needs at the deceleration in force, after the lead-in that takes out its
+// acceleration (the raise's plan may have fallen short of it): from here it
+// decelerates onto the target.
+bool RaiseOutOfRoom(const ProfileRecord& r) {
+  if (!IsRaiseVariant(r.phase) || !HasTarget(r) || r.remaining <= 0 || r.after_lead_in != CHG_NONE) return false;
+  const double v = r.velocity;
+  const LeadIn l = LeadInOf(r, CHG_TO_TARGET);
+  return l.Distance(v) + DecRampDistance(r, l.top, r.speed().start_velocity) + l.top * 0.002 >=
+         static_cast<double>(r.remaining);
 }
 
 bool StepSDecelJerkUp(ProfileRecord& r);
 bool StepSDecel(ProfileRecord& r);
+bool StepSJerkDown(ProfileRecord& r);
 
-// Runs this cycle as the first of the deceleration onto the target, when a
-// raise has run out of room.
+// Runs this cycle as the first of the deceleration onto the target (or of
+// the lead-in before it), when a raise has run out of room.
 bool DecelerateIfOutOfRoom(ProfileRecord& r, bool& ended) {
   if (!RaiseOutOfRoom(r)) return false;
+  if (StartLeadIn(r, CHG_TO_TARGET)) {
+    r.vbeg = Trunc(r.velocity);
+    RestartPhase(r);
+    ended = StepSJerkDown(r);
+    return true;
+  }
   DecelerateToTarget(r, true);
   RestartPhase(r);
   ended = r.phase == PH_S_DEC_JERK_UP ? StepSDecelJerkUp(r) : StepSDecel(r);
+  return true;
+}
+
+// The velocity and acceleration at the end of a cycle that crosses from
+// one S-curve acceleration phase into the next `tau` seconds before its
+// end: the cycle runs the rest of its time in the next phase, so that the
+// acceleration goes on as the ramp's shape says (cut at the crossing, the
+// cycle would gain only what was left of the phase, a dip of the
+// acceleration for one cycle).
+struct Crossing {
+  double v;
+  double a;
+};
+
+// From the velocity v0 at acceleration a (the end of the jerk-up or of the
+// constant acceleration), tau seconds of jerk-down at jerk j.
+Crossing IntoJerkDown(double v0, double a, double j, double tau) {
+  const double t = std::min(tau, j > 0.0 ? a / j : tau);
+  return {v0 + (2.0 * a - j * t) * t * 0.5, std::max(0.0, a - j * t)};
+}
+
+// From the jerk-up's end at v0 with acceleration a, tau seconds on: at the
+// constant acceleration up to the jerk-down start vjd, the rest of the time
+// in the jerk-down.
+Crossing FromJerkUpEnd(double v0, double a, double j, double vjd, double tau) {
+  const double t_const = a > 0.0 ? std::max(0.0, (vjd - v0) / a) : 0.0;
+  if (t_const >= tau) return {v0 + a * tau, a};
+  return IntoJerkDown(v0 + a * t_const, a, j, tau - t_const);
+}
+
+// Enters the next acceleration phase at the end of a crossing cycle.
+bool EnterAfterCrossing(ProfileRecord& r, bool jerk_down, const Crossing& c) {
+  const bool raise = IsRaiseVariant(r.phase);
+  const std::uint16_t next = jerk_down ? (raise ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN)
+                                       : (raise ? PH_S_RAISE_ACC : PH_S_ACC);
+  r.phase = next;
+  r.vbeg = Trunc(r.velocity);
+  r.s_accel = c.a;
+  r.acceleration = c.a;
   return true;
 }
 
@@ -325,16 +506,28 @@ bool StepSJerkUp(ProfileRecord& r) {
   const SpeedBlock& sb = r.speed();
   const double j = sb.acceleration;
   const double t = r.phase_time;
-  // The phase ends on the first whole cycle past its exact end: its
-  // acceleration stops at the peak of the exact phase (the one the marks
-  // give), not a cycle of jerk above it.
+  // The jerk-up ends where its velocity reaches the mark, at the peak
+  // acceleration sqrt(2 j gain); the cycle that crosses it runs its rest
+  // in the phases after it.
   const double peak = SafeSqrt(2.0 * j * std::max(0.0, static_cast<double>(r.v_jerk_up_end) - r.vbeg));
-  r.s_accel = r.s_decel_slope = peak > 0.0 ? std::min(j * t, peak) : j * t;
-  const std::int64_t gain = TruncToI32(j * t * t + 0.5) >> 1;
-  r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
-  CapAt(r, r.v_jerk_up_end);
+  const bool crossed = j > 0.0 && peak > 0.0 && j * t >= peak;
+  Crossing c{0.0, j * t};
+  if (crossed) {
+    const double tau = t - peak / j;
+    const double vjd = std::max(r.v_jerk_down_start, r.v_jerk_up_end);
+    c = FromJerkUpEnd(static_cast<double>(r.v_jerk_up_end), peak, j, vjd, tau);
+    r.velocity = static_cast<float>(c.v);
+    CapAt(r, sb.driving_velocity);
+  } else {
+    const std::int64_t gain = TruncToI32(j * t * t + 0.5) >> 1;
+    r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
+    CapAt(r, r.v_jerk_up_end);
+  }
+  r.s_accel = r.s_decel_slope = c.a;
+  r.acceleration = c.a;
   FwIntegrateCycle(r, sb.direction);
   if (ExactEndDue(r)) return ExactEnd(r, true);
+  if (crossed) return EnterAfterCrossing(r, Trunc(r.velocity) >= r.v_jerk_down_start || c.a < peak, c);
   const bool raise = IsRaiseVariant(r.phase);
   if (Trunc(r.velocity) >= r.v_jerk_down_start) {
     EnterPhase(r, raise ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN, r.v_jerk_down_start);
@@ -350,15 +543,26 @@ bool StepSJerkUp(ProfileRecord& r) {
 bool StepSAccel(ProfileRecord& r) {
   if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) return ended;
   Advance(r);
-  const std::int64_t gain = TruncToI32(r.phase_time * r.s_accel + 0.5);
+  const double a = r.s_accel;
+  const double vjd = r.v_jerk_down_start;
+  const double t_cross = a > 0.0 ? (vjd - r.vbeg) / a : 0.0;
+  const bool crossed = r.phase_time >= t_cross;
+  if (crossed) {
+    // The constant acceleration ends inside this cycle: its rest is jerk-down.
+    const Crossing c = IntoJerkDown(vjd, a, r.speed().acceleration, r.phase_time - std::max(0.0, t_cross));
+    r.velocity = static_cast<float>(c.v);
+    CapAt(r, r.speed().driving_velocity);
+    r.acceleration = c.a;
+    FwIntegrateCycle(r, r.speed().direction);
+    if (ExactEndDue(r)) return ExactEnd(r, true);
+    return EnterAfterCrossing(r, true, c);
+  }
+  const std::int64_t gain = TruncToI32(r.phase_time * a + 0.5);
   r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
   CapAt(r, r.v_jerk_down_start);
+  r.acceleration = a;
   FwIntegrateCycle(r, r.speed().direction);
   if (ExactEndDue(r)) return ExactEnd(r, true);
-  if (Trunc(r.velocity) >= r.v_jerk_down_start) {
-    EnterPhase(r, IsRaiseVariant(r.phase) ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN, r.v_jerk_down_start);
-    return true;
-  }
   return false;
 }
 
@@ -367,18 +571,27 @@ bool StepSJerkDown(ProfileRecord& r) {
   Advance(r);
   const SpeedBlock& sb = r.speed();
   const double t = r.phase_time;
-  const std::int64_t gain = TruncToI32((2.0 * r.s_accel - static_cast<double>(sb.acceleration) * t) * t + 0.5) >> 1;
+  // (A lead-in runs at its own jerk, which may pass the 32-bit word.)
+  const double j = r.after_lead_in != CHG_NONE ? r.ramp_jerk : static_cast<double>(sb.acceleration);
+  const std::int64_t gain = TruncToI32((2.0 * r.s_accel - j * t) * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(gain + r.vbeg));
   CapAt(r, sb.driving_velocity);
   // Its acceleration has run out (the quadratic would turn down) a pulse
   // per second short of the driving velocity: the rounding of the marks.
-  const bool spent = sb.acceleration > 0 && t * sb.acceleration >= r.s_accel;
+  const bool spent = j > 0 && t * j >= r.s_accel;
   if (spent) r.velocity = static_cast<float>(sb.driving_velocity);
+  r.acceleration = std::max(0.0, r.s_accel - j * t);
   FwIntegrateCycle(r, sb.direction);
   if (ExactEndDue(r)) return ExactEnd(r, true);
   if (Trunc(r.velocity) >= sb.driving_velocity) {
     r.phase = PH_S_CONST;
     r.vbeg = sb.driving_velocity;
+    r.acceleration = 0.0;
+    // A stop posted during the acceleration follows its braking lead-in.
+    if (r.after_lead_in != CHG_NONE) {
+      r.change_request = r.after_lead_in;
+      r.after_lead_in = CHG_NONE;
+    }
     return true;
   }
   return false;
@@ -390,9 +603,8 @@ bool StepSJerkDown(ProfileRecord& r) {
 // deceleration stays within the one of the exact ramp), and a constant
 // deceleration between them. Every phase ends on a whole cycle: a jerk phase
 // cut at a whole millisecond while its jerk is kept overshoots its peak, or
-// leaves the ramp short of its velocity at the end. A jerk too large for its
-// word drops the jerk phases: a trapezoid of the same cycles (longer jerk
-// phases in those cycles would peak above the exact ramp). `hold_velocity`
+// leaves the ramp short of its velocity at the end. The ramp runs at the
+// jerk it needs (ramp_jerk), also one beyond the 32-bit word. `hold_velocity`
 // (0: none) is one cycle held at that velocity on the way down, which
 // covers what the whole cycles leave of a distance.
 void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::uint16_t jerk_up_phase,
@@ -408,20 +620,21 @@ void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::ui
   if (n1 > 0) {
     const double peak = dv / (static_cast<double>(n - n1) * 0.001);
     jerk = peak / (static_cast<double>(n1) * 0.001);
-    if (jerk > kI32Max) n1 = 0;
   }
   std::int32_t drop = 0;
+  r.ramp_jerk = std::max(1.0, jerk);
   if (n1 > 0) {
+    // (The ramp runs at its own jerk; the word shows it, clipped.)
     sb.deceleration = std::max(1, AbsTrunc(jerk));
     const double t = static_cast<double>(n1) * 0.001;
-    drop = TruncToI32(static_cast<double>(sb.deceleration) * t * t + 0.5) >> 1;
+    drop = TruncToI32(r.ramp_jerk * t * t + 0.5) >> 1;
   }
   const std::int64_t n2 = n - 2 * n1;
   r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(v0) - drop);
   r.v_final_jerk_down = std::min(ClipI32(static_cast<std::int64_t>(ve) + drop), r.v_decel_jerk_up_end);
   r.s_decel_slope = n2 > 0 ? (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) /
                                  (static_cast<double>(n2) * 0.001)
-                           : static_cast<double>(sb.deceleration) * static_cast<double>(n1) * 0.001;
+                           : r.ramp_jerk * static_cast<double>(n1) * 0.001;
   r.hold_distance = 0;
   r.ramp_jerk_cycles = static_cast<std::int32_t>(n1);
   r.ramp_const_cycles = static_cast<std::int32_t>(n2);
@@ -486,19 +699,11 @@ bool StepSConst(ProfileRecord& r) {
 
 enum class DecelKind { kEnd, kLower, kStop };
 
+// (Of an S-curve deceleration.)
 DecelKind KindOf(std::uint16_t phase) {
-  switch (phase) {
-    case PH_S_LOWER_JERK_UP:
-    case PH_S_LOWER_DEC:
-    case PH_S_LOWER_JERK_DOWN:
-      return DecelKind::kLower;
-    case PH_S_STOP_JERK_UP:
-    case PH_S_STOP_DEC:
-    case PH_S_STOP_JERK_DOWN:
-      return DecelKind::kStop;
-    default:
-      return DecelKind::kEnd;
-  }
+  const PhaseKind& k = FwPhaseKind(phase);
+  if (!k.s_curve || k.section != PhaseSection::kDecelerating) return DecelKind::kEnd;
+  return k.role == PhaseRole::kLower ? DecelKind::kLower : k.role == PhaseRole::kStop ? DecelKind::kStop : DecelKind::kEnd;
 }
 
 // Entering the final jerk-down of an S-curve deceleration: the jerk that
@@ -514,7 +719,7 @@ void PlanJerkDown(ProfileRecord& r, DecelKind kind) {
   // A ramp shaped in whole cycles mirrors its jerk-up: at the same jerk,
   // from the deceleration reached down to none at the end velocity.
   if (RampInCycles(r)) {
-    r.s_decel_slope = static_cast<double>(sb.deceleration) * r.ramp_jerk_cycles * 0.001;
+    r.s_decel_slope = r.ramp_jerk * r.ramp_jerk_cycles * 0.001;
     return;
   }
   // A stop's jerk-down mirrors its jerk-up: at the stop's jerk, from the
@@ -572,7 +777,8 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
   Advance(r);
   const SpeedBlock& sb = r.speed();
   const double t = r.phase_time;
-  const std::int64_t drop = TruncToI32(static_cast<double>(sb.deceleration) * t * t + 0.5) >> 1;
+  const double jerk = RampInCycles(r) ? r.ramp_jerk : static_cast<double>(sb.deceleration);
+  const std::int64_t drop = TruncToI32(jerk * t * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
   FloorAt(r, r.v_decel_jerk_up_end);
   FwIntegrateCycle(r, sb.direction);
@@ -635,8 +841,8 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
   Advance(r);
   const SpeedBlock& sb = r.speed();
   const double t = r.phase_time;
-  const std::int64_t drop =
-      TruncToI32((2.0 * r.s_decel_slope - static_cast<double>(sb.deceleration) * t) * t + 0.5) >> 1;
+  const double jerk = RampInCycles(r) ? r.ramp_jerk : static_cast<double>(sb.deceleration);
+  const std::int64_t drop = TruncToI32((2.0 * r.s_decel_slope - jerk * t) * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
   if (r.velocity < 0.0f) r.velocity = 0.0f;
   if (RampInCycles(r)) {
@@ -696,10 +902,7 @@ std::int64_t DistanceToTarget(const ProfileRecord& r) {
                                                : r.remaining;
 }
 
-bool InFinalDeceleration(std::uint16_t phase) {
-  return phase == PH_T_DEC || phase == PH_T_STOP || phase == PH_S_DEC_JERK_UP || phase == PH_S_DEC ||
-         phase == PH_S_DEC_JERK_DOWN || KindOf(phase) == DecelKind::kStop;
-}
+bool InFinalDeceleration(std::uint16_t phase) { return FwEndsTheMotion(phase); }
 
 // A stop at the deceleration in force that would run past the target of a
 // point-to-point motion.
@@ -727,36 +930,25 @@ void DecelerateToTarget(ProfileRecord& r, bool s_curve) {
 enum class Row { kTAccel, kTConst, kTDecel, kSJerk, kSConst, kSDecelJerk, kSAccel, kSDecel, kIgnored };
 
 Row RowOf(std::uint16_t phase) {
-  switch (phase) {
-    case PH_T_ACC:
-    case PH_T_RAISE:
+  const PhaseKind& k = FwPhaseKind(phase);
+  switch (k.step) {
+    case PhaseStep::kTAccel:
       return Row::kTAccel;
-    case PH_T_CONST:
+    case PhaseStep::kTConst:
       return Row::kTConst;
-    case PH_T_DEC:
-    case PH_T_LOWER:
-    case PH_T_STOP:
+    case PhaseStep::kTDecel:
       return Row::kTDecel;
-    case PH_S_JERK_UP:
-    case PH_S_JERK_DOWN:
-    case PH_S_RAISE_JERK_UP:
-    case PH_S_RAISE_JERK_DOWN:
+    case PhaseStep::kSJerkUp:
+    case PhaseStep::kSJerkDown:
       return Row::kSJerk;
-    case PH_S_CONST:
+    case PhaseStep::kSConst:
       return Row::kSConst;
-    case PH_S_DEC_JERK_UP:
-    case PH_S_DEC_JERK_DOWN:
-    case PH_S_LOWER_JERK_UP:
-    case PH_S_LOWER_JERK_DOWN:
-    case PH_S_STOP_JERK_UP:
-    case PH_S_STOP_JERK_DOWN:
+    case PhaseStep::kSDecelJerkUp:
+    case PhaseStep::kSDecelJerkDown:
       return Row::kSDecelJerk;
-    case PH_S_ACC:
-    case PH_S_RAISE_ACC:
+    case PhaseStep::kSAccel:
       return Row::kSAccel;
-    case PH_S_DEC:
-    case PH_S_LOWER_DEC:
-    case PH_S_STOP_DEC:
+    case PhaseStep::kSDecel:
       return Row::kSDecel;
     default:
       // Idle, dwell and the following phases (whose changes belong to the
@@ -774,6 +966,8 @@ void AbortProfile(ProfileRecord& r) {
   r.remaining = 0;
   r.correction.distance = 0;
   r.correction.phase = 0;
+  r.acceleration = 0.0;
+  r.after_lead_in = CHG_NONE;
   ClearRamp(r);
 }
 
@@ -808,9 +1002,13 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       // final deceleration, as that runs.
       if (StopPassesTarget(r)) {
         if (InFinalDeceleration(r.phase)) return false;
+        if ((row == Row::kSJerk || row == Row::kSAccel) && LeadInFits(r) && StartLeadIn(r, CHG_TO_TARGET)) {
+          return true;
+        }
         DecelerateToTarget(r, !IsTCurve(row));
         return true;
       }
+      if ((row == Row::kSJerk || row == Row::kSAccel) && StartLeadIn(r, CHG_STOP)) return true;
       if (IsTCurve(row)) {
         r.phase = PH_T_STOP;
         if (row != Row::kTAccel) r.motion_flags &= ~AXF_CRUISE_PLANNED;
@@ -828,7 +1026,7 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
         NewDrivingVelocity(r);
       } else if (code == CHG_RAISE) {
         FwPlanSCurveRaise(r);
-      } else {
+      } else if (!((row == Row::kSJerk || row == Row::kSAccel) && StartLeadIn(r, CHG_LOWER))) {
         FwPlanSCurveLower(r);
       }
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
@@ -842,6 +1040,9 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
       return true;
     case CHG_TO_TARGET:
+      if ((row == Row::kSJerk || row == Row::kSAccel) && LeadInFits(r) && StartLeadIn(r, CHG_TO_TARGET)) {
+        return true;
+      }
       DecelerateToTarget(r, !IsTCurve(row));
       return true;
     case CHG_NEW_ACC:
@@ -883,6 +1084,18 @@ bool SCurveRaiseToPeak(ProfileRecord& r, std::int32_t rest) {
   r.change.deceleration = r.rate_dec;
   r.change.decel_distance = ClipI32(static_cast<std::int64_t>(std::ceil(DecRampDistance(r, peak, vs))));
   return true;
+}
+
+// The handler of each step of the table, in the order of PhaseStep (the
+// dwell and the following phases have their own).
+bool (*const kStepHandlers[])(ProfileRecord&) = {
+    nullptr,       StepTAccel,     StepTConst,       StepTDecel,       StepSJerkUp, StepSAccel,
+    StepSJerkDown, StepSConst,     StepSDecelJerkUp, StepSDecel,       StepSDecelJerkDown,
+};
+
+bool RunPhase(PhaseStep step, ProfileRecord& r) {
+  const auto i = static_cast<std::size_t>(step);
+  return i < std::size(kStepHandlers) && kStepHandlers[i] != nullptr && kStepHandlers[i](r);
 }
 
 }  // namespace
@@ -967,6 +1180,22 @@ std::int32_t TPeakVelocity(const ProfileRecord& r, std::int32_t rest) {
   return static_cast<double>(rest) >= hold && v > vs ? TruncToI32(v) : 0;
 }
 
+// The distance the stop under way still runs: its own plan, played out on
+// a copy of the record (the jerk-down of an S-curve stop tapers over a tail
+// that no formula from the velocity alone gives).
+std::int64_t StopTravelLeft(const ProfileRecord& r) {
+  ProfileRecord c = r;
+  c.change_request = CHG_NONE;
+  c.end_delay = 0;
+  c.motion_flags &= ~AXF_IMPOSE;
+  std::int64_t travelled = 0;
+  for (int i = 0; i < 1000000 && c.phase != PH_IDLE; ++i) {
+    FwProfileStep(c, nullptr);
+    travelled += Abs32(c.cycle_pulses);
+  }
+  return travelled;
+}
+
 }  // namespace
 
 bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total) {
@@ -984,22 +1213,24 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   const double vd = sb.driving_velocity;
   const double vs = sb.start_velocity;
   const DecelKind kind = KindOf(r.phase);
-  if (kind == DecelKind::kStop) {
+  if (kind == DecelKind::kStop || r.after_lead_in != CHG_NONE) {
+    // A stop under way (or its lead-in) runs as planned: a target short of
+    // where it ends is refused.
+    if (rest < StopTravelLeft(r)) return false;
     FwSetRemainingDistance(r, rest);
     return true;
   }
-  const bool final_decel = r.phase == PH_T_DEC || r.phase == PH_S_DEC_JERK_UP || r.phase == PH_S_DEC ||
-                           r.phase == PH_S_DEC_JERK_DOWN;
+  const bool final_decel = FwIsMoveEnd(r.phase);
   // What the motion needs to go on as planned: up to the driving velocity
   // (from an acceleration, or again from its final deceleration), then down
   // to the start velocity; a lowering needs its own ramp first.
   double need = DecRampDistance(r, std::max(v, vd), vs);
-  if ((r.phase & kPhaseAccelerating) != 0 || final_decel) need += AccRampDistance(r, v, vd);
+  if (Accelerating(r.phase) || final_decel) need += AccRampDistance(r, v, vd);
   if (kind == DecelKind::kLower) need = r.remaining + DecRampDistance(r, vd, vs);
   const std::int32_t left = ClipI32(DistanceToTarget(r));
   const bool nearer = final_decel && rest <= left;
   if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
-      ((r.phase & kPhaseAccelerating) != 0 || final_decel) && SCurveRaiseToPeak(r, rest)) {
+      (Accelerating(r.phase) || final_decel) && SCurveRaiseToPeak(r, rest)) {
     return true;
   }
   const bool t_end = sb.profile_type == 0 && kind == DecelKind::kEnd;
@@ -1008,7 +1239,7 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   // brakes onto the new target at once.
   const bool brake_now = t_end && static_cast<double>(rest) < FwStopDistance(r, v) + v * 0.001 + 1.0;
   if (t_end && !brake_now && static_cast<double>(rest) < need && !nearer &&
-      ((r.phase & kPhaseAccelerating) != 0 || final_decel)) {
+      (Accelerating(r.phase) || final_decel)) {
     // A trapezoid without room for its whole ramps to the driving velocity
     // runs up to the highest velocity it can still brake from onto the new
     // target at its rate (or holds the one it has), then brakes at that
@@ -1054,15 +1285,15 @@ std::int32_t FwPulsesFromVelocity(std::uint16_t& carry, std::int32_t v) {
 }
 
 std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction) {
-  const unsigned kind = r.phase & 0xFF;
+  const PhaseSection section = FwPhaseKind(r.phase).section;
   const float v = r.velocity;
   const float vp = r.prev_velocity;
   double increment = 0.0;
-  if (kind & kPhaseAccelerating) {
+  if (section == PhaseSection::kAccelerating) {
     increment = static_cast<double>(v - vp) * 0.0005 + static_cast<double>(vp) * 0.001;
-  } else if (kind & kPhaseDecelerating) {
+  } else if (section == PhaseSection::kDecelerating) {
     increment = static_cast<double>(vp - v) * 0.0005 + static_cast<double>(v) * 0.001;
-  } else if (kind & kPhaseConstant) {
+  } else if (section == PhaseSection::kConstant) {
     increment = static_cast<double>(v) * 0.001;
   }
   if (direction == 1) {
@@ -1074,7 +1305,7 @@ std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction) {
   // Near the target the constant phase rounds, so that the last pulses land
   // on it. The rounding goes in the direction of motion: rounding a backward
   // position up would emit a pulse the wrong way and count it as progress.
-  if ((kind & kPhaseConstant) && static_cast<double>(v) * 1.1 * 0.001 > r.remaining) {
+  if (section == PhaseSection::kConstant && static_cast<double>(v) * 1.1 * 0.001 > r.remaining) {
     r.position = TruncToI32(direction == 1 ? r.exact_position + 0.5 : r.exact_position - 0.5);
   }
   // A position rounded up in the cruise and truncated again in the ramp
@@ -1112,11 +1343,12 @@ void FwPlanCruise(ProfileRecord& r) {
   }
   r.cruise_velocity =
       static_cast<float>(static_cast<std::int64_t>(r.remaining) - r.decel_distance) / static_cast<float>(n) * 1000.0f;
-  // An S-curve's cruise of a few cycles fitted so would jump by more than
-  // the acceleration that led to it: it keeps the velocity reached, and its
-  // deceleration (fitted to the distance it starts at) takes the rest.
-  if (r.speed().profile_type != 0 &&
-      std::fabs(static_cast<double>(r.cruise_velocity) - r.vbeg) > std::max(1.0, r.s_accel * 0.001)) {
+  // An S-curve's cruise fitted so would step by more than the acceleration
+  // that led to it, or step its acceleration by more than a cycle of its
+  // jerk: it keeps the velocity reached, and its deceleration (fitted to the
+  // distance it starts at) takes the rest.
+  const double step = std::min(r.s_accel * 0.001, static_cast<double>(r.speed().acceleration) * 1e-6);
+  if (r.speed().profile_type != 0 && std::fabs(static_cast<double>(r.cruise_velocity) - r.vbeg) > std::max(1.0, step)) {
     r.cruise_velocity = static_cast<float>(r.vbeg);
     r.decel_distance = planned;
   }
@@ -1156,12 +1388,78 @@ void FwPlanSCurveStop(ProfileRecord& r) {
   r.change.kept_aside = 0;
 }
 
+namespace {
+
+// A raise while the axis accelerates goes on from the acceleration it has:
+// its jerk-up as if it had started a0 / j earlier (from the velocity that
+// far back), or, when the axis already accelerates at more than the
+// raise's peak, the jerk-down to the new velocity (at the jerk that reaches
+// it where the acceleration runs out). False when the axis does not
+// accelerate.
+bool RaiseFromAcceleration(ProfileRecord& r, const PlanValues& pv) {
+  SpeedBlock& sb = r.speed();
+  const double a0 = r.acceleration;
+  const double j = sb.acceleration;
+  if (!(a0 > 0.0) || !(j > 0.0) || !Accelerating(r.phase)) return false;
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vn = r.change.driving_velocity;
+  const double back = a0 * a0 / (2.0 * j);
+  const double v_virt = v - back;
+  // The peak the raise is planned for from where the axis is, sqrt(j q
+  // dv); its jerk phases each gain peak^2 / 2j (less on a ramp too short to
+  // reach the peak).
+  const double peak = SafeSqrt(j * pv.q * std::max(0.0, vn - v));
+  const double up_gain = std::min(peak * peak / (2.0 * j), (vn - v_virt) * 0.5);
+  if (up_gain > back && vn > v) {
+    r.v_jerk_up_end = TruncToI32(up_gain + v_virt);
+    r.v_jerk_down_start = std::max(r.v_jerk_up_end, TruncToI32(vn - up_gain));
+    r.phase = PH_S_RAISE_JERK_UP;
+    r.resume_time = a0 / j;
+    r.resume_vbeg = TruncToI32(v_virt);
+    return true;
+  }
+  if (!(vn > v) || back >= vn - v) return false;
+  // Above the raise's peak, but short of the new velocity even so: at the
+  // acceleration it has up to where the jerk-down reaches the velocity.
+  r.s_accel = a0;
+  r.v_jerk_up_end = TruncToI32(v);
+  r.v_jerk_down_start = TruncToI32(vn - back);
+  r.phase = PH_S_RAISE_ACC;
+  return true;
+}
+
+// A raise to a velocity that the acceleration the axis has carries it past
+// even as it comes down at the ramp's jerk: the lead-in takes the
+// acceleration out, and a lowering brings the axis back to the velocity.
+bool RaisePassedByAcceleration(const ProfileRecord& r) {
+  const double a0 = r.acceleration;
+  const double j = r.speed().acceleration;
+  const std::int32_t vn = r.change.driving_velocity;
+  // (A motion with a target has no room to spare for the detour.)
+  if (!(a0 > 0.0) || !(j > 0.0) || !Accelerating(r.phase) || vn > r.speed().driving_velocity ||
+      !RunsUntilStopped(r)) {
+    return false;
+  }
+  return LeadInOf(r, CHG_LOWER).top > static_cast<double>(vn);
+}
+
+}  // namespace
+
 void FwPlanSCurveRaise(ProfileRecord& r) {
   const PlanValues pv = PlanValuesOf(r);
   SpeedBlock& sb = r.speed();
   const double v = r.velocity;
   const double vn = r.change.driving_velocity;
   const double vs = sb.start_velocity;
+  if (RaisePassedByAcceleration(r) && StartLeadIn(r, CHG_LOWER)) return;
+  if (RaiseFromAcceleration(r, pv)) {
+    r.v_final_jerk_down = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
+    r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(sb.start_velocity) - r.v_final_jerk_down +
+                                    r.change.driving_velocity);
+    NewDrivingVelocity(r);
+    r.vbeg = Trunc(r.velocity);
+    return;
+  }
   r.v_jerk_up_end = TruncToI32(pv.q * (vn - v) * 0.5 + v);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(Trunc(r.velocity)) - r.v_jerk_up_end +
                                 r.change.driving_velocity);
@@ -1218,6 +1516,11 @@ void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
   }
   r.change_request = CHG_NONE;
   if (applied) RestartPhase(r);
+  if (applied && r.resume_time > 0.0) {
+    r.phase_time = r.resume_time;
+    r.vbeg = r.resume_vbeg;
+  }
+  r.resume_time = 0.0;
 }
 
 void FwResetProfile(ProfileRecord& r) {
@@ -1230,6 +1533,8 @@ void FwResetProfile(ProfileRecord& r) {
   r.total_cycles = 0;
   r.cycle_pulses = 0;
   r.impose_total = 0;
+  r.acceleration = 0.0;
+  r.after_lead_in = CHG_NONE;
   ClearRamp(r);
 }
 
@@ -1317,84 +1622,33 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
   if (r.change_request != CHG_NONE) FwApplyProfileChange(r, follow);
 
   bool ended = false;
-  switch (r.phase) {
-    case PH_IDLE:
-      r.change_request = CHG_NONE;
-      r.cycle_pulses = 0;
-      r.velocity = 0.0f;
-      r.remaining = 0;
-      if (r.end_delay == 0) r.vbeg = 0;
-      break;
-    case PH_T_ACC:
-    case PH_T_RAISE:
-      r.motion_word = MW_ACCEL;
-      ended = StepTAccel(r);
-      break;
-    case PH_T_CONST:
-      r.motion_word = MW_CONST;
-      ended = StepTConst(r);
-      break;
-    case PH_T_DEC:
-    case PH_T_LOWER:
-    case PH_T_STOP:
-      r.motion_word = MW_DECEL;
-      ended = StepTDecel(r);
-      break;
-    case PH_S_JERK_UP:
-    case PH_S_RAISE_JERK_UP:
-      r.motion_word = MW_ACCEL;
-      ended = StepSJerkUp(r);
-      break;
-    case PH_S_ACC:
-    case PH_S_RAISE_ACC:
-      r.motion_word = MW_ACCEL;
-      ended = StepSAccel(r);
-      break;
-    case PH_S_JERK_DOWN:
-    case PH_S_RAISE_JERK_DOWN:
-      r.motion_word = MW_ACCEL;
-      ended = StepSJerkDown(r);
-      break;
-    case PH_S_CONST:
-      r.motion_word = MW_CONST;
-      ended = StepSConst(r);
-      break;
-    case PH_S_DEC_JERK_UP:
-    case PH_S_LOWER_JERK_UP:
-    case PH_S_STOP_JERK_UP:
-      r.motion_word = MW_DECEL;
-      ended = StepSDecelJerkUp(r);
-      break;
-    case PH_S_DEC:
-    case PH_S_LOWER_DEC:
-    case PH_S_STOP_DEC:
-      r.motion_word = MW_DECEL;
-      ended = StepSDecel(r);
-      break;
-    case PH_S_DEC_JERK_DOWN:
-    case PH_S_LOWER_JERK_DOWN:
-    case PH_S_STOP_JERK_DOWN:
-      r.motion_word = MW_DECEL;
-      ended = StepSDecelJerkDown(r);
-      break;
-    case PH_DWELL:
-      r.motion_word = MW_DONE;
-      ended = FwDwellStep(r) != 0;
-      break;
-    default:
-      if (follow != nullptr && FollowPhases::Owns(r.phase)) {
-        ended = follow->Step(r, master) != 0;
-        break;
-      }
-      // A phase outside the table stops the profile at once.
-      r.change_request = CHG_NONE;
-      r.vbeg = 0;
-      r.velocity = 0.0f;
-      r.cycle_pulses = 0;
-      r.remaining = 0;
-      r.phase = PH_IDLE;
-      ended = true;
-      break;
+  const std::uint16_t ran = r.phase;
+  const PhaseKind& kind = FwPhaseKind(r.phase);
+  if (r.phase == PH_IDLE) {
+    r.change_request = CHG_NONE;
+    r.cycle_pulses = 0;
+    r.velocity = 0.0f;
+    r.remaining = 0;
+    if (r.end_delay == 0) r.vbeg = 0;
+  } else if (kind.step == PhaseStep::kDwell) {
+    r.motion_word = MW_DONE;
+    ended = FwDwellStep(r) != 0;
+  } else if (kind.step == PhaseStep::kFollow && follow != nullptr) {
+    ended = follow->Step(r, master) != 0;
+  } else if (kind.step == PhaseStep::kNone || kind.step == PhaseStep::kFollow) {
+    // A phase outside the table stops the profile at once.
+    r.change_request = CHG_NONE;
+    r.vbeg = 0;
+    r.velocity = 0.0f;
+    r.cycle_pulses = 0;
+    r.remaining = 0;
+    r.phase = PH_IDLE;
+    ended = true;
+  } else {
+    r.motion_word = kind.section == PhaseSection::kAccelerating ? MW_ACCEL
+                    : kind.section == PhaseSection::kConstant   ? MW_CONST
+                                                                : MW_DECEL;
+    ended = RunPhase(kind.step, r);
   }
 
   // A lowering runs on its own distance, with the rest of the move kept
@@ -1431,6 +1685,10 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
     if (follow != nullptr && (r.motion_flags & AXF_NO_FOLLOW_CHECK) == 0) follow->Supervise(r);
   }
 
+  // (An S-curve's accelerating phases give theirs from their formulas.)
+  if (!SetsOwnAcceleration(ran) || r.phase == PH_IDLE) {
+    r.acceleration = (static_cast<double>(r.velocity) - r.prev_velocity) * 1000.0;
+  }
   r.prev_position = r.position;
   r.prev_velocity = r.velocity;
   r.prev_phase = r.phase;

@@ -149,6 +149,7 @@ struct ProfileRecord {
   // the whole cycles leave of the distance.
   std::int32_t ramp_jerk_cycles = -1;
   std::int32_t ramp_const_cycles = 0;
+  double ramp_jerk = 0.0;             // its jerk (pulses/s^3)
   float ramp_hold_velocity = 0.0f;
 
   std::int32_t vbeg = 0;              // velocity the current phase's formula starts from
@@ -178,6 +179,18 @@ struct ProfileRecord {
   double exact_position = 0.0;
 
   float velocity = 0.0f;
+  // The acceleration the axis has at the end of the last cycle (pulses/s^2,
+  // negative while it slows down): an S-curve's from its phase's formula,
+  // otherwise the velocity change of the cycle. A change plans from it.
+  double acceleration = 0.0;
+  // The change that follows a braking lead-in (an S-curve stop posted while
+  // it accelerates first takes its acceleration down at its jerk).
+  std::uint8_t after_lead_in = CHG_NONE;
+  // A change that continues a ramp already under way (a raise while the
+  // axis accelerates) starts its phase this far into its formula, from
+  // resume_vbeg, rather than at its start (0: at its start).
+  double resume_time = 0.0;
+  std::int32_t resume_vbeg = 0;
   float cruise_velocity = 0.0f;
   float prev_velocity = 0.0f;
   float accel_seen = 0.0f;            // |velocity change| x 1000 of the cycle

@@ -334,6 +334,16 @@ const Row kRows[] = {
      Ptp(Profile{true, 8, 0, 30189, 584728, 77413}, 11775, {{Act::kStopDec, 19, 0}})},
     {"S-curve stop with a steep rate at 1 per cent",
      Ptp(Profile{true, 1, 0, 139237, 684663, 764668}, 74601, {{Act::kStopDecEx, 659, 1939357}})},
+    // A stop during an S-curve's acceleration (its ramp takes 500 ms) takes
+    // the acceleration out at its jerk before it decelerates: it dropped
+    // from +159,000 to -10,000 pulses/s2 in one cycle.
+    {"S-curve stop early in the acceleration", Ptp(S(50, 100000, 200000), 2000000, {{Act::kStopDec, 40, 0}})},
+    {"S-curve stop during the acceleration", Ptp(S(50, 100000, 200000), 2000000, {{Act::kStopDec, 100, 0}})},
+    {"S-curve stop late in the acceleration", Ptp(S(50, 100000, 200000), 2000000, {{Act::kStopDec, 150, 0}})},
+    // An S-curve's constant acceleration runs into its jerk-down without a
+    // one-cycle dip (571 -> 3 -> 566 pulses/s a cycle at 30 per cent).
+    {"S-curve acceleration with a constant part at 30 per cent", Vel(S(30, 80000, 400000), {{Act::kStopDec, 500, 0}})},
+    {"S-curve acceleration with a constant part at 40 per cent", Vel(S(40, 80000, 400000), {{Act::kStopDec, 500, 0}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, MotionLimitsE2ERows, ::testing::ValuesIn(kRows), [](const auto& info) {

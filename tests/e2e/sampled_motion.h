@@ -14,6 +14,9 @@
 //   rate in force (the acceleration or deceleration, for an S-curve the
 //   peak of that ramp, rate / (1 - percentage)); an emergency stop and the
 //   start velocity's step are the only exceptions;
+// - an S-curve's acceleration changes from one cycle to the next by no more
+//   than the jerk in force (the jerk of the ramp it shapes: the move's, or
+//   a stop's from the velocity it starts at);
 // - the position advances as the velocity says, the last cycle included;
 // - a decelerating stop ends at rest within a few times its shortest time
 //   and no farther than its rate allows;
@@ -388,6 +391,49 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     }
   }
 
+  // The jerk in force from each cycle on: the move's ramps', then each
+  // stop's, rate^2 / ((1 - p) p dv) for a ramp of dv at its rate.
+  struct JerkFrom {
+    int cycle = 0;
+    double jerk = 0;
+  };
+  std::vector<JerkFrom> jerks = {{0, std::max(jerk_of(A), jerk_of(D))}};
+  // The check holds for motions that no change of velocity or target
+  // re-planned, and up to a stop that its rate would carry past the target
+  // (it ends on the target instead, with no room to take the acceleration
+  // out first).
+  int jerk_until = kNever;
+  for (std::size_t k = 0; k < r.done.size() && c.p.s_curve; ++k) {
+    const Done& dn = r.done[k];
+    if (dn.step.act == Act::kChangeVel || dn.step.act == Act::kChangePos) {
+      jerk_until = std::min(jerk_until, t[at[k].from].cycle);
+      continue;
+    }
+    if (IsStop(dn.step.act) && !c.velocity_move) {
+      const double rate = dn.step.act == Act::kStopDecEx ? dn.step.value : D;
+      const double v_at = t[at[k].to].vel;
+      const double ahead = d0 * (r.start + d0 * c.distance - t[at[k].to].pos);
+      const double transition = std::max(jerk_time_a, jerk_time_d);
+      if (v_at * v_at / (2 * rate) * 1.05 + v_at * 2 * transition + v_at / 1000.0 * 2 + 5 >= ahead)
+        jerk_until = std::min(jerk_until, t[at[k].from].cycle);
+    }
+  }
+  for (std::size_t k = 0; k < r.done.size() && c.p.s_curve; ++k) {
+    const Done& dn = r.done[k];
+    if ((dn.step.act != Act::kStopDec && dn.step.act != Act::kStopDecEx) || dn.ret != MVX_SUCCESS) continue;
+    const double rate = dn.step.act == Act::kStopDecEx ? dn.step.value : D;
+    double v_at = 0;
+    for (int i = at[k].from; i <= at[k].to; ++i) v_at = std::max<double>(v_at, t[i].vel);
+    const double dv = std::max(1.0, std::min(v_at, c.p.vd * 2.0) - c.p.vs);
+    jerks.push_back({t[at[k].from].cycle, rate * rate / ((1 - p) * p * dv)});
+  }
+  auto jerk_at = [&](int cycle) {
+    double j = 0;
+    for (const JerkFrom& f : jerks)
+      if (f.cycle <= cycle) j = std::max(j, f.jerk);
+    return j;
+  };
+
   // Cycle by cycle.
   double sum_pulses = 0, sum_velocity = 0;
   int summed = 0;
@@ -425,6 +471,22 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
       if (dv > up) report(where + " rises faster than the acceleration allows (" + Num(up) + " a step)");
       if (-dv > down && q.cycle < emergency_from)
         report(where + " falls faster than the deceleration allows (" + Num(down) + " a step)");
+    }
+    // The S-curve's acceleration, from a cycle in which the velocity rose
+    // or held (its ramp up, and the turn into a cruise, a deceleration or a
+    // stop): the velocity's second difference over three cycles in a row
+    // that move (the start velocity's step and the drop to rest aside)
+    // within twice a cycle of the jerk in force (the whole cycles a jerk
+    // phase is shaped in) and the truncation of the three samples to whole
+    // pulses/s.
+    if (c.p.s_curve && i >= 2 && gap == 1 && prev.cycle == t[i - 2].cycle + 1 && v1 != 0 && v0 != 0 &&
+        t[i - 2].vel != 0 && (i < 3 || t[i - 3].vel != 0) && q.cycle < emergency_from && q.cycle < jerk_until &&
+        v0 >= t[i - 2].vel && (i < 3 || t[i - 2].vel >= t[i - 3].vel)) {
+      const double turn = std::fabs(dv - (v0 - t[i - 2].vel));
+      const double most_turn = 2.0 * jerk_at(q.cycle) * 1e-6 + 4.0;
+      if (turn > most_turn)
+        report(where + " after " + Num(t[i - 2].vel) + ": the acceleration changes faster than the jerk allows (" +
+               Num(most_turn) + " a cycle)");
     }
     if (gap == 1) {
       // The position advances by the cycle's mean velocity (the per-mille

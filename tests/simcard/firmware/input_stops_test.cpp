@@ -295,6 +295,22 @@ TEST(StopInputs, OffsetStopDuringAnSCurveSlowDownKeepsWhatIsUnderWay) {
   }
 }
 
+// An offset stop in any part of a move's own final S-curve deceleration,
+// its constant deceleration too, accelerates again to cover the offset: in
+// the constant deceleration it crept on at the velocity it had (2,000
+// pulses/s) over the whole 20,000 pulses.
+TEST(StopInputs, OffsetStopInAnyPartOfTheFinalDecelerationDoesNotCrawl) {
+  for (std::uint16_t phase : {PH_S_DEC_JERK_UP, PH_S_DEC, PH_S_DEC_JERK_DOWN}) {
+    SCOPED_TRACE(::testing::Message() << "phase 0x" << std::hex << phase);
+    const SlowDownRow row{"move, final deceleration", true, SlowDown::kFinal, phase, 5, 20, false};
+    const SlowDownRun run = RunSlowDown(row, 20000);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.positions.back(), run.edge_position + 20000);
+    // 20,000 pulses at up to 20,000 pulses/s, with ramps of half a second.
+    EXPECT_LT(run.positions.size(), 3000u);
+  }
+}
+
 TEST(StopInputs, PlainStopDeceleratesWithTheKillDecelerationOrStopsAtOnce) {
   struct Case {
     std::uint32_t react;

@@ -3,8 +3,9 @@
 // move planned by the driver library's own planner for a profile set, posted
 // as the card service posts it, and every cycle of the motion checked
 // against the limits the user set (the velocity never changes by more than
-// the rate in force allows, the position advances as the velocity says, the
-// motion ends on its target, in time).
+// the rate in force allows, an S-curve's acceleration by no more than its
+// jerk, the position advances as the velocity says, the motion ends on its
+// target, in time).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +93,7 @@ class Machine {
     target_ = distance;
     planned_ = p;
     jerk_ = std::max(p.acc_jerk, p.dec_jerk);
+    NoteJerk(jerk_);
     // The driver re-times the ramps to whole even milliseconds: the rates
     // it sends are the ones in force.
     NoteRate(std::max(p.acc, p.dec));
@@ -107,6 +109,7 @@ class Machine {
     target_ = -1;
     planned_ = p;
     jerk_ = std::max(p.acc_jerk, p.dec_jerk);
+    NoteJerk(jerk_);
     return Command(r);
   }
 
@@ -116,6 +119,7 @@ class Machine {
     r.speed.direction = 1;
     // The cycle that takes the change already runs toward a farther target.
     const std::int32_t old = target_;
+    changed_ = true;
     target_ = std::max(old, n);
     const std::uint32_t rc = Command(r);
     target_ = rc == MVX_SUCCESS ? n : old;
@@ -124,6 +128,7 @@ class Machine {
 
   std::uint32_t ChangeVel(std::int32_t v) {
     AxisCommandRecord r = axcmdtest::Cmd(AXCMD_CHANGE_VEL);
+    changed_ = true;
     r.speed.driving_velocity = v;
     // (An S-curve's ramps over a larger span keep their peak rate.)
     return Command(r);
@@ -182,6 +187,10 @@ class Machine {
   // of a motion had not yet taken off.
   double end_step() const { return end_step_; }
   double rate_in_force() const { return rate_limit_; }
+  // The largest change of an S-curve's acceleration in one cycle (pulses/s
+  // per cycle, per cycle), and the largest jerk in force (pulses/s^3).
+  double sharpest_turn() const { return sharpest_; }
+  double jerk_in_force() const { return jerk_limit_; }
   // How far the last decelerating stop has run beyond the distance its
   // rate allows (StopRoom; <= 0 within it).
   double stop_overrun() { return Position() - stop_from_ - stop_room_; }
@@ -199,11 +208,34 @@ class Machine {
     return card_.LastError(0);
   }
 
+  // A jerk that comes into force.
+  void NoteJerk(double jerk) { jerk_limit_ = std::max(jerk_limit_, jerk); }
+  // The jerk of an S-curve stop at `rate` from the velocity the axis has: a
+  // ramp's jerk is the one of the ramp it shapes, rate^2 / ((1 - p) p dv).
+  double StopJerk(std::int32_t rate) {
+    const double p = u_.pct / 100.0;
+    const double dv = std::max(1.0, static_cast<double>(axis().velocity) - u_.vs);
+    return static_cast<double>(rate) * rate / ((1.0 - p) * p * dv);
+  }
+
   void NoteStop(std::int32_t rate) {
     stop_from_ = Position();
     // (The longest jerk phase of the move's ramps.)
     const double jerk_time = u_.s_curve ? u_.pct / 100.0 * (u_.vd - u_.vs) / std::min(u_.acc, u_.dec) : 0.0;
-    stop_room_ = StopRoom(axis().velocity, u_.vs, rate, jerk_time);
+    double v = axis().velocity;
+    double lead_in = 0.0;
+    if (u_.s_curve) {
+      // An S-curve that accelerates first takes its acceleration a down,
+      // at the larger of the stop's jerk and the jerk of the ramp it is in:
+      // a^2 / 2j more velocity, over a / j seconds.
+      const double stop_jerk = StopJerk(rate);
+      NoteJerk(stop_jerk);
+      const double j = std::max<double>(stop_jerk, axis().speed().acceleration);
+      const double a = std::max(0.0, (static_cast<double>(prev_v_) - pprev_v_) * 1000.0);
+      lead_in = a / j;
+      v += a * a / (2.0 * j);
+    }
+    stop_room_ = StopRoom(v, u_.vs, rate, jerk_time) + v * lead_in;
   }
 
   void Step() {
@@ -244,6 +276,29 @@ class Machine {
     // cycle's two velocities and a pulse of rounding.
     const double most = std::max<double>(v, prev_v_) / 1000.0 + 2.0;
     ASSERT_LE(moved, most) << at << ": a position step beyond the velocity";
+    // An S-curve's acceleration changes by no more than its jerk, from a
+    // cycle in which it rose or held (its ramp up and the turn into a cruise,
+    // a deceleration or a stop), for a motion that no change of velocity or
+    // target re-planned: the velocity's second difference over three moving
+    // cycles (but for the start velocity's step and the drop to rest) within
+    // a cycle of the jerk in force, twice over for the whole cycles a jerk
+    // phase is shaped in, and the rounding of the three velocities to the
+    // ramp's half pulse/s.
+    // (A stop that its rate would carry past the target ends on the target
+    // instead, from where the axis is: with no room to take the
+    // acceleration out first.)
+    const bool target_bound = stopped_ && target_ >= 0 && stop_from_ + stop_room_ >= target_;
+    if (u_.s_curve && !changed_ && !target_bound && v != 0.0f && prev_v_ != 0.0f && pprev_v_ != 0.0f && moving_cycles_ >= 2 &&
+        prev_v_ >= pprev_v_ && pprev_v_ >= ppprev_v_) {
+      const double turn = std::fabs((static_cast<double>(v) - prev_v_) - (static_cast<double>(prev_v_) - pprev_v_));
+      if (getenv("JDIAG") && turn > 2.0 * jerk_limit_ * 1e-6 + 4.0) { std::fprintf(stderr, "JV %04X %04X %.0f lim %.0f v %.0f %.0f %.0f\n", ax.phase, pph_, turn, 2.0 * jerk_limit_ * 1e-6 + 4.0, (double)v, (double)prev_v_, (double)pprev_v_); } else
+      ASSERT_LE(turn, 2.0 * jerk_limit_ * 1e-6 + 4.0) << at << " before " << pprev_v_ << ": an acceleration step beyond the jerk";
+      sharpest_ = std::max(sharpest_, turn);
+    }
+    moving_cycles_ = v != 0.0f ? moving_cycles_ + 1 : 0;
+    pph_ = ax.phase;
+    ppprev_v_ = pprev_v_;
+    pprev_v_ = prev_v_;
     peak_v_ = std::max(peak_v_, v);
     if (v != 0.0f) braking_ = std::max(braking_, static_cast<double>(prev_v_) - v);
     prev_v_ = v;
@@ -260,9 +315,16 @@ class Machine {
   double rate_limit_ = 0.0;  // the largest rate in force, pulses/s^2
   std::int32_t target_ = -1;
   bool stopped_ = false;
+  bool changed_ = false;  // a change of velocity or target re-planned the motion
   double jerk_ = 0.0;
+  double jerk_limit_ = 0.0;  // the largest S-curve jerk in force, pulses/s^3
+  double sharpest_ = 0.0;
+  int moving_cycles_ = 0;
+  unsigned pph_ = 0;    // cycles in a row with a velocity
   int cycles_ = 0;
   float prev_v_ = 0.0f;
+  float pprev_v_ = 0.0f;
+  float ppprev_v_ = 0.0f;
   float peak_v_ = 0.0f;
   double steepest_ = 0.0;
   double end_step_ = 0.0;

@@ -4,6 +4,8 @@
 // refused, and nothing that crawls. Each row is a case a user met.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "motion_limits.h"
 #include "mvx/error_codes.h"
 
@@ -395,6 +397,63 @@ TEST(MotionLimits, TargetChangedAfterTheProfileEndedIsRefused) {
   EXPECT_EQ(m.ChangePos(2699), MVX_ERR_AX_INVALID_DISTANCE);
   ASSERT_TRUE(m.RunToEnd(100));
   EXPECT_EQ(m.Position(), 2227);
+}
+
+// A decelerating stop posted while an S-curve accelerates (start 0, driving
+// 100,000 pulses/s, acceleration and deceleration 200,000, 50 %): the stop
+// first takes the acceleration out at its jerk, then stops; its
+// acceleration never jumped from +159,000 to -10,000 pulses/s^2 in a cycle.
+TEST(MotionLimits, SCurveStopDuringTheAccelerationTakesTheAccelerationOutFirst) {
+  for (int at = 5; at <= 150; at += 5) {
+    SCOPED_TRACE("stop at cycle " + std::to_string(at));
+    UserProfile u{0, 100000, 200000, 200000, true, 50.0f};
+    Machine m(u);
+    ASSERT_EQ(m.MoveRel(2000000), MVX_SUCCESS);
+    m.RunCycles(at - 1 - m.cycles());
+    const float before = m.axis().velocity;
+    m.RunCycles(1);
+    ASSERT_GT(m.axis().velocity, before);  // accelerating
+    const int from = m.cycles();
+    const double v = m.axis().velocity;
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    // (The stop's time at its rate, and the jerk phases that take the
+    // acceleration out and bring the deceleration in.)
+    const double jerk_time = 0.5 * u.vd / u.acc;
+    ASSERT_TRUE(m.RunToEnd(static_cast<int>(2.0 * (v / u.dec + 2.0 * jerk_time) * 1000.0) + 20));
+    EXPECT_LE(m.sharpest_turn(), 2.0 * m.jerk_in_force() * 1e-6 + 4.0);
+    EXPECT_LE(m.stop_overrun(), 0.0);
+    EXPECT_LT(m.Position(), 2000000);
+    EXPECT_GT(m.cycles(), from);
+  }
+}
+
+// The acceleration of an S-curve with a constant part goes on into the
+// jerk-down without a dip: the cycle that crosses from one phase into the
+// next runs the rest of its time in the next (the velocity's increment went
+// 571 -> 3 -> 566 pulses/s at 30 %, 833 -> 1 -> 828 at 40 %).
+TEST(MotionLimits, SCurveAccelerationHasNoDipAtTheEndOfItsConstantPart) {
+  for (float pct : {10.0f, 30.0f, 40.0f}) {
+    SCOPED_TRACE("percent " + std::to_string(pct));
+    UserProfile u{0, 80000, 400000, 400000, true, pct};
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    float prev = m.axis().velocity;
+    double prev_step = -1.0;
+    for (int i = 0; i < 400 && (m.axis().phase & kPhaseAccelerating) != 0; ++i) {
+      m.RunCycles(1);
+      const double step = static_cast<double>(m.axis().velocity) - prev;
+      // (The acceleration's change of a cycle: a cycle of its jerk, and the
+      // rounding of the ramp formulas.)
+      if (prev_step >= 0.0) {
+        EXPECT_LE(std::fabs(step - prev_step), m.jerk_in_force() * 1e-6 * 1.5 + 3.0) << "cycle " << m.cycles();
+      }
+      prev_step = step;
+      prev = m.axis().velocity;
+    }
+    EXPECT_EQ(m.axis().phase, PH_S_CONST);
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(2000));
+  }
 }
 
 }  // namespace

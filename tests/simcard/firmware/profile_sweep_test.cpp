@@ -2,8 +2,9 @@
 // S-curves of every scale, with the velocity, the target or a decelerating
 // stop changed on the fly. Whatever the case, every cycle goes toward the
 // target and never past it, the velocity stays within its bounds, a
-// trapezoid's ramps keep their slopes, and a move left alone ends exactly
-// on its (last) target.
+// trapezoid's ramps keep their slopes, an S-curve's acceleration changes by
+// no more than its jerk, and a move left alone ends exactly on its (last)
+// target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +93,27 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
     k.top = ax.a.image.speed.driving_velocity;
     const bool s = c.m.s_curve;
     const double jerk = ax.a.image.speed.acceleration;  // an S-curve's acceleration word
+    // The largest jerk in force: the move's words, a velocity change's and
+    // a stop's (the deceleration word over the span it was planned for,
+    // re-derived for the span the stop runs over).
+    // (A ramp too steep for the 32-bit word runs at the jerk it needs.)
+    const auto ramp_jerk = [&](double rate) {
+      const double p = c.m.pct / 100.0;
+      const double dv = std::max(1, ax.a.image.speed.driving_velocity - c.m.vs);
+      return rate * rate / ((1.0 - p) * p * dv);
+    };
+    double jerk_limit = std::max({jerk, static_cast<double>(ax.a.image.speed.deceleration), ramp_jerk(c.m.acc),
+                                  ramp_jerk(c.m.dec)});
+    // A ramp whose jerk passes the 32-bit word is not the ramp asked for
+    // (the driver lowers such a rate until its jerk fits; armed here as
+    // asked it runs longer than its distance allows): no jerk check.
+    const bool jerk_fits = std::max(ramp_jerk(c.m.acc), ramp_jerk(c.m.dec)) <= 2147483647.0;
+    const double planned_span = std::max(1, ax.a.image.speed.driving_velocity - c.m.vs);
+    const double dec_word = ax.a.image.speed.deceleration;
+    float pprev_v = 0.0f;
+    float ppprev_v = 0.0f;
+    double accel_at_change = 0.0;  // the acceleration a change met
+    int moving = 0;  // cycles in a row with a velocity
     double needed = 0.0;  // the hardest deceleration the distance left has needed
     const double q = c.m.pct / (100.0 - c.m.pct);
     // The velocity the S-curve's jerk-up gains, up to where its acceleration
@@ -99,6 +121,7 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
     double jerk_up_gain = static_cast<double>(ax.a.v_jerk_up_end) - ax.a.vbeg;
     bool ended = false;
     bool changed_rate = false;  // a velocity change re-planned the ramps
+    bool changed_target = false;
     struct Seen {
       float v;
       std::uint16_t ran;  // the phase the cycle ran in
@@ -109,6 +132,7 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
       if (cycle == c.change_at && (ax.a.phase & 0xFF) != 0 && ax.a.phase != PH_IDLE) {
         const std::int32_t nv = std::max<std::int32_t>(c.m.vs + 1, static_cast<std::int32_t>(c.m.vd * c.factor));
         ax.RequestVelocity(nv, c.m.acc);
+        jerk_limit = std::max<double>(jerk_limit, ax.a.change.deceleration);
         k.top = std::max(k.top, nv);
         changed_rate = true;
       }
@@ -117,9 +141,11 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
         // A target the axis cannot reach is refused: the move goes on to
         // the one it had.
         if (fwtest::ChangeTarget(ax.a, n)) k.target = n;
+        changed_target = true;
       }
       if (cycle == c.stop_at && ax.a.phase != PH_IDLE) {
         FwStopDec(ax.a);
+        jerk_limit = std::max(jerk_limit, dec_word * planned_span / std::max(1.0, static_cast<double>(ax.a.velocity) - c.m.vs));
         k.stopped = true;
       }
       // An abort (a stop of an axis that does not move this cycle, a target
@@ -178,12 +204,34 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
       // the jerk phase may pass by the one cycle of jerk in which it ends. A
       // raise that starts below the start velocity (a deceleration whose
       // jerk was clipped at its bound lowers the start velocity) gains more
-      // than the first ramp, and its peak is higher.
+      // than the first ramp, and its peak is higher. A change that comes
+      // while the axis accelerates goes on from the acceleration it has
+      // (seen from the last two cycles), which it then takes down.
+      if (change && moving >= 2 && (ran & 0xFF) == kPhaseAccelerating) {
+        accel_at_change = std::max(accel_at_change, (static_cast<double>(prev_v) - pprev_v) * 1000.0);
+      }
       if (s && !changed_rate && !abort && (ran & 0xFF) == kPhaseAccelerating && c.m.pct > 0) {
         const double dv = static_cast<double>(v) - prev_v;
-        const double peak = std::sqrt(2.0 * jerk * std::max(0.0, jerk_up_gain));
+        const double peak = std::max(std::sqrt(2.0 * jerk * std::max(0.0, jerk_up_gain)), accel_at_change);
         ASSERT_LE(dv, peak / 1000.0 + jerk * 1e-6 + 1.0 + rounding) << "cycle " << cycle << " S acceleration";
       }
+      // An S-curve's acceleration changes by no more than its jerk, from
+      // any cycle in which the velocity rose or held (an acceleration, a
+      // cruise, and the turn into whatever follows them: a deceleration or a
+      // stop), for a move that no change of velocity or target re-planned:
+      // the velocity's
+      // second difference over three moving cycles within twice a cycle of
+      // the jerk in force (the whole cycles a jerk phase is shaped in) and
+      // the rounding of the three velocities.
+      if (s && jerk_fits && !changed_rate && !changed_target && !abort && !ended && v != 0.0f && prev_v != 0.0f && pprev_v != 0.0f && moving >= 2 &&
+          prev_v >= pprev_v && pprev_v >= ppprev_v) {
+        const double turn = std::fabs((static_cast<double>(v) - prev_v) - (static_cast<double>(prev_v) - pprev_v));
+        ASSERT_LE(turn, 2.0 * jerk_limit * 1e-6 + 4.0 + 2.0 * rounding)
+            << "cycle " << cycle << " v " << v << " after " << prev_v << ", " << pprev_v << ": S jerk";
+      }
+      moving = v != 0.0f ? moving + 1 : 0;
+      ppprev_v = pprev_v;
+      pprev_v = prev_v;
       prev_v = v;
     }
     ASSERT_TRUE(ended) << "no end within " << kBound << " cycles";

@@ -13,6 +13,7 @@
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/profile_math.h"
 #include "profile_axis.h"
+#include "simcard/firmware/phase_kinds.h"
 
 namespace simcard::fw {
 namespace {
@@ -212,6 +213,47 @@ TEST(VelocityProfile, UnknownPhaseStopsAtOnce) {
   EXPECT_EQ(ax.a.remaining, 0);
 }
 
+// One table says which kind each phase is: its section agrees with the low
+// byte of the published code, a stop and the end of a move end the motion
+// (a lowering does not), and a code outside the table has no kind.
+TEST(VelocityProfile, ThePhaseTableAgreesWithThePublishedCodes) {
+  const std::uint16_t codes[] = {
+      PH_T_ACC, PH_T_RAISE, PH_T_CONST, PH_T_DEC, PH_T_LOWER, PH_T_STOP, PH_S_JERK_UP, PH_S_ACC, PH_S_JERK_DOWN,
+      PH_S_CONST, PH_S_DEC_JERK_UP, PH_S_DEC, PH_S_DEC_JERK_DOWN, PH_S_RAISE_JERK_UP, PH_S_RAISE_ACC,
+      PH_S_RAISE_JERK_DOWN, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, PH_S_LOWER_JERK_DOWN, PH_S_STOP_JERK_UP,
+      PH_S_STOP_DEC, PH_S_STOP_JERK_DOWN, PH_DWELL, PH_GEAR_ACC, PH_GEAR_DEC, PH_GEAR_SYNC, PH_GEAR_OUT,
+      PH_GEAR_CORRECT, PH_CAM_ENGAGE, PH_CAM_CATCH_UP, PH_CAM_CORRECT, PH_CAM_SYNC, PH_CAM_OUT, PH_TANGENT,
+      PH_GANTRY};
+  for (std::uint16_t code : codes) {
+    SCOPED_TRACE(::testing::Message() << "phase 0x" << std::hex << code);
+    const PhaseKind& k = FwPhaseKind(code);
+    EXPECT_EQ(k.phase, code);
+    const unsigned bits = code & 0xFF;
+    const PhaseSection from_code = (bits & kPhaseAccelerating)   ? PhaseSection::kAccelerating
+                                   : (bits & kPhaseConstant)     ? PhaseSection::kConstant
+                                   : (bits & kPhaseDecelerating) ? PhaseSection::kDecelerating
+                                                                 : PhaseSection::kNone;
+    EXPECT_EQ(k.section, from_code);
+    EXPECT_EQ(k.role == PhaseRole::kFollow, FollowPhases::Owns(code));
+    EXPECT_EQ(k.s_curve, (code & 0xF000) == 0x2000 || (code & 0xF000) == 0x3000);
+  }
+  // The end of a move in all its parts (an input stop's offset and a new
+  // target accelerate again from any of them), and the stops.
+  for (std::uint16_t code : {PH_T_DEC, PH_S_DEC_JERK_UP, PH_S_DEC, PH_S_DEC_JERK_DOWN}) {
+    EXPECT_TRUE(FwIsMoveEnd(code));
+    EXPECT_TRUE(FwEndsTheMotion(code));
+  }
+  for (std::uint16_t code : {PH_T_STOP, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, PH_S_STOP_JERK_DOWN}) {
+    EXPECT_FALSE(FwIsMoveEnd(code));
+    EXPECT_TRUE(FwEndsTheMotion(code));
+  }
+  for (std::uint16_t code : {PH_T_LOWER, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, PH_S_LOWER_JERK_DOWN, PH_S_CONST}) {
+    EXPECT_FALSE(FwEndsTheMotion(code));
+  }
+  EXPECT_EQ(FwPhaseKind(0x7777).step, PhaseStep::kNone);
+  EXPECT_EQ(FwPhaseKind(0x7777).section, PhaseSection::kNone);
+}
+
 TEST(VelocityProfile, DecelStopDuringAccelerationEndsAtStartVelocity) {
   for (bool s : {false, true}) {
     SCOPED_TRACE(s ? "S-curve" : "T-curve");
@@ -226,10 +268,22 @@ TEST(VelocityProfile, DecelStopDuringAccelerationEndsAtStartVelocity) {
       }
     });
     ASSERT_TRUE(t.ended);
-    EXPECT_EQ(t.phases[100], s ? PH_S_STOP_JERK_UP : PH_T_STOP);
+    // An S-curve first takes out the acceleration it has (its jerk-down),
+    // then stops.
+    std::size_t from = 100;
+    if (s) {
+      EXPECT_EQ(t.phases[100], PH_S_JERK_DOWN);
+      while (from < t.phases.size() && t.phases[from] == PH_S_JERK_DOWN) ++from;
+      ASSERT_LT(from, t.phases.size());
+      EXPECT_EQ(t.phases[from + 1], PH_S_STOP_JERK_UP);
+    } else {
+      EXPECT_EQ(t.phases[100], PH_T_STOP);
+    }
     // From the stop on the velocity only falls, to the start velocity.
-    for (std::size_t i = 101; i < t.velocity.size(); ++i) ASSERT_LE(t.velocity[i], t.velocity[i - 1]) << i;
-    EXPECT_LE(t.velocity[100], v_at_stop);
+    for (std::size_t i = from + 1; i < t.velocity.size(); ++i) ASSERT_LE(t.velocity[i], t.velocity[i - 1]) << i;
+    if (!s) {
+      EXPECT_LE(t.velocity[100], v_at_stop);
+    }
     const std::size_t last = t.IndexOfFirst(PH_IDLE);
     EXPECT_EQ(t.velocity[last], 2000.0f);
     EXPECT_EQ(t.pulses[last], 2);  // trunc(start velocity * 0.001)
@@ -351,8 +405,13 @@ TEST(VelocityProfile, VelocityChangesMidMoveLandOnTarget) {
     }
     EXPECT_TRUE(cruised);
     if (row.factor > 1.0) {
-      EXPECT_NE(std::find(t.phases.begin(), t.phases.end(), row.m.s_curve ? PH_S_RAISE_JERK_UP : PH_T_RAISE),
-                t.phases.end());
+      // (An S-curve raised while it accelerates goes on from the
+      // acceleration it has: its raise may start past the jerk-up.)
+      const bool raised = std::any_of(t.phases.begin(), t.phases.end(), [&](std::uint16_t ph) {
+        return row.m.s_curve ? ph == PH_S_RAISE_JERK_UP || ph == PH_S_RAISE_ACC || ph == PH_S_RAISE_JERK_DOWN
+                             : ph == PH_T_RAISE;
+      });
+      EXPECT_TRUE(raised);
     }
   }
 }
@@ -487,7 +546,8 @@ TEST(VelocityProfile, TargetChangeDuringAStopKeepsTheStop) {
       if (c == row.stop_at) FwStopDec(ax.a);
       if (c != row.stop_at + row.change_at) return;
       const std::set<std::uint16_t> stopping = {PH_T_STOP, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, PH_S_STOP_JERK_DOWN};
-      ASSERT_TRUE(stopping.count(ax.a.phase)) << "not stopping: " << ax.a.phase;
+      // (Or taking out the acceleration the S-curve had when the stop came.)
+      ASSERT_TRUE(stopping.count(ax.a.phase) || ax.a.after_lead_in == CHG_STOP) << "not stopping: " << ax.a.phase;
       const std::int32_t travelled = std::abs(ax.a.position);
       target = row.target != 0 ? row.target : static_cast<std::int32_t>((travelled + std::llabs(stop.sum)) / 2);
       EXPECT_EQ(ChangeTarget(ax.a, target), row.target != 0);
