@@ -700,6 +700,11 @@ FwResult AxisKernel::CamIn(int a, const AxisCommandRecord& c) {
   // A table without its points has no segment to engage on.
   const CamTableInfo& info = fw_.params_.cam.table(c.follow.cam_table).info;
   if (info.loaded == 0 || info.point_count == 0) return kBadIndex;
+  // A periodic table that does not end where it starts would step at its
+  // first wrap.
+  if (info.periodic != 0 && !FwCamEndsMeet(fw_.params_.cam.table(c.follow.cam_table), c.follow.ratio)) {
+    return MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE;
+  }
   // A coupling that already holds a table gives it back before it takes
   // the new one.
   FwReleaseCamTable(ax);
@@ -716,7 +721,12 @@ FwResult AxisKernel::CamIn(int a, const AxisCommandRecord& c) {
 
 FwResult AxisKernel::Phase(int a, const AxisCommandRecord& c) {
   AxisRecord& ax = Axis(a);
-  if (ax.state != AXS_FOLLOWING || (ax.motion_flags & AXF_CORRECTION) != 0) return kInvalidState;
+  // A shift starts from synchronisation: a follower still catching up (its
+  // correction profile in use), or stopping, cannot take one.
+  const bool synchronised = ax.phase == PH_GEAR_SYNC || ax.phase == PH_CAM_SYNC;
+  if (ax.state != AXS_FOLLOWING || !synchronised || (ax.motion_flags & (AXF_CORRECTION | AXF_NO_FOLLOW_CHECK)) != 0) {
+    return kInvalidState;
+  }
   FwResult code = kOk;
   if (StartRefused(a, c.speed.direction, code, false)) return code;
   if (c.follow.master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
@@ -738,6 +748,10 @@ FwResult AxisKernel::GantryIn(int a, const AxisCommandRecord& c) {
   const std::uint8_t master = c.follow.master;
   if (master == a) return MVX_ERR_AX_SAME_AS_MASTER_AXIS;
   if (master >= Count()) return kBadIndex;
+  // The slave would take the master's velocity in one cycle: a gantry is
+  // engaged on a standing master.
+  const AxisStatusBlock& ms = Status(master);
+  if (ms.command_velocity != 0 || ms.cycle_pulses != 0) return kInvalidState;
   ax.image = c;
   FwCoupleGantry(ax, master, Set());
   ax.motion_flags &= ~(AXF_NO_FOLLOW_CHECK | AXF_MASTER_IS_GROUP);

@@ -151,7 +151,14 @@ std::uint32_t FwPrepareConstPtp(AxisRecord& a) {
 
 std::uint32_t FwStopDec(AxisRecord& a) {
   a.motion_flags &= ~(AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY | AXF_NEW_DEC_PENDING);
-  a.correction.phase = 2;  // a superimposed move or phase shift decelerates too
+  a.correction.phase = 2;  // a phase shift decelerates too
+  // A superimposed move ends here: the stop takes over the velocity the
+  // axis has, its part included, and runs it down at the axis's own rate
+  // (its first cycle's travel taken from that velocity too).
+  if (a.motion_flags & AXF_IMPOSE) {
+    a.motion_flags &= ~AXF_IMPOSE;
+    a.prev_velocity = a.velocity;
+  }
   FwReleaseCamTable(a);
   a.motion_flags |= AXF_NO_FOLLOW_CHECK;
   // A motion above its start velocity ramps down, also in a cycle that
@@ -282,7 +289,9 @@ void FwCoupleGear(AxisRecord& a, const AxisSet& set) {
   const AxisStatusBlock* ms = a.master_status;
   const bool actual = (a.image.follow.options & 0x1) != 0;
   const bool align = (a.image.follow.options & 0x2) != 0;
-  const bool standing = ms == nullptr || ms->cycle_pulses == 0;
+  // (A slow master moves without a pulse in most cycles: its velocity says
+  // whether it stands.)
+  const bool standing = ms == nullptr || (ms->cycle_pulses == 0 && ms->command_velocity == 0);
   const bool aligned = !align || (ms != nullptr && a.status != nullptr &&
                                   ms->command_position_mod == a.status->command_position_mod);
   if (standing && aligned) {

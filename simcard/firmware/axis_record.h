@@ -128,6 +128,9 @@ struct AxisRecord : ProfileRecord {
   std::int32_t cam_accumulator = 0;
   std::int32_t cam_prev_coordinate = 0;
   std::int32_t cam_catch_up_acc = 0;
+  // The CAM's own pulses of the last cycle (its output's change), apart from
+  // a correction on top: the speed at which a single table's end is met.
+  std::int32_t cam_last_pulses = 0;
 
   std::uint32_t sim_start_source = 0;
 

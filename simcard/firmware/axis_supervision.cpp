@@ -88,8 +88,18 @@ std::uint16_t AxisKernel::FwAxisMotionEnd(int a) {
   AxisRecord& ax = Axis(a);
   if (ax.motion_flags & AXF_ERROR_STOP) {
     ax.state = AXS_ERROR_STOP;
-    // An error of a master stops its gear, gantry or CAM slave.
-    if (ax.follower != nullptr && FollowingMode(ax.follower->follow_mode)) EnterErrorStop(*ax.follower);
+    // An error of a master stops its gear, gantry or CAM slave, where it
+    // stands: the pulses of its last step do not go out again.
+    AxisRecord* f = ax.follower;
+    if (f != nullptr && FollowingMode(f->follow_mode)) {
+      EnterErrorStop(*f);
+      f->cycle_pulses = 0;
+      f->velocity = 0.0f;
+      if (f->status != nullptr) {
+        f->status->cycle_pulses = 0;
+        f->status->command_velocity = 0;
+      }
+    }
   } else if (!Params(a).Enabled(axenable::kInPosition) || (Status(a).motion_io & kMotionIoInPosition)) {
     ax.state = AXS_READY;
   }

@@ -9,6 +9,7 @@
 #include "mvx/error_codes.h"
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_kernel.h"
+#include "simcard/firmware/correction_profile.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/group_kernel.h"
 
@@ -42,6 +43,29 @@ void AddPulses(AxisRecord& a, std::int32_t pulses) {
 void Still(AxisRecord& a) {
   a.cycle_pulses = 0;
   a.velocity = 0.0f;
+}
+
+// A follower that no longer follows runs out from the velocity it has, in
+// `phase` (its own deceleration, the way it moves), without supervision.
+void StartRunOut(AxisRecord& a, std::uint16_t phase) {
+  a.motion_flags |= AXF_NO_FOLLOW_CHECK;
+  a.motion_flags &= ~(AXF_CORRECTION | AXF_CORRECTION_READY);
+  a.phase = phase;
+  a.vbeg = Trunc(a.velocity);
+  a.finished_cycles += a.phase_cycles;
+  a.phase_cycles = 0;
+  a.phase_time = 0.0;
+  a.carry = 0;
+  a.end_delay = 0;
+}
+
+// A single table's master coordinate beyond either end of the table.
+bool CamBeyondEnd(const AxisRecord& a) {
+  const CamTableInfo& info = a.cam_table->info;
+  if (info.periodic) return false;
+  const FollowBlock& f = a.image.follow;
+  const std::int64_t m = Trunc(static_cast<float>(a.cam_accumulator) * f.cam_master_scale);
+  return m > static_cast<std::int64_t>(info.length) - f.cam_master_offset || m < -static_cast<std::int64_t>(f.cam_master_offset);
 }
 
 // A correction that nothing has set up yet (a catch-up's, or the alignment
@@ -105,58 +129,12 @@ void FwInitCorrection(std::int32_t acc, std::int32_t dec, std::int32_t vdrive, s
 
 namespace {
 
-// One cycle of the correction. The gear's remaining distance is a
-// magnitude, and its constant phase re-plans the deceleration so that the
-// ramp ends on the target; the CAM's is signed and keeps its deceleration.
-// The correction's velocity joins the axis's with the sign `sign`.
-std::uint16_t CorrectionCycle(CorrectionProfile& c, AxisRecord& a, bool cam, double sign) {
+// One cycle of the correction on top of the cycle's pulses of the record.
+// Its velocity joins the axis's with the sign `sign`.
+std::uint16_t CorrectionCycle(CorrectionProfile& c, AxisRecord& a, bool hold, double sign) {
   bool finished = false;
-  std::int32_t p = 0;
-  const std::int32_t rem = Abs32(c.distance);
-  switch (c.phase) {
-    case 0:
-      c.velocity = static_cast<float>(static_cast<double>(c.velocity) + c.acceleration * 0.001);
-      if (c.velocity >= static_cast<float>(c.driving_velocity)) c.phase = 1;
-      if (c.distance == INT32_MIN) {
-        // The offset did not fit: nothing to correct.
-        finished = true;
-        break;
-      }
-      if (rem <= c.decel_distance) c.phase = 2;
-      p = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
-      break;
-    case 1:
-      c.velocity = static_cast<float>(c.driving_velocity);
-      if (cam && rem < c.decel_distance) c.phase = 2;
-      p = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
-      if (!cam && static_cast<std::int64_t>(rem) - p < c.decel_distance) {
-        c.phase = 2;
-        // The ramp that ends on the target; with nothing left beyond this
-        // cycle there is no ramp to plan (and no distance to divide by).
-        const std::int64_t left = static_cast<std::int64_t>(rem) - p;
-        if (left > 0) {
-          const double v = c.velocity;
-          c.deceleration = TruncToI32(v * v / (static_cast<double>(left) * 2.0));
-        }
-      }
-      if (rem < p) {
-        p = c.distance;
-        finished = true;
-      }
-      break;
-    case 2:
-      c.velocity = static_cast<float>(static_cast<double>(c.velocity) - c.deceleration * 0.001);
-      p = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
-      if (c.velocity <= 0.0f || rem < p) {
-        p = c.distance;
-        finished = true;
-      }
-      break;
-    default:
-      break;
-  }
+  const std::int32_t p = FwCorrectionPulses(c, hold, finished);
   if (finished) a.motion_flags &= ~AXF_CORRECTION_READY;
-  c.distance = ClipI32(static_cast<std::int64_t>(c.distance) - (cam ? p : Abs32(p)));
   a.cycle_pulses = ClipI32(static_cast<std::int64_t>(a.cycle_pulses) + static_cast<std::int64_t>(c.direction) * p);
   const double v = static_cast<double>(c.direction) * c.velocity * sign + a.velocity;
   a.velocity = static_cast<float>(Abs32(TruncToI32(v)));
@@ -166,12 +144,12 @@ std::uint16_t CorrectionCycle(CorrectionProfile& c, AxisRecord& a, bool cam, dou
 
 }  // namespace
 
-std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t master_direction) {
-  return CorrectionCycle(c, a, false, static_cast<double>(master_direction) * Dir(a));
+std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t master_direction, bool hold) {
+  return CorrectionCycle(c, a, hold, static_cast<double>(master_direction) * Dir(a));
 }
 
-std::uint16_t FwCamCorrectionStep(CorrectionProfile& c, AxisRecord& a) {
-  return CorrectionCycle(c, a, true, a.cycle_pulses < 0 ? -1.0 : 1.0);
+std::uint16_t FwCamCorrectionStep(CorrectionProfile& c, AxisRecord& a, bool hold) {
+  return CorrectionCycle(c, a, hold, a.cycle_pulses < 0 ? -1.0 : 1.0);
 }
 
 // ---- The CAM table ----
@@ -271,14 +249,24 @@ std::int32_t FollowKernel::FwCamClampSingle(AxisRecord& a, std::int32_t length, 
   return Wrap32(static_cast<std::int64_t>(e) + period);
 }
 
-std::int32_t FollowKernel::FwCamValue(const AxisRecord& a, std::int32_t x, std::uint16_t i) const {
-  const CamPoint& p = a.cam_table->points[std::min<std::size_t>(i, CamTable::kMaxPoints - 1)];
+double FwCamTableValue(const CamTable& t, std::int32_t x, std::uint16_t i) {
+  const CamPoint& p = t.points[std::min<std::size_t>(i, CamTable::kMaxPoints - 1)];
   double roots[3] = {};
   const std::int32_t count = FwSolveCubic(p.coeff[0], p.coeff[1], p.coeff[2] - x * p.coeff[4], roots);
   const double u = static_cast<float>(count == 1 ? roots[0] : roots[2]);
-  const double y = (p.coeff[5] * u * u * u + p.coeff[6] * u * u + p.coeff[7] * u + p.coeff[8]) *
-                   static_cast<double>(a.image.follow.ratio);
-  return TruncToI32(y);
+  return p.coeff[5] * u * u * u + p.coeff[6] * u * u + p.coeff[7] * u + p.coeff[8];
+}
+
+bool FwCamEndsMeet(const CamTable& t, float slave_scale) {
+  const std::uint16_t n = std::min<std::uint16_t>(t.info.point_count, CamTable::kMaxPoints);
+  if (n == 0) return true;
+  const double start = FwCamTableValue(t, 0, 0);
+  const double end = FwCamTableValue(t, t.info.length, static_cast<std::uint16_t>(n - 1));
+  return std::fabs((end - start) * static_cast<double>(slave_scale)) < 0.5;
+}
+
+std::int32_t FollowKernel::FwCamValue(const AxisRecord& a, std::int32_t x, std::uint16_t i) const {
+  return TruncToI32(FwCamTableValue(*a.cam_table, x, i) * static_cast<double>(a.image.follow.ratio));
 }
 
 std::int32_t FollowKernel::CamFollow(AxisRecord& a, const Master& m) {
@@ -293,6 +281,7 @@ std::int16_t FollowKernel::CamAdvance(AxisRecord& a, std::int32_t x) const {
   // A difference beyond 16 bits in one cycle wraps, as the card's does.
   const auto delta = static_cast<std::int16_t>(y - a.cam_output);
   a.cam_output = y;
+  a.cam_last_pulses = delta;
   return delta;
 }
 
@@ -340,13 +329,20 @@ std::uint16_t FollowKernel::GearAccelerate(AxisRecord& a, const Master& m) {
   const float r = a.image.follow.ratio;
   const std::int32_t c = m.pulses;
   if (c == 0) {
-    Still(a);
+    // The master stands: a slave still on its way up ramps down at its
+    // deceleration and waits; its ramp starts again from there.
+    a.velocity = static_cast<float>(std::max(0.0, a.prev_velocity - a.speed().deceleration * 0.001));
+    AddPulses(a, FwPulsesFromVelocity(a.carry, Trunc(a.velocity)) * Dir(a) * m.direction);
+    a.vbeg = Trunc(a.velocity);
+    a.phase_time = 0.0;
     return 0;
   }
   const bool actual = (a.image.follow.options & 0x1) != 0;
   const std::int32_t target =
       actual ? Trunc(static_cast<float>(Abs32(c)) * r * 1000.0f) : Trunc(static_cast<float>(m.velocity) * r);
-  a.velocity = static_cast<float>(a.speed().acceleration * a.phase_time + a.vbeg);
+  // The ramp ends on the gear's velocity: the cycle that reaches it moves
+  // at it, not beyond.
+  a.velocity = static_cast<float>(std::min(a.speed().acceleration * a.phase_time + a.vbeg, static_cast<double>(target)));
   AddPulses(a, FwPulsesFromVelocity(a.carry, Trunc(a.velocity)) * Dir(a) * m.direction);
   if (Abs32(Trunc(a.velocity)) < target) return 0;
   a.gear_reference = m.position;
@@ -373,7 +369,11 @@ std::uint16_t FollowKernel::GearAccelerate(AxisRecord& a, const Master& m) {
 std::uint16_t FollowKernel::GearDecelerate(AxisRecord& a, const Master& m) {
   Advance(a);
   a.velocity = static_cast<float>(a.vbeg - a.speed().deceleration * a.phase_time);
-  const std::int32_t pulses = FwPulsesFromVelocity(a.carry, Trunc(a.velocity)) * Dir(a) * m.direction;
+  // A slowing gear moves with its master; one running out moves the way it
+  // was moving (a correction may have been carrying it against the gear).
+  const int own = a.status != nullptr && a.status->direction < 0 ? -1 : 1;
+  const int dir = a.phase == PH_GEAR_OUT ? own : Dir(a) * m.direction;
+  const std::int32_t pulses = FwPulsesFromVelocity(a.carry, Trunc(a.velocity)) * dir;
   AddPulses(a, pulses);
   const float x = static_cast<float>(Abs32(m.pulses)) * a.image.follow.ratio;
   if (a.phase == PH_GEAR_DEC) {
@@ -421,13 +421,8 @@ std::uint16_t FollowKernel::GearCorrect(AxisRecord& a, const Master& m) {
   const std::int32_t pulses = GearPulses(a, m.position);
   a.velocity = static_cast<float>(m.velocity) * a.image.follow.ratio;
   PrepareCorrection(a);
-  if (pulses == 0) {
-    // The correction runs only while the master moves.
-    Still(a);
-    return 0;
-  }
   a.cycle_pulses = pulses;
-  if (FwCorrectionStep(a.correction, a, m.direction) == 0) return 0;
+  if (FwCorrectionStep(a.correction, a, m.direction, m.pulses == 0 && m.velocity == 0) == 0) return 0;
   a.motion_flags &= ~AXF_CORRECTION;
   const float r = a.image.follow.ratio;
   if ((a.image.follow.options & 0x2) != 0 && r != 0.0f) {
@@ -457,74 +452,114 @@ std::uint16_t FollowKernel::CamEngage(AxisRecord& a, const Master& m) {
   while (i + 1 < n && x > t.points[i].coeff[3]) ++i;
   a.cam_segment = i;
   a.cam_output = FwCamValue(a, x, i);
+  a.cam_last_pulses = 0;
   a.cam_slave_base =
       t.info.absolute_slave ? Wrap32(static_cast<std::int64_t>(a.backlash_accumulated) - a.position_base) : 0;
   const std::int64_t target = static_cast<std::int64_t>(a.cam_output) + f.cam_slave_offset + a.cam_slave_base;
   const std::int64_t current =
       static_cast<std::int64_t>(a.status ? a.status->command_position : 0) - a.backlash_accumulated;
-  a.phase = target == current && m.pulses == 0 ? PH_CAM_SYNC : PH_CAM_CATCH_UP;
+  a.phase = target == current && m.pulses == 0 && m.velocity == 0 ? PH_CAM_SYNC : PH_CAM_CATCH_UP;
   Still(a);
   return 1;
 }
 
+// The catch-up runs the slave's velocity towards the CAM's, in the CAM's
+// direction, at the catch-up acceleration (a master that stops takes the
+// CAM's velocity, and so the slave's, to 0); once they agree the offset to
+// the CAM is corrected on top of it. The signed velocity is kept in the
+// correction profile, which the correction sets up only afterwards.
 std::uint16_t FollowKernel::CamCatchUp(AxisRecord& a, const Master& m) {
+  const bool was_beyond = CamBeyondEnd(a);
   const std::int32_t x = CamFollow(a, m);
+  if (CamEndAtSpeed(a, was_beyond)) return CamOut(a);
   const auto mp = static_cast<std::int16_t>(m.pulses - m.backlash_cycle);
-  if (mp == 0) {
+  CorrectionProfile& k = a.correction;
+  if (mp == 0 && k.velocity == 0.0f) {
     Still(a);
     return 0;
   }
   const std::int16_t dp = CamAdvance(a, x);
   const std::int32_t y = a.cam_output;
-  const std::int32_t cam_speed = Abs32(dp) * 1000;
-  if ((a.motion_flags & AXF_CAM_STARTED) == 0) {
+  const double cam_v = static_cast<double>(dp) * 1000.0;
+  const bool first = (a.motion_flags & AXF_CAM_STARTED) == 0;
+  if (first) {
     a.cam_catch_up_acc = a.speed().acceleration;
     a.motion_flags |= AXF_CAM_STARTED;
-    a.cycle_pulses = 0;
+    k.velocity = 0.0f;
+    k.carry = 0;
+    Still(a);
   } else {
-    a.velocity = static_cast<float>(static_cast<double>(a.velocity) + a.cam_catch_up_acc * 0.001);
-    AddPulses(a, TruncToI32(static_cast<double>(a.velocity) * 0.001));
+    const double step = std::max(a.cam_catch_up_acc, 1) * 0.001;
+    const double v0 = k.velocity;
+    const double v = v0 + std::clamp(cam_v - v0, -step, step);
+    // (A turn of the velocity starts the carry afresh.)
+    if ((v < 0.0) != (v0 < 0.0)) k.carry = 0;
+    k.velocity = static_cast<float>(v);
+    const std::int32_t n = FwPulsesFromVelocity(k.carry, Abs32(Trunc(k.velocity)));
+    AddPulses(a, v < 0.0 ? -n : n);
+    a.velocity = std::fabs(k.velocity);
   }
-  if (Abs32(Trunc(a.velocity)) < cam_speed || m.pulses == 0) return 0;
+  // The CAM's velocity moves by whole pulses a cycle: agreement is within
+  // one pulse a cycle.
+  const double gap = std::fabs(cam_v - static_cast<double>(k.velocity));
+  if (mp == 0 || first || gap > 1000.0) {
+    return 0;
+  }
   const std::int64_t target = static_cast<std::int64_t>(y) + a.image.follow.cam_slave_offset + a.cam_slave_base;
   const std::int64_t current = static_cast<std::int64_t>(a.position) - a.backlash_accumulated;
-  CorrectionProfile& k = a.correction;
   k.direction = target > current ? 1 : -1;
   k.distance = ClipI32(target > current ? target - current : current - target);
+  a.motion_flags &= ~AXF_CORRECTION_READY;
   a.phase = k.distance == 0 ? PH_CAM_SYNC : PH_CAM_CORRECT;
   a.vbeg = Trunc(a.velocity);
   return 1;
 }
 
 std::uint16_t FollowKernel::CamCorrect(AxisRecord& a, const Master& m) {
+  const bool was_beyond = CamBeyondEnd(a);
   const std::int32_t x = CamFollow(a, m);
+  if (CamEndAtSpeed(a, was_beyond)) return CamOut(a);
   const auto mp = static_cast<std::int16_t>(m.pulses - m.backlash_cycle);
   PrepareCorrection(a);
-  if (mp == 0) {
-    Still(a);
-    return 0;
-  }
   const std::int16_t pulses = CamAdvance(a, x);
   a.velocity = static_cast<float>(Abs32(pulses) * 1000);
   a.cycle_pulses = pulses;
-  if (FwCamCorrectionStep(a.correction, a) == 0) return 0;
+  if (FwCamCorrectionStep(a.correction, a, mp == 0 && m.velocity == 0) == 0) return 0;
   a.motion_flags &= ~AXF_CORRECTION;
   a.phase = PH_CAM_SYNC;
   return 1;
 }
 
+bool FollowKernel::CamEndAtSpeed(AxisRecord& a, bool was_beyond) {
+  const double cam_speed = std::fabs(static_cast<double>(a.cam_last_pulses)) * 1000.0;
+  if (was_beyond || !CamBeyondEnd(a) || cam_speed <= a.speed().deceleration * 0.001 + 1000.0) return false;
+  // The table ends at a speed the slave cannot stop from in a cycle: it
+  // runs out from its velocity at its own deceleration, past the end, and
+  // stops in error.
+  fw_.Shadow().last_error.axis[a.index] = MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE;
+  a.motion_flags |= AXF_ERROR_STOP;
+  a.velocity = a.prev_velocity;
+  StartRunOut(a, PH_CAM_OUT);
+  return true;
+}
+
 std::uint16_t FollowKernel::CamSynchronized(AxisRecord& a, const Master& m) {
+  const bool was_beyond = CamBeyondEnd(a);
   const std::int32_t x = CamFollow(a, m);
+  if (CamEndAtSpeed(a, was_beyond)) return CamOut(a);
   const std::int16_t pulses = CamAdvance(a, x);
   AddPulses(a, pulses);
   a.velocity = static_cast<float>(Abs32(pulses) * 1000);
   return 0;
 }
 
-std::uint16_t FollowKernel::CamOut(AxisRecord& a, const Master& m) {
+std::uint16_t FollowKernel::CamOut(AxisRecord& a) {
   Advance(a);
   a.velocity = static_cast<float>(a.vbeg - a.speed().deceleration * a.phase_time);
-  AddPulses(a, TruncToI32(static_cast<double>(a.velocity) * 0.001) * Dir(a) * m.direction);
+  // The slave runs out the way it was moving: a CAM's direction is its
+  // table's, not the master's.
+  const int dir = a.status != nullptr && a.status->direction < 0 ? -1 : 1;
+  AddPulses(a, std::max(TruncToI32(static_cast<double>(a.velocity) * 0.001), 0) * dir);
   if (Trunc(a.velocity) > a.speed().start_velocity) return 0;
   a.phase = PH_IDLE;
   a.velocity = static_cast<float>(a.speed().start_velocity);
@@ -598,6 +633,24 @@ std::uint16_t FollowKernel::TangentStep(AxisRecord& a) {
 
 // ---- The profile step's hooks ----
 
+bool FwFollowerRunsOnItsOwn(const AxisRecord& a) {
+  switch (a.phase) {
+    case PH_GEAR_OUT:
+    case PH_CAM_OUT:
+      return true;
+    case PH_GEAR_ACC:
+    case PH_GEAR_DEC:
+      return a.velocity != 0.0f;
+    case PH_GEAR_CORRECT:
+    case PH_CAM_CORRECT:
+      return (a.motion_flags & AXF_CORRECTION_READY) != 0 && a.correction.velocity != 0.0f;
+    case PH_CAM_CATCH_UP:
+      return (a.motion_flags & AXF_CAM_STARTED) != 0 && a.correction.velocity != 0.0f;
+    default:
+      return false;
+  }
+}
+
 bool FollowKernel::ApplyChange(ProfileRecord& r, std::uint8_t code) {
   auto& a = static_cast<AxisRecord&>(r);
   switch (a.phase) {
@@ -635,8 +688,13 @@ bool FollowKernel::ApplyChange(ProfileRecord& r, std::uint8_t code) {
       if (code != CHG_PHASE) return false;
       a.phase = PH_CAM_CORRECT;
       return true;
-    case PH_TANGENT:
     case PH_GANTRY:
+      // A gantry slave stopped on its own runs out at its deceleration, as
+      // a stopped CAM does (the run-out reads no table).
+      if (code != CHG_STOP) return false;
+      a.phase = PH_CAM_OUT;
+      return true;
+    case PH_TANGENT:
       if (code != CHG_STOP) return false;
       a.phase = PH_IDLE;
       a.remaining = 0;
@@ -648,7 +706,8 @@ bool FollowKernel::ApplyChange(ProfileRecord& r, std::uint8_t code) {
 
 std::uint16_t FollowKernel::Step(ProfileRecord& r, const AxisStatusBlock* master) {
   auto& a = static_cast<AxisRecord&>(r);
-  const bool cam = a.phase >= PH_CAM_ENGAGE && a.phase <= PH_CAM_OUT;
+  // (The run-out reads no table: it also ends a failed gantry.)
+  const bool cam = a.phase >= PH_CAM_ENGAGE && a.phase < PH_CAM_OUT;
   if (cam && (a.cam_table == nullptr || a.cam_table->info.point_count == 0)) {
     // No table to follow (the coupling refuses one): the profile ends.
     a.phase = PH_IDLE;
@@ -685,7 +744,7 @@ std::uint16_t FollowKernel::Step(ProfileRecord& r, const AxisStatusBlock* master
       return CamSynchronized(a, m);
     case PH_CAM_OUT:
       a.motion_word = MW_DECEL;
-      return CamOut(a, m);
+      return CamOut(a);
     case PH_GANTRY:
       a.motion_word = MW_CONST;
       return GantryStep(a, m);
@@ -704,20 +763,33 @@ void FollowKernel::Supervise(ProfileRecord& r) {
   auto& a = static_cast<AxisRecord&>(r);
   const AxisParamBlock& p = fw_.Params().axis[a.index];
   std::uint32_t& result = fw_.Shadow().last_error.axis[a.index];
-  const int sign = a.cycle_pulses < 0 ? -1 : 1;
-  const auto limit_to = [&](float v, std::uint32_t code) {
+  // Velocities are judged with the direction of their motion: a CAM slave
+  // that turns at speed changes its velocity by twice its magnitude. (The
+  // status still holds the direction of the previous cycle.)
+  const int before = a.status != nullptr && a.status->direction < 0 ? -1 : 1;
+  const int now = a.cycle_pulses < 0 ? -1 : (a.cycle_pulses > 0 ? 1 : before);
+  const double v_before = before * static_cast<double>(a.prev_velocity);
+  double v = now * static_cast<double>(a.velocity);
+  a.accel_seen = static_cast<float>(std::fabs(v - v_before) * 1000.0);
+  // The follower is held to the limit from the velocity it had, in the
+  // direction the velocity was going.
+  const auto limit_to = [&](double limited, std::uint32_t code) {
     result = code;
     a.motion_flags |= AXF_ERROR_STOP;
-    a.velocity = v;
-    a.vbeg = Trunc(v);
-    a.cycle_pulses = static_cast<std::int16_t>(TruncToI32(static_cast<double>(v) * 0.001)) * sign;
+    v = limited;
+    a.velocity = static_cast<float>(std::fabs(limited));
+    a.vbeg = Trunc(a.velocity);
+    const int sign = limited < 0.0 ? -1 : 1;
+    a.cycle_pulses = static_cast<std::int16_t>(TruncToI32(static_cast<double>(a.velocity) * 0.001)) * sign;
     a.position = Wrap32(static_cast<std::int64_t>(a.prev_position) + a.cycle_pulses);
   };
   if (a.accel_seen > static_cast<float>(p.max_acc)) {
-    limit_to(static_cast<float>(static_cast<double>(a.prev_velocity) + p.max_acc * 0.001),
-             MVX_ERR_AX_ACC_EXCEEDED_MAX_ACC_CONFIG);
+    const double step = p.max_acc * 0.001;
+    limit_to(v > v_before ? v_before + step : v_before - step, MVX_ERR_AX_ACC_EXCEEDED_MAX_ACC_CONFIG);
   }
-  if (Trunc(a.velocity) > p.max_vel) limit_to(static_cast<float>(p.max_vel), MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG);
+  if (Trunc(a.velocity) > p.max_vel) {
+    limit_to(v < 0.0 ? -static_cast<double>(p.max_vel) : p.max_vel, MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG);
+  }
   bool master_stopped = false;
   if (a.phase == PH_GANTRY && p.gantry_value != 0) {
     AxisRecord* master = MasterAxis(a);
@@ -741,11 +813,11 @@ void FollowKernel::FailFollower(AxisRecord& a, bool master_already_stopped) {
   const bool coupled =
       a.follow_mode == kAxisModeGear || a.follow_mode == kAxisModeGantry || a.follow_mode == kAxisModeCam;
   if (coupled) {
-    // The follower's motion ends in this cycle (the pulses the limit left
-    // it still go out), so the end of motion takes it to error stop with
-    // its events; an error reset couples it again.
-    a.phase = PH_IDLE;
-    a.end_delay = 0;
+    // The follower no longer follows: it runs out from the velocity the
+    // limit left it, at its own deceleration and the way it was moving, and
+    // the end of that motion takes it to error stop with its events; an
+    // error reset couples it again.
+    StartRunOut(a, a.follow_mode == kAxisModeGear ? PH_GEAR_OUT : PH_CAM_OUT);
   } else {
     // The immediate stop that ends a following: the cam table given back,
     // no more supervision, the group's members unlinked.

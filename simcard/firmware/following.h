@@ -38,11 +38,13 @@ std::int32_t FwSolveCubic(double a, double b, double c, double roots[3]);
 // distance (set by the caller) leaves no room for full ramps.
 void FwInitCorrection(std::int32_t acc, std::int32_t dec, std::int32_t vdrive, std::int8_t dir, CorrectionProfile& c);
 
-// One cycle of the correction on top of the cycle's pulses of the record:
-// the gear's (remaining distance a magnitude) and the CAM's (signed). 1 when
-// the correction has finished.
-std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t master_direction);
-std::uint16_t FwCamCorrectionStep(CorrectionProfile& c, AxisRecord& a);
+// One cycle of the correction on top of the cycle's pulses of the record
+// (correction_profile.h): the gear's, whose velocity joins the slave's in
+// the master's direction, and the CAM's, in the direction of the cycle's
+// CAM pulses. A held correction (its master stands) ramps down and waits.
+// 1 when the correction has finished: its whole distance run, at rest.
+std::uint16_t FwCorrectionStep(CorrectionProfile& c, AxisRecord& a, std::int8_t master_direction, bool hold = false);
+std::uint16_t FwCamCorrectionStep(CorrectionProfile& c, AxisRecord& a, bool hold = false);
 
 // The gear's output for a master that has travelled from `reference` to
 // `master_position`: trunc(direction x ratio x travel), in f32 as the card
@@ -53,6 +55,19 @@ std::int32_t FwGearOutput(float ratio, std::int8_t direction, std::int32_t maste
 // The segment of the table holding the coordinate x, searched from segment i
 // forward (master pulses mp >= 0) or backward; never outside the table.
 std::uint16_t FwCamFindSegment(std::int32_t mp, std::int32_t x, const CamTable& t, std::uint16_t i);
+
+// A follower that moves without its master this cycle: it runs out (a
+// stop, or the error stop of a failed follower), or ramps the velocity of
+// its correction or catch-up down after its master has stopped. Such a
+// follower is stepped, and not held at rest, while its master stands.
+bool FwFollowerRunsOnItsOwn(const AxisRecord& a);
+
+// The table's slave value (unscaled) at table coordinate x in segment i.
+double FwCamTableValue(const CamTable& t, std::int32_t x, std::uint16_t i);
+// Whether the table's slave value at its end is the one at its start
+// (within half a pulse once scaled by `slave_scale`): only such a table can
+// repeat, a periodic one whose ends differ would step at every wrap.
+bool FwCamEndsMeet(const CamTable& t, float slave_scale);
 
 class FollowKernel final : public FollowPhases {
  public:
@@ -98,7 +113,7 @@ class FollowKernel final : public FollowPhases {
   std::uint16_t CamCatchUp(AxisRecord& a, const Master& m);
   std::uint16_t CamCorrect(AxisRecord& a, const Master& m);
   std::uint16_t CamSynchronized(AxisRecord& a, const Master& m);
-  std::uint16_t CamOut(AxisRecord& a, const Master& m);
+  std::uint16_t CamOut(AxisRecord& a);
   std::uint16_t GantryStep(AxisRecord& a, const Master& m);
   std::uint16_t TangentStep(AxisRecord& a);
 
@@ -106,6 +121,9 @@ class FollowKernel final : public FollowPhases {
   std::int32_t CamFollow(AxisRecord& a, const Master& m);
   // The CAM's value at x becomes its output; the change of the output.
   std::int16_t CamAdvance(AxisRecord& a, std::int32_t x) const;
+  // A single table's end reached this cycle at a speed the slave cannot
+  // stop from in one: its run-out in error starts (true).
+  bool CamEndAtSpeed(AxisRecord& a, bool was_beyond);
   // The error stop of a follower that the supervision found failing, and
   // the stop of its master.
   void FailFollower(AxisRecord& a, bool master_already_stopped);

@@ -3,6 +3,7 @@
 
 #include "mvx/error_codes.h"
 #include "simcard/firmware/firmware.h"
+#include "simcard/firmware/following.h"
 #include "simcard/firmware/param_tables.h"
 #include "simcard/protocol/fw_params.h"
 
@@ -148,6 +149,13 @@ FwResult CamCommand(ParamArea& p, SystemCommandBlock& c) {
   if (c.id == FWP_CAM_CONFIG) {
     CamConfigData data;
     std::memcpy(&data, c.data, sizeof data);
+    // A loaded table made periodic must end where it starts.
+    if (data.periodic != 0 && c.index < CamStore::kTables) {
+      const CamTable& t = p.cam.table(c.index);
+      if (t.info.loaded != 0 && t.info.in_use == 0 && !FwCamEndsMeet(t, 1.0f)) {
+        return MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE;
+      }
+    }
     return p.cam.SetConfig(c.index, data);
   }
   return p.cam.Init(c.index, c.data[0], c.data[1]);

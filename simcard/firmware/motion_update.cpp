@@ -42,9 +42,18 @@ void AxisKernel::UpdateMotion() {
   for (int a = 0; a < n; ++a) {
     AxisRecord& ax = Axis(a);
     if (ax.state != AXS_FOLLOWING) continue;
-    // A gear, gantry or CAM slave moves only while its master does; group
-    // and tangent following run every cycle.
-    if (FollowingMode(ax.follow_mode) && !MasterMoving(ax)) continue;
+    // A gear, gantry or CAM slave moves only while its master does, or on
+    // its own ramps; group and tangent following run every cycle.
+    if (FollowingMode(ax.follow_mode) && !MasterMoving(ax) && !FwFollowerRunsOnItsOwn(ax)) {
+      // It stands from this cycle on: no pulses of its last step go out
+      // again.
+      AxisStatusBlock& st = Status(a);
+      st.cycle_pulses = 0;
+      st.command_velocity = 0;
+      ax.cycle_pulses = 0;
+      ax.velocity = 0.0f;
+      continue;
+    }
     StepAxis(a, ax.master_status);
   }
   fw_.StepStoppingGroups();
@@ -57,9 +66,13 @@ void AxisKernel::AxisHousekeeping(int a) {
   AxisRecord& ax = Axis(a);
   if (ax.state != AXS_ERROR_STOP && ax.state != AXS_READY) FwCheckSoftLimits(a);
 
-  // A slave stands while its master stands.
+  // A following slave stands while its master stands, unless it runs on its
+  // own ramps; a slave in error stop stands whatever its master does.
   std::uint16_t s = ax.state;
-  if (FollowingMode(ax.follow_mode) && ax.image.follow.master < Count()) s = Axis(ax.image.follow.master).state;
+  if (ax.state == AXS_FOLLOWING && FollowingMode(ax.follow_mode) && ax.image.follow.master < Count() &&
+      !FwFollowerRunsOnItsOwn(ax)) {
+    s = Axis(ax.image.follow.master).state;
+  }
   if (AtRest(s)) {
     AxisStatusBlock& st = Status(a);
     st.command_velocity = 0;

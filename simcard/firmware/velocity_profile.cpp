@@ -6,6 +6,7 @@
 
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_record.h"
+#include "simcard/firmware/correction_profile.h"
 #include "simcard/firmware/phase_kinds.h"
 
 namespace simcard::fw {
@@ -1564,35 +1565,8 @@ void FwSetRemainingDistance(ProfileRecord& r, std::int32_t remaining) {
 
 std::uint16_t FwImposeStep(ProfileRecord& r) {
   CorrectionProfile& c = r.correction;
-  switch (c.phase) {
-    case 0:
-      c.velocity = static_cast<float>(static_cast<double>(c.velocity) + c.acceleration * 0.001);
-      if (Abs32(Trunc(c.velocity)) >= Abs32(c.driving_velocity)) {
-        c.phase = 1;
-        c.velocity = static_cast<float>(c.driving_velocity);
-      }
-      if (Abs32(c.distance) <= c.decel_distance) c.phase = 2;
-      break;
-    case 1:
-      c.velocity = static_cast<float>(c.driving_velocity);
-      if (Abs32(c.distance) < c.decel_distance) c.phase = 2;
-      break;
-    default:
-      c.velocity = static_cast<float>(static_cast<double>(c.velocity) - c.deceleration * 0.001);
-      break;
-  }
-  std::int32_t pulses = FwPulsesFromVelocity(c.carry, Trunc(c.velocity));
   bool finished = false;
-  if (c.velocity <= 0.0f) {
-    pulses = 0;
-    c.velocity = 0.0f;
-    finished = true;
-  } else if (Abs32(c.distance) < Abs32(pulses)) {
-    pulses = c.distance;
-    c.velocity = static_cast<float>(static_cast<double>(c.distance) * 1000.0);
-    finished = true;
-  }
-  c.distance = ClipI32(static_cast<std::int64_t>(c.distance) - Abs32(pulses));
+  const std::int32_t pulses = FwCorrectionPulses(c, false, finished);
   const std::int32_t p = ClipI32(static_cast<std::int64_t>(DirSign(static_cast<std::uint8_t>(c.direction))) * pulses);
   r.cycle_pulses = ClipI32(static_cast<std::int64_t>(r.cycle_pulses) + p);
   r.impose_pulses = p;
@@ -1619,7 +1593,12 @@ std::uint16_t FwDwellStep(ProfileRecord& r) {
 }
 
 std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, FollowPhases* follow) {
-  if (r.change_request != CHG_NONE) FwApplyProfileChange(r, follow);
+  if (r.change_request != CHG_NONE) {
+    // A change of the profile starts from the profile's own velocity, not
+    // from the one a superimposed move adds to it.
+    if (r.motion_flags & AXF_IMPOSE) r.velocity = r.prev_velocity;
+    FwApplyProfileChange(r, follow);
+  }
 
   bool ended = false;
   const std::uint16_t ran = r.phase;

@@ -167,6 +167,28 @@ TEST_F(FollowingE2E, ACamFollowsItsTableWhichCannotBeWrittenWhileCoupled) {
   EXPECT_EQ(WritePoint({0, 0, 0, 20000, 1.0 / 20000, 20000, 0, 0, 0}), MVX_SUCCESS);
 }
 
+TEST_F(FollowingE2E, APeriodicTableMustEndWhereItStartsAndAGantryNeedsAStandingMaster) {
+  // y = x ends 20,000 pulses above its start: repeated, it would step at
+  // every wrap. The card refuses to make it periodic.
+  LoadIdentityTable(20000);
+  const std::uint32_t periodic[3] = {0, 1u << 16, 0};
+  EXPECT_EQ(Mvx_DevWriteMailBox(dev_, simcard::FWP_CAM_CONFIG, 0, 3, periodic),
+            MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE);
+  // A gantry slave would take a moving master's velocity in one cycle: the
+  // card refuses the coupling (in the reply, or in the last error where the
+  // reply does not carry the card's verdict) and nothing is coupled.
+  ASSERT_EQ(Mvx_AxMoveVel(ax_[0], 0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[0]) > 0.5; }, 10000));
+  const MvxErrorCode rc = Mvx_AxGantryInAx(ax_[1], ax_[0], 0, 0);
+  EXPECT_TRUE(rc == MVX_ERR_AX_INVALID_STATE ||
+              (rc == MVX_SUCCESS && Mvx_GetLastError(ax_[1]) == MVX_ERR_AX_INVALID_STATE))
+      << rc;
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_READY);
+  ASSERT_EQ(Mvx_AxStopDec(ax_[0]), MVX_SUCCESS);
+  ASSERT_TRUE(WaitState(ax_[0], MVX_AX_STATE_READY));
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 0.0);
+}
+
 TEST_F(FollowingE2E, AMastersErrorStopTakesItsSlaveAndResetsCoupleItAgain) {
   ASSERT_EQ(Mvx_AxGearInAx(ax_[1], ax_[0], 1, 1, 0, 0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxMoveVel(ax_[0], 0), MVX_SUCCESS);

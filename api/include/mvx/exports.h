@@ -611,7 +611,13 @@ typedef MvxErrorCode MvxFn_DevDownloadCAMTable_New(MvxHandle device, uint32_t ta
 MVX_EXPORT MvxFn_DevDownloadCAMTable_New Mvx_DevDownloadCAMTable_New;
 
 // Sets the three option flags (each 0 or 1) of CAM table `table` (0 to 2),
-// downloaded before on this device (else MVX_ERR_CAM_TABLE_EMPTY).
+// downloaded before on this device (else MVX_ERR_CAM_TABLE_EMPTY): option1
+// periodic (the table repeats, its master coordinate wrapping at the
+// table's last master position), option2 on the master's own positions,
+// option3 on the slave's own positions. A table made periodic must end on
+// the slave value it starts with: one whose ends differ is refused with
+// MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE and keeps its flags.
+// MVX_ERR_DEV_CAM_TABLE_IN_USE while an axis follows the table.
 typedef MvxErrorCode MvxFn_DevConfigCAMTable(MvxHandle device, uint32_t table, uint32_t option1, uint32_t option2,
                                              uint32_t option3);
 MVX_EXPORT MvxFn_DevConfigCAMTable Mvx_DevConfigCAMTable;
@@ -710,9 +716,17 @@ MVX_EXPORT MvxFn_AxMoveAbs_EC Mvx_AxMoveAbs_EC;
 
 // Shifts a following axis's phase by `shift` user units (signed) with the
 // given acceleration, deceleration (units/s^2) and velocity (units/s),
-// each at most the axis's MVX_PROP_AX_MAX_ACC / _MAX_DEC / _MAX_VEL. A
-// shift of 0 does nothing. MVX_ERR_INVALID_AXIS_DISTANCE beyond
-// 2,147,483,647 pulses.
+// each at most the axis's MVX_PROP_AX_MAX_ACC / _MAX_DEC / _MAX_VEL: the
+// shift runs on top of the following, ramps to rest within its rates on
+// its last pulse and adds exactly its distance. It runs while the master
+// moves: when the master stops, the shift ramps down within its
+// deceleration and the rest waits, ramping up again within its
+// acceleration once the master moves. A shift of 0 does nothing.
+// MVX_ERR_INVALID_AXIS_DISTANCE beyond 2,147,483,647 pulses. The card
+// refuses: MVX_ERR_AX_INVALID_STATE on an axis that follows nothing (or
+// whose previous shift still runs), MVX_ERR_AX_INVALID_EGEAR_MODE on the
+// slave of an absolute gear (its position relation is held),
+// MVX_ERR_AX_INVALID_HIGH_VEL_PARAM for a velocity of 0.
 typedef MvxErrorCode MvxFn_AxPhaseAx(MvxHandle axis, double acceleration, double deceleration, double velocity,
                                      double shift);
 MVX_EXPORT MvxFn_AxPhaseAx Mvx_AxPhaseAx;
@@ -921,9 +935,13 @@ typedef MvxErrorCode MvxFn_AxSimStop(MvxHandle axis);
 MVX_EXPORT MvxFn_AxSimStop Mvx_AxSimStop;
 
 // Adds a move of `distance` user units (signed) at `velocity` units/s
-// (whole units) on top of the axis's running motion. A distance or
-// velocity of 0 does nothing. MVX_ERR_INVALID_AXIS_DRIVING_VEL above
-// 50,000,000 pulses/s or MVX_PROP_AX_MAX_VEL.
+// (whole units) on top of the axis's running motion, at the axis's
+// MVX_PROP_AX_ACC and _DEC: it ramps to rest within them on its last pulse
+// and adds exactly its distance. A stop of the axis (Mvx_AxStopDec) ends
+// the added move: the stop starts from the velocity the axis has and runs
+// it down at the stop's deceleration. A distance or velocity of 0 does
+// nothing. MVX_ERR_INVALID_AXIS_DRIVING_VEL above 50,000,000 pulses/s or
+// MVX_PROP_AX_MAX_VEL.
 typedef MvxErrorCode MvxFn_AxMoveImpose(MvxHandle axis, double distance, double velocity);
 MVX_EXPORT MvxFn_AxMoveImpose Mvx_AxMoveImpose;
 
@@ -956,7 +974,17 @@ MVX_EXPORT MvxFn_AxSpecialDiSetBit Mvx_AxSpecialDiSetBit;
 
 // Couples `slave` to `master` through CAM table `table` (0 to 2): offsets
 // in pulses, scalings above 0; source 0 the master's command, 1 its
-// feedback. MVX_ERR_MASTER_AXIS_SAME_AS_SLAVE_AXIS for one axis twice.
+// feedback. Engaged away from its CAM position or on a moving master, the
+// slave first takes the CAM's velocity, in the CAM's direction, at its
+// MVX_PROP_AX_ACC, then runs out the offset within its rates. A single
+// (not periodic) table holds its end value once the master passes its end;
+// when the slave reaches that end faster than its MVX_PROP_AX_DEC stops
+// it in one cycle, it runs out past the end at that deceleration and stops
+// in error stop with last error MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE.
+// Codes: MVX_ERR_MASTER_AXIS_SAME_AS_SLAVE_AXIS for one axis twice;
+// MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE for a periodic table whose ends
+// differ (see Mvx_DevConfigCAMTable); MVX_ERR_INVALID_INPUT_PARAM for a
+// table not downloaded.
 typedef MvxErrorCode MvxFn_AxCamInAx(MvxHandle slave, MvxHandle master, double master_offset, double slave_offset,
                                      double master_scaling, double slave_scaling, uint32_t table, uint32_t source);
 MVX_EXPORT MvxFn_AxCamInAx Mvx_AxCamInAx;
@@ -983,7 +1011,9 @@ typedef MvxErrorCode MvxFn_AxTangentInGp(MvxHandle axis, MvxHandle group, const 
 MVX_EXPORT MvxFn_AxTangentInGp Mvx_AxTangentInGp;
 
 // Gantry: `slave` follows `master` one to one; source must be 0,
-// direction 0 the same way, 1 the opposite.
+// direction 0 the same way, 1 the opposite. The master must stand: on a
+// moving master the card refuses with MVX_ERR_AX_INVALID_STATE (the slave
+// would take its velocity in one cycle) and nothing is coupled.
 // MVX_ERR_MASTER_AXIS_SAME_AS_SLAVE_AXIS for one axis twice.
 typedef MvxErrorCode MvxFn_AxGantryInAx(MvxHandle slave, MvxHandle master, uint16_t source, uint16_t direction);
 MVX_EXPORT MvxFn_AxGantryInAx Mvx_AxGantryInAx;

@@ -340,11 +340,14 @@ TEST_F(CamOnTheCard, TheFirmwareHoldsTheSegmentsOfTheFormulas) {
     EXPECT_EQ(t.points[0].coeff[i], seg0[i]) << "segment 0, c" << i;
     EXPECT_EQ(t.points[2].coeff[i], seg2[i]) << "segment 2, c" << i;
   }
-  // Options reach the table once it is downloaded.
-  ASSERT_EQ(Mvx_DevConfigCAMTable(dev_, 0, 1, 1, 0), MVX_SUCCESS);
-  EXPECT_EQ(t.info.periodic, 1);
+  // Options reach the table once it is downloaded; a table that ends 50
+  // above its start cannot be made periodic.
+  EXPECT_EQ(Mvx_DevConfigCAMTable(dev_, 0, 1, 1, 0), MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE);
+  EXPECT_EQ(t.info.periodic, 0);
+  ASSERT_EQ(Mvx_DevConfigCAMTable(dev_, 0, 0, 1, 1), MVX_SUCCESS);
+  EXPECT_EQ(t.info.periodic, 0);
   EXPECT_EQ(t.info.absolute_master, 1);
-  EXPECT_EQ(t.info.absolute_slave, 0);
+  EXPECT_EQ(t.info.absolute_slave, 1);
 }
 
 TEST(CamSegments, ADegenerateWindowDividesByTheSmallStandIn) {

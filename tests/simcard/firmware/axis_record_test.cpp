@@ -161,7 +161,8 @@ TEST(AxisRecord, DecelStopPicksRampOrAbort) {
     b.a.motion_flags = AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY | AXF_NEW_DEC_PENDING | AXF_IMPOSE;
     FwStopDec(b.a);
     EXPECT_EQ(b.a.change_request, r.expect) << r.pulses << " " << r.v;
-    EXPECT_EQ(b.a.motion_flags, AXF_IMPOSE | AXF_NO_FOLLOW_CHECK);
+    // (A superimposed move ends with the stop, which takes over its velocity.)
+    EXPECT_EQ(b.a.motion_flags, AXF_NO_FOLLOW_CHECK);
     EXPECT_EQ(b.a.correction.phase, 2);
   }
   Bound b;

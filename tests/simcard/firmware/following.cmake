@@ -3,3 +3,6 @@
 mvx_test(simcard_firmware_following_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/following_test.cpp
   DEPS mvx_simcard_firmware)
+mvx_test(simcard_firmware_following_limits_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/following_limits_test.cpp
+  DEPS mvx_simcard_firmware)

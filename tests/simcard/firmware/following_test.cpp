@@ -140,9 +140,17 @@ TEST(FollowMaths, TheLastPulsesOfAConstantCorrectionDoNotDivideByZero) {
   c.distance = 5;
   c.decel_distance = 100;
   c.deceleration = 1000;
-  FwCorrectionStep(c, a, 1);
+  c.direction = 1;
+  // The correction runs out what is left and no more, on its own rate.
+  std::int64_t total = 0;
+  for (int i = 0; i < 100000 && FwCorrectionStep(c, a, 1) == 0; ++i) {
+    total += a.cycle_pulses;
+    a.cycle_pulses = 0;
+  }
+  total += a.cycle_pulses;
   EXPECT_EQ(c.deceleration, 1000);
   EXPECT_EQ(c.distance, 0);
+  EXPECT_EQ(total, 5);
   // An offset that did not fit ends the correction in its first cycle.
   AxisRecord b;
   b.motion_flags = AXF_CORRECTION_READY;
@@ -397,7 +405,8 @@ TEST_F(Following, AGearFollowsAtItsRatioBothWaysAndStopsWhileTheMasterStands) {
 }
 
 TEST_F(Following, SlavesStoppedWhileTheirMasterMovesRampDownAndGoReady) {
-  LoadTable(card.fw(), 0, 4000, Identity(4000), true);
+  // (A single table: a periodic one must end where it starts.)
+  LoadTable(card.fw(), 0, 1000000, Identity(1000000), false);
   ASSERT_EQ(card.Command(1, Gear(0, 1.0f)), kOk);
   ASSERT_EQ(card.Command(2, Cam(0)), kOk);
   ASSERT_EQ(card.Command(0, VelCmd()), kOk);
