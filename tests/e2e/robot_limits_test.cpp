@@ -1,0 +1,229 @@
+// The robot keeps its rates, the way an application sees it: moves through
+// libKRVMOT.so and libKrvTessa.so on a VRN-9641K's KrvSimtrakSvc, the
+// joints recorded by the card's sampler every cycle. From one cycle to the
+// next a joint (or the tool along its path) changes its velocity no faster
+// than the robot's Acc and Dec allow: an S-curve's ramps reach twice their
+// mean rate at most (its jerk takes half of each ramp), never many times
+// it, and a stop, a pause or a velocity change brakes within Dec.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mvx/error_codes.h"
+#include "mvx/exports.h"
+#include "mvx/properties.h"
+#include "tests/e2e/robot_card_e2e.h"
+
+namespace {
+
+// Samples over which velocities and their changes are taken: long enough
+// that a pulse of rounding counts for little, short enough that a ramp of
+// a few cycles shows at its true steepness.
+constexpr int kWindow = 8;
+
+// The largest change of velocity (units/s^2) of a position series sampled
+// every millisecond, over windows of kWindow samples.
+double SteepestRate(const std::vector<double>& q) {
+  const double dt = kWindow / 1000.0;
+  double steepest = 0.0;
+  for (std::size_t i = 0; i + 2 * kWindow < q.size(); ++i) {
+    const double v0 = (q[i + kWindow] - q[i]) / dt;
+    const double v1 = (q[i + 2 * kWindow] - q[i + kWindow]) / dt;
+    steepest = std::max(steepest, std::fabs(v1 - v0) / dt);
+  }
+  return steepest;
+}
+
+// The largest velocity (units/s) of the series over the same windows.
+double TopVelocity(const std::vector<double>& q) {
+  double top = 0.0;
+  for (std::size_t i = 0; i + kWindow < q.size(); ++i) {
+    top = std::max(top, std::fabs(q[i + kWindow] - q[i]) / (kWindow / 1000.0));
+  }
+  return top;
+}
+
+// What an event does to a running move, once the robot cruises.
+enum class Event { kNone, kStopDec, kPause, kChangeVel };
+
+const char* Name(Event e) {
+  switch (e) {
+    case Event::kNone: return "no event";
+    case Event::kStopDec: return "Mvx_RbStopDec";
+    case Event::kPause: return "Mvx_RbPauseMotion";
+    case Event::kChangeVel: return "Mvx_RbChangeVel";
+  }
+  return "?";
+}
+
+class RobotLimitsE2E : public svctest::RobotCardE2E {
+ protected:
+  // The robot's profile: VelLow 0, VelHigh v, Acc = Dec = a, S-curve or not.
+  void Profile(double v, double a, bool s_curve) {
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_LOW, 0.0), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, v), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_ACC, a), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_DEC, a), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_JERK, s_curve ? 1.0 : 0.0), MVX_SUCCESS);
+  }
+
+  // Once the robot runs at `cruise` (its command velocity, within 1 %),
+  // the event; a pause is resumed once the robot stands paused.
+  void Act(Event e, double cruise, double changed_to) {
+    if (e == Event::kNone) return;
+    ASSERT_TRUE(svctest::WaitFor([&] {
+      double v = 0.0;
+      return Mvx_RbGetCmdVel(rb_, &v) == MVX_SUCCESS && v >= 0.99 * cruise;
+    }, 10000)) << "the robot reaches its velocity";
+    switch (e) {
+      case Event::kStopDec:
+        ASSERT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
+        break;
+      case Event::kPause:
+        ASSERT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
+        ASSERT_TRUE(svctest::WaitFor([&] { return State() == MVX_GP_STATE_PAUSED; }, 10000)) << "it pauses";
+        ASSERT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
+        break;
+      case Event::kChangeVel:
+        ASSERT_EQ(Mvx_RbChangeVel(rb_, changed_to), MVX_SUCCESS);
+        break;
+      case Event::kNone:
+        break;
+    }
+  }
+
+  // The samples of a move that `start` begins, with `e` on the way.
+  std::vector<std::vector<double>> Run(const std::function<MvxErrorCode()>& start, Event e, double cruise,
+                                       double changed_to = 0.0) {
+    ArmSampler(1);
+    EXPECT_EQ(start(), MVX_SUCCESS);
+    EXPECT_TRUE(WaitSamplingStarted());
+    Act(e, cruise, changed_to);
+    EXPECT_TRUE(WaitStopped());
+    EXPECT_EQ(State(), MVX_GP_STATE_READY);
+    EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+    return SampledJoints();
+  }
+
+  // The tool's way along its path (world units) at every sample.
+  std::vector<double> PathOf(const std::vector<std::vector<double>>& joints) {
+    std::vector<double> s;
+    double at[4] = {};
+    for (const std::vector<double>& j : joints) {
+      double w[4];
+      EXPECT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, j.data(), w), MVX_SUCCESS);
+      s.push_back(s.empty() ? 0.0 : s.back() + std::hypot(w[0] - at[0], w[1] - at[1]));
+      std::copy(w, w + 4, at);
+    }
+    return s;
+  }
+};
+
+// The most an S-curve's (or a trapezoid's) ramp of mean rate `a` changes the
+// velocity per second, with the rounding of a pulse over the windows.
+double RateBound(double a) { return 2.0 * a * 1.1 + 0.002 * 2 / (kWindow / 1000.0) / (kWindow / 1000.0); }
+
+TEST_F(RobotLimitsE2E, SCurveJointMovesRampWithinTheirRatesAndStopsBrakeWithinDec) {
+  struct Row {
+    double v, a;
+    double distance;  // of J1, degrees
+    Event event;
+  };
+  const Row rows[] = {
+      {100, 1000, 60, Event::kNone},   {20, 200, 20, Event::kNone},     {100, 1000, 90, Event::kStopDec},
+      {100, 1000, 90, Event::kPause},  {100, 1000, 90, Event::kChangeVel},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.v) + " deg/s, " + std::to_string(r.a) + " deg/s^2, " + Name(r.event));
+    Bend();
+    Profile(r.v, r.a, true);
+    double from[4];
+    ASSERT_EQ(Mvx_RbGetCmdPosition(rb_, from, 4), MVX_SUCCESS);
+    double move[4] = {r.distance, 0, 0, 0};
+    std::uint32_t n = 4;
+    const auto rows_of = Run([&] { return Mvx_RbMoveRel(rb_, move, &n); }, r.event, r.v, r.v / 2);
+    ASSERT_GE(rows_of.size(), 50u);
+    std::vector<double> j1;
+    for (const std::vector<double>& row : rows_of) j1.push_back(row[0]);
+    EXPECT_LE(SteepestRate(j1), RateBound(r.a)) << "J1 ramps faster than its S-curve";
+    EXPECT_LE(TopVelocity(j1), r.v * 1.02 + 1.0);
+    if (r.event == Event::kNone || r.event == Event::kPause || r.event == Event::kChangeVel) {
+      EXPECT_NEAR(j1.back() - j1.front(), r.distance, 0.002) << "the move ends on its target";
+    }
+  }
+}
+
+TEST_F(RobotLimitsE2E, SCurveArcsRampWithinTheirRatesAndStopsBrakeWithinDec) {
+  // From (250, 350): half a circle of radius 50 about (250, 300) to
+  // (250, 250), clockwise; by centre and through its middle point.
+  const double centre[3] = {250, 300, 0};
+  const double middle[3] = {300, 300, 0};
+  const double end[4] = {250, 250, 0, 90};
+  for (bool three_point : {false, true}) {
+    for (Event e : {Event::kNone, Event::kStopDec}) {
+      SCOPED_TRACE(std::string(three_point ? "through three points, " : "by centre, ") + Name(e));
+      Bend();
+      Profile(100, 1000, true);
+      std::uint32_t n = 4;
+      const auto joints = Run(
+          [&] {
+            return three_point ? Mvx_RbMoveArcAbs_3P(rb_, middle, end, &n, 0)
+                               : Mvx_RbMoveArcAbs(rb_, centre, end, &n, 0);
+          },
+          e, 100);
+      ASSERT_GE(joints.size(), 50u);
+      const std::vector<double> s = PathOf(joints);
+      EXPECT_LE(SteepestRate(s), RateBound(1000)) << "the tool ramps faster than its S-curve";
+      if (e == Event::kNone) {
+        double w[4];
+        World(w);
+        EXPECT_NEAR(w[0], 250, 0.01) << "the arc ends on its target";
+        EXPECT_NEAR(w[1], 250, 0.01);
+      }
+    }
+  }
+}
+
+TEST_F(RobotLimitsE2E, SCurveLinesAndDirectMovesRampWithinTheirRates) {
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "line" : (kind == 1 ? "direct, relative" : "direct, absolute"));
+    Bend();
+    Profile(100, 1000, true);
+    double to[4] = {0, -100, 0, 0};
+    double abs_to[4] = {250, 250, 0, 90};
+    std::uint32_t n = 4;
+    const auto joints = Run(
+        [&] {
+          if (kind == 0) return Mvx_RbMoveLinearRel(rb_, to, &n);
+          if (kind == 1) return Mvx_RbMoveDirectRel(rb_, to, &n);
+          return Mvx_RbMoveDirectAbs(rb_, abs_to, &n);
+        },
+        Event::kNone, 100);
+    ASSERT_GE(joints.size(), 50u);
+    if (kind == 0) {
+      EXPECT_LE(SteepestRate(PathOf(joints)), RateBound(1000));
+      continue;
+    }
+    // A direct move runs its joints in joint space: the joint with the
+    // longest way runs the profile, in its own units.
+    double most = 0.0;
+    int lead = 0;
+    for (int m = 0; m < 4; ++m) {
+      const double d = std::fabs(joints.back()[m] - joints.front()[m]);
+      if (d > most) {
+        most = d;
+        lead = m;
+      }
+    }
+    std::vector<double> q;
+    for (const std::vector<double>& row : joints) q.push_back(row[lead]);
+    EXPECT_LE(SteepestRate(q), RateBound(1000)) << "joint " << lead;
+  }
+}
+
+}  // namespace
