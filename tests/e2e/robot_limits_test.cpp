@@ -16,6 +16,7 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/path_commands.h"
 #include "mvx/properties.h"
 #include "tests/e2e/robot_card_e2e.h"
 
@@ -223,6 +224,39 @@ TEST_F(RobotLimitsE2E, SCurveLinesAndDirectMovesRampWithinTheirRates) {
     std::vector<double> q;
     for (const std::vector<double>& row : joints) q.push_back(row[lead]);
     EXPECT_LE(SteepestRate(q), RateBound(1000)) << "joint " << lead;
+  }
+}
+
+// A path of two lines in stop mode: each segment ramps down to rest at its
+// end within Dec (S-curve or not), and once the path has ended the robot's
+// command velocity reads 0.
+TEST_F(RobotLimitsE2E, PathSegmentsInStopModeRampToRestAndTheVelocityReadsZeroAfterTheEnd) {
+  for (int mode = 0; mode < 4; ++mode) {
+    const bool s_curve = (mode & 1) != 0;
+    const std::uint16_t merge = mode < 2 ? 1 : 0;
+    SCOPED_TRACE(std::string(s_curve ? "S-curve" : "trapezoid") + ", move mode " + std::to_string(merge));
+    Bend();
+    Profile(100, 1000, s_curve);
+    ASSERT_EQ(Mvx_RbResetPath(&rb_), MVX_SUCCESS);
+    std::uint32_t n = 4;
+    double first[4] = {250, 300, 0, 90};
+    double second[4] = {200, 300, 0, 90};
+    ASSERT_EQ(Mvx_RbAddPath(rb_, MVX_RBPATH_ABSLINE, merge, 80.0, 0.0, first, nullptr, &n), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_RbAddPath(rb_, MVX_RBPATH_ABSLINE, merge, 80.0, 0.0, second, nullptr, &n), MVX_SUCCESS);
+    double none[4] = {};
+    ASSERT_EQ(Mvx_RbAddPath(rb_, MVX_RBPATH_END, 0, 0.0, 0.0, none, nullptr, &n), MVX_SUCCESS);
+    const auto joints = Run([&] { return Mvx_RbMovePath(rb_, 0); }, Event::kNone, 80);
+    ASSERT_GE(joints.size(), 50u);
+    const std::vector<double> s = PathOf(joints);
+    EXPECT_LE(SteepestRate(s), RateBound(1000)) << "a segment ends faster than Dec";
+    EXPECT_LE(TopVelocity(s), 80 * 1.02 + 1.0);
+    double w[4];
+    World(w);
+    EXPECT_NEAR(w[0], 200, 0.01);
+    EXPECT_NEAR(w[1], 300, 0.01);
+    double v = -1;
+    ASSERT_EQ(Mvx_RbGetCmdVel(rb_, &v), MVX_SUCCESS);
+    EXPECT_EQ(v, 0.0) << "the command velocity of a robot standing at the end of its path";
   }
 }
 
