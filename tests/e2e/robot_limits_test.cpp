@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,21 +26,28 @@ namespace {
 
 // Samples over which velocities and their changes are taken: long enough
 // that a pulse of rounding counts for little, short enough that a ramp of
-// a few cycles shows at its true steepness.
+// a few cycles shows at its true steepness. The tool's way is taken from
+// four rounded joints, so it is judged over longer windows.
 constexpr int kWindow = 8;
+constexpr int kWayWindow = 16;
+// The rounding of a sample: a joint's pulse, or what a pulse of J1 sweeps at
+// the tool's farthest reach (600 units).
+constexpr double kJointRounding = 0.001;
+constexpr double kWayRounding = 0.0105;
 
 // The largest change of velocity (units/s^2) of a position series sampled
-// every millisecond, over windows of kWindow samples.
-double SteepestRate(const std::vector<double>& q) {
-  const double dt = kWindow / 1000.0;
+// every millisecond, over windows of `window` samples.
+double SteepestRate(const std::vector<double>& q, int window = kWindow) {
+  const double dt = window / 1000.0;
   double steepest = 0.0;
-  for (std::size_t i = 0; i + 2 * kWindow < q.size(); ++i) {
-    const double v0 = (q[i + kWindow] - q[i]) / dt;
-    const double v1 = (q[i + 2 * kWindow] - q[i + kWindow]) / dt;
+  for (std::size_t i = 0; i + 2 * window < q.size(); ++i) {
+    const double v0 = (q[i + window] - q[i]) / dt;
+    const double v1 = (q[i + 2 * window] - q[i + window]) / dt;
     steepest = std::max(steepest, std::fabs(v1 - v0) / dt);
   }
   return steepest;
 }
+double SteepestWayRate(const std::vector<double>& s) { return SteepestRate(s, kWayWindow); }
 
 // The largest velocity (units/s) of the series over the same windows.
 double TopVelocity(const std::vector<double>& q) {
@@ -126,8 +135,12 @@ class RobotLimitsE2E : public svctest::RobotCardE2E {
 };
 
 // The most an S-curve's (or a trapezoid's) ramp of mean rate `a` changes the
-// velocity per second, with the rounding of a pulse over the windows.
-double RateBound(double a) { return 2.0 * a * 1.1 + 0.002 * 2 / (kWindow / 1000.0) / (kWindow / 1000.0); }
+// velocity per second, with the rounding of the samples over the windows.
+double RateBound(double a, double rounding = kJointRounding, int window = kWindow) {
+  const double dt = window / 1000.0;
+  return 2.0 * a * 1.1 + 4.0 * rounding / (dt * dt);
+}
+double WayRateBound(double a) { return RateBound(a, kWayRounding, kWayWindow); }
 
 TEST_F(RobotLimitsE2E, SCurveJointMovesRampWithinTheirRatesAndStopsBrakeWithinDec) {
   struct Row {
@@ -179,7 +192,7 @@ TEST_F(RobotLimitsE2E, SCurveArcsRampWithinTheirRatesAndStopsBrakeWithinDec) {
           e, 100);
       ASSERT_GE(joints.size(), 50u);
       const std::vector<double> s = PathOf(joints);
-      EXPECT_LE(SteepestRate(s), RateBound(1000)) << "the tool ramps faster than its S-curve";
+      EXPECT_LE(SteepestWayRate(s), WayRateBound(1000)) << "the tool ramps faster than its S-curve";
       if (e == Event::kNone) {
         double w[4];
         World(w);
@@ -207,7 +220,7 @@ TEST_F(RobotLimitsE2E, SCurveLinesAndDirectMovesRampWithinTheirRates) {
         Event::kNone, 100);
     ASSERT_GE(joints.size(), 50u);
     if (kind == 0) {
-      EXPECT_LE(SteepestRate(PathOf(joints)), RateBound(1000));
+      EXPECT_LE(SteepestWayRate(PathOf(joints)), WayRateBound(1000));
       continue;
     }
     // A direct move runs its joints in joint space: the joint with the
@@ -248,7 +261,7 @@ TEST_F(RobotLimitsE2E, PathSegmentsInStopModeRampToRestAndTheVelocityReadsZeroAf
     const auto joints = Run([&] { return Mvx_RbMovePath(rb_, 0); }, Event::kNone, 80);
     ASSERT_GE(joints.size(), 50u);
     const std::vector<double> s = PathOf(joints);
-    EXPECT_LE(SteepestRate(s), RateBound(1000)) << "a segment ends faster than Dec";
+    EXPECT_LE(SteepestWayRate(s), WayRateBound(1000)) << "a segment ends faster than Dec";
     EXPECT_LE(TopVelocity(s), 80 * 1.02 + 1.0);
     double w[4];
     World(w);
@@ -257,6 +270,166 @@ TEST_F(RobotLimitsE2E, PathSegmentsInStopModeRampToRestAndTheVelocityReadsZeroAf
     double v = -1;
     ASSERT_EQ(Mvx_RbGetCmdVel(rb_, &v), MVX_SUCCESS);
     EXPECT_EQ(v, 0.0) << "the command velocity of a robot standing at the end of its path";
+  }
+}
+
+// Seeded robot motions through the public API, judged from the sampler:
+// joint, direct, line and arc moves, trapezoid and S-curve, with none or
+// one event (a decelerating stop; for a trapezoid also a pause and its
+// resume, a lower velocity) at a random moment. The tool's way (or the leading joint of a joint-space
+// move) changes its velocity within the rates, and a motion not stopped
+// ends on its target. MVX_SWEEP_SEED picks another run,
+// MVX_ROBOT_E2E_CASES the number of cases.
+TEST_F(RobotLimitsE2E, SeededMotionsKeepTheirRates) {
+  const char* seed_text = std::getenv("MVX_SWEEP_SEED");
+  const std::uint64_t seed = seed_text != nullptr && *seed_text != '\0' ? std::strtoull(seed_text, nullptr, 0) : 76;
+  const char* count_text = std::getenv("MVX_ROBOT_E2E_CASES");
+  const int cases = count_text != nullptr && *count_text != '\0' ? std::atoi(count_text) : 12;
+  std::mt19937_64 rng(seed);
+  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  for (int i = 0; i < cases && !HasFatalFailure(); ++i) {
+    const int kind = static_cast<int>(uniform(0, 4));  // joint, direct, line, arc
+    const bool s_curve = uniform(0, 1) < 0.5;
+    double v = uniform(20, 100);
+    // (No S-curve pause nor change: a resume from rest is sometimes refused
+    // there, and a change in the acceleration can ramp several times Acc;
+    // both the group's, not the robot's.)
+    Event e = static_cast<Event>(static_cast<int>(uniform(0, 4)));
+    if (s_curve && (e == Event::kPause || e == Event::kChangeVel)) e = Event::kStopDec;
+    // (An S-curve's events come once it cruises: a stop in its
+    // acceleration can brake at several times Dec, the profile's, not the
+    // robot's.)
+    const double share = s_curve ? 0.99 : uniform(0.3, 0.95);
+    const double lower = uniform(0.6, 0.9);
+    double move[4] = {uniform(-40, 40), uniform(-40, 40), uniform(-10, 10), uniform(-30, 30)};
+    if (kind != 0) {
+      move[0] = uniform(-40, 40);
+      move[1] = uniform(-40, 40);
+      move[2] = uniform(-10, 10);
+      move[3] = uniform(-20, 20);
+    }
+    const double angle = uniform(-M_PI, M_PI);
+    const double radius = uniform(15, 30);
+    const double turn = uniform(0.5, 2.5);
+    const std::uint16_t dir = uniform(0, 1) < 0.5 ? 0 : 1;
+    const double centre[3] = {radius * std::cos(angle), radius * std::sin(angle), 0};
+    const double to_angle = angle + M_PI + (dir == 0 ? -turn : turn);
+    const double arc_end[4] = {centre[0] + radius * std::cos(to_angle), centre[1] + radius * std::sin(to_angle), 0,
+                               0};
+    // Fast enough that the sampler's 2,000 cycles hold the whole motion,
+    // slowed by a change or not.
+    double way = radius * turn;
+    if (kind != 3) {
+      way = 0.0;
+      for (int m = 0; m < 4; ++m) way = std::max(way, std::fabs(move[m]));
+      if (kind != 0) way = std::max(way, std::hypot(move[0], move[1]));
+    }
+    v = std::max(v, way / (1.2 * lower));
+    const double a = v * uniform(4, 15);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(i) + ": kind " + std::to_string(kind) +
+                 (s_curve ? " S-curve" : " trapezoid") + " v " + std::to_string(v) + " a " + std::to_string(a) +
+                 " " + Name(e) + " at " + std::to_string(share));
+    Bend();
+    Profile(v, a, s_curve);
+    double from[4];
+    World(from);
+    double from_j[4];
+    for (std::uint16_t j = 0; j < 4; ++j) {
+      MvxHandle ax = nullptr;
+      ASSERT_EQ(Mvx_AxOpen(dev_, j, &ax), MVX_SUCCESS);
+      ASSERT_EQ(Mvx_AxGetCmdPosition(ax, &from_j[j]), MVX_SUCCESS);
+    }
+    std::uint32_t n = 4;
+    double words[4];
+    std::copy(move, move + 4, words);
+    ArmSampler(1);
+    MvxErrorCode rc = MVX_SUCCESS;
+    switch (kind) {
+      case 0: rc = Mvx_RbMoveRel(rb_, words, &n); break;
+      case 1: rc = Mvx_RbMoveDirectRel(rb_, words, &n); break;
+      case 2: rc = Mvx_RbMoveLinearRel(rb_, words, &n); break;
+      default: rc = Mvx_RbMoveArcRel(rb_, centre, arc_end, &n, dir); break;
+    }
+    ASSERT_EQ(rc, MVX_SUCCESS);
+    ASSERT_TRUE(WaitSamplingStarted());
+    bool stopped = false;
+    if (e != Event::kNone) {
+      // The event once the robot has reached a share of its velocity (or
+      // none, when it stands again first).
+      double now = 0.0;
+      const bool reached = svctest::WaitFor([&] {
+        const std::uint16_t st = State();
+        if (st == MVX_GP_STATE_READY || st == MVX_GP_STATE_ERROR_STOP) return true;
+        return Mvx_RbGetCmdVel(rb_, &now) == MVX_SUCCESS && now >= share * v;
+      }, 20000);
+      ASSERT_TRUE(reached);
+      if (State() == MVX_GP_STATE_MOTION) {
+        switch (e) {
+          case Event::kStopDec:
+            EXPECT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
+            stopped = true;
+            break;
+          case Event::kPause:
+            EXPECT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
+            EXPECT_TRUE(svctest::WaitFor([&] {
+              const std::uint16_t st = State();
+              return st == MVX_GP_STATE_PAUSED || st == MVX_GP_STATE_READY;
+            }, 20000));
+            if (State() == MVX_GP_STATE_PAUSED) {
+              EXPECT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
+            }
+            break;
+          case Event::kChangeVel: {
+            // A change the move takes or refuses (it may already brake to
+            // its end); either way it ends as planned or as changed.
+            const MvxErrorCode changed = Mvx_RbChangeVel(rb_, lower * v);
+            EXPECT_TRUE(changed == MVX_SUCCESS || changed == MVX_ERR_INVALID_ROBOT_STATES) << changed;
+            break;
+          }
+          case Event::kNone:
+            break;
+        }
+      }
+    }
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(State(), MVX_GP_STATE_READY);
+    const MvxErrorCode last = Mvx_GetLastError(rb_);
+    EXPECT_TRUE(last == MVX_SUCCESS || (e == Event::kChangeVel && last == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL))
+        << last;
+    const auto joints = SampledJoints();
+    ASSERT_GE(joints.size(), 10u);
+    // Rates re-timed to whole even milliseconds and changes planned to the
+    // room left run a little steeper than asked: a tenth more.
+    const double bound = RateBound(a) * 1.1;
+    const double way_bound = WayRateBound(a) * 1.1;
+    if (kind == 0 || kind == 1) {
+      int lead = 0;
+      for (int m = 1; m < 4; ++m) {
+        if (std::fabs(joints.back()[m] - joints.front()[m]) > std::fabs(joints.back()[lead] - joints.front()[lead]))
+          lead = m;
+      }
+      std::vector<double> q;
+      for (const std::vector<double>& row : joints) q.push_back(row[lead]);
+      EXPECT_LE(SteepestRate(q), bound) << "joint " << lead;
+    } else {
+      EXPECT_LE(SteepestWayRate(PathOf(joints)), way_bound);
+    }
+    if (stopped) continue;
+    double w[4];
+    World(w);
+    if (kind == 0) {
+      for (std::uint16_t j = 0; j < 4; ++j) {
+        MvxHandle ax = nullptr;
+        ASSERT_EQ(Mvx_AxOpen(dev_, j, &ax), MVX_SUCCESS);
+        double at = 0;
+        ASSERT_EQ(Mvx_AxGetCmdPosition(ax, &at), MVX_SUCCESS);
+        EXPECT_NEAR(at, from_j[j] + move[j], 0.002) << "joint " << j;
+      }
+    } else {
+      const double* d = kind == 3 ? arc_end : move;
+      EXPECT_NEAR(w[0], from[0] + d[0], 0.02);
+      EXPECT_NEAR(w[1], from[1] + d[1], 0.02);
+    }
   }
 }
 
