@@ -120,6 +120,43 @@ class RobotLimitsE2E : public svctest::RobotCardE2E {
     return SampledJoints();
   }
 
+  // Once the robot runs at `at` (or stands again first), event `e`: a stop,
+  // a pause resumed once it stands paused, a change to `lower` that the move
+  // takes or refuses (it may already brake to its end). Whether it stopped.
+  bool FireOnceAt(Event e, double at, double lower) {
+    double now = 0.0;
+    const bool reached = svctest::WaitFor([&] {
+      const std::uint16_t st = State();
+      if (st == MVX_GP_STATE_READY || st == MVX_GP_STATE_ERROR_STOP) return true;
+      return Mvx_RbGetCmdVel(rb_, &now) == MVX_SUCCESS && now >= at;
+    }, 20000);
+    EXPECT_TRUE(reached);
+    if (!reached || State() != MVX_GP_STATE_MOTION) return false;
+    switch (e) {
+      case Event::kStopDec:
+        EXPECT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
+        return true;
+      case Event::kPause:
+        EXPECT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
+        EXPECT_TRUE(svctest::WaitFor([&] {
+          const std::uint16_t st = State();
+          return st == MVX_GP_STATE_PAUSED || st == MVX_GP_STATE_READY;
+        }, 20000));
+        if (State() == MVX_GP_STATE_PAUSED) {
+          EXPECT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
+        }
+        return false;
+      case Event::kChangeVel: {
+        const MvxErrorCode changed = Mvx_RbChangeVel(rb_, lower);
+        EXPECT_TRUE(changed == MVX_SUCCESS || changed == MVX_ERR_INVALID_ROBOT_STATES) << changed;
+        return false;
+      }
+      case Event::kNone:
+        break;
+    }
+    return false;
+  }
+
   // The tool's way along its path (world units) at every sample.
   std::vector<double> PathOf(const std::vector<std::vector<double>>& joints) {
     std::vector<double> s;
@@ -352,45 +389,8 @@ TEST_F(RobotLimitsE2E, SeededMotionsKeepTheirRates) {
     }
     ASSERT_EQ(rc, MVX_SUCCESS);
     ASSERT_TRUE(WaitSamplingStarted());
-    bool stopped = false;
-    if (e != Event::kNone) {
-      // The event once the robot has reached a share of its velocity (or
-      // none, when it stands again first).
-      double now = 0.0;
-      const bool reached = svctest::WaitFor([&] {
-        const std::uint16_t st = State();
-        if (st == MVX_GP_STATE_READY || st == MVX_GP_STATE_ERROR_STOP) return true;
-        return Mvx_RbGetCmdVel(rb_, &now) == MVX_SUCCESS && now >= share * v;
-      }, 20000);
-      ASSERT_TRUE(reached);
-      if (State() == MVX_GP_STATE_MOTION) {
-        switch (e) {
-          case Event::kStopDec:
-            EXPECT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
-            stopped = true;
-            break;
-          case Event::kPause:
-            EXPECT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
-            EXPECT_TRUE(svctest::WaitFor([&] {
-              const std::uint16_t st = State();
-              return st == MVX_GP_STATE_PAUSED || st == MVX_GP_STATE_READY;
-            }, 20000));
-            if (State() == MVX_GP_STATE_PAUSED) {
-              EXPECT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
-            }
-            break;
-          case Event::kChangeVel: {
-            // A change the move takes or refuses (it may already brake to
-            // its end); either way it ends as planned or as changed.
-            const MvxErrorCode changed = Mvx_RbChangeVel(rb_, lower * v);
-            EXPECT_TRUE(changed == MVX_SUCCESS || changed == MVX_ERR_INVALID_ROBOT_STATES) << changed;
-            break;
-          }
-          case Event::kNone:
-            break;
-        }
-      }
-    }
+    const bool stopped = e != Event::kNone && FireOnceAt(e, share * v, lower * v);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitStopped());
     EXPECT_EQ(State(), MVX_GP_STATE_READY);
     const MvxErrorCode last = Mvx_GetLastError(rb_);

@@ -361,28 +361,163 @@ bool DrawWay(fwsweep::Rng& rng, bool arc, const double p0[4], Way& way, std::int
   return true;
 }
 
-// Runs one scenario; false when it could not be set up (drawn again).
-bool RunScenario(fwsweep::Rng& rng, Scenario& sc) {
-  SweepRobot card;
-  // To the start pose, then the hand.
-  std::int32_t pose[4];
-  for (int m = 0; m < 4; ++m) pose[m] = static_cast<std::int32_t>(std::round(m == kRbZ ? sc.start[m] : sc.start[m] * 1000));
-  const Profile fast{0, 400000, 4000000, 4000000};
-  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_ABS, pose, nullptr, 0, fast, false), kOk);
-  EXPECT_TRUE(card.RunGroupToRest(0));
-  EXPECT_EQ(card.SetParam(FWP_GP_HAND_MODE, 0, static_cast<std::uint32_t>(sc.hand)), kOk);
-  double j0[4];
-  card.Joints(j0);
-  double p0[4];
-  RbForward(card.Kin(), j0, p0);
+// The events of a scenario on its running motion, every cycle judged.
+struct Events {
+  SweepRobot& card;
+  Judge& judge;
+  const Scenario& sc;
+  double vd;        // the driving velocity
+  double expected;  // cycles the motion takes
+  int bound;        // cycles it may take at most
+  bool stopped = false;
+  bool emergency = false;
+  std::uint32_t refused = kOk;  // the code of a change refused on the way
 
+  // Runs `cycles` judged cycles, or until the robot stands.
+  void run(int cycles) {
+    for (int i = 0; i < cycles && !::testing::Test::HasFatalFailure(); ++i) {
+      if (card.GroupState(0) == GP_PUB_READY || card.GroupState(0) == GP_PUB_ERROR_STOP) return;
+      judge.Step();
+    }
+  }
+  template <typename Pred>
+  void run_while(Pred pred, int most) {
+    for (int i = 0; i < most && pred() && !::testing::Test::HasFatalFailure(); ++i) judge.Step();
+  }
+  // A command taken by a judged tick; the group's result.
+  std::uint32_t command(std::uint8_t code) {
+    card.Post(code);
+    judge.Step();
+    return card.GroupError(0);
+  }
+  std::uint32_t change_vel(std::int32_t v) {
+    card.PostChangeVel(v);
+    judge.Step();
+    return card.GroupError(0);
+  }
+  bool Decelerating() { return (card.Record(0).channel[0].phase & kPhaseDecelerating) != 0; }
+
+  void Fire() {
+    switch (sc.event) {
+      case Event::kStopDec:
+        StopDec();
+        break;
+      case Event::kStopEmg:
+        judge.EmergencyStopped();
+        EXPECT_EQ(command(GPCMD_STOP_EMG), kOk);
+        stopped = emergency = true;
+        break;
+      case Event::kPauseResume:
+        PauseResume();
+        break;
+      case Event::kChangeThenPause:
+      case Event::kChange:
+      case Event::kChangeThenStop:
+        if (ChangeSettled() && sc.event != Event::kChange) {
+          if (sc.event == Event::kChangeThenStop) {
+            StopDec();
+          } else {
+            PauseResume();
+          }
+        }
+        break;
+      case Event::kNone:
+        break;
+    }
+    run(bound);
+  }
+
+  // A decelerating stop, which stands within its ramp's time and way, with
+  // the tail of an S-curve's jerk and a few cycles of shaping.
+  void StopDec() {
+    const double v0 = card.PathVelocity();
+    const double s0 = card.PathPosition();
+    judge.NoteStop(v0);
+    EXPECT_EQ(command(GPCMD_STOP_DEC), kOk);
+    stopped = true;
+    const int from = judge.cycle();
+    run(bound);
+    const double dec = sc.profile.dec;
+    const double jerk_time = sc.s_curve ? 0.5 * (vd - sc.profile.vs) / dec : 0.0;
+    EXPECT_LE(judge.cycle() - from, (v0 / dec + jerk_time) * 1000.0 * 1.1 + 10.0) << "the stop takes too long";
+    const double room = std::max(0.0, v0 * v0 - sc.profile.vs * sc.profile.vs) / (2.0 * dec) * 1.05 +
+                        2.0 * v0 / 1000.0 + v0 * jerk_time + 5.0;
+    EXPECT_LE(card.PathPosition() - s0, room) << "the stop runs too far";
+  }
+
+  // A change of velocity, run until it has settled (the velocity at the new
+  // one, the robot still cruising), then a while longer; false when the
+  // motion has ended or brakes to its end by then (or the change was
+  // refused, too late to take: the move then ends as planned).
+  bool ChangeSettled() {
+    const std::int32_t to =
+        std::max<std::int32_t>(sc.profile.vs + 100, static_cast<std::int32_t>(sc.change * sc.profile.vd));
+    judge.NoteStop(card.PathVelocity(), to);
+    judge.NoteStop(to);
+    const std::uint32_t rc = change_vel(to);
+    if (rc != kOk) {
+      EXPECT_EQ(rc, MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL);
+      refused = rc;
+      return false;
+    }
+    run_while([&] { return card.GroupState(0) == GP_PUB_MOVING && std::fabs(card.PathVelocity() - to) > 2.0 &&
+                           !Decelerating(); },
+              bound);
+    // A trapezoid's change brakes at the rate its plan re-timed to the room
+    // left, and its ramp to the end is the shorter one from the new
+    // velocity: the rates in force from now on.
+    if (!sc.s_curve) judge.NoteRate(card.Record(0).channel[0].change.deceleration);
+    judge.NoteStop(std::max<double>(to, card.PathVelocity()));
+    if (sc.event == Event::kChange || card.GroupState(0) != GP_PUB_MOVING || Decelerating()) return false;
+    run(static_cast<int>(sc.later * expected));
+    if (card.GroupState(0) != GP_PUB_MOVING || Decelerating()) return false;
+    EXPECT_EQ(card.GroupError(0), kOk) << "the change";
+    return true;
+  }
+
+  // A pause, which stands, then its resume. (A pause that comes to rest a
+  // little short of the end cannot be resumed from there, with no room to
+  // start again and brake: the group's resume, not the robot's, and left
+  // out here; so is a pause in the final deceleration.)
+  void PauseResume() {
+    const double v_now = card.PathVelocity();
+    const double room = card.Record(0).channel[0].remaining;
+    if (Decelerating() ||
+        room < 4.0 * v_now * v_now / (2.0 * std::min(sc.profile.acc, sc.profile.dec)) + v_now / 100.0) {
+      return;
+    }
+    judge.NoteStop(v_now);
+    EXPECT_EQ(command(GPCMD_PAUSE), kOk);
+    run_while([&] { return card.GroupState(0) != GP_PUB_PAUSED && card.GroupState(0) != GP_PUB_READY; }, bound);
+    if (card.GroupState(0) != GP_PUB_PAUSED) return;
+    run_while([&] { return card.PathVelocity() != 0.0f; }, bound);
+    EXPECT_EQ(card.PathVelocity(), 0.0f);
+    EXPECT_EQ(command(GPCMD_RESUME), kOk);
+  }
+};
+
+// The move of a scenario from where the robot stands (joints j0, point
+// p0): its command and words, its way and the joints' shares of it; false
+// when the drawn move does not fit (the scenario is drawn again).
+struct Planned {
+  std::uint8_t code = GPCMD_RB_MOVE_REL;
   std::int32_t words[4] = {};
   std::int32_t centre[3] = {};
   std::uint8_t dir = 0;
   Way way;
   double ratio[4] = {};
   double length = 0.0;  // of the channel's path, its units
-  std::uint8_t code = GPCMD_RB_MOVE_REL;
+};
+
+bool PlanMove(fwsweep::Rng& rng, SweepRobot& card, Scenario& sc, const double j0[4], const double p0[4],
+              Planned& planned) {
+  std::int32_t(&words)[4] = planned.words;
+  std::int32_t(&centre)[3] = planned.centre;
+  std::uint8_t& dir = planned.dir;
+  Way& way = planned.way;
+  double(&ratio)[4] = planned.ratio;
+  double& length = planned.length;
+  std::uint8_t& code = planned.code;
   switch (sc.kind) {
     case Kind::kJointRel:
     case Kind::kJointAbs: {
@@ -450,7 +585,33 @@ bool RunScenario(fwsweep::Rng& rng, Scenario& sc) {
       break;
     }
   }
-  if (length < 100) return false;
+  return length >= 100;
+}
+
+// Runs one scenario; false when it could not be set up (drawn again).
+bool RunScenario(fwsweep::Rng& rng, Scenario& sc) {
+  SweepRobot card;
+  // To the start pose, then the hand.
+  std::int32_t pose[4];
+  for (int m = 0; m < 4; ++m) pose[m] = static_cast<std::int32_t>(std::round(m == kRbZ ? sc.start[m] : sc.start[m] * 1000));
+  const Profile fast{0, 400000, 4000000, 4000000};
+  EXPECT_EQ(card.Move(GPCMD_RB_MOVE_ABS, pose, nullptr, 0, fast, false), kOk);
+  EXPECT_TRUE(card.RunGroupToRest(0));
+  EXPECT_EQ(card.SetParam(FWP_GP_HAND_MODE, 0, static_cast<std::uint32_t>(sc.hand)), kOk);
+  double j0[4];
+  card.Joints(j0);
+  double p0[4];
+  RbForward(card.Kin(), j0, p0);
+
+  Planned planned;
+  if (!PlanMove(rng, card, sc, j0, p0, planned)) return false;
+  const std::int32_t* words = planned.words;
+  const std::int32_t* centre = planned.centre;
+  const std::uint8_t dir = planned.dir;
+  const Way& way = planned.way;
+  const double* ratio = planned.ratio;
+  const double length = planned.length;
+  const std::uint8_t code = planned.code;
 
   SCOPED_TRACE(sc.Describe());
   Judge judge(card, sc, sc.profile.acc, sc.profile.dec);
@@ -459,143 +620,19 @@ bool RunScenario(fwsweep::Rng& rng, Scenario& sc) {
   for (int m = 0; m < 4; ++m) before[m] = card.Position(m);
   const std::uint32_t started = card.Move(code, words, centre, dir, sc.profile, sc.s_curve);
   judge.Begin(before);
-  // A command taken by a judged tick; the group's result.
-  const auto command = [&](std::uint8_t code) {
-    card.Post(code);
-    judge.Step();
-    return card.GroupError(0);
-  };
-  const auto change_vel = [&](std::int32_t v) {
-    card.PostChangeVel(v);
-    judge.Step();
-    return card.GroupError(0);
-  };
   EXPECT_EQ(started, kOk);
   if (started != kOk) return true;
   // The expected time of the motion, cycles.
   const double vd = sc.profile.vd;
   const double expected = (length / vd + vd / sc.profile.acc + vd / sc.profile.dec) * 1000.0 + 10.0;
-  const int first_at = static_cast<int>(sc.at * expected);
-  const int bound = static_cast<int>(expected * 6 + 20000);
-  const auto run = [&](int cycles) {
-    for (int i = 0; i < cycles && !::testing::Test::HasFatalFailure(); ++i) {
-      if (card.GroupState(0) == GP_PUB_READY || card.GroupState(0) == GP_PUB_ERROR_STOP) return;
-      judge.Step();
-    }
-  };
-  const auto run_while = [&](auto pred, int most) {
-    for (int i = 0; i < most && pred() && !::testing::Test::HasFatalFailure(); ++i) judge.Step();
-  };
-  run(first_at);
-  bool stopped = false;
-  bool emergency = false;
-  std::uint32_t refused = kOk;  // the code of a change refused on the way
-  const bool moving = card.GroupState(0) == GP_PUB_MOVING;
-  if (moving && sc.event != Event::kNone) {
-    switch (sc.event) {
-      case Event::kStopDec: {
-        const double v0 = card.PathVelocity();
-        const double s0 = card.PathPosition();
-        judge.NoteStop(v0);
-        EXPECT_EQ(command(GPCMD_STOP_DEC), kOk);
-        stopped = true;
-        const int from = judge.cycle();
-        run(bound);
-        // Within the deceleration: its ramp's time and way, with the
-        // tail of an S-curve's jerk and a few cycles of shaping.
-        const double dec = sc.profile.dec;
-        const double jerk_time = sc.s_curve ? 0.5 * (vd - sc.profile.vs) / dec : 0.0;
-        EXPECT_LE(judge.cycle() - from, (v0 / dec + jerk_time) * 1000.0 * 1.1 + 10.0) << "the stop takes too long";
-        const double room = std::max(0.0, v0 * v0 - sc.profile.vs * sc.profile.vs) / (2.0 * dec) * 1.05 +
-                            2.0 * v0 / 1000.0 + v0 * jerk_time + 5.0;
-        EXPECT_LE(card.PathPosition() - s0, room) << "the stop runs too far";
-        break;
-      }
-      case Event::kStopEmg:
-        judge.EmergencyStopped();
-        EXPECT_EQ(command(GPCMD_STOP_EMG), kOk);
-        stopped = emergency = true;
-        run(bound);
-        break;
-      case Event::kPauseResume:
-      case Event::kChangeThenPause:
-      case Event::kChange:
-      case Event::kChangeThenStop: {
-        if (sc.event != Event::kPauseResume) {
-          const std::int32_t to = std::max<std::int32_t>(sc.profile.vs + 100,
-                                                         static_cast<std::int32_t>(sc.change * sc.profile.vd));
-          judge.NoteStop(card.PathVelocity(), to);
-          judge.NoteStop(to);
-          const std::uint32_t rc = change_vel(to);
-          // A change too late to take (the move already brakes to its end)
-          // is refused, and the move ends as planned.
-          if (rc != kOk) {
-            EXPECT_EQ(rc, MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL);
-            refused = rc;
-            run(bound);
-            break;
-          }
-          // Settled: the velocity at the new one, or braking to the end.
-          run_while(
-              [&] {
-                const double v = card.PathVelocity();
-                return card.GroupState(0) == GP_PUB_MOVING && std::fabs(v - to) > 2.0 &&
-                       (card.Record(0).channel[0].phase & kPhaseDecelerating) == 0;
-              },
-              bound);
-          // A trapezoid's change brakes at the rate its plan re-timed to
-          // the room left, and its ramp to the end is the shorter one from
-          // the new velocity: the rates in force from now on.
-          if (!sc.s_curve) judge.NoteRate(card.Record(0).channel[0].change.deceleration);
-          judge.NoteStop(std::max<double>(to, card.PathVelocity()));
-          if (sc.event == Event::kChange || card.GroupState(0) != GP_PUB_MOVING ||
-              (card.Record(0).channel[0].phase & kPhaseDecelerating) != 0) {
-            run(bound);
-            break;
-          }
-          run(static_cast<int>(sc.later * expected));
-          if (card.GroupState(0) != GP_PUB_MOVING || (card.Record(0).channel[0].phase & kPhaseDecelerating) != 0) {
-            run(bound);
-            break;
-          }
-          if (sc.event == Event::kChangeThenStop) {
-            EXPECT_EQ(card.GroupError(0), kOk) << "the change";
-            judge.NoteStop(card.PathVelocity());
-            EXPECT_EQ(command(GPCMD_STOP_DEC), kOk);
-            stopped = true;
-            run(bound);
-            break;
-          }
-        }
-        // (A pause that comes to rest a little short of the end cannot be
-        // resumed from there (no room to start again and brake): the group's
-        // resume, not the robot's, and left
-        // out here; so is a pause in the final deceleration.)
-        const double v_now = card.PathVelocity();
-        const double room = card.Record(0).channel[0].remaining;
-        if ((card.Record(0).channel[0].phase & kPhaseDecelerating) != 0 ||
-            room < 4.0 * v_now * v_now / (2.0 * std::min(sc.profile.acc, sc.profile.dec)) + v_now / 100.0) {
-          run(bound);
-          break;
-        }
-        judge.NoteStop(card.PathVelocity());
-        EXPECT_EQ(command(GPCMD_PAUSE), kOk);
-        run_while([&] { return card.GroupState(0) != GP_PUB_PAUSED && card.GroupState(0) != GP_PUB_READY; },
-                  bound);
-        if (card.GroupState(0) == GP_PUB_PAUSED) {
-          // Paused: standing, then on to the end.
-          run_while([&] { return card.PathVelocity() != 0.0f; }, bound);
-          EXPECT_EQ(card.PathVelocity(), 0.0f);
-          EXPECT_EQ(command(GPCMD_RESUME), kOk);
-        }
-        run(bound);
-        break;
-      }
-      case Event::kNone:
-        break;
-    }
-  }
-  run(bound);
+  Events ev{card, judge, sc, vd, expected, static_cast<int>(expected * 6 + 20000)};
+  ev.run(static_cast<int>(sc.at * expected));
+  if (card.GroupState(0) == GP_PUB_MOVING && sc.event != Event::kNone) ev.Fire();
+  const int bound = ev.bound;
+  const bool stopped = ev.stopped;
+  const bool emergency = ev.emergency;
+  const std::uint32_t refused = ev.refused;
+  ev.run(bound);
   if (::testing::Test::HasFatalFailure()) return true;
   EXPECT_EQ(card.GroupState(0), GP_PUB_READY) << "the robot stands ready";
   EXPECT_EQ(card.GroupError(0), refused);
