@@ -34,6 +34,16 @@ std::uint32_t WorldVelocityBound(const GpHandleBlock& g) {
 
 double Thousandths(double v) { return v * 1000.0; }
 
+// The card shapes the S-curve of every robot move itself, at its own jerk
+// percentage, from the rates of the move's ramps: the two S-curve words
+// carry the fitted acceleration and deceleration, never jerks (a jerk read
+// as a rate would ramp many times faster than the rate asked for).
+void RatesInSCurveWords(const GpHandleBlock& g, MoveProfile& p) {
+  const bool s_curve = g.profile.jerk_mode != 0;
+  p.acc_jerk = s_curve ? p.acc : 0;
+  p.dec_jerk = s_curve ? p.dec : 0;
+}
+
 // The jog axis the card's robot parameter names; 0 when it cannot be read.
 std::uint16_t JogAxis(GpHandleBlock& g) {
   std::uint32_t word = 0;
@@ -111,6 +121,7 @@ MvxErrorCode JointMove(MvxHandle handle, double* values, std::uint32_t* count, b
   if (!absolute && geo.end[0] == 0 && geo.end[1] == 0 && geo.end[2] == 0 && geo.end[3] == 0) return MVX_SUCCESS;
   if (const MvxErrorCode st = TessaRbPrepareMove(*g, kGpMoveVector, geo, profile); st != MVX_SUCCESS) return st;
   if (static_cast<std::uint32_t>(profile.drive_vel) > g->max_vel) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
+  RatesInSCurveWords(*g, profile);
   cc::GpMoveRequest r{};
   for (std::uint32_t m = 0; m < kJoints; ++m) {
     r.distance[m] = words[m];
@@ -143,8 +154,15 @@ MvxErrorCode StraightMove(MvxHandle handle, double* values, std::uint32_t* count
   if (const MvxErrorCode st = TessaScaraCheckTarget(*g, target, nullptr, direct ? kScaraPointToPoint : kScaraLine);
       st != MVX_SUCCESS)
     return st;
+  if (!direct) {
+    if (const MvxErrorCode st = TessaScaraCheckHand(*g); st != MVX_SUCCESS) return st;
+  }
   if (kind == Straight::kDirectAbs) Mvx_RbGetCmdPosition(g, p, kJoints);
   MoveProfile profile = TessaRbWorldProfile(*g);
+  if (!direct) {
+    const double velocity = static_cast<double>(profile.drive_vel) / 1000.0;
+    if (const MvxErrorCode st = TessaScaraCheckLineWay(*g, target, velocity); st != MVX_SUCCESS) return st;
+  }
   g->last_move_kind = kRbWorldMove;
   SegmentGeometry geo;
   std::int32_t words[kJoints] = {};
@@ -163,20 +181,24 @@ MvxErrorCode StraightMove(MvxHandle handle, double* values, std::uint32_t* count
   }
   cc::GpMoveRequest r{};
   if (direct) {
+    const MoveProfile asked = profile;
     if (const MvxErrorCode st = TessaRbPrepareMove(*g, kGpMoveLargest, geo, profile); st != MVX_SUCCESS) return st;
+    // The card runs a direct move in joint space and fits its velocity to
+    // the joints' way, which the world distance does not measure: a move to
+    // a point close by (or to the same point in the other elbow) may turn
+    // the joints far, and fitted to the world distance it would crawl.
+    profile.start_vel = asked.start_vel;
+    profile.drive_vel = asked.drive_vel;
     if (kind == Straight::kDirectAbs) {
       profile.dec_distance = 0;
-      profile.acc_jerk = g->profile.jerk_mode != 0 ? profile.acc : 0;
-      profile.dec_jerk = g->profile.jerk_mode != 0 ? profile.dec : 0;
     } else {
       for (std::uint32_t m = 0; m < kJoints; ++m) r.ratio[m] = geo.ratio[m];
       r.length = geo.length;
     }
   } else {
-    profile.acc_jerk = g->profile.jerk_mode != 0 ? profile.acc : 0;
-    profile.dec_jerk = g->profile.jerk_mode != 0 ? profile.dec : 0;
     profile.dec_distance = 0;
   }
+  RatesInSCurveWords(*g, profile);
   if (static_cast<std::uint32_t>(profile.drive_vel) > WorldVelocityBound(*g)) return MVX_ERR_INVALID_AXIS_DRIVING_VEL;
   for (std::uint32_t m = 0; m < kJoints; ++m) r.distance[m] = words[m];
   TessaFillMoveProfile(r, profile);
@@ -213,6 +235,7 @@ MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, s
   if (direction > 1 || first == nullptr || end == nullptr || count == nullptr) return MVX_ERR_INVALID_INPUT_PARAM;
   const bool three_point = kind == Arc::kAbs3P || kind == Arc::kRel3P;
   if (const MvxErrorCode c = CheckCounts(*g, first, count, !three_point, 0xFFu); c != MVX_SUCCESS) return c;
+  if (const MvxErrorCode st = TessaScaraCheckHand(*g); st != MVX_SUCCESS) return st;
   const int sign = DirectionSignOf(direction);
   for (std::uint32_t m = 0; m < kJoints; ++m) {
     if (!TessaFitsPulseRange(Thousandths(end[m])) || (m < 3 && !TessaFitsPulseRange(Thousandths(first[m]))))
@@ -292,6 +315,7 @@ MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, s
   if (const MvxErrorCode st = TessaRbPrepareArc(*g, geo, sign, profile); st != MVX_SUCCESS) return st;
   if (static_cast<std::uint32_t>(profile.drive_vel) > WorldVelocityBound(*g))
     return MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM;
+  RatesInSCurveWords(*g, profile);
   if (kind != Arc::kAbs) {
     r.radius = geo.radius;
     r.inverse_radius = geo.inverse_radius;
@@ -629,11 +653,9 @@ MvxErrorCode Mvx_RbJog(MvxHandle robot, uint16_t direction) {
     GpHandleBlock* g = GroupOf(robot);
     if (g == nullptr) return MVX_ERR_INVALID_HANDLE;
     if (direction > 1) return MVX_ERR_INVALID_INPUT_PARAM;
-    cc::RbJogRequest r{};
-    r.device_number = g->device_number;
-    r.jog_axis = tessa::JogAxis(*g);
-    r.direction = static_cast<std::int16_t>(direction == 0 ? 1 : -1);
-    return tessa::TessaRequest(g->pipe, cc::IOCTL_RB_JOG, &r);
+    // No step of this card moves a robot in jog mode: a jog that answered 0
+    // would say it moved a robot that stands.
+    return MVX_ERR_FUNCTION_NOT_SUPPORTED;
   });
 }
 

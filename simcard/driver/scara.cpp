@@ -1,5 +1,6 @@
 #include "simcard/driver/scara.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mvx/exports.h"
@@ -192,6 +193,76 @@ MvxErrorCode TessaScaraCheckTarget(GpHandleBlock& g, const double target[4], con
   if (TessaScaraInverse(g, t, joints) != MVX_SUCCESS) return MVX_ERR_INVALID_ROBOT_POINT;
   if (TessaScaraJointLimits(g, joints, nullptr) != MVX_SUCCESS) return MVX_ERR_ROBOT_ANGLE_EXCEEDED;
   if (coupling_refuses) return MVX_ERR_INVALID_ROBOT_POINT;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode TessaScaraCheckHand(GpHandleBlock& g) {
+  double joints[4];
+  if (const MvxErrorCode rc = ReadJoints(g, &Mvx_AxGetCmdPosition, joints); rc != MVX_SUCCESS) return rc;
+  const bool wrong = g.hand_mode == 0 ? joints[1] < 0.0 : joints[1] > 0.0;
+  return wrong ? MVX_ERR_RB_CURRENT_HAND_DIRECTION_INVALID : MVX_SUCCESS;
+}
+
+namespace {
+
+// The most a joint may move in one cycle of the card: 1 degree for the
+// angles (the card stops a joint that turns faster), and for every joint
+// what its maximum velocity allows, when it has one.
+double MostPerCycle(const GpHandleBlock& g, std::uint32_t m) {
+  double most = m == 2 ? HUGE_VAL : 1.0;
+  const AxHandleBlock* a = m < g.member_count ? g.members[m].axis : nullptr;
+  if (a != nullptr && a->max_vel > 0 && a->unit_factor > 0.0) {
+    most = std::min(most, static_cast<double>(a->max_vel) / a->unit_factor / 1000.0);
+  }
+  return most;
+}
+
+// An angle within 180 degrees of `near`, as the card takes each solved one.
+double Near(double angle, double near) {
+  if (!std::isfinite(angle) || !std::isfinite(near)) return angle;
+  angle -= std::round((angle - near) / 360.0) * 360.0;
+  return angle;
+}
+
+}  // namespace
+
+MvxErrorCode TessaScaraCheckLineWay(GpHandleBlock& g, const double target[4], double velocity) {
+  double from_j[4];
+  if (const MvxErrorCode rc = ReadJoints(g, &Mvx_AxGetCmdPosition, from_j); rc != MVX_SUCCESS) return rc;
+  double from[4];
+  TessaScaraForward(from, from_j, g);
+  double d[4];
+  for (int i = 0; i < 4; ++i) d[i] = target[i] - from[i];
+  // The card runs the line's length as the larger of its way in space and
+  // the turn of RZ, at `velocity` of it a second.
+  const double length = std::max(std::fabs(d[3]), std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+  const double per_cycle = velocity / 1000.0;
+  if (!(length > 0.0) || !(per_cycle > 0.0)) return MVX_SUCCESS;
+  // One point a cycle, at most a million points: a longer line is sampled
+  // more coarsely, each step allowed as many cycles' turn as it spans.
+  constexpr double kMostPoints = 1e6;
+  const double points = std::min(kMostPoints, std::ceil(length / per_cycle));
+  const double cycles_per_point = length / per_cycle / points;
+  double most[4];
+  for (std::uint32_t m = 0; m < 4; ++m) most[m] = MostPerCycle(g, m) * cycles_per_point;
+  double prev[4];
+  for (int m = 0; m < 4; ++m) prev[m] = from_j[m];
+  const auto n = static_cast<std::int64_t>(points);
+  for (std::int64_t i = 1; i <= n; ++i) {
+    const double f = static_cast<double>(i) / points;
+    double p[4];
+    for (int c = 0; c < 4; ++c) p[c] = from[c] + d[c] * f;
+    double j[4];
+    if (TessaScaraInverse(g, p, j) != MVX_SUCCESS) return MVX_ERR_INVALID_ROBOT_POINT;
+    j[0] = Near(j[0], prev[0]);
+    j[1] = Near(j[1], prev[1]);
+    j[3] = p[3] - j[0] - j[1];
+    j[2] = p[2] - CouplingTerm(g, j[3]);
+    for (int m = 0; m < 4; ++m) {
+      if (std::fabs(j[m] - prev[m]) > most[m]) return MVX_ERR_RB_SPEED_TOO_HIGH;
+    }
+    for (int m = 0; m < 4; ++m) prev[m] = j[m];
+  }
   return MVX_SUCCESS;
 }
 

@@ -41,4 +41,19 @@ MvxErrorCode TessaScaraJointLimits(const GpHandleBlock& robot, const double join
 MvxErrorCode TessaScaraCheckTarget(GpHandleBlock& robot, const double target[4], const double* centre,
                                    std::uint8_t kind);
 
+// The arm against its hand mode: 0 when the elbow stands as the hand mode
+// solves it (J2 above 0 for hand mode 0, below 0 for any other; a stretched
+// arm, J2 0, suits both), else MVX_ERR_RB_CURRENT_HAND_DIRECTION_INVALID,
+// or the code of a failed position read. A world line or arc solves every
+// point of its way in the hand mode, so from the other elbow it would have
+// to flip the arm in one cycle.
+MvxErrorCode TessaScaraCheckHand(GpHandleBlock& robot);
+// A world line from where the robot stands to `target` (world values) at
+// `velocity` (world units, and degrees of RZ, per second): every point of
+// the way reachable, and no joint turning more than 1 degree, nor faster
+// than its axis's maximum velocity, in one cycle of the card. 0,
+// MVX_ERR_INVALID_ROBOT_POINT, MVX_ERR_RB_SPEED_TOO_HIGH or the code of a
+// failed position read.
+MvxErrorCode TessaScaraCheckLineWay(GpHandleBlock& robot, const double target[4], double velocity);
+
 }  // namespace tessa

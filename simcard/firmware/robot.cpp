@@ -21,6 +21,8 @@ using platform::TruncToI32;
 
 constexpr FwResult kOk = MVX_SUCCESS;
 constexpr double kSnap = 1e-07;
+// The S-curve percentage the robot's path segments are planned with.
+constexpr float kPathJerkPercent = 50.0f;
 
 // External-drive selectors of GPCMD_RB_SET_EXT_DRIVE and the group's
 // external-drive modes of a robot move.
@@ -312,20 +314,8 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
   if (const FwResult r = PlanFromHere(code, c, next, run, directions); r != kOk) return r;
 
   // The speed block fitted to the path, in the master's command copy that
-  // the start takes it from; an S-curve gets the jerks of its ramps.
-  SpeedBlock& sb = fw_.shadow_.axis_command[0].speed;
-  FwFitSpeedToLength(sb.start_velocity, sb.driving_velocity, sb.acceleration, sb.deceleration,
-                     static_cast<std::int32_t>(run.path_length), sb.decel_distance);
-  if (sb.profile_type != 0) {
-    const float pct = fw_.params_.axis[0].jerk_percent;
-    const double ta = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.acceleration);
-    const double td = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.deceleration);
-    const std::int32_t ja = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.acceleration, 0)), ta, pct);
-    const std::int32_t jd = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.deceleration, 0)), td, pct);
-    sb.decel_distance = TruncToI32((static_cast<double>(sb.driving_velocity) + sb.start_velocity) * 0.5 * td);
-    sb.acceleration = ja == 0 ? 1 : ja;
-    sb.deceleration = jd == 0 ? 1 : jd;
-  }
+  // the start takes it from; a move's S-curve words are its ramps' rates.
+  FitSpeed(fw_.shadow_.axis_command[0].speed, static_cast<std::int32_t>(run.path_length), false);
 
   GroupKernel groups(fw_);
   const FwResult checked = groups.CheckMove(0, run, directions);
@@ -335,6 +325,28 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
   groups.StartMove(0, run, SetupOf(code), directions);
   G.channel[0].ext_drive_mode = kGpExtRobotMove;
   return kOk;
+}
+
+void RobotKernel::FitSpeed(SpeedBlock& sb, std::int32_t length, bool jerks) const {
+  const bool s_curve = sb.profile_type != 0;
+  if (s_curve && jerks) {
+    // The rates those jerks shape (the planner's percentage) to fit with.
+    sb.acceleration = FwSCurveRampAcc(sb.acceleration, sb.start_velocity, sb.driving_velocity, kPathJerkPercent);
+    sb.deceleration = FwSCurveRampAcc(sb.deceleration, sb.start_velocity, sb.driving_velocity, kPathJerkPercent);
+  }
+  FwFitSpeedToLength(sb.start_velocity, sb.driving_velocity, sb.acceleration, sb.deceleration, length,
+                     sb.decel_distance);
+  if (!s_curve) return;
+  // The jerks of the fitted ramps, and the distance of the S-curve's
+  // deceleration: its mean velocity over its time.
+  const float pct = fw_.params_.axis[0].jerk_percent;
+  const double ta = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.acceleration);
+  const double td = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.deceleration);
+  const std::int32_t ja = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.acceleration, 0)), ta, pct);
+  const std::int32_t jd = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.deceleration, 0)), td, pct);
+  sb.decel_distance = TruncToI32((static_cast<double>(sb.driving_velocity) + sb.start_velocity) * 0.5 * td);
+  sb.acceleration = ja == 0 ? 1 : ja;
+  sb.deceleration = jd == 0 ? 1 : jd;
 }
 
 bool RobotKernel::IsRobotGroup(int g) const {
@@ -508,11 +520,9 @@ bool RobotKernel::SetupPathSegment(int g, int k, SpeedBlock& sb) {
     return false;
   }
   // A segment that stops at its end brakes within the length its channel
-  // runs (joint moves run their longest joint distance).
-  if (sb.decel_distance != 0) {
-    FwFitSpeedToLength(sb.start_velocity, sb.driving_velocity, sb.acceleration, sb.deceleration,
-                       static_cast<std::int32_t>(run.path_length), sb.decel_distance);
-  }
+  // runs (joint moves run their longest joint distance); a segment's
+  // S-curve words are the jerks the path planner gave its ramps.
+  if (sb.decel_distance != 0) FitSpeed(sb, static_cast<std::int32_t>(run.path_length), true);
   c = run;
   fw_.robot_motion_ = next;
   SetupOf(code)(c, fw_.shadow_.group_status[g], sb, G.channel[k], G, k);

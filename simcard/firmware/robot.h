@@ -152,6 +152,12 @@ class RobotKernel {
   // starting direction. 0 or the code that refuses the target.
   FwResult PlanFromHere(std::uint8_t code, const GroupCommandRecord& c, RobotMotion& next, GroupCommandRecord& run,
                         std::uint8_t* directions);
+  // The speed block of a robot move or path segment fitted to the length
+  // its channel runs: the driving velocity lowered where the length is too
+  // short, and for an S-curve the jerks of the fitted ramps (at axis 0's
+  // percentage) with the distance of its deceleration. `jerks`: the block's
+  // S-curve words are jerks (a path segment's), else the ramps' rates.
+  void FitSpeed(SpeedBlock& speed, std::int32_t length, bool jerks) const;
   FwResult SetExtDrive(int group, std::uint8_t selector);
   FwResult Jog(int group);
   FwResult EnterJogMode(int group);

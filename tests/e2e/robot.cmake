@@ -13,3 +13,10 @@ mvx_test(e2e_robot_path_tests
   DEPS KRVMOT mvx_platform
   LABELS motion)
 add_dependencies(e2e_robot_path_tests KrvTessa KrvSimtrakSvc)
+# The robot's rates end to end: S-curve joint moves, lines, direct moves and
+# arcs, with stops, pauses and velocity changes, judged from the sampler.
+mvx_test(e2e_robot_limits_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/robot_limits_test.cpp
+  DEPS KRVMOT mvx_platform
+  LABELS motion)
+add_dependencies(e2e_robot_limits_tests KrvTessa KrvSimtrakSvc)

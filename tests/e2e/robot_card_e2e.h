@@ -79,10 +79,10 @@ class RobotCardE2E : public ::testing::Test {
       return Mvx_DevMDaqGetStatus(dev_, 0, &count, &state) == MVX_SUCCESS && state != 1;
     }, 10000);
   }
-  // The tool's world positions the card recorded since the robot started,
-  // the robot standing again.
-  std::vector<std::vector<double>> SampledWorld() {
-    std::vector<std::vector<double>> world;
+  // The joints' command positions (user units, J1 to J4) the card recorded
+  // since the robot started, one row per sample, the robot standing again.
+  std::vector<std::vector<double>> SampledJoints() {
+    std::vector<std::vector<double>> rows;
     EXPECT_EQ(Mvx_DevMDaqStop(dev_), MVX_SUCCESS);
     EXPECT_TRUE(svctest::WaitFor([&] {
       for (std::uint16_t j = 0; j < 4; ++j) {
@@ -114,9 +114,19 @@ class RobotCardE2E : public ::testing::Test {
     for (std::uint16_t j = 1; j < 4; ++j) EXPECT_EQ(count[j], count[0]) << "channel " << j;
     const std::uint16_t n = *std::min_element(count, count + 4);
     for (std::uint16_t i = 0; i < n; ++i) {
-      double joints[4], w[4];
+      std::vector<double> joints(4);
       for (int j = 0; j < 4; ++j) joints[j] = static_cast<std::int32_t>(pulses[j][i]) / per_unit[j];
-      EXPECT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, joints, w), MVX_SUCCESS);
+      rows.push_back(joints);
+    }
+    return rows;
+  }
+  // The tool's world positions the card recorded since the robot started,
+  // the robot standing again.
+  std::vector<std::vector<double>> SampledWorld() {
+    std::vector<std::vector<double>> world;
+    for (const std::vector<double>& joints : SampledJoints()) {
+      double w[4];
+      EXPECT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, joints.data(), w), MVX_SUCCESS);
       world.emplace_back(w, w + 4);
     }
     return world;

@@ -112,7 +112,9 @@ TEST_F(RobotE2E, UnreachableAndOverLimitTargetsAreRefusedUnmoved) {
   EXPECT_EQ(Mvx_SetU32Property(j2, MVX_PROP_AX_SW_PEL_ENABLE, 0), MVX_SUCCESS);
 }
 
-TEST_F(RobotE2E, TheCardStopsAJointThatWouldTurnTooFast) {
+// A line whose joints could not follow it at the driving velocity is refused
+// in its reply before anything moves; slow enough, it runs.
+TEST_F(RobotE2E, ALineTheJointsCannotFollowIsRefusedBeforeItMoves) {
   // A fast line on which the wrist (the tool less its 100 along X) passes
   // the base 5 thousandths away.
   double start[4] = {100.005, -300, 0, 0};
@@ -122,13 +124,85 @@ TEST_F(RobotE2E, TheCardStopsAJointThatWouldTurnTooFast) {
   ASSERT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 300.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_ACC, 10000.0), MVX_SUCCESS);
+  double before[4];
+  World(before);
   double past[4] = {100.005, 300, 0, 0};
-  ASSERT_EQ(Mvx_RbMoveLinearAbs(rb_, past, &n), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_RbMoveLinearAbs(rb_, past, &n), MVX_ERR_RB_SPEED_TOO_HIGH);
+  EXPECT_EQ(State(), kReady);
+  double w[4];
+  World(w);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], before[i], 1e-9) << i;
+
+  // From (0, 5) to (200, 5) without a tool: J1 would pass 1000 degrees a
+  // second at 100 units a second; at 20 it runs to its end.
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_LENGTH_ARM_3, 0.0), MVX_SUCCESS);
+  double near_base[4] = {0, 5, 0, 0};
+  ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, near_base, &n), MVX_SUCCESS);
   ASSERT_TRUE(WaitStopped());
-  EXPECT_EQ(State(), kErrorStop);
-  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_ERR_RB_SPEED_TOO_HIGH);
-  EXPECT_EQ(Mvx_RbResetError(rb_), MVX_SUCCESS);
-  EXPECT_TRUE(svctest::WaitFor([&] { return State() == kReady; }, 5000));
+  ASSERT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 100.0), MVX_SUCCESS);
+  double along[4] = {200, 5, 0, 0};
+  EXPECT_EQ(Mvx_RbMoveLinearAbs(rb_, along, &n), MVX_ERR_RB_SPEED_TOO_HIGH);
+  EXPECT_EQ(State(), kReady);
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 20.0), MVX_SUCCESS);
+  along[0] = 200;
+  along[1] = 5;
+  ASSERT_EQ(Mvx_RbMoveLinearAbs(rb_, along, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(State(), kReady);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  World(w);
+  EXPECT_NEAR(w[0], 200, 0.01);
+  EXPECT_NEAR(w[1], 5, 0.01);
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_LENGTH_ARM_3, 100.0), MVX_SUCCESS);
+}
+
+// The elbow and the hand mode: a line or an arc from an arm in the other
+// elbow is refused in its reply; a direct move brings the arm into the hand
+// mode's elbow, after which lines run.
+TEST_F(RobotE2E, AWorldWayFromTheOtherElbowIsRefusedAndADirectMoveChangesTheElbow) {
+  double pose[4] = {30, -90, 0, 0};
+  std::uint32_t n = 4;
+  ASSERT_EQ(Mvx_RbMoveAbs(rb_, pose, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  ASSERT_EQ(Mvx_SetU32Property(rb_, MVX_PROP_RB_HAND_MODE, 1), MVX_SUCCESS);
+  double bend[4] = {0, 90, 0, 0};
+  ASSERT_EQ(Mvx_RbMoveAbs(rb_, bend, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  double before[4];
+  World(before);
+  double line[4] = {0, -50, 0, 0};
+  EXPECT_EQ(Mvx_RbMoveLinearRel(rb_, line, &n), MVX_ERR_RB_CURRENT_HAND_DIRECTION_INVALID);
+  const double centre[3] = {0, -20, 0};
+  const double end[4] = {0, -40, 0, 0};
+  EXPECT_EQ(Mvx_RbMoveArcRel(rb_, centre, end, &n, 0), MVX_ERR_RB_CURRENT_HAND_DIRECTION_INVALID);
+  EXPECT_EQ(State(), kReady);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  double w[4];
+  World(w);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], before[i], 1e-9) << i;
+  // The direct move to the same point in hand 1 turns the elbow over.
+  ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, before, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  MvxHandle j2 = nullptr;
+  ASSERT_EQ(Mvx_AxOpen(dev_, 1, &j2), MVX_SUCCESS);
+  double elbow = 0;
+  ASSERT_EQ(Mvx_AxGetCmdPosition(j2, &elbow), MVX_SUCCESS);
+  EXPECT_LT(elbow, 0.0);
+  line[1] = -50;
+  ASSERT_EQ(Mvx_RbMoveLinearRel(rb_, line, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  EXPECT_EQ(State(), kReady);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  World(w);
+  EXPECT_NEAR(w[1], before[1] - 50, 0.01);
+  // Back to elbow positive for the tests after this one (a joint move
+  // leaves its array in pulses).
+  double back[4] = {0, 90, 0, 0};
+  ASSERT_EQ(Mvx_RbMoveAbs(rb_, back, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  ASSERT_EQ(Mvx_SetU32Property(rb_, MVX_PROP_RB_HAND_MODE, 0), MVX_SUCCESS);
 }
 
 TEST_F(RobotE2E, TwoOpensNeedTwoClosesAndTheRateHalvesTheVelocity) {

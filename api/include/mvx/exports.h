@@ -1478,7 +1478,8 @@ typedef MvxErrorCode MvxFn_GpMoveHelixAbs_Angle(MvxHandle group, const double* c
 MVX_EXPORT MvxFn_GpMoveHelixAbs_Angle Mvx_GpMoveHelixAbs_Angle;
 
 // Runs entries first .. last (below 9,999, first <= last) of the path
-// buffer `runs` times; a `path` other than 0 is added first. Codes:
+// buffer: one pass, then `runs` passes more, runs + 1 in all (runs 0 runs the
+// range once, runs 2 three times); a `path` other than 0 is added first. Codes:
 // MVX_ERR_ABSOLUTE_MODE_NOT_SUPPORTED (an absolute path),
 // MVX_ERR_FUNCTION_NOT_SUPPORTED (a model without selected runs).
 typedef MvxErrorCode MvxFn_GpMoveSelPath(MvxHandle group, uint64_t path, uint32_t first, uint32_t last,
@@ -1557,8 +1558,11 @@ MVX_EXPORT MvxFn_RbUnloadPath Mvx_RbUnloadPath;
 typedef MvxErrorCode MvxFn_RbSetExtDrive(MvxHandle robot, uint16_t mode);
 MVX_EXPORT MvxFn_RbSetExtDrive Mvx_RbSetExtDrive;
 
-// In jog mode: jogs MVX_PROP_RB_JOG_AXIS, direction 0 positive, 1
-// negative.
+// Jogging the robot (direction 0 positive, 1 negative): the simulated card
+// has no jog motion for a robot, so after the handle (MVX_ERR_INVALID_HANDLE)
+// and the direction (MVX_ERR_INVALID_INPUT_PARAM) are checked the call
+// answers MVX_ERR_FUNCTION_NOT_SUPPORTED and the robot does not move; jog
+// mode itself (Mvx_RbSetExtDrive 1) is still entered and left.
 typedef MvxErrorCode MvxFn_RbJog(MvxHandle robot, uint16_t direction);
 MVX_EXPORT MvxFn_RbJog Mvx_RbJog;
 
@@ -1566,8 +1570,8 @@ MVX_EXPORT MvxFn_RbJog Mvx_RbJog;
 typedef MvxErrorCode MvxFn_RbGetCmdVel(MvxHandle robot, double* velocity);
 MVX_EXPORT MvxFn_RbGetCmdVel Mvx_RbGetCmdVel;
 
-// Runs entries first .. last of the robot's path buffer; as
-// Mvx_GpMoveSelPath.
+// Runs entries first .. last of the robot's path buffer runs + 1 times (one
+// pass, then `runs` passes more); as Mvx_GpMoveSelPath.
 typedef MvxErrorCode MvxFn_RbMoveSelPath(MvxHandle robot, uint64_t path, uint32_t first, uint32_t last,
                                          uint8_t runs);
 MVX_EXPORT MvxFn_RbMoveSelPath Mvx_RbMoveSelPath;
@@ -1649,11 +1653,27 @@ typedef MvxErrorCode MvxFn_RbMoveDirectRel(MvxHandle robot, const double* values
 MVX_EXPORT MvxFn_RbMoveDirectRel Mvx_RbMoveDirectRel;
 
 // Point-to-point move of the tool to values[4] (X, Y, Z, RZ).
+//
+// Hand mode and the arm: MVX_PROP_RB_HAND_MODE 0 solves world points with
+// the elbow positive (J2 above 0), any other value with the elbow negative
+// (J2 below 0). The direct moves run in joint space to the target solved in
+// the hand mode set, whatever elbow the arm stands in: they are the world
+// moves that bring the arm into the other hand. The lines and arcs solve
+// every point of their way in the hand mode, so they need the arm to stand
+// in it already (a stretched arm, J2 0, suits both).
 typedef MvxErrorCode MvxFn_RbMoveDirectAbs(MvxHandle robot, const double* values, uint32_t* count);
 MVX_EXPORT MvxFn_RbMoveDirectAbs Mvx_RbMoveDirectAbs;
 
 // Straight move of the tool by values[4] (X, Y, Z, RZ); the array is
-// overwritten with the thousandths sent.
+// overwritten with the thousandths sent. Refused before anything moves:
+// MVX_ERR_INVALID_ROBOT_POINT when the target or a point on the way is out
+// of reach, MVX_ERR_ROBOT_ANGLE_EXCEEDED when the target is beyond a joint's
+// soft limit, MVX_ERR_RB_CURRENT_HAND_DIRECTION_INVALID when the arm does
+// not stand in the elbow of MVX_PROP_RB_HAND_MODE (see Mvx_RbMoveDirectAbs),
+// MVX_ERR_RB_SPEED_TOO_HIGH when at the robot's driving velocity a joint
+// would somewhere on the way turn more than 1 degree, or run faster than its
+// axis's maximum velocity, in one millisecond (a line close to the base:
+// slow it down or go round).
 typedef MvxErrorCode MvxFn_RbMoveLinearRel(MvxHandle robot, double* values, uint32_t* count);
 MVX_EXPORT MvxFn_RbMoveLinearRel Mvx_RbMoveLinearRel;
 
@@ -1664,7 +1684,10 @@ MVX_EXPORT MvxFn_RbMoveLinearAbs Mvx_RbMoveLinearAbs;
 
 // Arc of the tool in MVX_PROP_RB_REF_PLANE about centre[3] (X, Y, Z) to
 // end[4] (X, Y, Z, RZ), absolute; *count 4 (in/out), direction 0 or 1.
-// MVX_ERR_INVALID_RADIUS_IN_ROBOT, MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM.
+// MVX_ERR_INVALID_RADIUS_IN_ROBOT, MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM;
+// MVX_ERR_RB_CURRENT_HAND_DIRECTION_INVALID when the arm does not stand in
+// the elbow of MVX_PROP_RB_HAND_MODE (see Mvx_RbMoveDirectAbs), for every
+// arc export.
 typedef MvxErrorCode MvxFn_RbMoveArcAbs(MvxHandle robot, const double* centre, const double* end, uint32_t* count,
                                         uint16_t direction);
 MVX_EXPORT MvxFn_RbMoveArcAbs Mvx_RbMoveArcAbs;

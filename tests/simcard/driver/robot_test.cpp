@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -387,6 +389,68 @@ TEST_F(DriverRobot, VelocityScalesByTheLastMoveKind) {
   EXPECT_EQ(Mvx_RbStopEmg(r), MVX_SUCCESS);
   ASSERT_TRUE(WaitReady(r));
   Mvx_RbResetError(r);
+  Mvx_RbClose(&r);
+}
+
+// The card shapes a robot move's S-curve from the rates of its ramps: every
+// kind of move hands it the fitted acceleration and deceleration in the
+// S-curve words (a jerk there would be taken for a rate and ramp many times
+// faster than asked).
+TEST_F(DriverRobot, SCurveMovesCarryTheirFittedRatesInTheSCurveWords) {
+  MvxHandle r = Open();
+  Quick(r);
+  std::uint32_t n = 4;
+  double bend[4] = {0, 90, 0, 0};
+  ASSERT_EQ(Mvx_RbMoveAbs(r, bend, &n), MVX_SUCCESS);
+  ASSERT_TRUE(WaitReady(r));
+  ASSERT_EQ(Mvx_SetF64Property(r, MVX_PROP_RB_JERK, 1.0), MVX_SUCCESS);
+  const double centre[3] = {0, -20, 0};
+  const double middle[3] = {20, -20, 0};
+  const double arc_end[4] = {0, -40, 0, 0};
+  struct Row {
+    const char* what;
+    std::function<MvxErrorCode()> move;
+  };
+  double joint[4] = {20, 0, 0, 0};
+  double world[4] = {0, -30, 0, 0};
+  const Row rows[] = {
+      {"joint", [&] { return Mvx_RbMoveRel(r, joint, &n); }},
+      {"direct", [&] { return Mvx_RbMoveDirectRel(r, world, &n); }},
+      {"line", [&] { return Mvx_RbMoveLinearRel(r, world, &n); }},
+      {"arc", [&] { return Mvx_RbMoveArcRel(r, centre, arc_end, &n, 0); }},
+      {"arc through three points", [&] { return Mvx_RbMoveArcRel_3P(r, middle, arc_end, &n, 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    joint[0] = 20;
+    world[0] = 0;
+    world[1] = -30;
+    ASSERT_EQ(row.move(), MVX_SUCCESS);
+    const simcard::service::GroupSpeedParams s = card_.ctx().groups[0].speed;
+    EXPECT_GT(s.trap_acc, 0);
+    EXPECT_EQ(s.s_acc, s.trap_acc);
+    EXPECT_EQ(s.s_dec, s.trap_dec);
+    ASSERT_TRUE(WaitReady(r));
+    EXPECT_EQ(Mvx_GetLastError(r), MVX_SUCCESS);
+  }
+  Mvx_RbClose(&r);
+}
+
+// The card has no jog motion for a robot: a jog says so and nothing moves.
+TEST_F(DriverRobot, AJogAnswersNotSupportedAndTheRobotStands) {
+  MvxHandle r = Open();
+  double before[4];
+  ASSERT_EQ(Mvx_RbGetCmdPosition(r, before, 4), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_RbSetExtDrive(r, 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_RbJog(r, 0), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(Mvx_RbJog(r, 1), MVX_ERR_FUNCTION_NOT_SUPPORTED);
+  EXPECT_EQ(Mvx_RbJog(r, 2), MVX_ERR_INVALID_INPUT_PARAM);
+  EXPECT_EQ(Mvx_RbJog(nullptr, 0), MVX_ERR_INVALID_HANDLE);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  double after[4];
+  ASSERT_EQ(Mvx_RbGetCmdPosition(r, after, 4), MVX_SUCCESS);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  EXPECT_EQ(Mvx_RbSetExtDrive(r, 0), MVX_SUCCESS);
   Mvx_RbClose(&r);
 }
 
