@@ -25,11 +25,14 @@ std::string& VrTextBuffer() {
   return buffer;
 }
 
+// A process without the segment has no VRs: its reads answer 0 and its
+// writes go nowhere, which it learns from its system error word.
 double ReadCell(std::uint64_t index) {
   if (index >= vr::kCells) {
     Refuse("Index of VR Out of Range");
     return 0.0;
   }
+  if (!vr::Attached()) ReportNotAttached();
   return vr::Read(index);
 }
 
@@ -38,6 +41,7 @@ void WriteCell(std::uint64_t index, double value) {
     Refuse("Index of VR Out of Range");
     return;
   }
+  if (!vr::Attached()) ReportNotAttached();
   vr::Write(index, value);
 }
 

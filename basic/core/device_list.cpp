@@ -76,10 +76,19 @@ void FreeDeviceList() {
   g_daq.clear();  // each disposes its two controls
 }
 
+// A process that reaches no runtime has no devices at all: its lookups
+// fail for that reason, not for the number asked.
+bool ReportIfUnattached() {
+  if (!g_motion.empty() || !g_daq.empty() || RuntimeAttached()) return false;
+  ReportNotAttached();
+  return true;
+}
+
 MotionDevice* GetAxisDevice(std::uint16_t axis) {
   for (const auto& dev : g_motion) {
     if (dev->HasAxis(axis)) return dev.get();
   }
+  if (ReportIfUnattached()) return nullptr;
   ReportError(ZEB_ERR_AXIS_INDEX, "Wrong Axis Index: " + std::to_string(axis) + " !");
   return nullptr;
 }
@@ -100,6 +109,7 @@ MotionDevice* GetIoDevice(std::int32_t channel, std::uint32_t* kind, std::uint16
       return nullptr;
     }
   }
+  if (ReportIfUnattached()) return nullptr;
   const std::string number = std::to_string(static_cast<std::uint16_t>(channel));
   if (requested == 3) {
     ReportError(ZEB_ERR_DO_INDEX, "Wrong DO Index: " + number + " !");
@@ -113,6 +123,7 @@ MotionDevice* GetCylDevice(std::uint16_t cylinder) {
   for (const auto& dev : g_motion) {
     if (dev->cylinders().count(cylinder) != 0) return dev.get();
   }
+  if (ReportIfUnattached()) return nullptr;
   ReportError(ZEB_ERR_CYL_ID, "Wrong Cyl Index: " + std::to_string(cylinder) + " !");
   return nullptr;
 }

@@ -23,6 +23,10 @@ const std::vector<std::unique_ptr<MotionDevice>>& MotionDevices();
 // The DAQ list, in the order of the DaqCardInfo records.
 const std::vector<std::unique_ptr<DaqDevice>>& DaqDevices();
 
+// True, with ZEB_ERR_NOT_INITIALIZED reported, in a process that reaches
+// no runtime and so has no devices; each lookup below answers so first.
+bool ReportIfUnattached();
+
 // The device of an axis number; none reports "Wrong Axis Index: n !".
 MotionDevice* GetAxisDevice(std::uint16_t axis);
 // The device of a global channel (kind 3 output, 2 input): *kind 0 for a

@@ -494,14 +494,28 @@ std::uint32_t WaitCylEvent(std::uint16_t cylinder) {
 }
 
 std::uint32_t Wait(std::uint16_t target, std::uint16_t type) {
-  if (type == kWaitCylinder) return WaitCylEvent(target);
-  const std::uint32_t st = WaitMotionEvent(target, type);
+  // Only the host's watch threads set the events: with no host (gone,
+  // never there, or its runtime reset), or in a process without the
+  // segment, nothing would end a wait, and a wait that answered 0 would say
+  // that motions ended which never began.
+  const bool attached = SegmentBase() != nullptr;
+  const bool served = attached && HostAlive();
+  std::uint32_t st = ZEB_ERR_EVENT_CHECK;
+  if (served) {
+    if (type == kWaitCylinder) return WaitCylEvent(target);
+    st = WaitMotionEvent(target, type);
+  }
   if (st == 0) return 0;
-  // A wait on one axis fails that axis, not the base list.
-  if (target & kBaseListBit) {
-    SetBaseAxesError(st);
-  } else {
-    SetAxisError(target, st);
+  // A wait on one axis fails that axis, not the base list; a wait that no
+  // host serves fails the system error word too, the one word a process
+  // without the segment has.
+  if (!served) SetSystemErrorWord(st);
+  if (attached && type != kWaitCylinder) {
+    if (target & kBaseListBit) {
+      SetBaseAxesError(st);
+    } else {
+      SetAxisError(target, st);
+    }
   }
   ReportMvxError(st);
   return st;

@@ -131,8 +131,20 @@ void StoreWord(std::uint64_t offset, std::int32_t value) {
   if (std::uint8_t* p = SegmentBase()) layout::StoreI32(p + offset, value);
 }
 
-std::int32_t SystemErrorWord() { return LoadWord(layout::SystemErrorWord()); }
+// A process without a view keeps its system error word itself, so that a
+// task learns why it could not attach and that its statements failed.
+namespace {
+std::atomic<std::int32_t> g_unattached_error{0};
+}  // namespace
+
+std::int32_t SystemErrorWord() {
+  return SegmentBase() != nullptr ? LoadWord(layout::SystemErrorWord()) : g_unattached_error.load();
+}
 void SetSystemErrorWord(std::uint32_t code) {
+  if (SegmentBase() == nullptr) {
+    g_unattached_error = static_cast<std::int32_t>(code);
+    return;
+  }
   StoreWord(layout::SystemErrorWord(), static_cast<std::int32_t>(code));
 }
 

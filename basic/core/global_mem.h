@@ -25,6 +25,8 @@ std::uint8_t* SegmentBase();
 // the process is not attached.
 std::int32_t LoadWord(std::uint64_t offset);
 void StoreWord(std::uint64_t offset, std::int32_t value);
+// The system error word: the segment's, or this process's own while it
+// has no view.
 std::int32_t SystemErrorWord();
 void SetSystemErrorWord(std::uint32_t code);
 

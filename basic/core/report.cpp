@@ -81,6 +81,12 @@ void SetAxisError(int axis, std::uint32_t code) {
   StoreWord(layout::AxisErrorWord(axis), static_cast<std::int32_t>(code));
 }
 
+bool RuntimeAttached() {
+  return SegmentBase() != nullptr && LoadWord(layout::kHeader + layout::kHeaderFlag) != 0;
+}
+
+void ReportNotAttached() { ReportError(ZEB_ERR_NOT_INITIALIZED, "ZEB is not initialized!"); }
+
 std::uint32_t SetBaseAxesError(std::uint32_t code) {
   const BaseAxisList& list = Statements().base_axes;
   const int n = list.count <= kBaseAxisCapacity ? list.count : kBaseAxisCapacity;

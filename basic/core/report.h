@@ -36,6 +36,14 @@ void ReportBaseAxesError(std::uint32_t code);
 // Error word of one axis (0 to 31; other numbers have none).
 void SetAxisError(int axis, std::uint32_t code);
 
+// Whether this process reaches a runtime: its view of the segment is
+// mapped and a host has initialised the runtime in it.
+bool RuntimeAttached();
+// The failure of a statement in a process that reaches no runtime:
+// ZEB_ERR_NOT_INITIALIZED in the system error word and its text as the
+// last message.
+void ReportNotAttached();
+
 // The detail texts.
 std::string DetailText(ErrorDetail which);
 void SetDetailText(ErrorDetail which, const std::string& text);

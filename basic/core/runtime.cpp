@@ -148,8 +148,9 @@ std::uint32_t Terminal(const char* line, std::string* reply) {
 void InitProcess() {
   if (g_task_attached.exchange(true)) return;
   ClearStatements();
+  // With no segment there is no shared word: the process keeps the code.
   if (AttachGlobalMem() != 0) {
-    ReportMessage("Failed to get shared memory!");
+    ReportError(ZEB_ERR_SHM_GET_FAILED, "Failed to get shared memory!");
     return;
   }
   if (!Initialised()) {

@@ -77,6 +77,7 @@ void ReportAxisFailure(std::uint16_t axis, std::uint32_t code);
 template <typename V, typename Check, typename Call>
 void RunAxisStatement(const StatementRule& r, std::uint16_t axis, std::span<const V> values, Check&& check,
                       Call&& call) {
+  if (ReportIfUnattached()) return;
   const std::vector<std::uint16_t> axes = StatementAxes(axis, r.rule);
   for (std::size_t k = 0; k < axes.size() && k < values.size(); ++k) {
     const std::uint16_t a = axes[k];
@@ -122,6 +123,7 @@ void RunAxisStatement(const StatementRule& r, std::uint16_t axis, Call&& call) {
 template <typename T, typename Call>
 T RunAxisGetter(BaseRule rule, std::uint16_t axis, Call&& call) {
   T out{};
+  if (ReportIfUnattached()) return out;
   const std::vector<std::uint16_t> axes = StatementAxes(axis, rule);
   AxisRef ref{};
   if (axes.empty() || !FindAxis(axes[0], &ref)) return out;

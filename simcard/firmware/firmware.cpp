@@ -253,6 +253,14 @@ bool Firmware::EventsPending() const {
   return false;
 }
 
+void Firmware::SetEventReporting(std::uint8_t on) {
+  if (shadow_.event_enable == 0 && on != 0) {
+    for (std::uint32_t& w : shared_.axis_events) TakeEventWord(w);
+    for (std::uint32_t& w : shared_.group_events) TakeEventWord(w);
+  }
+  shadow_.event_enable = on;
+}
+
 void Firmware::AwaitCycleEnd() { std::lock_guard<std::mutex> guard(lock_); }
 
 void Firmware::SignalEvents() {

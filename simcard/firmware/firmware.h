@@ -114,6 +114,10 @@ class Firmware {
   bool EventsPending() const;
   // Sets the device event when reporting is enabled (EventEnableByte).
   void SignalEvents();
+  // Switches reporting on or off. Switched on, it first drops the words
+  // raised while it was off: no one heard those, and a listener that has
+  // just asked for events must not take a past move's end for the next's.
+  void SetEventReporting(std::uint8_t on);
   // Returns once no cycle is running: a cycle that signalled its events
   // has published its status by then.
   void AwaitCycleEnd();

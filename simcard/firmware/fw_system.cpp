@@ -211,7 +211,7 @@ FwResult ParamTables::Device(SystemCommandBlock& c, bool set, std::uint32_t& ans
       return CamCommand(p, c);
     case FWP_EVENT_ENABLE:
       if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;
-      fw_.Shadow().event_enable = static_cast<std::uint8_t>(c.data[0] & 0xFF);
+      fw_.SetEventReporting(static_cast<std::uint8_t>(c.data[0] & 0xFF));
       return MVX_SUCCESS;
     case FWP_EEPROM_WRITE:
       if (!set) return MVX_ERR_DEV_PROPERTY_ID_NOT_SUPPORTED;

@@ -85,6 +85,14 @@ TEST_F(Examples, GcodeJobRunsToItsEnd) {
   const svctest::RunResult r = RunExample("example_04_gcode_job");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
+  // The failing job names its row and code, and the reset leaves the
+  // error before the real job is loaded; that one is stopped, then paused
+  // and resumed.
+  const std::size_t failed = r.out.find("job failed at row 1: 0x81");
+  const std::size_t paused = r.out.find("paused, row ");
+  EXPECT_NE(failed, std::string::npos) << r.out;
+  EXPECT_NE(paused, std::string::npos) << r.out;
+  EXPECT_LT(failed, paused) << r.out;
   // It saw the job run, then ready again where the job ended.
   const std::size_t running = r.out.find("running, row ");
   const std::size_t ready = r.out.rfind("ready, row ");
@@ -127,23 +135,23 @@ TEST(ExamplesWithoutCard, DxfDrawingToGcode) {
 TEST_F(Examples, BasicTaskMovesItsBaseAxes) {
   std::unique_ptr<zebtest::Host> host;
   ASSERT_EQ(zebtest::StartHost(&host, (kExamples / "06_basic_devices.xml").string()), "ZEB_Initialize: 0x00000000");
-  svctest::RunResult r;
-  svctest::WaitFor(
-      [&] {
-        r = RunExample("example_06_basic_task");
-        if (r.exit_code == 0) return true;
-        std::istringstream lines(r.err);
-        for (std::string line; std::getline(lines, line);) {
-          if (zebtest::MetHeldOffFirmware(line)) return false;
-        }
-        return true;
-      },
-      60000);
+  const svctest::RunResult r = zebtest::RunSteadyTask((mvxtest::BinDir() / "example_06_basic_task").string());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "axis 0 moved from 0.000 to 5.000\naxis 1 moved from 0.000 to 10.000\n");
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0) << host->Output();
+}
+
+// With no host, the task learns it from the system error word at its
+// attach, names the code and moves nothing.
+TEST(ExamplesWithoutCard, BasicTaskWithoutAHostFailsAtItsAttach) {
+  mvxtest::TempRoot root;
+  zebtest::RemoveGlobalNames();
+  const svctest::RunResult r = RunExample("example_06_basic_task");
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ZEB_Basic_InitProcess: 0xb0000000 ZEB_ERR_SHM_GET_FAILED Get shared memory failed!\n");
 }
 
 // The README's first block of C code, line by line as it stands in the

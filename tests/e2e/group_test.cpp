@@ -191,6 +191,62 @@ TEST_F(GroupE2E, TheGroupsMotionDoneEventWakesTheWaiter) {
   EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY);
 }
 
+// On a card that has just started, a group's and an axis's moves end
+// before anyone asks for motion events. Their ends are not reported for
+// the moves that follow the enable: each done event comes only once its
+// own mover reads ready again.
+TEST_F(GroupE2E, AMoveThatEndedBeforeTheEnableIsNotReportedForTheNextMove) {
+  std::uint32_t len = 4, word = 0;
+  ASSERT_EQ(Mvx_GetProperty(gp_, MVX_PROP_GP_INDEX, &word, &len), MVX_SUCCESS);
+  const std::uint32_t group_bit = 1u << word;
+  MvxHandle ax2 = nullptr;
+  ASSERT_EQ(Mvx_AxOpen(dev_, 2, &ax2), MVX_SUCCESS);
+  auto axis_state = [&] {
+    std::uint16_t s = 0xFFFF;
+    Mvx_AxGetState(ax2, &s);
+    return s;
+  };
+  double by[2] = {0.5, 0.5};
+  std::uint32_t n = 2;
+  ASSERT_EQ(Mvx_GpMoveLinearRel(gp_, by, &n), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxMoveRel(ax2, 500.0), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis_state() == MVX_AX_STATE_PTP; }, 5000));
+  ASSERT_TRUE(WaitState(gp_, MVX_GP_STATE_READY));
+  ASSERT_TRUE(svctest::WaitFor([&] { return axis_state() == MVX_AX_STATE_READY; }, 30000));
+
+  std::uint32_t axes_on[4] = {0, 0, MVX_AX_EVENT_MOTION_DONE, 0};
+  const std::uint32_t groups_on[1] = {group_bit};
+  ASSERT_EQ(Mvx_EnableMotionEvent(dev_, axes_on, groups_on, 4, 1), MVX_SUCCESS);
+  std::uint32_t axes[4] = {};
+  std::uint32_t groups[1] = {};
+
+  // Waits for the done of the one mover that moves; the other's done must
+  // not come at all, and the mover's only once it reads ready.
+  auto wait_for = [&](const char* what, bool group_moves) {
+    for (int i = 0; i < 60; ++i) {
+      ASSERT_EQ(Mvx_CheckMotionEvent(dev_, axes, groups, 4, 1, 1000), MVX_SUCCESS);
+      const bool group_done = (groups[0] & group_bit) != 0;
+      const bool axis_done = (axes[2] & MVX_AX_EVENT_MOTION_DONE) != 0;
+      EXPECT_FALSE(group_moves ? axis_done : group_done) << what << ": a done of a mover that stood still";
+      if (group_moves ? group_done : axis_done) {
+        if (group_moves) {
+          EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY) << what << ": the done came while it moves";
+        } else {
+          EXPECT_EQ(axis_state(), MVX_AX_STATE_READY) << what << ": the done came while it moves";
+        }
+        return;
+      }
+    }
+    ADD_FAILURE() << what << ": no done event";
+  };
+  double far[2] = {2.0, 2.0};
+  ASSERT_EQ(Mvx_GpMoveLinearRel(gp_, far, &n), MVX_SUCCESS);
+  wait_for("the group's line", true);
+  ASSERT_EQ(Mvx_AxMoveRel(ax2, 2000.0), MVX_SUCCESS);
+  wait_for("axis 2's move", false);
+  EXPECT_EQ(Mvx_AxClose(&ax2), MVX_SUCCESS);
+}
+
 TEST_F(GroupE2E, TheLastErrorReportsARefusedGroupCommand) {
   StartLongLine();
   // The card takes the request; the firmware refuses a line while one runs.

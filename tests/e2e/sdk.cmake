@@ -1,9 +1,10 @@
 # The library as applications get it: the build is installed into a scratch
 # prefix in the build tree, a project outside the source tree builds the
-# installed examples (every C one and the C++ one) against that copy, once
-# through the CMake package and once through pkg-config, and the first
-# example, in C and in C++, runs against a card whose installed service runs
-# in a fresh root.
+# installed examples (every C one, the C++ one and the BASIC task) against
+# that copy, once through the CMake package and once through pkg-config;
+# the first example, in C and in C++, runs against a card whose installed
+# service runs in a fresh root, and the BASIC task beside the installed task
+# host.
 find_package(PkgConfig REQUIRED)
 find_program(MVX_MAKE_PROGRAM NAMES make gmake REQUIRED)
 set(mvx_sdk_dir ${PROJECT_BINARY_DIR}/sdk-test)
@@ -39,12 +40,12 @@ set_tests_properties(e2e_sdk_build_with_pkg_config PROPERTIES
 
 mvx_test(e2e_sdk_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sdk_test.cpp
-  DEPS mvx_platform
+  DEPS mvx_platform mvx_zebhost_objects
   LABELS sdk
-  PROPERTIES FIXTURES_REQUIRED mvx_sdk_apps)
+  PROPERTIES FIXTURES_REQUIRED mvx_sdk_apps RESOURCE_LOCK zeb_global_names)
 target_compile_definitions(e2e_sdk_tests PRIVATE
   MVX_SDK_PREFIX="${mvx_sdk_prefix}" MVX_SDK_LIBDIR="${CMAKE_INSTALL_LIBDIR}" MVX_SDK_BINDIR="${CMAKE_INSTALL_BINDIR}"
   MVX_SDK_INCLUDEDIR="${CMAKE_INSTALL_INCLUDEDIR}" MVX_SDK_DOCDIR="${CMAKE_INSTALL_DOCDIR}" MVX_SDK_APPS="${mvx_sdk_dir}"
-  MVX_SDK_EXAMPLES="${PROJECT_SOURCE_DIR}/examples"
+  MVX_SDK_EXAMPLES="${PROJECT_SOURCE_DIR}/examples" MVX_SDK_SOURCE="${PROJECT_SOURCE_DIR}"
   MVX_SDK_HEADERS="${PROJECT_SOURCE_DIR}/api/include/mvx"
   MVX_PROJECT_VERSION="${PROJECT_VERSION}" MVX_PROJECT_VERSION_MAJOR="${PROJECT_VERSION_MAJOR}")

@@ -1,8 +1,11 @@
 // The installed copy of the library, as applications use it: what
-// `cmake --install` laid out in the scratch prefix, and the first example
-// in C and in C++, built outside the tree against that copy (through the
-// CMake package and through pkg-config), each run against a card whose
-// installed service runs in a fresh root.
+// `cmake --install` laid out in the scratch prefix (libraries, programs,
+// headers, README and docs, examples, package files), and, built outside
+// the tree against that copy (through the CMake package and through
+// pkg-config), the first example in C and in C++, a program written from
+// the prefix alone, and the BASIC task of example 06 beside the installed
+// task host, each run against a card whose installed service runs in a
+// fresh root.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +15,7 @@
 
 #include "platform/registry/version_marker.h"
 #include "tests/e2e/service_support.h"
+#include "tests/e2e/zeb_support.h"
 
 namespace {
 
@@ -65,9 +69,11 @@ TEST(SdkInstall, LaysOutLibrariesProgramsHeadersAndPackageFiles) {
   ExpectVersionedLibrary("KRVMOT");
   ExpectVersionedLibrary("KrvTessa");
   ExpectVersionedLibrary("KrvZebBasic");
+  // The DAQ library the runtime loads by its plain name from beside itself.
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kLibDir / "liblyndaq.so"))) << kLibDir;
 
   // The service program, the program it starts and the tools.
-  for (const char* program : {"KrvSimtrakSvc", "Simbolt", "zebhost", "mvxreg", "mvxsc"}) {
+  for (const char* program : {"KrvSimtrakSvc", "Simbolt", "zebhost", "mvxreg", "mvxsc", "mvxwheel"}) {
     const fs::path p = kBinDir / program;
     ASSERT_TRUE(fs::is_regular_file(p)) << p;
     EXPECT_NE(fs::status(p).permissions() & fs::perms::owner_exec, fs::perms::none) << p;
@@ -102,11 +108,33 @@ TEST(SdkInstall, LaysOutLibrariesProgramsHeadersAndPackageFiles) {
     EXPECT_EQ(svctest::ReadAll(examples / name), svctest::ReadAll(fs::path(MVX_SDK_EXAMPLES) / name)) << name;
   }
 
-  // The package files name the same version.
+  // The README and the pages of docs/, as in the tree, so that the
+  // README's links to docs/ and examples/ hold in the prefix.
+  const fs::path doc = kPrefix / MVX_SDK_DOCDIR;
+  EXPECT_EQ(svctest::ReadAll(doc / "README.md"), svctest::ReadAll(fs::path(MVX_SDK_SOURCE) / "README.md"));
+  std::set<std::string> pages, installed_pages;
+  for (const auto& e : fs::directory_iterator(fs::path(MVX_SDK_SOURCE) / "docs")) {
+    if (e.path().extension() == ".md") pages.insert(e.path().filename().string());
+  }
+  for (const auto& e : fs::directory_iterator(doc / "docs")) installed_pages.insert(e.path().filename().string());
+  EXPECT_EQ(installed_pages, pages);
+  EXPECT_TRUE(pages.count("tools.md"));
+  for (const std::string& page : pages) {
+    EXPECT_EQ(svctest::ReadAll(doc / "docs" / page), svctest::ReadAll(fs::path(MVX_SDK_SOURCE) / "docs" / page)) << page;
+  }
+
+  // The package files name the same version, for the motion API and for
+  // the runtime.
   const std::string pc = svctest::ReadAll(kLibDir / "pkgconfig" / "mvx.pc");
   EXPECT_NE(pc.find("\nVersion: " + kVersion + "\n"), std::string::npos) << pc;
   EXPECT_NE(pc.find("-lKRVMOT"), std::string::npos) << pc;
+  const std::string zeb_pc = svctest::ReadAll(kLibDir / "pkgconfig" / "krvzebbasic.pc");
+  EXPECT_NE(zeb_pc.find("\nVersion: " + kVersion + "\n"), std::string::npos) << zeb_pc;
+  EXPECT_NE(zeb_pc.find("-lKrvZebBasic"), std::string::npos) << zeb_pc;
   EXPECT_TRUE(fs::is_regular_file(kLibDir / "cmake" / "mvx" / "mvxConfig.cmake"));
+  const std::string targets = svctest::ReadAll(kLibDir / "cmake" / "mvx" / "mvxTargets.cmake");
+  EXPECT_NE(targets.find("mvx::KRVMOT"), std::string::npos);
+  EXPECT_NE(targets.find("mvx::KrvZebBasic"), std::string::npos);
   const std::string version_file = svctest::ReadAll(kLibDir / "cmake" / "mvx" / "mvxConfigVersion.cmake");
   EXPECT_NE(version_file.find("\"" + kVersion + "\""), std::string::npos);
 }
@@ -152,6 +180,66 @@ INSTANTIATE_TEST_SUITE_P(Builds, SdkApp,
                          [](const ::testing::TestParamInfo<App>& info) {
                            return std::string(info.param.build[0] == 'c' ? "CMakePackage_" : "PkgConfig_") +
                                   (std::string(info.param.name).ends_with("_cpp") ? "Cpp" : "C");
+                         });
+
+// The program written from the prefix alone: an axis and a group waited
+// for by motion event, a G-code job paused, resumed and stopped.
+class SdkPrefixProgram : public ::testing::TestWithParam<const char*> {
+ protected:
+  mvxtest::TempRoot root_;
+};
+
+TEST_P(SdkPrefixProgram, WaitsByEventsAndStepsAJobThroughItsCommands) {
+  const fs::path app = fs::path(MVX_SDK_APPS) / GetParam() / "prefix_program";
+  ASSERT_TRUE(fs::is_regular_file(app)) << app;
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService, (kBinDir / "KrvSimtrakSvc").string());
+  ASSERT_TRUE(card.running());
+  const svctest::RunResult r = svctest::Run(app.string(), {"0xa7000000"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* line : {"axis 2 done\n", "group done\n", "XQ: state 3\n", "PS: state 5\n", "RE: state 3\n",
+                           "ST: state 2\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  EXPECT_EQ(card.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SdkPrefixProgram, ::testing::Values("cmake-apps", "pkg-config-apps"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 'c' ? "CMakePackage" : "PkgConfig");
+                         });
+
+// Example 06 built from the prefix, beside the installed task host started
+// on the installed example's device configuration, as the example's own
+// comment tells a user to run it.
+class SdkTask : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { zebtest::RemoveGlobalNames(); }
+  void TearDown() override { zebtest::RemoveGlobalNames(); }
+  mvxtest::TempRoot root_;
+};
+
+TEST_P(SdkTask, MovesItsBaseAxesBesideTheInstalledHost) {
+  const fs::path app = fs::path(MVX_SDK_APPS) / GetParam() / "example_06_basic_task";
+  ASSERT_TRUE(fs::is_regular_file(app)) << app;
+  svctest::RunningCard card("VRN-9641", 0, kCard, kService, (kBinDir / "KrvSimtrakSvc").string());
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<zebtest::Host> host;
+  const fs::path config = kPrefix / MVX_SDK_DOCDIR / "examples" / "06_basic_devices.xml";
+  ASSERT_EQ(zebtest::StartHost(&host, config.string(), (kBinDir / "zebhost").string()), "ZEB_Initialize: 0x00000000");
+  // An open that met a held-off firmware fails the attachment: run again.
+  const svctest::RunResult r = zebtest::RunSteadyTask(app.string());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "axis 0 moved from 0.000 to 5.000\naxis 1 moved from 0.000 to 10.000\n");
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0) << host->Output();
+  EXPECT_EQ(card.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SdkTask, ::testing::Values("cmake-apps", "pkg-config-apps"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[0] == 'c' ? "CMakePackage" : "PkgConfig");
                          });
 
 }  // namespace

@@ -5,7 +5,7 @@
 // Steps that read or write words of the segment attach the process first.
 //
 //   attach | init <xml> | reset | initprocess | exitprocess | refresh |
-//   setdevcfg <key> | terminal <line> | sys | setsys <hex> | msg |
+//   setdevcfg <key> | terminal <line> | sys | zsys | setsys <hex> | msg |
 //   report <text> | header | shared | cards | card <i> | setvr <i> <v> | vr <i> |
 //   message <hex> | basicinfo | devsinfo <capacity> | create | abandon |
 //   send <text> | peek <type> <offset> | poke <type> <offset> <value> |
@@ -19,6 +19,8 @@
 //   pathend | pathstatus |
 //   zbas <statement> <comma-separated arguments> | until <statement> <axis> <value> |
 //   pathtrace <axis a> <axis b> <output 1> <output 2>
+//
+// zsys prints what ZBAS_GetSystemError answers (sys reads the segment's word).
 //
 // zbas calls one statement with the arguments (the axis argument first, in
 // decimal or 0x hexadecimal) and prints "zbas <statement> <answer>" (0 for
@@ -219,6 +221,11 @@ bool RunStatement(const std::string& name, const std::vector<double>& a, double*
     *answer = ZBAS_GetState(axis);
   } else if (name == "GetMotionError") {
     *answer = ZBAS_GetMotionError(axis);
+  } else if (name == "GetSystemError") {
+    *answer = ZBAS_GetSystemError();
+  } else if (name == "ReadVR" || name == "WriteVR") {
+    if (name == "ReadVR") *answer = ZBAS_ReadVR(static_cast<std::uint32_t>(at(0)));
+    else ZBAS_WriteVR(static_cast<std::uint32_t>(at(0)), at(1));
   } else if (name == "GETCMPFLAG") {
     *answer = ZBAS_GETCMPFLAG(axis);
   } else if (name == "RESETCMP") {
@@ -301,6 +308,8 @@ int main(int argc, char** argv) {
       std::string reply = "unchanged";
       const std::uint32_t st = ZEB_Basic_Terminal(arg(), &reply);
       Out("terminal " + Hex(st) + " " + reply);
+    } else if (cmd == "zsys") {
+      Out("zsys " + Hex(ZBAS_GetSystemError()));
     } else if (cmd == "sys") {
       Out(p ? "sys " + Hex(static_cast<std::uint32_t>(zeb::SystemErrorWord())) : "sys unattached");
     } else if (cmd == "setsys") {

@@ -241,14 +241,31 @@ inline std::unique_ptr<Host> StartTask(const std::vector<std::string>& steps) {
   return task;
 }
 
+// A task program run to its end, again while a line of its error output
+// shows an open that met a held-off firmware, which fails its attach.
+inline svctest::RunResult RunSteadyTask(const std::string& program, const std::vector<std::string>& args = {}) {
+  svctest::RunResult r;
+  svctest::WaitFor(
+      [&] {
+        r = svctest::Run(program, args);
+        if (r.exit_code == 0) return true;
+        const std::vector<std::string> lines = Lines(r.err);
+        return std::none_of(lines.begin(), lines.end(), MetHeldOffFirmware);
+      },
+      60000);
+  return r;
+}
+
 // Starts the host until its start did not meet a held-off firmware; the
 // host's first output line.
-inline std::string StartHost(std::unique_ptr<Host>* host, const std::string& config) {
+inline std::string StartHost(std::unique_ptr<Host>* host, const std::string& config,
+                             const std::string& program = "") {
   std::string first;
   svctest::WaitFor(
       [&] {
         host->reset();
-        *host = std::make_unique<Host>(config);
+        *host = program.empty() ? std::make_unique<Host>(config)
+                                : std::make_unique<Host>(program, std::vector<std::string>{config});
         if (!(*host)->WaitForLine("ready")) return true;
         const std::string out = (*host)->Output();
         first = out.substr(0, out.find('\n'));

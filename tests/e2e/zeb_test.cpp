@@ -67,6 +67,42 @@ TEST_F(ZebE2E, ATaskFindsNoSegmentUntilTheHostMadeItAndNoRuntimeUntilItStarted) 
   EXPECT_EQ(Probe({"attach"}), (Lines{"attach 0xb0000000"}));
 }
 
+// A task program that checks every error word, with no host to attach to:
+// the attach's failure, each statement and a wait say so through the
+// statements' own system error word.
+TEST_F(ZebE2E, ATaskWithoutAHostReadsEveryFailureInItsSystemErrorWord) {
+  const std::vector<std::string> clear = {"zbas", "ClearSystemError", ""};
+  auto steps = [&](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  EXPECT_EQ(Probe(steps({{"initprocess", "zsys", "msg"}, clear,
+                         {"zbas", "MOVEAX", "0,1000", "zsys", "msg"}, clear,
+                         {"zbas", "GetState", "0", "zsys"}, clear,
+                         {"wait", "0x8000", "1", "zsys", "msg"}, clear,
+                         {"wait", "0", "1", "zsys"}, clear,
+                         {"zbas", "ReadVR", "5", "zsys"}})),
+            (Lines{"zsys 0xb0000000", "msg Failed to get shared memory!", "zbas ClearSystemError 0",
+                   "zbas MOVEAX 0", "zsys 0xb0000002", "msg ZEB is not initialized!", "zbas ClearSystemError 0",
+                   "zbas GetState 0", "zsys 0xb0000002", "zbas ClearSystemError 0",
+                   "wait 0xb0000015", "zsys 0xb0000015", "msg Failed to check event.", "zbas ClearSystemError 0",
+                   "wait 0xb0000015", "zsys 0xb0000015", "zbas ClearSystemError 0",
+                   "zbas ReadVR 0", "zsys 0xb0000002"}));
+
+  // A host that made the segment but whose start failed: the task attaches
+  // to the segment, and its statements and waits fail in the shared word.
+  Host host(Missing());
+  ASSERT_TRUE(host.WaitForLine("ready")) << host.Output();
+  EXPECT_EQ(Probe(steps({{"initprocess", "zsys"}, clear,
+                         {"zbas", "MOVEAX", "0,1000", "zsys", "sys"}, clear,
+                         {"wait", "0x8000", "1", "sys"}})),
+            (Lines{"zsys 0xb0000002", "zbas ClearSystemError 0", "zbas MOVEAX 0", "zsys 0xb0000002",
+                   "sys 0xb0000002", "zbas ClearSystemError 0", "wait 0xb0000015", "sys 0xb0000015"}));
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 0);
+}
+
 TEST_F(ZebE2E, TheHostRunsItsCycleOnAnEmptyConfigurationAndVrValuesOutliveAReset) {
   const std::string empty = Empty();
   Host host(empty);

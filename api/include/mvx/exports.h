@@ -166,10 +166,12 @@ typedef MvxErrorCode MvxFn_CheckVersion(MvxHandle device, uint32_t kind, void* v
 MVX_EXPORT MvxFn_CheckVersion Mvx_CheckVersion;
 
 // The card's last error of the device, axis, group or robot: the result of
-// the last command the firmware carried out for it (0 when none). Returned
-// as the result; its own failures (MVX_ERR_INVALID_HANDLE,
-// MVX_ERR_INVALID_GROUP_HANDLE, MVX_ERR_INVALID_ROBOT_HANDLE) cannot be
-// told from a last error of the same value.
+// the last command the firmware carried out for it (0 when none). An axis
+// that is a member of a group and has no error of its own answers its
+// group's last error. Returned as the result; its own failures
+// (MVX_ERR_INVALID_HANDLE, MVX_ERR_INVALID_GROUP_HANDLE,
+// MVX_ERR_INVALID_ROBOT_HANDLE) cannot be told from a last error of the
+// same value.
 typedef MvxErrorCode MvxFn_GetLastError(MvxHandle handle);
 MVX_EXPORT MvxFn_GetLastError Mvx_GetLastError;
 
@@ -307,101 +309,101 @@ MVX_EXPORT MvxFn_SetMultiChannelProperty Mvx_SetMultiChannelProperty;
 // ---- Device latch and compare (other boards only; the simulated card
 // latches and compares per axis, below)
 
-// Enables (1) or disables (0) latch channel `channel`.
+// Enables (1) or disables (0) latch channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevEnableLTC(MvxHandle device, uint16_t channel, uint16_t enable);
 MVX_EXPORT MvxFn_DevEnableLTC Mvx_DevEnableLTC;
 
-// Sets the safety distance (user units) of latch channel `channel`.
+// Sets the safety distance (user units) of latch channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevLTCSaftyDist(MvxHandle device, uint16_t channel, double distance);
 MVX_EXPORT MvxFn_DevLTCSaftyDist Mvx_DevLTCSaftyDist;
 
-// Enables (1) or disables (0) compare channel `channel`.
+// Enables (1) or disables (0) compare channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevEnableCmp(MvxHandle device, uint16_t channel, uint16_t enable);
 MVX_EXPORT MvxFn_DevEnableCmp Mvx_DevEnableCmp;
 
-// Links latch channels to compare channels.
+// Links latch channels to compare channels. Other boards only.
 typedef MvxErrorCode MvxFn_DevLtcLinkCmp(MvxHandle device, void* latches, uint16_t arg1, uint16_t arg2,
                                          uint16_t arg3, void* compares);
 MVX_EXPORT MvxFn_DevLtcLinkCmp Mvx_DevLtcLinkCmp;
 
-// Status of a latch-to-compare link into *status.
+// Status of a latch-to-compare link into *status. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetLtcLinkCmpStatus(MvxHandle device, uint16_t channel, void* status);
 MVX_EXPORT MvxFn_DevGetLtcLinkCmpStatus Mvx_DevGetLtcLinkCmpStatus;
 
-// Configures compare channel `channel` (five setting words).
+// Configures compare channel `channel` (five setting words). Other boards only.
 typedef MvxErrorCode MvxFn_DevSetCmp(MvxHandle device, uint16_t channel, uint32_t arg1, uint32_t arg2,
                                      uint32_t arg3, uint32_t arg4, uint32_t arg5);
 MVX_EXPORT MvxFn_DevSetCmp Mvx_DevSetCmp;
 
-// Sets the output of compare channel `channel`.
+// Sets the output of compare channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevSetCmpDO(MvxHandle device, uint16_t channel, uint16_t value);
 MVX_EXPORT MvxFn_DevSetCmpDO Mvx_DevSetCmpDO;
 
-// Sets the compare position (user units) of channel `channel`.
+// Sets the compare position (user units) of channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevSetCmpData(MvxHandle device, uint16_t channel, double position);
 MVX_EXPORT MvxFn_DevSetCmpData Mvx_DevSetCmpData;
 
-// Reads the compare position of channel `channel` into *position.
+// Reads the compare position of channel `channel` into *position. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetCmpData(MvxHandle device, uint16_t channel, void* position);
 MVX_EXPORT MvxFn_DevGetCmpData Mvx_DevGetCmpData;
 
-// Enables (1) or disables (0) the compare FIFO of channel `channel`.
+// Enables (1) or disables (0) the compare FIFO of channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevEnableCmpFIFO(MvxHandle device, uint16_t channel, uint16_t enable);
 MVX_EXPORT MvxFn_DevEnableCmpFIFO Mvx_DevEnableCmpFIFO;
 
-// Number of entries in the compare FIFO of channel `channel` into *count.
+// Number of entries in the compare FIFO of channel `channel` into *count. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetCmpFIFOCount(MvxHandle device, uint16_t channel, void* count);
 MVX_EXPORT MvxFn_DevGetCmpFIFOCount Mvx_DevGetCmpFIFOCount;
 
-// Empties the compare FIFO of channel `channel`.
+// Empties the compare FIFO of channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevResetCmpFIFO(MvxHandle device, uint16_t channel);
 MVX_EXPORT MvxFn_DevResetCmpFIFO Mvx_DevResetCmpFIFO;
 
-// Sets the input polarity of latch channel `channel`.
+// Sets the input polarity of latch channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevSetLTCInPol(MvxHandle device, uint16_t channel, uint16_t polarity);
 MVX_EXPORT MvxFn_DevSetLTCInPol Mvx_DevSetLTCInPol;
 
-// Sets the input edge of latch channel `channel`.
+// Sets the input edge of latch channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevSetLTCInEdge(MvxHandle device, uint16_t channel, uint16_t edge);
 MVX_EXPORT MvxFn_DevSetLTCInEdge Mvx_DevSetLTCInEdge;
 
-// Reads the latched data of channel `channel` into *first and *second.
+// Reads the latched data of channel `channel` into *first and *second. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetLTCData(MvxHandle device, uint16_t channel, void* first, void* second);
 MVX_EXPORT MvxFn_DevGetLTCData Mvx_DevGetLTCData;
 
-// Reads the latch flag of channel `channel` into *flag.
+// Reads the latch flag of channel `channel` into *flag. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetLTCFlag(MvxHandle device, uint16_t channel, void* flag);
 MVX_EXPORT MvxFn_DevGetLTCFlag Mvx_DevGetLTCFlag;
 
-// Clears latch channel `channel`.
+// Clears latch channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevResetLTC(MvxHandle device, uint16_t channel);
 MVX_EXPORT MvxFn_DevResetLTC Mvx_DevResetLTC;
 
-// Clears the compare flag of channel `channel`.
+// Clears the compare flag of channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevResetCmpFlag(MvxHandle device, uint16_t channel);
 MVX_EXPORT MvxFn_DevResetCmpFlag Mvx_DevResetCmpFlag;
 
-// Clears the compare data of channel `channel`.
+// Clears the compare data of channel `channel`. Other boards only.
 typedef MvxErrorCode MvxFn_DevResetCmpData(MvxHandle device, uint16_t channel);
 MVX_EXPORT MvxFn_DevResetCmpData Mvx_DevResetCmpData;
 
-// Reads the compare flag of channel `channel` into *flag.
+// Reads the compare flag of channel `channel` into *flag. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetCmpFlag(MvxHandle device, uint16_t channel, void* flag);
 MVX_EXPORT MvxFn_DevGetCmpFlag Mvx_DevGetCmpFlag;
 
-// Sets the PWM on-time table of the multiple trigger (count entries).
+// Sets the PWM on-time table of the multiple trigger (count entries). Other boards only.
 typedef MvxErrorCode MvxFn_DevMultiTrigSetPWMTableOnTime(MvxHandle device, void* table, uint32_t count);
 MVX_EXPORT MvxFn_DevMultiTrigSetPWMTableOnTime Mvx_DevMultiTrigSetPWMTableOnTime;
 
-// Sets the compare outputs of the multiple trigger.
+// Sets the compare outputs of the multiple trigger. Other boards only.
 typedef MvxErrorCode MvxFn_DevMutiTrigSetCmpDO(MvxHandle device, uint32_t value);
 MVX_EXPORT MvxFn_DevMutiTrigSetCmpDO Mvx_DevMutiTrigSetCmpDO;
 
-// Forces the compare outputs of the multiple trigger.
+// Forces the compare outputs of the multiple trigger. Other boards only.
 typedef MvxErrorCode MvxFn_DevMutiTrigForceCmpOut(MvxHandle device, uint32_t value);
 MVX_EXPORT MvxFn_DevMutiTrigForceCmpOut Mvx_DevMutiTrigForceCmpOut;
 
-// Downloads scan data (count entries).
+// Downloads scan data (count entries). Other boards only.
 typedef MvxErrorCode MvxFn_DevDownloadScanData(MvxHandle device, void* data, uint32_t count);
 MVX_EXPORT MvxFn_DevDownloadScanData Mvx_DevDownloadScanData;
 
@@ -415,23 +417,34 @@ MVX_EXPORT MvxFn_DevEnableEvent Mvx_DevEnableEvent;
 typedef MvxErrorCode MvxFn_DevCheckEvent(MvxHandle handle, void* events, uint32_t timeout_ms);
 MVX_EXPORT MvxFn_DevCheckEvent Mvx_DevCheckEvent;
 
-// Waits up to timeout_ms milliseconds for an event enabled with
-// Mvx_EnableMotionEvent, then fetches this process's pending events:
-// axis_events[axis_count] (one word per axis, bits as in
-// Mvx_EnableMotionEvent; at most the device's axis count are written) and
-// group_events[group_count] (word 0: bit g set when group g's motion ended;
-// words 1 and 2: its two further events). Both arrays are zeroed first; a
-// time-out or Mvx_CancelCheckEvent answers 0 with whatever was fetched.
+// Waits up to timeout_ms milliseconds (0xFFFFFFFF: without end) for an
+// event enabled with Mvx_EnableMotionEvent, then fetches and clears this
+// process's pending events: axis_events[axis_count] (one word per axis,
+// bits MVX_AX_EVENT_... of mvx/states.h; at most the device's axis count
+// are written) and group_events[group_count], where group_count counts
+// event words, not groups (1: the done word only, up to 3): word 0 has bit
+// g (1u << g, g the group's MVX_PROP_GP_INDEX) set when group g's motion
+// ended, words 1 and 2 its two further events. Either array may be NULL
+// (its count is then not read). Both arrays are zeroed first; a time-out
+// or Mvx_CancelCheckEvent answers 0 with whatever was fetched. An event is
+// one that happened after its enable: a motion that ended before it is
+// not reported for a later one; one that came after the enable stays
+// pending until a check fetches it.
 typedef MvxErrorCode MvxFn_CheckMotionEvent(MvxHandle device, uint32_t* axis_events, uint32_t* group_events,
                                             uint32_t axis_count, uint32_t group_count, uint32_t timeout_ms);
 MVX_EXPORT MvxFn_CheckMotionEvent Mvx_CheckMotionEvent;
 
 // Enables the events that Mvx_CheckMotionEvent waits for, for this
-// process. axis_enable[axis_count] (or NULL): one mask per axis, bits 0x01
-// motion done, 0x02 compare, 0x04 latch, 0x40 latch buffer, 0x08 to 0x20
-// further axis events. group_enable[group_count] (or NULL): word 0 bit g
-// enables group g's motion done, words 1 and 2 its two further events. At
-// least one array must be given, with a count above 0.
+// process, in place of the masks it enabled before (all zero for an array
+// given as NULL). axis_enable[axis_count] (or NULL): one mask per axis,
+// axis a at index a, bits MVX_AX_EVENT_MOTION_DONE (0x01), _COMPARE (0x02),
+// _LATCH (0x04), _LATCH_BUFFER (0x40), 0x08 to 0x20 further axis events.
+// group_enable[group_count] (or NULL), where group_count counts event
+// words, not groups (1 to 3): word 0 bit g (1u << g, g read from
+// MVX_PROP_GP_INDEX of the group handle) enables group g's motion done,
+// words 1 and 2 its two further events. At least one array must be given,
+// and a given array with a count above 0; a NULL array's count is not
+// read. MVX_ERR_INVALID_INPUT_PARAM otherwise.
 typedef MvxErrorCode MvxFn_EnableMotionEvent(MvxHandle device, const uint32_t* axis_enable,
                                              const uint32_t* group_enable, uint32_t axis_count,
                                              uint32_t group_count);
@@ -483,101 +496,101 @@ MVX_EXPORT MvxFn_DevReadMailBox Mvx_DevReadMailBox;
 
 // ---- Master ring, slaves and maps (other boards only)
 
-// Loads a network description file.
+// Loads a network description file. Other boards only.
 typedef MvxErrorCode MvxFn_LoadENI(MvxHandle handle, void* path);
 MVX_EXPORT MvxFn_LoadENI Mvx_LoadENI;
 
-// Reads the master's information.
+// Reads the master's information. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetMasInfo(MvxHandle handle, void* info1, void* info2, void* info3);
 MVX_EXPORT MvxFn_DevGetMasInfo Mvx_DevGetMasInfo;
 
-// Reads the data count of a slave.
+// Reads the data count of a slave. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetSlaveDataCnt(MvxHandle handle, uint16_t ring, uint16_t slave, uint8_t kind,
                                               void* count);
 MVX_EXPORT MvxFn_DevGetSlaveDataCnt Mvx_DevGetSlaveDataCnt;
 
-// Saves the I/O map to a file.
+// Saves the I/O map to a file. Other boards only.
 typedef MvxErrorCode MvxFn_DevSaveMapFile(MvxHandle handle, void* path);
 MVX_EXPORT MvxFn_DevSaveMapFile Mvx_DevSaveMapFile;
 
-// Loads the I/O map from a file.
+// Loads the I/O map from a file. Other boards only.
 typedef MvxErrorCode MvxFn_DevLoadMapFile(MvxHandle handle, void* path);
 MVX_EXPORT MvxFn_DevLoadMapFile Mvx_DevLoadMapFile;
 
-// Uploads the map information of a ring.
+// Uploads the map information of a ring. Other boards only.
 typedef MvxErrorCode MvxFn_DevUpLoadMapInfo(MvxHandle handle, uint16_t ring, void* info, void* count);
 MVX_EXPORT MvxFn_DevUpLoadMapInfo Mvx_DevUpLoadMapInfo;
 
-// Downloads the map information of a ring (count entries).
+// Downloads the map information of a ring (count entries). Other boards only.
 typedef MvxErrorCode MvxFn_DevDownLoadMapInfo(MvxHandle handle, uint16_t ring, void* info, uint32_t count);
 MVX_EXPORT MvxFn_DevDownLoadMapInfo Mvx_DevDownLoadMapInfo;
 
-// Reads a slave's information.
+// Reads a slave's information. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetSlaveInfo(MvxHandle handle, uint16_t ring, uint16_t slave, void* info);
 MVX_EXPORT MvxFn_DevGetSlaveInfo Mvx_DevGetSlaveInfo;
 
-// Reads a module's information.
+// Reads a module's information. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetModuleInfo(MvxHandle handle, uint16_t ring, uint16_t slave, void* info1,
                                             void* info2);
 MVX_EXPORT MvxFn_DevGetModuleInfo Mvx_DevGetModuleInfo;
 
-// Reads the slaves' states.
+// Reads the slaves' states. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetSlaveStates(MvxHandle handle, uint16_t ring, uint16_t slave, void* states);
 MVX_EXPORT MvxFn_DevGetSlaveStates Mvx_DevGetSlaveStates;
 
-// Reads a ring's communication status.
+// Reads a ring's communication status. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetComStatus(MvxHandle handle, uint16_t ring, void* status);
 MVX_EXPORT MvxFn_DevGetComStatus Mvx_DevGetComStatus;
 
-// Reads a ring's error table and its entry count.
+// Reads a ring's error table and its entry count. Other boards only.
 typedef MvxErrorCode MvxFn_DevGetErrorTable(MvxHandle handle, uint16_t ring, void* table, void* count);
 MVX_EXPORT MvxFn_DevGetErrorTable Mvx_DevGetErrorTable;
 
-// Starts ring `ring` of a master-ring device.
+// Starts ring `ring` of a master-ring device. Other boards only.
 typedef MvxErrorCode MvxFn_MasStartRing(MvxHandle master, uint16_t ring);
 MVX_EXPORT MvxFn_MasStartRing Mvx_MasStartRing;
 
-// Stops ring `ring`.
+// Stops ring `ring`. Other boards only.
 typedef MvxErrorCode MvxFn_MasStopRing(MvxHandle master, uint16_t ring);
 MVX_EXPORT MvxFn_MasStopRing Mvx_MasStopRing;
 
-// Resets ring `ring`.
+// Resets ring `ring`. Other boards only.
 typedef MvxErrorCode MvxFn_MasResetRing(MvxHandle master, uint16_t ring);
 MVX_EXPORT MvxFn_MasResetRing Mvx_MasResetRing;
 
-// Triggers the outputs of ring `ring`.
+// Triggers the outputs of ring `ring`. Other boards only.
 typedef MvxErrorCode MvxFn_MasTrigOut(MvxHandle master, uint16_t ring);
 MVX_EXPORT MvxFn_MasTrigOut Mvx_MasTrigOut;
 
-// Reads ring `ring`'s communication status into *status.
+// Reads ring `ring`'s communication status into *status. Other boards only.
 typedef MvxErrorCode MvxFn_MasGetComStatus(MvxHandle master, uint16_t ring, void* status);
 MVX_EXPORT MvxFn_MasGetComStatus Mvx_MasGetComStatus;
 
-// Reads ring `ring`'s status into *status.
+// Reads ring `ring`'s status into *status. Other boards only.
 typedef MvxErrorCode MvxFn_MasGetRingStatus(MvxHandle master, uint16_t ring, void* status);
 MVX_EXPORT MvxFn_MasGetRingStatus Mvx_MasGetRingStatus;
 
-// Reads ring `ring`'s error table and its entry count.
+// Reads ring `ring`'s error table and its entry count. Other boards only.
 typedef MvxErrorCode MvxFn_MasGetErrorTable(MvxHandle master, uint16_t ring, void* table, void* count);
 MVX_EXPORT MvxFn_MasGetErrorTable Mvx_MasGetErrorTable;
 
-// Reads ring `ring`'s communication cycle time into *time.
+// Reads ring `ring`'s communication cycle time into *time. Other boards only.
 typedef MvxErrorCode MvxFn_MasGetComCyclicTime(MvxHandle master, uint16_t ring, void* time);
 MVX_EXPORT MvxFn_MasGetComCyclicTime Mvx_MasGetComCyclicTime;
 
-// Reads ring `ring`'s active-slave table and its entry count.
+// Reads ring `ring`'s active-slave table and its entry count. Other boards only.
 typedef MvxErrorCode MvxFn_MasGetActiveTable(MvxHandle master, uint16_t ring, void* table, void* count);
 MVX_EXPORT MvxFn_MasGetActiveTable Mvx_MasGetActiveTable;
 
-// Reads the information of slave `slave` on ring `ring` into *info.
+// Reads the information of slave `slave` on ring `ring` into *info. Other boards only.
 typedef MvxErrorCode MvxFn_MasGetSlaveInfo(MvxHandle master, uint16_t ring, uint16_t slave, void* info);
 MVX_EXPORT MvxFn_MasGetSlaveInfo Mvx_MasGetSlaveInfo;
 
-// Reads ring `ring`'s data cycle time into *time.
+// Reads ring `ring`'s data cycle time into *time. Other boards only.
 typedef MvxErrorCode MvxFn_MasGetDataCyclicTime(MvxHandle master, uint16_t ring, void* time);
 MVX_EXPORT MvxFn_MasGetDataCyclicTime Mvx_MasGetDataCyclicTime;
 
-// Logs ring `ring`'s communication status.
+// Logs ring `ring`'s communication status. Other boards only.
 typedef MvxErrorCode MvxFn_MasLogComStatus(MvxHandle master, uint16_t ring);
 MVX_EXPORT MvxFn_MasLogComStatus Mvx_MasLogComStatus;
 
@@ -1878,38 +1891,38 @@ MVX_EXPORT MvxFn_DaqGetIOLinkStatus Mvx_DaqGetIOLinkStatus;
 
 // ---- I/O units (other boards only)
 
-// Adds outputs to I/O unit `unit` (count entries).
+// Adds outputs to I/O unit `unit` (count entries). Other boards only.
 typedef MvxErrorCode MvxFn_IOUnitAddDo(MvxHandle device, uint32_t unit, void* outputs, uint32_t count);
 MVX_EXPORT MvxFn_IOUnitAddDo Mvx_IOUnitAddDo;
 
-// Configures the inputs of I/O unit `unit` (seven setting words).
+// Configures the inputs of I/O unit `unit` (seven setting words). Other boards only.
 typedef MvxErrorCode MvxFn_IOUnitInpCfg(MvxHandle device, uint32_t unit, uint32_t arg1, uint32_t arg2,
                                         uint32_t arg3, uint32_t arg4, uint32_t arg5, uint32_t arg6,
                                         uint32_t arg7);
 MVX_EXPORT MvxFn_IOUnitInpCfg Mvx_IOUnitInpCfg;
 
-// Configures an encoder input of I/O unit `unit`.
+// Configures an encoder input of I/O unit `unit`. Other boards only.
 typedef MvxErrorCode MvxFn_IOUnitInpEncCfg(MvxHandle device, uint32_t unit, uint32_t arg1, uint32_t arg2,
                                            uint32_t arg3, void* arg4, void* arg5);
 MVX_EXPORT MvxFn_IOUnitInpEncCfg Mvx_IOUnitInpEncCfg;
 
-// Starts I/O unit `unit`.
+// Starts I/O unit `unit`. Other boards only.
 typedef MvxErrorCode MvxFn_IOUnitStart(MvxHandle device, uint32_t unit, uint32_t value);
 MVX_EXPORT MvxFn_IOUnitStart Mvx_IOUnitStart;
 
-// Resets I/O unit `unit`.
+// Resets I/O unit `unit`. Other boards only.
 typedef MvxErrorCode MvxFn_IOUnitReset(MvxHandle device, uint32_t unit, uint32_t value);
 MVX_EXPORT MvxFn_IOUnitReset Mvx_IOUnitReset;
 
-// Status of I/O unit `unit` into *status.
+// Status of I/O unit `unit` into *status. Other boards only.
 typedef MvxErrorCode MvxFn_IOUnitStatus(MvxHandle device, uint32_t unit, void* status);
 MVX_EXPORT MvxFn_IOUnitStatus Mvx_IOUnitStatus;
 
-// Enables the events of I/O unit `unit`.
+// Enables the events of I/O unit `unit`. Other boards only.
 typedef MvxErrorCode MvxFn_IOUnitEnableEvent(MvxHandle device, uint32_t unit, uint32_t enable);
 MVX_EXPORT MvxFn_IOUnitEnableEvent Mvx_IOUnitEnableEvent;
 
-// Waits up to timeout_ms for I/O unit events (count words).
+// Waits up to timeout_ms for I/O unit events (count words). Other boards only.
 typedef MvxErrorCode MvxFn_IOUnitCheckEvent(MvxHandle device, void* events, uint32_t count, uint32_t timeout_ms);
 MVX_EXPORT MvxFn_IOUnitCheckEvent Mvx_IOUnitCheckEvent;
 

@@ -163,8 +163,13 @@
 #define MVX_PROP_AX_FEATURE_339                339u  /* u32, read-only: a model word of the axis */
 #define MVX_PROP_AX_VEL_LOW                    401u  /* f64, units/s: start velocity of moves (0 or more) */
 #define MVX_PROP_AX_VEL_HIGH                   402u  /* f64, units/s: driving velocity of moves (above 0) */
-#define MVX_PROP_AX_ACC                        403u  /* f64, units/s^2: acceleration of moves (above 0) */
-#define MVX_PROP_AX_DEC                        404u  /* f64, units/s^2: deceleration of moves (above 0) */
+/* f64, units/s^2: acceleration of moves (above 0). A T-curve ramps at
+ * this rate; an S-curve (MVX_PROP_AX_JERK 1) keeps the T-curve's ramp time,
+ * so its peak acceleration is this / (1 - MVX_PROP_AX_JERK_PERCENT / 100) */
+#define MVX_PROP_AX_ACC                        403u
+/* f64, units/s^2: deceleration of moves (above 0); for an S-curve, the
+ * T-curve's ramp time is kept as for MVX_PROP_AX_ACC */
+#define MVX_PROP_AX_DEC                        404u
 #define MVX_PROP_AX_JERK                       405u  /* f64: 0 T-curve, 1 S-curve moves */
 #define MVX_PROP_AX_HOME_MODE_EX               406u  /* u32: mode of the extended homing */
 #define MVX_PROP_AX_HOME_EX_SWITCH_MODE        407u  /* u32: switch mode of the extended homing */
@@ -174,7 +179,11 @@
 #define MVX_PROP_AX_HOME_ACC                   417u  /* f64, units/s^2: acceleration of homing */
 #define MVX_PROP_AX_HOME_DEC                   418u  /* f64, units/s^2: deceleration of homing */
 #define MVX_PROP_AX_HOME_JERK                  419u  /* f64: 0 T-curve, 1 S-curve homing */
-#define MVX_PROP_AX_JERK_PERCENT               443u  /* f64, %: S-curve share of the ramps of moves, 1 to 50 */
+/* f64, %: S-curve share p of the ramps of moves, 1 to 50. The ramp takes
+ * the time of the T-curve of MVX_PROP_AX_ACC (MVX_PROP_AX_DEC) and reaches
+ * a peak acceleration of that rate / (1 - p / 100): 20 % on 1000 units/s^2
+ * peaks at 1250 */
+#define MVX_PROP_AX_JERK_PERCENT               443u
 #define MVX_PROP_AX_HOME_JERK_PERCENT          444u  /* f64, %: S-curve share of the ramps of homing, 1 to 50 */
 /* u32, pulses: pulses per user unit, numerator (0 keeps the value) */
 #define MVX_PROP_AX_PLS_PER_UNIT               551u

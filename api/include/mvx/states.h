@@ -52,4 +52,15 @@
 #define MVX_CYL_STATE_MOVING_BWD 4   /* moving backward */
 #define MVX_CYL_STATE_ALARM      9   /* a move was not done within its alarm time */
 
+/* ---- Motion event bits (Mvx_EnableMotionEvent, Mvx_CheckMotionEvent)
+ * One word per axis (axis_enable[a], axis_events[a]); bits 0x08 to 0x20 are
+ * further axis events that no simulated card raises. For groups, word k of
+ * the group arrays holds one bit per group: bit g (1u << g, g read from
+ * MVX_PROP_GP_INDEX of the group handle) in word 0 is group g's motion
+ * done, words 1 and 2 its two further events. */
+#define MVX_AX_EVENT_MOTION_DONE  0x01u  /* the axis's motion ended (ready or error stop) */
+#define MVX_AX_EVENT_COMPARE      0x02u  /* a compare position was passed */
+#define MVX_AX_EVENT_LATCH        0x04u  /* a position was latched */
+#define MVX_AX_EVENT_LATCH_BUFFER 0x40u  /* a position went into the latch buffer */
+
 #endif /* MVX_STATES_H */

@@ -81,7 +81,9 @@
 /*
  * The runtime's own result codes. Codes of the motion API (MvxErrorCode,
  * mvx/error_codes.h) pass through the runtime unchanged and share its error
- * words with these.
+ * words with these. Their texts come from ZEB_GetBasicErrorMessage, which C
+ * cannot call (it takes a std::string): a C program has these names only,
+ * and Mvx_GetErrorMessage answers no text for them.
  */
 typedef uint32_t ZebErrorCode;
 
@@ -245,8 +247,16 @@ ZEB_EXPORT uint32_t ZEB_Mem_Refresh(void);
 ZEB_EXPORT uint32_t ZEB_Mem_SetDevCfg(int32_t key);
 /* Host: run one terminal line; the reply is assigned to *reply. */
 ZEB_EXPORT uint32_t ZEB_Basic_Terminal(const char* line, ZebString* reply);
-/* Task: attach the process; the outcome is in the system error word and
-   the process's last message. */
+/* Task: attach the process; the outcome is in the system error word
+   (ZBAS_GetSystemError) and the process's last message: 0 when attached;
+   ZEB_ERR_SHM_GET_FAILED when no host has made the segment (the process
+   then keeps the word itself), ZEB_ERR_NOT_INITIALIZED when the host has
+   not started the runtime, ZEB_ERR_DEVICE_LIST or ZEB_ERR_EVENT_CREATE when
+   a device or its events could not be opened. A task that is not attached
+   moves nothing: each statement that needs a device, and every VR read or
+   write, sets ZEB_ERR_NOT_INITIALIZED in the system error word (getters
+   answer 0), and ZBAS_WAIT answers ZEB_ERR_EVENT_CHECK. The call is made
+   once per process: a second one does nothing. */
 ZEB_EXPORT void ZEB_Basic_InitProcess(void);
 /* Task: detach the process; later calls of the process find no segment. */
 ZEB_EXPORT void ZEB_Basic_ExitProcess(void);
@@ -258,7 +268,12 @@ ZEB_EXPORT uint32_t ZEB_GetBasicInfo(uint32_t* device_count, char* text, int32_t
 ZEB_EXPORT uint32_t ZEB_GetDevsInfo(DevInfo* devs, uint32_t capacity, uint32_t* motion_count,
                                     uint32_t* daq_count);
 /* Anyone: the text of a runtime or motion API code into *text; false (text
-   unchanged) for a code nobody knows. */
+   unchanged) for a code nobody knows. C++ only: text is a std::string.
+   From C there is no text of the runtime's codes (0xB000....): compare a
+   code with the ZEB_ERR_... names above (a program can keep a table of the
+   names it meets, as example 06 does), and take the text of a motion API
+   code (0x8.......) from Mvx_GetErrorMessage of mvx/mvx.h, which knows no
+   0xB000.... code. */
 ZEB_EXPORT bool ZEB_GetBasicErrorMessage(uint32_t code, ZebString* text);
 
 /*
@@ -267,7 +282,11 @@ ZEB_EXPORT bool ZEB_GetBasicErrorMessage(uint32_t code, ZebString* text);
  * process's base axis list; type 1 motion done, 2 compared, 4 latched, 64
  * buffer latched, 8 cylinder done (target then a cylinder number, or with
  * bit 15 the cylinder base list). 0 once the events came, or the failure's
- * code (ZEB_ERR_EVENT_CHECK once the host is gone).
+ * code: ZEB_ERR_EVENT_CHECK when no host's watch threads would set the
+ * events (the host is gone or was never there, its runtime was reset, or
+ * the process is not attached), also stored in the waited axis's error
+ * word (the base axes' with bit 15; the system error word for cylinders
+ * and in a process that is not attached).
  */
 ZEB_EXPORT uint32_t ZBAS_WAIT(uint16_t target, uint16_t type);
 /* Releases the waits of ZBAS_WAIT with the same target and type, in any
@@ -342,6 +361,10 @@ ZEB_EXPORT void ZBAS_RESETCMP(uint16_t axis);
 /* Running speed changes: with bit 15 and a current group the group's. */
 ZEB_EXPORT void ZBAS_VCHANGE(uint16_t axis, double velocity);
 ZEB_EXPORT void ZBAS_VCHANGERATE(uint16_t axis, uint32_t rate);
+/* The axis's state (with bit 15, the first base axis's) in the motion
+   API's numbering, MVX_AX_STATE_... of mvx/states.h: 0 disabled, 1 ready,
+   2 stopping, 3 error stop, 4 homing, 5 point-to-point, 6 continuous,
+   7 synchronised, 8 and 9 external drive; 0 when it cannot be read. */
 ZEB_EXPORT uint16_t ZBAS_GetState(uint16_t axis);
 ZEB_EXPORT double ZBAS_GetCurrentSpeed(uint16_t axis);
 

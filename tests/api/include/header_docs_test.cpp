@@ -20,8 +20,12 @@ std::string Joined(const std::vector<std::string>& names) {
   return s;
 }
 
-TEST(PublicHeaderDocs, EveryExportHasItsCommentNamedParametersAndItsDeclaration) {
-  const auto docs = mvx::test::ReadExportDocs(kDir + "/exports.h");
+// Every export of the header: a comment of its own above its type, named
+// parameters, its declaration right below.
+void ExpectEveryExportDocumented(const std::string& header) {
+  SCOPED_TRACE(header);
+  const auto docs = mvx::test::ReadExportDocs(kDir + "/" + header);
+  EXPECT_FALSE(docs.empty());
   std::vector<std::string> bare, unnamed, undeclared;
   for (const auto& d : docs) {
     if (d.comment.empty()) bare.push_back(d.name);
@@ -35,7 +39,7 @@ TEST(PublicHeaderDocs, EveryExportHasItsCommentNamedParametersAndItsDeclaration)
   // Every export of the header is one of the documented types.
   std::set<std::string> typed;
   for (const auto& d : docs) typed.insert(d.name);
-  const std::string text = mvx::test::ReadText(kDir + "/exports.h");
+  const std::string text = mvx::test::ReadText(kDir + "/" + header);
   static const std::regex kExport(R"(MVX_EXPORT MvxFn_(\w+) Mvx_(\w+);)");
   std::vector<std::string> strays;
   int exports = 0;
@@ -45,6 +49,14 @@ TEST(PublicHeaderDocs, EveryExportHasItsCommentNamedParametersAndItsDeclaration)
   }
   EXPECT_TRUE(strays.empty()) << "exports without a documented type of their own name:" << Joined(strays);
   EXPECT_EQ(exports, static_cast<int>(docs.size()));
+}
+
+TEST(PublicHeaderDocs, EveryExportHasItsCommentNamedParametersAndItsDeclaration) {
+  ExpectEveryExportDocumented("exports.h");
+}
+
+TEST(PublicHeaderDocs, EveryGCodeExportHasItsCommentNamedParametersAndItsDeclaration) {
+  ExpectEveryExportDocumented("gcode.h");
 }
 
 TEST(PublicHeaderDocs, EveryPropertyStatesItsTypeAccessAndUnit) {

@@ -778,6 +778,24 @@ TEST(DeviceTable, EventEnableByte) {
   EXPECT_EQ(card->fw->Shadow().event_enable, 0);
 }
 
+TEST(DeviceTable, SwitchingReportingOnDropsTheEventsRaisedWhileItWasOff) {
+  auto card = RunningCard(kPlain);
+  // A move's end while no one listens: the words stay in the card memory.
+  card->fw->RaiseAxisEvent(1, 0x01);
+  card->fw->RaiseGroupEvent(0, 0x01);
+  card->fw->Tick();
+  ASSERT_EQ(AtomicLoad(card->shared->axis_events[1]), 0x01u);
+  ASSERT_EQ(AtomicLoad(card->shared->group_events[0]), 0x01u);
+  ASSERT_EQ(Set(*card, FWP_EVENT_ENABLE, 0, 1), MVX_SUCCESS);
+  EXPECT_EQ(AtomicLoad(card->shared->axis_events[1]), 0u);
+  EXPECT_EQ(AtomicLoad(card->shared->group_events[0]), 0u);
+  // Raised while reporting is on, a word is kept for the host to take, and
+  // setting the byte again does not drop it.
+  card->fw->RaiseGroupEvent(0, 0x01);
+  ASSERT_EQ(Set(*card, FWP_EVENT_ENABLE, 0, 1), MVX_SUCCESS);
+  EXPECT_EQ(AtomicLoad(card->shared->group_events[0]), 0x01u);
+}
+
 TEST(Eeprom, RecordsRoundTripAndCountWrongKeys) {
   auto card = RunningCard(kPlain);
   ASSERT_EQ(Sys(*card, FWP_EEPROM_WRITE, 5, true, 0, {0xAB, 0xCD, 111, 222}).result, MVX_SUCCESS);
