@@ -100,9 +100,9 @@ TEST_F(RobotE2E, UnreachableAndOverLimitTargetsAreRefusedUnmoved) {
   double target[4];
   ASSERT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, elbow, target), MVX_SUCCESS);
   EXPECT_EQ(Mvx_RbMoveDirectAbs(rb_, target, &n), MVX_ERR_ROBOT_ANGLE_EXCEEDED);
-  // Joint moves are checked by the card, which refuses them.
+  // Joint moves are checked by the card, which refuses them in its reply.
   double bent[4] = {0, 120, 0, 0};
-  EXPECT_EQ(Mvx_RbMoveAbs(rb_, bent, &n), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_RbMoveAbs(rb_, bent, &n), MVX_ERR_RB_ANGLE_EXCEEDED);
   ASSERT_TRUE(WaitStopped());
   EXPECT_EQ(Mvx_GetLastError(rb_), MVX_ERR_RB_ANGLE_EXCEEDED);
   double w[4];
