@@ -36,8 +36,21 @@ struct TimedCard {
         fw(std::make_unique<simcard::fw::Firmware>(*shared, 0xA7000000u)),
         mailbox(*shared, [this] { fw->ProcessSystemCommand(); }),
         timer(*fw) {
-    ok = timer.Start() &&
-         mailbox.SendAxisCommand(0, simcard::service::AxisCommandParams{}, simcard::fw::AXCMD_OPEN) == 0;
+    // The first tick resets the firmware: the axis opens once it runs.
+    ok = timer.Start() && WaitUntil([this] {
+           return simcard::fw::SharedField(shared->fw_state) == simcard::fw::kFwStateRunning;
+         }) &&
+         mailbox.SendAxisCommand(0, simcard::service::AxisCommandParams{}, simcard::fw::AXCMD_OPEN) == 0 &&
+         WaitUntil([this] { return AtRest(); });
+  }
+  template <typename Done>
+  static bool WaitUntil(Done done) {
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
   }
   ~TimedCard() { timer.Stop(); }
 
@@ -58,11 +71,14 @@ void BM_MoveReplyBesideAcknowledgement(benchmark::State& state) {
     state.SkipWithError("the card did not start");
     return;
   }
-  // A move of no distance: armed, ended at once, back at rest.
+  // A short move as the driver plans it (about 20 cycles), then back at
+  // rest.
   simcard::service::AxisCommandParams move;
+  move.distance = 100;
   move.start_vel = 1000;
   move.drive_vel = 8000;
-  move.trap_acc = move.trap_dec = 100000;
+  move.trap_acc = move.trap_dec = 1000000;
+  move.decel_distance = 32;  // (8000^2 - 1000^2) / (2 * 1,000,000), rounded up
   std::mt19937 rng(75);
   std::uniform_int_distribution<int> phase_us(0, 999);
   Latencies verdict, ack;
@@ -72,9 +88,11 @@ void BM_MoveReplyBesideAcknowledgement(benchmark::State& state) {
     const auto t0 = Clock::now();
     const auto rc = card.mailbox.SendAxisCommand(0, move, simcard::fw::AXCMD_MOVE, reply);
     lat.Add(Clock::now() - t0);
-    if (rc != 0) state.SkipWithError("the move was not taken");
+    if (rc != 0) state.SkipWithError("the move was refused");
     // The next one starts from rest.
-    while (!card.AtRest()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!card.AtRest() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (!card.AtRest()) state.SkipWithError("the move did not end");
   };
   for (auto _ : state) {
     if (verdict_first) {
@@ -91,7 +109,7 @@ void BM_MoveReplyBesideAcknowledgement(benchmark::State& state) {
   const double base = ack.Quantile(0.5);
   state.counters["verdict_to_ack_p50"] = base > 0.0 ? verdict.Quantile(0.5) / base : 0.0;
 }
-BENCHMARK(BM_MoveReplyBesideAcknowledgement)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveReplyBesideAcknowledgement)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
