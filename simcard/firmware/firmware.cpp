@@ -184,10 +184,15 @@ void MarkTaken(HandshakePair& p) {
   AtomicStore(p.ack, AtomicLoad(p.ack, std::memory_order_relaxed) ^ 1u, std::memory_order_release);
 }
 
-void CompleteIfTaken(HandshakePair& p) {
+// A command taken in this cycle: its verdict (the pair's result word as the
+// cycle leaves it) goes out first, then the acknowledgement, with release
+// order, so that the host that sees the acknowledgement reads the verdict.
+void CompleteIfTaken(HandshakePair& p, std::uint32_t& verdict, std::uint32_t result) {
   const std::uint32_t host = AtomicLoad(p.host);
   const std::uint32_t ack = AtomicLoad(p.ack, std::memory_order_relaxed);
-  if ((host ^ ack) == kHandshakeTaken) AtomicStore(p.ack, host, std::memory_order_release);
+  if ((host ^ ack) != kHandshakeTaken) return;
+  SetSharedField(verdict, result);
+  AtomicStore(p.ack, host, std::memory_order_release);
 }
 
 }  // namespace
@@ -230,8 +235,12 @@ void Firmware::PublishStatus() {
               reinterpret_cast<const std::byte*>(&shadow_) + kPublishRunOffset, kPublishRunBytes);
   // Release order: a host that sees its command acknowledged sees the
   // status of the cycle that executed it.
-  for (int a = 0; a < AxisCount(); ++a) CompleteIfTaken(shared_.axis_handshake[a]);
-  for (int g = 0; g < GroupCount(); ++g) CompleteIfTaken(shared_.group_handshake[g]);
+  for (int a = 0; a < AxisCount(); ++a) {
+    CompleteIfTaken(shared_.axis_handshake[a], shared_.command_result.axis[a], shadow_.last_error.axis[a]);
+  }
+  for (int g = 0; g < GroupCount(); ++g) {
+    CompleteIfTaken(shared_.group_handshake[g], shared_.command_result.group[g], shadow_.last_error.group[g]);
+  }
 }
 
 void Firmware::RaiseAxisEvent(int axis, std::uint32_t bits) {

@@ -19,11 +19,14 @@
 //          DispatchGroupCommands, AxisSteps, CylinderSteps;
 //        UpdateMotion;
 //        PublishStatus: status blocks, DoStateWord and words 460 to 475 into
-//          the SharedBlock, then the handshakes of taken commands complete;
+//          the SharedBlock, then the handshakes of taken commands complete,
+//          each after its verdict (the result word as this cycle left it)
+//          went into its CommandResultWords word;
 //        FeedCompare.
 // A command posted before a running tick is taken, executed and
-// acknowledged within that one tick; its result is in the axis's (group's)
-// LastErrorWords word once the handshake is idle again.
+// acknowledged within that one tick; once the handshake is idle again its
+// verdict is in the pair's CommandResultWords word, and its result in the
+// axis's (group's) LastErrorWords word until a later cycle writes another.
 //
 // Firmware lock: Tick() holds it for the whole cycle and
 // ProcessSystemCommand() for the whole command, so a system command always

@@ -3,7 +3,7 @@
 // private copy of it (FwShadowBlock).
 //
 // Both blocks have one layout, word by word; everything is little-endian and
-// a "word" is 32 bits (word n at byte 4 * n). Only bytes 0 to 1,927 are used;
+// a "word" is 32 bits (word n at byte 4 * n). Only bytes 0 to 1,975 are used;
 // the SharedBlock's remaining bytes are never read or written.
 //
 // Sharing rules. The SharedBlock is shared without a lock between the host
@@ -18,7 +18,7 @@
 //    takes and clears a word with one atomic exchange (TakeEventWord), so no
 //    bit raised in between is lost.
 //  - Every other live region (records, status blocks, words 416 to 421 and
-//    460 to 481) is moved word by word with relaxed atomic accesses
+//    460 to 493) is moved word by word with relaxed atomic accesses
 //    (SharedStore / SharedLoad / SharedZero, SharedField). A status block is
 //    copied as a whole once per cycle; a reader may see a block half from one
 //    cycle and half from the next, and relies on no more than one field.
@@ -32,7 +32,7 @@ namespace simcard::fw {
 inline constexpr int kMaxAxes = 8;
 inline constexpr int kMaxGroups = 4;
 inline constexpr std::size_t kSharedBlockBytes = 40960;
-inline constexpr std::size_t kCardMemoryUsedBytes = 1928;  // words 0 to 481
+inline constexpr std::size_t kCardMemoryUsedBytes = 1976;  // words 0 to 493
 inline constexpr std::uint16_t kFwVersion = 0x1005;
 
 // Handshake states: host XOR acknowledge.
@@ -253,6 +253,18 @@ struct LastErrorWords {
 };
 static_assert(sizeof(LastErrorWords) == 52);
 
+// Words 482 to 493: the verdict on the last command each axis and group
+// pair carried. When the cycle that took a command completes its
+// handshake, it first copies the pair's result word, as that cycle left
+// it, here; the word then holds until the pair's next command, so the host
+// that sees its command acknowledged reads the card's answer to that
+// command, whatever later cycles write into the result word.
+struct CommandResultWords {
+  std::uint32_t axis[kMaxAxes];
+  std::uint32_t group[kMaxGroups];
+};
+static_assert(sizeof(CommandResultWords) == 48);
+
 // The field list is written once and used for both blocks, so that their
 // layouts cannot drift apart.
 #define MVX_CARD_MEMORY_FIELDS                                                         \
@@ -282,7 +294,8 @@ static_assert(sizeof(LastErrorWords) == 52);
   std::uint32_t reserved_476[3];                   /* 0x770 words 476 to 478 */      \
   std::uint16_t reserved_479;                      /* 0x77C */                       \
   std::uint16_t fw_version;                        /* 0x77E FwVersionWord */         \
-  std::uint32_t reserved_480[2];                   /* 0x780 words 480, 481 */
+  std::uint32_t reserved_480[2];                   /* 0x780 words 480, 481 */      \
+  CommandResultWords command_result;               /* 0x788 words 482 to 493 */
 
 struct alignas(8) SharedBlock {
   MVX_CARD_MEMORY_FIELDS
@@ -335,7 +348,9 @@ constexpr bool CheckCardMemoryLayout() {
   static_assert(offsetof(Block, variant) == 0x76E);
   static_assert(offsetof(Block, reserved_476) == kResetWords476Offset);
   static_assert(offsetof(Block, fw_version) == 0x77E);
-  static_assert(offsetof(Block, reserved_480) + 8 == kCardMemoryUsedBytes);
+  static_assert(offsetof(Block, reserved_480) == 0x780);
+  static_assert(offsetof(Block, command_result) == 0x788);
+  static_assert(offsetof(Block, command_result) + sizeof(CommandResultWords) == kCardMemoryUsedBytes);
   static_assert(offsetof(Block, do_word) == kDoWordOffset);
   static_assert(offsetof(Block, last_error) == kPublishRunOffset);
   return true;

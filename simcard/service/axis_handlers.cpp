@@ -90,20 +90,6 @@ void PostRecordCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type, Ta
   PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) { take(r, p); });
 }
 
-// A change of a motion under way (its velocity or its target): one the card
-// refuses leaves the motion as it was, and the caller learns it from the
-// reply, not only from the last error (the result word is this command's
-// while the axis's command lock is held).
-template <typename Rec, typename Take>
-void PostChangeCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type, Take take) {
-  unsigned axis;
-  if (!TakeAxis(dev, req, &axis)) return;
-  const Rec r = RequestRecord<Rec>(req);
-  std::lock_guard<std::recursive_mutex> hold(dev.mailbox->CommandLock(axis));
-  PostAxisCommand(dev, req, axis, type, [&](AxisCommandParams& p) { take(r, p); });
-  if (req.Status() == MVX_SUCCESS) req.SetStatus(fw::SharedField(dev.shared_block->last_error.axis[axis]));
-}
-
 void PostPlainCommand(DeviceContext& dev, IoRequest& req, std::uint8_t type) {
   unsigned axis;
   if (!TakeAxis(dev, req, &axis)) return;
@@ -335,7 +321,10 @@ void HandleAxClose(DeviceContext& dev, IoRequest& req) {
   if (req.ap == nullptr || req.ap->open_counts[axis] == 0) return;  // not this client's axis
   AxisContext& ax = dev.axes[axis];
   if (ax.open_count <= 1) {
-    const std::uint32_t status = dev.mailbox->SendAxisCommand(axis, ax.command, AXCMD_CLOSE);
+    // A close the firmware took closes, whatever its verdict (the axis may
+    // already have left its group on the card).
+    const std::uint32_t status =
+        dev.mailbox->SendAxisCommand(axis, ax.command, AXCMD_CLOSE, CommandReply::kAcknowledgement);
     req.SetStatus(status);
     if (status != MVX_SUCCESS) return;
     ax.open_count = 0;
@@ -588,11 +577,11 @@ void HandleAxPhase(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleAxChangeVel(DeviceContext& dev, IoRequest& req) {
-  PostChangeCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL, TakeVelocityChange);
+  PostRecordCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL, TakeVelocityChange);
 }
 
 void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
-  PostChangeCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL_EX,
+  PostRecordCommand<AxChangeVelRequest>(dev, req, AXCMD_CHANGE_VEL_EX,
                                         [](const AxChangeVelRequest& r, AxisCommandParams& p) {
                                           TakeVelocityChange(r, p);
                                           // A rate of 0 keeps the axis's own.
@@ -602,7 +591,7 @@ void HandleAxChangeVelEx(DeviceContext& dev, IoRequest& req) {
 }
 
 void HandleAxChangePos(DeviceContext& dev, IoRequest& req) {
-  PostChangeCommand<AxValueRequest>(dev, req, AXCMD_CHANGE_POS, [](const AxValueRequest& r, AxisCommandParams& p) {
+  PostRecordCommand<AxValueRequest>(dev, req, AXCMD_CHANGE_POS, [](const AxValueRequest& r, AxisCommandParams& p) {
     p.direction = DirectionByte(r.word);
     p.distance = r.value;
   });

@@ -6,9 +6,9 @@
 // every single-axis motion command.
 //
 // A motion handler copies the request's fields into the axis's command
-// parameters and posts the matching axis command; the reply says only
-// whether the firmware took it. The firmware's own verdict arrives in the
-// axis's last-error word.
+// parameters and posts the matching axis command; the reply is the card's
+// verdict on it, which comes with its acknowledgement (and stays in the
+// axis's last-error word). A close answers the acknowledgement alone.
 //
 // All handlers run after the dispatcher's size check, with the status word
 // already 0, and check the axis index first.

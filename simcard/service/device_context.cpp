@@ -99,12 +99,13 @@ void DeviceEventThread(DeviceContext* ctx) {
 
 }  // namespace
 
-std::uint32_t SendGroupCode(DeviceContext* ctx, unsigned g, std::uint8_t code, std::uint8_t axis) {
+std::uint32_t SendGroupCode(DeviceContext* ctx, unsigned g, std::uint8_t code, std::uint8_t axis,
+                            CommandReply reply) {
   fw::GroupCommandRecord tmpl{};
   tmpl.code = code;
   tmpl.axis_index = axis;
   const GroupContext& group = ctx->groups[g];
-  return ctx->mailbox->SendGroupCommand(&tmpl, g, MasterAxis(group), group.speed);
+  return ctx->mailbox->SendGroupCommand(&tmpl, g, MasterAxis(group), group.speed, reply);
 }
 
 WriterFirstSharedMutex::WriterFirstSharedMutex() {
@@ -307,7 +308,9 @@ void UndoConnectionOpens(DeviceContext* ctx, ApContext* ap) {
     if (group.kind == kGroupRobot) {
       bool last = group.open_count == n;
       group.open_count = static_cast<std::uint16_t>(group.open_count >= n ? group.open_count - n : 0);
-      if (last && SendGroupCode(ctx, g, GPCMD_RB_CLOSE, 0) == 0) {
+      // A gone connection's robot is closed whatever the card answers; only
+      // a command it never took keeps the record.
+      if (last && SendGroupCode(ctx, g, GPCMD_RB_CLOSE, 0, CommandReply::kAcknowledgement) == 0) {
         RecordsWriteLock records(ctx->records_lock);
         group.open_count = 0;
         group.member_count = 0;
@@ -323,7 +326,8 @@ void UndoConnectionOpens(DeviceContext* ctx, ApContext* ap) {
       }
       unsigned members = group.member_count <= kMaxGroupMembers ? group.member_count : 0;
       for (unsigned i = 0; i < members; ++i) {
-        SendGroupCode(ctx, g, GPCMD_REMOVE_AXIS, static_cast<std::uint8_t>(group.members[i].axis));
+        SendGroupCode(ctx, g, GPCMD_REMOVE_AXIS, static_cast<std::uint8_t>(group.members[i].axis),
+                      CommandReply::kAcknowledgement);
       }
       RecordsWriteLock records(ctx->records_lock);
       group = GroupContext{};
@@ -339,7 +343,9 @@ void UndoConnectionOpens(DeviceContext* ctx, ApContext* ap) {
     bool last = axis.open_count == n;
     axis.open_count = static_cast<std::uint16_t>(axis.open_count >= n ? axis.open_count - n : 0);
     if (last) {
-      if (ctx->mailbox->SendAxisCommand(a, axis.command, fw::AXCMD_CLOSE) == 0) RemoveAxisFromGroups(ctx, a);
+      if (ctx->mailbox->SendAxisCommand(a, axis.command, fw::AXCMD_CLOSE, CommandReply::kAcknowledgement) == 0) {
+        RemoveAxisFromGroups(ctx, a);
+      }
       axis.open_count = 0;
     }
     ap->open_counts[a] = 0;

@@ -250,8 +250,9 @@ bool FindAxisInGroup(const DeviceContext* context, unsigned axis, unsigned* grou
 bool IsRingGroupMember(const DeviceContext* context, unsigned group, unsigned axis);
 // Sends the group command `code` (with `axis` in the axis byte, for the
 // codes that name one) through the group's master axis at the group's
-// speed; the mailbox's result.
-std::uint32_t SendGroupCode(DeviceContext* context, unsigned group, std::uint8_t code, std::uint8_t axis = 0);
+// speed; the mailbox's answer, as `reply` asks it.
+std::uint32_t SendGroupCode(DeviceContext* context, unsigned group, std::uint8_t code, std::uint8_t axis = 0,
+                            CommandReply reply = CommandReply::kVerdict);
 
 // Whether the firmware's cycle counter moves within `window_us`: at once
 // when it differs from what an earlier check saw less than `window_us` ago

@@ -251,8 +251,11 @@ void HandleGpRemAxis(DeviceContext& dev, IoRequest& req) {
     group.members[n - 1] = GroupMember{};
     group.member_count = static_cast<std::uint16_t>(n - 1);
   }
+  // The service's table has already let the member go: a card that no
+  // longer holds it (its axis closed) agrees, so only a command the firmware
+  // never took keeps the member.
   const std::uint32_t status = SendGroupCode(&dev, GroupIndex(dev, group), GPCMD_REMOVE_AXIS,
-                                             static_cast<std::uint8_t>(axis));
+                                             static_cast<std::uint8_t>(axis), CommandReply::kAcknowledgement);
   req.SetStatus(status);
   // The firmware did not take it: both sides keep the member, so that they
   // agree on the master whose record carries the speed block.
@@ -277,7 +280,8 @@ void HandleGpClose(DeviceContext& dev, IoRequest& req) {
   const unsigned n = MemberCount(group);
   for (unsigned i = 0; i < n; ++i) {
     const std::uint32_t status =
-        SendGroupCode(&dev, gi, GPCMD_REMOVE_AXIS, static_cast<std::uint8_t>(group.members[i].axis));
+        SendGroupCode(&dev, gi, GPCMD_REMOVE_AXIS, static_cast<std::uint8_t>(group.members[i].axis),
+                      CommandReply::kAcknowledgement);
     if (status != MVX_SUCCESS) {
       req.SetStatus(status);
       return;

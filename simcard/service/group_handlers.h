@@ -8,8 +8,9 @@
 // Every change of membership is told to the firmware with a group command;
 // a move copies its speed block into the GroupContext and its geometry into
 // the group command, whose speed block travels in the master's (member 0's)
-// axis record. The reply says whether the firmware took the command; its
-// verdict arrives in the group's last-error word.
+// axis record. The reply is the card's verdict on the command, which comes
+// with its acknowledgement (and stays in the group's last-error word); the
+// closes' removals of members answer the acknowledgement alone.
 #include "simcard/service/dispatcher.h"
 
 namespace simcard::service {

@@ -224,7 +224,7 @@ std::uint32_t FirmwareMailbox::WaitHandshakeAck(const fw::HandshakePair& pair) c
 }
 
 MailboxResult FirmwareMailbox::SendAxisCommand(unsigned axis, const AxisCommandParams& p,
-                                               std::uint8_t type) {
+                                               std::uint8_t type, CommandReply reply) {
   if (axis >= 8) return kMailboxBadSize;
   std::lock_guard<std::recursive_mutex> lock(command_locks_[axis]);
   fw::HandshakePair& pair = shared_.axis_handshake[axis];
@@ -288,16 +288,20 @@ MailboxResult FirmwareMailbox::SendAxisCommand(unsigned axis, const AxisCommandP
                    sizeof(fw::AxisCommandRecord))) {
     return kMailboxNoAck;
   }
+  // The acknowledgement was acquired: the verdict of its cycle is there.
+  MailboxResult verdict = fw::SharedField(shared_.command_result.axis[axis]);
   // Setting a position takes two cycles: the command runs twice.
   if (type == 25 || type == 26) {
     fw::HostPost(pair, fw::kHandshakePosted);
     if (WaitHandshakeAck(pair) != 0) return kMailboxNoAck;
+    if (verdict == kMailboxOk) verdict = fw::SharedField(shared_.command_result.axis[axis]);
   }
-  return kMailboxOk;
+  return reply == CommandReply::kVerdict ? verdict : kMailboxOk;
 }
 
 MailboxResult FirmwareMailbox::SendGroupCommand(const fw::GroupCommandRecord* tmpl, unsigned group,
-                                                unsigned master_axis, const GroupSpeedParams& s) {
+                                                unsigned master_axis, const GroupSpeedParams& s,
+                                                CommandReply reply) {
   if (tmpl == nullptr) return kMailboxBadGroupCommand;
   if (group >= 4 || master_axis >= 8) return kMailboxBadSize;
   std::lock_guard<std::recursive_mutex> lock(command_locks_[8 + group]);
@@ -376,7 +380,8 @@ MailboxResult FirmwareMailbox::SendGroupCommand(const fw::GroupCommandRecord* tm
                    sizeof(fw::GroupCommandRecord))) {
     return kMailboxNoAck;
   }
-  return kMailboxOk;
+  if (reply == CommandReply::kAcknowledgement) return kMailboxOk;
+  return fw::SharedField(shared_.command_result.group[group]);
 }
 
 bool FirmwareMailbox::PostAndWait(fw::HandshakePair& pair, void* shared_record, const void* staged,

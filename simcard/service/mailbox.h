@@ -69,6 +69,16 @@ bool BuildPathSegment(const fw::GroupCommandRecord& tmpl, const GroupSpeedParams
                       fw::SpeedBlock& master);
 inline constexpr std::size_t kSystemDataWords = 32;
 
+// What an axis or group command answers once the firmware acknowledged it.
+enum class CommandReply {
+  // The card's verdict on the command in the cycle that took it (its result
+  // word as that cycle left it): 0 only when the card accepted it.
+  kVerdict,
+  // 0 whatever the verdict: the firmware took the command. For the
+  // bookkeeping of closes, which must go on whatever the card says.
+  kAcknowledgement,
+};
+
 class FirmwareMailbox {
  public:
   // The firmware's system-command processor of this card, run in the calling
@@ -88,15 +98,20 @@ class FirmwareMailbox {
   std::uint32_t WaitHandshakeAck(const fw::HandshakePair& pair) const;
 
   // Posts an axis command of the given type for axis `axis` (0 to 7) and
-  // waits until the firmware has executed it for one cycle.
-  MailboxResult SendAxisCommand(unsigned axis, const AxisCommandParams& params, std::uint8_t type);
+  // waits until the firmware has executed it for one cycle; then answers as
+  // `reply` says (a command run twice, the position settings, answers the
+  // first refusal of its two cycles). The verdict comes with the
+  // acknowledgement: it costs no further wait.
+  MailboxResult SendAxisCommand(unsigned axis, const AxisCommandParams& params, std::uint8_t type,
+                                CommandReply reply = CommandReply::kVerdict);
 
   // Posts the group command whose code is that of the template `tmpl`, a
   // group record of which the command's fields are taken, for group `group`
   // (0 to 3); `master_axis` is the axis in the group's first member slot (0
-  // for a group without members). No template: kMailboxBadGroupCommand.
+  // for a group without members); answers as `reply` says. No template:
+  // kMailboxBadGroupCommand.
   MailboxResult SendGroupCommand(const fw::GroupCommandRecord* tmpl, unsigned group, unsigned master_axis,
-                                 const GroupSpeedParams& speed);
+                                 const GroupSpeedParams& speed, CommandReply reply = CommandReply::kVerdict);
 
   // A system SET with `byte_count` bytes of data (at most 128).
   MailboxResult SendSystemCommand(std::uint16_t id, std::uint8_t index, std::uint32_t sub_index,

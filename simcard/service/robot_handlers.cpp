@@ -28,11 +28,6 @@ std::uint32_t& OpenCount(ApContext* ap) { return ap->open_counts[8 + kRobotGroup
 
 bool Ready(const DeviceContext& dev) { return dev.mailbox != nullptr && dev.shared_block != nullptr; }
 
-// Group 0's result word: the firmware's verdict on the command just taken.
-std::uint32_t RobotResult(const DeviceContext& dev) {
-  return fw::SharedField(dev.shared_block->last_error.group[kRobotGroup]);
-}
-
 // The robot group a request names: group 0 only.
 GroupContext* RequestRobot(DeviceContext& dev, IoRequest& req) {
   GroupContext* g = RequestGroup(dev, req);
@@ -122,11 +117,9 @@ void HandleRbOpen(DeviceContext& dev, IoRequest& req) {
   }
   GroupContext& g = dev.groups[kRobotGroup];
   if (g.open_count == 0) {
-    // The robot is recorded only when the firmware opened it: the command's
-    // acknowledgement alone says nothing (a card without a robot takes the
-    // command and refuses it).
-    std::uint32_t status = SendGroupCode(&dev, kRobotGroup, GPCMD_RB_OPEN);
-    if (status == MVX_SUCCESS) status = RobotResult(dev);
+    // The robot is recorded only when the card opened it (a card without a
+    // robot takes the command and refuses it).
+    const std::uint32_t status = SendGroupCode(&dev, kRobotGroup, GPCMD_RB_OPEN);
     if (status != MVX_SUCCESS) {
       req.SetStatus(status);
       return;
@@ -161,8 +154,7 @@ void HandleRbClose(DeviceContext& dev, IoRequest& req) {
     req.SetStatus(0x800000D3u);
     return;
   }
-  std::uint32_t status = SendGroupCode(&dev, kRobotGroup, GPCMD_RB_CLOSE);
-  if (status == MVX_SUCCESS) status = RobotResult(dev);
+  const std::uint32_t status = SendGroupCode(&dev, kRobotGroup, GPCMD_RB_CLOSE);
   req.SetStatus(status);
   if (status != MVX_SUCCESS) return;
   RecordsWriteLock records(dev.records_lock);

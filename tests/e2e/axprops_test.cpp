@@ -393,7 +393,7 @@ TEST_F(AxisPropsE2E, ACommandTheFirmwareRefusesReportsItsErrorThroughGetLastErro
   // Limits are on; the positive limit input comes on.
   const std::uint32_t on = 1;
   ASSERT_EQ(Mvx_DevWriteMailBox(ax_, simcard::FWP_AX_SPECIAL_DI_0, 0, 1, &on), MVX_SUCCESS);
-  ASSERT_EQ(Mvx_AxMoveRel(ax_, 2.0), MVX_SUCCESS);  // taken; refused by the firmware
+  ASSERT_EQ(Mvx_AxMoveRel(ax_, 2.0), MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED);  // the firmware's refusal
   EXPECT_TRUE(svctest::WaitFor([&] { return Mvx_GetLastError(ax_) == MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED; }));
   EXPECT_EQ(Mvx_GetLastError(dev_), MVX_SUCCESS);
   EXPECT_EQ(Mvx_GetLastError(nullptr), MVX_ERR_INVALID_HANDLE);

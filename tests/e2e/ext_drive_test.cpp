@@ -71,7 +71,7 @@ TEST_F(ExtDriveE2E, JogModeBlocksMovesUntilSwitchedOff) {
   MvxHandle ax = ax_[0];
   ASSERT_EQ(Mvx_AxSetExtDrive(ax, 1), MVX_SUCCESS);
   ASSERT_TRUE(WaitState(ax, MVX_AX_STATE_EXT_JOG, 5000));
-  ASSERT_EQ(Mvx_AxMoveRel(ax, 1.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxMoveRel(ax, 1.0), MVX_ERR_AX_INVALID_STATE);
   EXPECT_TRUE(LastErrorBecomes(ax, MVX_ERR_AX_INVALID_STATE));
   EXPECT_EQ(State(ax), MVX_AX_STATE_EXT_JOG);
   ASSERT_EQ(Mvx_AxSetExtDrive(ax, 0), MVX_SUCCESS);
@@ -103,7 +103,7 @@ TEST_F(ExtDriveE2E, HandWheelsHoldTheInputUntilTheLastIsOff) {
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[3], 2), MVX_SUCCESS);
   ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_EXT_MPG, 5000));
   ASSERT_TRUE(WaitState(ax_[3], MVX_AX_STATE_EXT_MPG, 5000));
-  ASSERT_EQ(Mvx_AxSetExtDrive(ax_[0], 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxSetExtDrive(ax_[0], 1), MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER);
   EXPECT_TRUE(LastErrorBecomes(ax_[0], MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER));
   EXPECT_EQ(State(ax_[0]), MVX_AX_STATE_READY);
   // Only axis 0 takes part in the owner in jog mode.
@@ -113,7 +113,7 @@ TEST_F(ExtDriveE2E, HandWheelsHoldTheInputUntilTheLastIsOff) {
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[1], 0), MVX_SUCCESS);
   ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_READY));
   ASSERT_EQ(Mvx_AxResetError(ax_[0]), MVX_SUCCESS);
-  ASSERT_EQ(Mvx_AxSetExtDrive(ax_[0], 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxSetExtDrive(ax_[0], 1), MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER);
   EXPECT_TRUE(LastErrorBecomes(ax_[0], MVX_ERR_AX_INVALID_OPERATION_OF_EXTERNAL_DRIVER));
   ASSERT_EQ(Mvx_AxSetExtDrive(ax_[3], 0), MVX_SUCCESS);
   ASSERT_TRUE(WaitState(ax_[3], MVX_AX_STATE_READY));
@@ -160,7 +160,7 @@ TEST_F(ExtDriveE2E, ASuperimposedMoveAddsItsDistance) {
   ASSERT_EQ(Mvx_AxMoveRel(ax, 20.0), MVX_SUCCESS);
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax) > 0.0; }, 5000));
   // Only in the constant section.
-  ASSERT_EQ(Mvx_AxMoveImpose(ax, 1.0, 2.0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxMoveImpose(ax, 1.0, 2.0), MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION);
   EXPECT_TRUE(LastErrorBecomes(ax, MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION));
   ASSERT_TRUE(WaitVelocity(ax, 8.0));
   ASSERT_EQ(Mvx_AxMoveImpose(ax, 1.0, 2.0), MVX_SUCCESS);

@@ -124,8 +124,8 @@ TEST_F(FollowingE2E, AGantryRepeatsItsMasterAndItsPositionsAreSetTogether) {
 
 TEST_F(FollowingE2E, AGearMastersPositionCannotBeSet) {
   ASSERT_EQ(Mvx_AxGearInAx(ax_[1], ax_[0], 1, 1, 0, 0), MVX_SUCCESS);
-  // The card takes the request and refuses the command.
-  EXPECT_EQ(Mvx_AxSetCmdPosition(ax_[0], 1.0), MVX_SUCCESS);
+  // The card refuses the command in its reply.
+  EXPECT_EQ(Mvx_AxSetCmdPosition(ax_[0], 1.0), MVX_ERR_AX_MASTER_POS_CANNOT_RESET);
   EXPECT_EQ(Mvx_GetLastError(ax_[0]), MVX_ERR_AX_MASTER_POS_CANNOT_RESET);
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[0]), 0.0);
 }
@@ -133,7 +133,7 @@ TEST_F(FollowingE2E, AGearMastersPositionCannotBeSet) {
 TEST_F(FollowingE2E, APhaseShiftMovesTheSlaveAgainstItsMaster) {
   // A shift of an axis that follows nothing is refused by the card; a shift
   // of nothing is no request at all.
-  EXPECT_EQ(Mvx_AxPhaseAx(ax_[1], 100.0, 100.0, 5.0, 0.5), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxPhaseAx(ax_[1], 100.0, 100.0, 5.0, 0.5), MVX_ERR_AX_INVALID_STATE);
   EXPECT_EQ(Mvx_GetLastError(ax_[1]), MVX_ERR_AX_INVALID_STATE);
   EXPECT_EQ(Mvx_AxPhaseAx(ax_[1], 100.0, 100.0, 5.0, 0.0), MVX_SUCCESS);
   EXPECT_EQ(Mvx_AxPhaseAx(ax_[1], -1.0, 100.0, 5.0, 0.5), MVX_ERR_INVALID_INPUT_PARAM);

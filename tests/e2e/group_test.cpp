@@ -249,10 +249,10 @@ TEST_F(GroupE2E, AMoveThatEndedBeforeTheEnableIsNotReportedForTheNextMove) {
 
 TEST_F(GroupE2E, TheLastErrorReportsARefusedGroupCommand) {
   StartLongLine();
-  // The card takes the request; the firmware refuses a line while one runs.
+  // The card refuses a line while one runs, in its reply.
   double by[2] = {1.0, 1.0};
   std::uint32_t n = 2;
-  EXPECT_EQ(Mvx_GpMoveLinearRel(gp_, by, &n), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GpMoveLinearRel(gp_, by, &n), MVX_ERR_GP_INVALID_STATE);
   EXPECT_EQ(Mvx_GetLastError(gp_), MVX_ERR_GP_INVALID_STATE);
   EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_MOTION);
 }
@@ -543,8 +543,8 @@ TEST_F(GroupE2E, ThePathExportsAnswerOverTheWholeRoad) {
   EXPECT_EQ(Mvx_GpGetPathIndexStatus(gp_, 0, &kind, &direction, &fh, &fl, nullptr, centre, &axes),
             MVX_ERR_INVALID_INPUT_PARAM);
 
-  // An empty buffer: the service takes the start, the card refuses it.
-  EXPECT_EQ(Mvx_GpMovePath(gp_, 0), MVX_SUCCESS);
+  // An empty buffer: the card refuses the start.
+  EXPECT_EQ(Mvx_GpMovePath(gp_, 0), MVX_ERR_GP_INVALID_PATH_COUNT);
   EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY);
   EXPECT_EQ(Mvx_GpMovePath(gp_, 0x1234), MVX_ERR_INVALID_PATH_HANDLE);
   EXPECT_EQ(Mvx_GpMoveSelPath(gp_, 0, 5, 4, 1), MVX_ERR_INVALID_INPUT_PARAM);

@@ -131,7 +131,7 @@ TEST_F(HomingE2E, ExtendedHomingSearchesByItsSelectorAndAStopEndsItWhereItIs) {
   // Stopped, not referenced: the positions were not reset.
   EXPECT_LT(CmdPosition(ax_), -0.2);
   // Selector 3 does not exist: the axis stays ready.
-  ASSERT_EQ(Mvx_AxHomeEx(ax_, 3), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxHomeEx(ax_, 3), MVX_ERR_AX_INVALID_HOME_DIR_MODE);
   EXPECT_TRUE(svctest::WaitFor([&] { return Mvx_GetLastError(ax_) == MVX_ERR_AX_INVALID_HOME_DIR_MODE; }));
   EXPECT_EQ(State(ax_), MVX_AX_STATE_READY);
 }
@@ -160,7 +160,7 @@ TEST_F(HomingE2E, AVelocityMoveIntoThePositiveLimitStopsInError) {
   // On the limit: a positive restart is refused, a negative one runs.
   ASSERT_EQ(Mvx_AxResetError(ax_), MVX_SUCCESS);
   ASSERT_TRUE(WaitState(MVX_AX_STATE_READY));
-  ASSERT_EQ(Mvx_AxMoveVel(ax_, 0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxMoveVel(ax_, 0), MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED);
   EXPECT_TRUE(WaitState(MVX_AX_STATE_ERROR_STOP));
   EXPECT_EQ(Mvx_GetLastError(ax_), MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED);
   ASSERT_EQ(Mvx_AxResetError(ax_), MVX_SUCCESS);

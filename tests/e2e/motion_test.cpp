@@ -129,9 +129,9 @@ TEST_F(MotionE2E, ChangeOfTargetMidMoveTakesEffect) {
 TEST_F(MotionE2E, AMoveAskedOfAMovingAxisIsTakenAndRefusedByTheFirmware) {
   ASSERT_EQ(Mvx_AxMoveVel(ax_, 0), MVX_SUCCESS);
   ASSERT_TRUE(svctest::WaitFor([&] { return CmdVelocity(ax_) == 8.0; }, 10000));
-  // The card takes the request; the firmware's verdict is the axis's last
-  // error, and the running motion goes on untouched.
-  EXPECT_EQ(Mvx_AxMoveAbs(ax_, 1.0), MVX_SUCCESS);
+  // The card refuses it in its reply (also the axis's last error), and the
+  // running motion goes on untouched.
+  EXPECT_EQ(Mvx_AxMoveAbs(ax_, 1.0), MVX_ERR_AX_INVALID_STATE);
   EXPECT_EQ(Mvx_GetLastError(ax_), MVX_ERR_AX_INVALID_STATE);
   EXPECT_EQ(State(ax_), kContinuous);
   EXPECT_EQ(CmdVelocity(ax_), 8.0);

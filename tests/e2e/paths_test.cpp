@@ -250,7 +250,7 @@ TEST_F(PathE2E9641, ARangeWithNothingToRunIsRefusedAndTheCardServesOn) {
       rc = Mvx_GpMoveSelPath(g, 0, k.first, k.last, k.repeat);
       card = Mvx_GetLastError(g);
     }));
-    EXPECT_EQ(rc, kOk);  // taken by the card, which answers in the group's last error
+    EXPECT_EQ(rc, MVX_ERR_GP_PATH_BUFFER_OVERFLOW);  // the card's refusal, kept in the group's last error
     EXPECT_EQ(card, MVX_ERR_GP_PATH_BUFFER_OVERFLOW);
     std::uint16_t state = 0;
     MvxErrorCode read = 0;

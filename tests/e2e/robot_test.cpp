@@ -100,9 +100,9 @@ TEST_F(RobotE2E, UnreachableAndOverLimitTargetsAreRefusedUnmoved) {
   double target[4];
   ASSERT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, elbow, target), MVX_SUCCESS);
   EXPECT_EQ(Mvx_RbMoveDirectAbs(rb_, target, &n), MVX_ERR_ROBOT_ANGLE_EXCEEDED);
-  // Joint moves are checked by the card, which refuses them.
+  // Joint moves are checked by the card, which refuses them in its reply.
   double bent[4] = {0, 120, 0, 0};
-  EXPECT_EQ(Mvx_RbMoveAbs(rb_, bent, &n), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_RbMoveAbs(rb_, bent, &n), MVX_ERR_RB_ANGLE_EXCEEDED);
   ASSERT_TRUE(WaitStopped());
   EXPECT_EQ(Mvx_GetLastError(rb_), MVX_ERR_RB_ANGLE_EXCEEDED);
   double w[4];
@@ -260,12 +260,15 @@ TEST_F(RobotE2E, TheHandWheelMovesTheRobotAlongItsJogAxisByTheTurnTimesTheRatio)
   const std::vector<double> j0 = joints();
   // The move that bent the robot keeps its mode until the idle cycle after
   // the robot reads ready; the card refuses the wheel until then (the
-  // group's last error says so), and the request goes again.
-  ASSERT_EQ(Mvx_RbSetExtDrive(rb_, 2), MVX_SUCCESS);
+  // reply and the group's last error say so), and the request goes again.
+  MvxErrorCode answer = Mvx_RbSetExtDrive(rb_, 2);
+  ASSERT_TRUE(answer == MVX_SUCCESS || answer == MVX_ERR_GP_INVALID_STATE) << answer;
   ASSERT_TRUE(svctest::WaitFor([&] {
     if (State() != kReady) return true;
-    if (Mvx_GetLastError(rb_) == MVX_ERR_GP_INVALID_STATE) {
-      EXPECT_EQ(Mvx_RbSetExtDrive(rb_, 2), MVX_SUCCESS);
+    if (answer == MVX_ERR_GP_INVALID_STATE) {
+      EXPECT_EQ(Mvx_GetLastError(rb_), MVX_ERR_GP_INVALID_STATE);
+      answer = Mvx_RbSetExtDrive(rb_, 2);
+      EXPECT_TRUE(answer == MVX_SUCCESS || answer == MVX_ERR_GP_INVALID_STATE) << answer;
     }
     return false;
   }, 10000)) << Mvx_GetLastError(rb_);

@@ -199,6 +199,8 @@ bool RunStatement(const std::string& name, const std::vector<double>& a, double*
     ZBAS_STOPAX(axis, at(1));
   } else if (name == "PCHANGEAX") {
     ZBAS_PCHANGEAX(axis, at(1));
+  } else if (name == "PHASEAX") {
+    ZBAS_PHASEAX(axis, at(1), at(2), at(3), at(4));
   } else if (name == "VCHANGE") {
     ZBAS_VCHANGE(axis, at(1));
   } else if (name == "GetSpeed") {

@@ -638,4 +638,23 @@ TEST_F(ZebE2E, APositionThatIsNoPulseCountIsTheAxisErrorAndMovesNothing) {
   EXPECT_EQ(host->Wait(), 0);
 }
 
+// A statement whose command the card refuses has the card's code as its
+// axis's error, from the reply: a phase shift of an axis that follows
+// nothing, a new target for an axis at rest.
+TEST_F(ZebE2E, AStatementTheCardRefusesLeavesTheCardsCodeAsTheAxisError) {
+  svctest::RunningCard card("VRN-9641", 0, 0xA7000000, "KrvTessaSvcVRN9641M(0)");
+  ASSERT_TRUE(card.running());
+  std::unique_ptr<Host> host;
+  ASSERT_EQ(StartHost(&host, Config("card.xml", CardConfig(3))), "ZEB_Initialize: 0x00000000");
+  char code[40];
+  std::snprintf(code, sizeof code, "%.9g", static_cast<double>(MVX_ERR_AX_INVALID_STATE));
+  const std::string refused = std::string("zbas GetMotionError ") + code;
+  EXPECT_EQ(TaskSteps({"zbas", "ClearSystemError", "", "zbas", "PHASEAX", "1,100,100,10,5", "zbas", "GetMotionError",
+                       "1", "zbas", "GetCmdPosition", "1", "zbas", "PCHANGEAX", "2,5", "zbas", "GetMotionError", "2"}),
+            (Lines{"zbas ClearSystemError 0", "zbas PHASEAX 0", refused, "zbas GetCmdPosition 0", "zbas PCHANGEAX 0",
+                   refused}));
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0);
+}
+
 }  // namespace

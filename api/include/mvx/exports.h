@@ -53,9 +53,40 @@
 //                                   feature it needs;
 //   MVX_ERR_INVALID_GROUP_HANDLE    (group exports) not a group, or a group
 //                                   that has no member on the card.
-// A motion command's 0 says that the card took the command. What the card
-// made of it comes later: the state exports (mvx/states.h) and
-// Mvx_GetLastError.
+//
+// Motion commands. An export that posts a command to an axis, group or
+// robot (moves, homing, jog, stops, velocity and target changes, pause and
+// resume, couplings, phase shifts, superimposed moves, path starts, robot
+// moves and external drive) answers the card's verdict on that command,
+// reached in the card cycle that took it: 0 only when the card accepted
+// it, else the card's refusal (0x800050xx to 0x800055xx), and the command
+// then changed nothing but what its refusal names. The same code is what
+// Mvx_GetLastError of the axis, group or robot reads, as it always did. The
+// reply costs no further exchange with the card. Each export's "Card:"
+// line names its own refusals; besides those, any of them can answer:
+//   MVX_ERR_AX_INVALID_STATE            the axis (a member of the group) is
+//                                       not in a state that takes the
+//                                       command, is blocked, or follows a
+//                                       master;
+//   MVX_ERR_GP_INVALID_STATE            (groups, robot) the group is not in
+//                                       a state that takes the command;
+//   MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED  the card model lacks the command;
+//   MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED, _NEGATIVE_HARD_LIMIT_EXCEEDED,
+//   MVX_ERR_AX_POSITIVE_SOFT_LIMIT_EXCEEDED, _NEGATIVE_SOFT_LIMIT_EXCEEDED,
+//   MVX_ERR_AX_ALARM_HAPPENED, MVX_ERR_AX_EMERGENCY_HAPPENED
+//                                       a motion that would start into a
+//                                       limit, or with the alarm or the
+//                                       emergency input on (the axis then
+//                                       stands in error stop).
+// Later verdicts. What the card finds after the cycle that took the command
+// is not in its reply: the end of the motion, and an error stop on its way
+// (a limit or alarm reached, a follower that cannot keep up, a robot joint
+// turning too fast, a path segment that cannot start). Mvx_GetLastError
+// reads such a code from the cycle it is reached in; the state exports
+// (mvx/states.h) show its effect. A group's or robot's velocity change,
+// pause or resume that comes in the cycle a new segment of its motion
+// starts is carried out in the next cycle: it answers 0, and a refusal
+// found then is the group's last error.
 //
 // "Other boards only": the simulated card's driver does not have the
 // export, so on a simulated card it answers MVX_ERR_FUNCTION_NOT_SUPPORTED
@@ -711,6 +742,7 @@ MVX_EXPORT MvxFn_AxSetErcOn Mvx_AxSetErcOn;
 // (MVX_PROP_AX_VEL_LOW to MVX_PROP_AX_JERK, MVX_PROP_AX_JERK_PERCENT).
 // Codes: MVX_ERR_INVALID_AXIS_DISTANCE (beyond the 32-bit pulse range),
 // MVX_ERR_INVALID_AXIS_DRIVING_VEL (profile above 50,000,000 pulses/s).
+// Card: the common refusals only; the same for Mvx_AxMoveAbs.
 typedef MvxErrorCode MvxFn_AxMoveRel(MvxHandle axis, double distance);
 MVX_EXPORT MvxFn_AxMoveRel Mvx_AxMoveRel;
 
@@ -735,11 +767,12 @@ MVX_EXPORT MvxFn_AxMoveAbs_EC Mvx_AxMoveAbs_EC;
 // moves: when the master stops, the shift ramps down within its
 // deceleration and the rest waits, ramping up again within its
 // acceleration once the master moves. A shift of 0 does nothing.
-// MVX_ERR_INVALID_AXIS_DISTANCE beyond 2,147,483,647 pulses. The card
-// refuses: MVX_ERR_AX_INVALID_STATE on an axis that follows nothing (or
-// whose previous shift still runs), MVX_ERR_AX_INVALID_EGEAR_MODE on the
-// slave of an absolute gear (its position relation is held),
-// MVX_ERR_AX_INVALID_HIGH_VEL_PARAM for a velocity of 0.
+// MVX_ERR_INVALID_AXIS_DISTANCE beyond 2,147,483,647 pulses.
+// Card: MVX_ERR_AX_INVALID_STATE (the axis follows nothing, is not yet in
+// synchronisation or is stopping, or its previous shift still runs),
+// MVX_ERR_AX_INVALID_EGEAR_MODE (the slave of an absolute gear: its
+// position relation is held), MVX_ERR_AX_SAME_AS_MASTER_AXIS,
+// MVX_ERR_AX_INVALID_HIGH_VEL_PARAM (a velocity of 0).
 typedef MvxErrorCode MvxFn_AxPhaseAx(MvxHandle axis, double acceleration, double deceleration, double velocity,
                                      double shift);
 MVX_EXPORT MvxFn_AxPhaseAx Mvx_AxPhaseAx;
@@ -753,6 +786,11 @@ MVX_EXPORT MvxFn_AxPhaseAx Mvx_AxPhaseAx;
 // point-to-point move already decelerating onto its target, or without
 // the distance left for the change) and leaves the motion and
 // MVX_PROP_AX_VEL_HIGH as they were.
+// Card: MVX_ERR_AX_INVALID_STATE (no point-to-point or velocity motion),
+// MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL,
+// MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG,
+// MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL; the same for Mvx_AxChangeVel and
+// the two by rate.
 typedef MvxErrorCode MvxFn_AxChangeVelEx(MvxHandle axis, double velocity, double acceleration,
                                          double deceleration);
 MVX_EXPORT MvxFn_AxChangeVelEx Mvx_AxChangeVelEx;
@@ -774,6 +812,7 @@ MVX_EXPORT MvxFn_AxStopDecEx Mvx_AxStopDecEx;
 
 // Runs the axis at MVX_PROP_AX_VEL_HIGH until stopped; direction 0
 // positive, 1 negative.
+// Card: the common refusals only.
 typedef MvxErrorCode MvxFn_AxMoveVel(MvxHandle axis, uint16_t direction);
 MVX_EXPORT MvxFn_AxMoveVel Mvx_AxMoveVel;
 
@@ -797,6 +836,8 @@ MVX_EXPORT MvxFn_AxChangeVelByRate Mvx_AxChangeVelByRate;
 // than its stop distance, or once the move's profile has ended) is
 // refused with MVX_ERR_AX_INVALID_DISTANCE and the move goes on to its old
 // target. MVX_ERR_INVALID_AXIS_DISTANCE beyond 2,147,483,647 pulses.
+// Card: MVX_ERR_AX_INVALID_STATE (no point-to-point move),
+// MVX_ERR_AX_INVALID_DISTANCE.
 typedef MvxErrorCode MvxFn_AxChangePos(MvxHandle axis, double position);
 MVX_EXPORT MvxFn_AxChangePos Mvx_AxChangePos;
 
@@ -805,6 +846,8 @@ MVX_EXPORT MvxFn_AxChangePos Mvx_AxChangePos;
 // of its motion; a point-to-point move the stop would carry past its
 // target ends on the target, and one already decelerating onto its target
 // goes on doing so. A grouped axis stops its group too.
+// Card: MVX_ERR_AX_INVALID_STATE (a blocked axis); a stop of an axis at rest
+// answers 0. The same for Mvx_AxStopDecEx and Mvx_AxStopEmg.
 typedef MvxErrorCode MvxFn_AxStopDec(MvxHandle axis);
 MVX_EXPORT MvxFn_AxStopDec Mvx_AxStopDec;
 
@@ -825,6 +868,9 @@ MVX_EXPORT MvxFn_AxHomeEx Mvx_AxHomeEx;
 // 1 negative), with the move profile (MVX_PROP_AX_VEL_LOW ...) and
 // MVX_PROP_AX_HOME_CROSS_DIS. MVX_ERR_INVALID_AXIS_DISTANCE for a cross
 // distance beyond 2,147,483,647 pulses.
+// Card: MVX_ERR_AX_INVALID_HOME_MODE, MVX_ERR_AX_INVALID_HOME_DIR_MODE; the
+// same for Mvx_AxHomeEx and Mvx_AxMoveHome. A homing that fails on its way is
+// a later verdict.
 typedef MvxErrorCode MvxFn_AxHome(MvxHandle axis, uint32_t mode, uint32_t direction);
 MVX_EXPORT MvxFn_AxHome Mvx_AxHome;
 
@@ -853,6 +899,9 @@ typedef MvxErrorCode MvxFn_AxGetCmdPosition(MvxHandle axis, double* position);
 MVX_EXPORT MvxFn_AxGetCmdPosition Mvx_AxGetCmdPosition;
 
 // Sets the command position to `position` user units (no motion).
+// Card: MVX_ERR_AX_INVALID_STATE (a following axis),
+// MVX_ERR_AX_MASTER_POS_CANNOT_RESET (the master of a coupled slave other
+// than a gantry's); the same for Mvx_AxSetActualPosition.
 typedef MvxErrorCode MvxFn_AxSetCmdPosition(MvxHandle axis, double position);
 MVX_EXPORT MvxFn_AxSetCmdPosition Mvx_AxSetCmdPosition;
 
@@ -955,6 +1004,11 @@ MVX_EXPORT MvxFn_AxSimStop Mvx_AxSimStop;
 // it down at the stop's deceleration. A distance or velocity of 0 does
 // nothing. MVX_ERR_INVALID_AXIS_DRIVING_VEL above 50,000,000 pulses/s or
 // MVX_PROP_AX_MAX_VEL.
+// Card: MVX_ERR_AX_INVALID_STATE (no motion to add to, or a superimposed move
+// under way), MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION (the motion is
+// not at constant velocity), MVX_ERR_AX_INVALID_HIGH_VEL_PARAM,
+// MVX_ERR_AX_INVALID_DISTANCE (against the motion: faster than it, or longer
+// than what it has left).
 typedef MvxErrorCode MvxFn_AxMoveImpose(MvxHandle axis, double distance, double velocity);
 MVX_EXPORT MvxFn_AxMoveImpose Mvx_AxMoveImpose;
 
@@ -998,6 +1052,9 @@ MVX_EXPORT MvxFn_AxSpecialDiSetBit Mvx_AxSpecialDiSetBit;
 // MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE for a periodic table whose ends
 // differ (see Mvx_DevConfigCAMTable); MVX_ERR_INVALID_INPUT_PARAM for a
 // table not downloaded.
+// Card: MVX_ERR_AX_SAME_AS_MASTER_AXIS,
+// MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE (the periodic table above), the
+// common refusals.
 typedef MvxErrorCode MvxFn_AxCamInAx(MvxHandle slave, MvxHandle master, double master_offset, double slave_offset,
                                      double master_scaling, double slave_scaling, uint32_t table, uint32_t source);
 MVX_EXPORT MvxFn_AxCamInAx Mvx_AxCamInAx;
@@ -1012,6 +1069,7 @@ MVX_EXPORT MvxFn_AxCamInAx_New Mvx_AxCamInAx_New;
 // (denominator not 0), in user units of each; source 0 the master's
 // command, 1 its feedback; absolute 0 or 1.
 // MVX_ERR_MASTER_AXIS_SAME_AS_SLAVE_AXIS for one axis twice.
+// Card: MVX_ERR_AX_SAME_AS_MASTER_AXIS, the common refusals.
 typedef MvxErrorCode MvxFn_AxGearInAx(MvxHandle slave, MvxHandle master, int32_t numerator, int32_t denominator,
                                       uint32_t source, uint32_t absolute);
 MVX_EXPORT MvxFn_AxGearInAx Mvx_AxGearInAx;
@@ -1019,6 +1077,8 @@ MVX_EXPORT MvxFn_AxGearInAx Mvx_AxGearInAx;
 // The axis follows the tangent of `group`'s path (a group of the same
 // device): vector[3] its start direction (not all 0, else
 // MVX_ERR_INVALID_PLANE_VECTOR), plane 0 XY, 1 YZ, 2 XZ, direction 0 or 1.
+// Card: MVX_ERR_AX_MUST_BE_MODULO, MVX_ERR_GP_AXIS_ALREADY_IN_GROUP (the axis
+// is a member of the group).
 typedef MvxErrorCode MvxFn_AxTangentInGp(MvxHandle axis, MvxHandle group, const int16_t* vector, uint8_t plane,
                                          uint16_t direction);
 MVX_EXPORT MvxFn_AxTangentInGp Mvx_AxTangentInGp;
@@ -1028,6 +1088,11 @@ MVX_EXPORT MvxFn_AxTangentInGp Mvx_AxTangentInGp;
 // moving master the card refuses with MVX_ERR_AX_INVALID_STATE (the slave
 // would take its velocity in one cycle) and nothing is coupled.
 // MVX_ERR_MASTER_AXIS_SAME_AS_SLAVE_AXIS for one axis twice.
+// Card: MVX_ERR_AX_SAME_AS_MASTER_AXIS;
+// MVX_ERR_AX_ACC_EXCEEDED_MAX_ACC_CONFIG or
+// MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG when the slave could not take up its
+// moving master's motion in its first cycle (it then stands in error stop). A
+// trip in a later cycle is a later verdict.
 typedef MvxErrorCode MvxFn_AxGantryInAx(MvxHandle slave, MvxHandle master, uint16_t source, uint16_t direction);
 MVX_EXPORT MvxFn_AxGantryInAx Mvx_AxGantryInAx;
 
@@ -1056,6 +1121,7 @@ MVX_EXPORT MvxFn_AxGetLatchBufferStatus Mvx_AxGetLatchBufferStatus;
 
 // Jogs the axis with its jog profile (MVX_PROP_AX_JOG_VEL_LOW to
 // MVX_PROP_AX_JOG_JERK) until stopped; direction 0 positive, 1 negative.
+// Card: the common refusals only.
 typedef MvxErrorCode MvxFn_AxJog(MvxHandle axis, uint16_t direction);
 MVX_EXPORT MvxFn_AxJog Mvx_AxJog;
 
@@ -1237,6 +1303,8 @@ MVX_EXPORT MvxFn_AxDiGetByte Mvx_AxDiGetByte;
 // MVX_WARN_AXIS_ALREADY_IN_GROUP (a warning: already a member),
 // MVX_ERR_AXIS_CANNOT_SET_INTO_GROUP (the group is full),
 // MVX_ERR_INVALID_GROUP_HANDLE (an axis of another device).
+// Card: MVX_ERR_GP_AXIS_ALREADY_IN_GROUP, MVX_ERR_GP_AXIS_IN_OTHER_GROUP,
+// MVX_ERR_GP_AXIS_CANNOT_BE_ADDED; the axis is then not added.
 typedef MvxErrorCode MvxFn_GpAddAxis(MvxHandle* group, MvxHandle axis);
 MVX_EXPORT MvxFn_GpAddAxis Mvx_GpAddAxis;
 
@@ -1263,6 +1331,9 @@ MVX_EXPORT MvxFn_GpResetError Mvx_GpResetError;
 // distances[*count] user units (in/out count, see above; the array is read
 // only). Codes: MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP, MVX_ERR_INVALID_AXIS_DRIVING_VEL
 // (above the first member's MVX_PROP_AX_MAX_VEL).
+// Card: MVX_ERR_GP_INVALID_AXIS_COUNT (more values than members), the common
+// refusals; the same for every group move (lines, direct moves, arcs, helices
+// and 3-D arcs).
 typedef MvxErrorCode MvxFn_GpMoveLinearRel(MvxHandle group, double* distances, uint32_t* count);
 MVX_EXPORT MvxFn_GpMoveLinearRel Mvx_GpMoveLinearRel;
 
@@ -1286,6 +1357,8 @@ MVX_EXPORT MvxFn_GpMoveDirectAbs Mvx_GpMoveDirectAbs;
 // the member count, in/out), direction 0 or 1. Codes:
 // MVX_ERR_INVALID_RADIUS_IN_GROUP, MVX_ERR_INVALID_GROUP_REFERENCE_PLANE,
 // MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM.
+// Card: MVX_ERR_GP_INVALID_AXIS_COUNT (a reference plane whose two members
+// the group does not have), the common refusals.
 typedef MvxErrorCode MvxFn_GpMoveCircularRel(MvxHandle group, const double* centre, const double* end,
                                              uint32_t* count, uint16_t direction);
 MVX_EXPORT MvxFn_GpMoveCircularRel Mvx_GpMoveCircularRel;
@@ -1371,6 +1444,8 @@ MVX_EXPORT MvxFn_GpUnloadPath Mvx_GpUnloadPath;
 
 // Starts the path buffer; a `path` other than 0 (Mvx_GpLoadPath) is added
 // to the buffer first. The group reads MVX_GP_STATE_PATH while it runs.
+// Card: MVX_ERR_GP_INVALID_PATH_COUNT (nothing queued), the common refusals.
+// A queued segment the card cannot start is a later verdict.
 typedef MvxErrorCode MvxFn_GpMovePath(MvxHandle group, uint64_t path);
 MVX_EXPORT MvxFn_GpMovePath Mvx_GpMovePath;
 
@@ -1422,6 +1497,8 @@ typedef MvxErrorCode MvxFn_GpGetPathStatus(MvxHandle group, uint32_t* index, uin
 MVX_EXPORT MvxFn_GpGetPathStatus Mvx_GpGetPathStatus;
 
 // Decelerating stop of the group (MVX_PROP_GP_DEC).
+// Card: MVX_ERR_GP_INVALID_STATE (a group that neither moves nor stops); a
+// stop of a ready group answers 0. The same for Mvx_GpStopEmg.
 typedef MvxErrorCode MvxFn_GpStopDec(MvxHandle group);
 MVX_EXPORT MvxFn_GpStopDec Mvx_GpStopDec;
 
@@ -1434,6 +1511,13 @@ MVX_EXPORT MvxFn_GpStopEmg Mvx_GpStopEmg;
 // MVX_ERR_INVALID_GROUP_STATES (not moving),
 // MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM, MVX_ERR_FUNCTION_NOT_SUPPORTED
 // on models 0xA9 and 0xAB (use Mvx_GpChangeVelByRate).
+// Card: MVX_ERR_GP_INVALID_STATE (not moving), MVX_ERR_GP_INVALID_COMMAND
+// (paused), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL,
+// MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG,
+// MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL (in the final deceleration, or
+// during another change's deceleration); the same for Mvx_GpChangeVelByRate.
+// A change that comes as a segment starts is carried out in the next cycle
+// (see Later verdicts).
 typedef MvxErrorCode MvxFn_GpChangeVel(MvxHandle group, double velocity);
 MVX_EXPORT MvxFn_GpChangeVel Mvx_GpChangeVel;
 
@@ -1495,6 +1579,9 @@ MVX_EXPORT MvxFn_GpMoveHelixAbs_Angle Mvx_GpMoveHelixAbs_Angle;
 // range once, runs 2 three times); a `path` other than 0 is added first. Codes:
 // MVX_ERR_ABSOLUTE_MODE_NOT_SUPPORTED (an absolute path),
 // MVX_ERR_FUNCTION_NOT_SUPPORTED (a model without selected runs).
+// Card: MVX_ERR_GP_INVALID_PATH_RANGE, MVX_ERR_GP_INVALID_PATH_COUNT (a range
+// beyond what is queued, or a buffer a finished run consumed), the common
+// refusals.
 typedef MvxErrorCode MvxFn_GpMoveSelPath(MvxHandle group, uint64_t path, uint32_t first, uint32_t last,
                                          uint8_t runs);
 MVX_EXPORT MvxFn_GpMoveSelPath Mvx_GpMoveSelPath;
@@ -1540,10 +1627,17 @@ typedef MvxErrorCode MvxFn_GpOpen(MvxHandle device, MvxHandle* group, uint16_t i
 MVX_EXPORT MvxFn_GpOpen Mvx_GpOpen;  // libKrvTessa.so only
 
 // Pauses the group's move or path (state MVX_GP_STATE_PAUSED).
+// Card: MVX_ERR_GP_INVALID_STATE, MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL; a
+// pause of a paused group answers 0. May come in the next cycle (see Later
+// verdicts).
 typedef MvxErrorCode MvxFn_GpPauseMotion(MvxHandle group);
 MVX_EXPORT MvxFn_GpPauseMotion Mvx_GpPauseMotion;
 
 // Resumes a paused move or path.
+// Card: MVX_ERR_GP_INVALID_STATE (stopped, not paused),
+// MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL (the pause still decelerates: the
+// group stays paused); a resume of a group that is not paused answers 0. May
+// come in the next cycle (see Later verdicts).
 typedef MvxErrorCode MvxFn_GpResumeMotion(MvxHandle group);
 MVX_EXPORT MvxFn_GpResumeMotion Mvx_GpResumeMotion;
 
@@ -1568,6 +1662,8 @@ MVX_EXPORT MvxFn_RbUnloadPath Mvx_RbUnloadPath;
 // External drive of the robot: 0 off, 1 jog mode (Mvx_RbJog), 2 hand
 // wheel: the robot follows the card's external pulse input along
 // MVX_PROP_RB_JOG_AXIS in MVX_PROP_RB_CSYS.
+// Card: MVX_ERR_GP_INVALID_STATE (a mode change the robot's state does not
+// allow).
 typedef MvxErrorCode MvxFn_RbSetExtDrive(MvxHandle robot, uint16_t mode);
 MVX_EXPORT MvxFn_RbSetExtDrive Mvx_RbSetExtDrive;
 
@@ -1585,6 +1681,8 @@ MVX_EXPORT MvxFn_RbGetCmdVel Mvx_RbGetCmdVel;
 
 // Runs entries first .. last of the robot's path buffer runs + 1 times (one
 // pass, then `runs` passes more); as Mvx_GpMoveSelPath.
+// Card: as Mvx_GpMoveSelPath, and the robot moves' refusals for its first
+// segment.
 typedef MvxErrorCode MvxFn_RbMoveSelPath(MvxHandle robot, uint64_t path, uint32_t first, uint32_t last,
                                          uint8_t runs);
 MVX_EXPORT MvxFn_RbMoveSelPath Mvx_RbMoveSelPath;
@@ -1654,6 +1752,14 @@ MVX_EXPORT MvxFn_RbSetActPosition Mvx_RbSetActPosition;
 // Joint move by values[4] (J1 to J4, user units; *count 4, in/out). The
 // array is overwritten with the pulses sent. MVX_ERR_INVALID_AXIS_DRIVING_VEL
 // above the first joint's maximum velocity.
+// Card: MVX_ERR_RB_ANGLE_EXCEEDED (a target beyond a joint's soft limit),
+// MVX_ERR_RB_POINT_INVALID (Z with another joint while R-Z coupling is on),
+// MVX_ERR_RB_AREA_EXCEEDED (a world target out of reach),
+// MVX_ERR_RB_SOFTWARE_POSITIVE_LIMIT_EXCEEDED, _NEGATIVE_LIMIT_EXCEEDED (a
+// joint at its limit in the starting direction),
+// MVX_ERR_GP_INVALID_AXIS_COUNT, the common refusals; the same for every
+// robot move. A joint too fast or a limit reached on the way is a later
+// verdict (MVX_ERR_RB_SPEED_TOO_HIGH, ...).
 typedef MvxErrorCode MvxFn_RbMoveRel(MvxHandle robot, double* values, uint32_t* count);
 MVX_EXPORT MvxFn_RbMoveRel Mvx_RbMoveRel;
 
@@ -1744,12 +1850,14 @@ typedef MvxErrorCode MvxFn_RbGetPathStatus(MvxHandle robot, uint32_t* index, uin
 MVX_EXPORT MvxFn_RbGetPathStatus Mvx_RbGetPathStatus;
 
 // Starts the robot's path buffer; a `path` other than 0 is added first.
+// Card: as Mvx_GpMovePath.
 typedef MvxErrorCode MvxFn_RbMovePath(MvxHandle robot, uint64_t path);
 MVX_EXPORT MvxFn_RbMovePath Mvx_RbMovePath;
 
 // Changes a running move's velocity to `velocity` units/s.
 // MVX_ERR_INVALID_ROBOT_STATES when not moving,
 // MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM above the maximum.
+// Card: as Mvx_GpChangeVel; the same for Mvx_RbChangeVelByRate.
 typedef MvxErrorCode MvxFn_RbChangeVel(MvxHandle robot, double velocity);
 MVX_EXPORT MvxFn_RbChangeVel Mvx_RbChangeVel;
 
@@ -1759,6 +1867,7 @@ typedef MvxErrorCode MvxFn_RbChangeVelByRate(MvxHandle robot, uint32_t rate);
 MVX_EXPORT MvxFn_RbChangeVelByRate Mvx_RbChangeVelByRate;
 
 // Decelerating stop of the robot.
+// Card: as Mvx_GpStopDec; the same for Mvx_RbStopEmg.
 typedef MvxErrorCode MvxFn_RbStopDec(MvxHandle robot);
 MVX_EXPORT MvxFn_RbStopDec Mvx_RbStopDec;
 
@@ -1767,10 +1876,12 @@ typedef MvxErrorCode MvxFn_RbStopEmg(MvxHandle robot);
 MVX_EXPORT MvxFn_RbStopEmg Mvx_RbStopEmg;
 
 // Pauses the robot's move or path (MVX_GP_STATE_PAUSED).
+// Card: as Mvx_GpPauseMotion.
 typedef MvxErrorCode MvxFn_RbPauseMotion(MvxHandle robot);
 MVX_EXPORT MvxFn_RbPauseMotion Mvx_RbPauseMotion;
 
 // Resumes a paused move or path.
+// Card: as Mvx_GpResumeMotion.
 typedef MvxErrorCode MvxFn_RbResumeMotion(MvxHandle robot);
 MVX_EXPORT MvxFn_RbResumeMotion Mvx_RbResumeMotion;
 

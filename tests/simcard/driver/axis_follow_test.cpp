@@ -92,7 +92,7 @@ TEST_F(DriverFollow, TheGantryAndTheCamSendWhatTheyAreGiven) {
   EXPECT_EQ(Refused(Mvx_AxCamInAx(ax_[0], ax_[1], -3e9, 0, 1, 1, 0, 0)), MVX_ERR_INVALID_INPUT_PARAM);
   // Offsets are rounded as given, whatever the unit factors (the table
   // is not loaded: the card refuses, after the request has been posted).
-  ASSERT_EQ(Mvx_AxCamInAx(ax_[0], ax_[1], 1.5, -1.5, 4.0, 2.0, 1, 0), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxCamInAx(ax_[0], ax_[1], 1.5, -1.5, 4.0, 2.0, 1, 0), MVX_ERR_INVALID_INPUT_PARAM);
   r = card_.Posted(0);
   EXPECT_EQ(r.type, simcard::fw::AXCMD_CAM_IN);
   EXPECT_EQ(r.follow.cam_master_offset, 2);
@@ -109,7 +109,8 @@ TEST_F(DriverFollow, APhaseShiftOfNothingSendsNothing) {
   EXPECT_EQ(Refused(Mvx_AxPhaseAx(ax_[0], 10.0, 10.0, 5.0, 0.0)), MVX_SUCCESS);
   EXPECT_EQ(Refused(Mvx_AxPhaseAx(ax_[0], 10.0, -1.0, 5.0, 1.0)), MVX_ERR_INVALID_INPUT_PARAM);
   EXPECT_EQ(Refused(Mvx_AxPhaseAx(ax_[0], 10.0, 10.0, 5.0, 3e6)), MVX_ERR_INVALID_AXIS_DISTANCE);
-  ASSERT_EQ(Mvx_AxPhaseAx(ax_[0], 10.0, 20.0, 5.0, -2.0), MVX_SUCCESS);
+  // Posted, and refused by the card: the axis follows nothing.
+  EXPECT_EQ(Mvx_AxPhaseAx(ax_[0], 10.0, 20.0, 5.0, -2.0), MVX_ERR_AX_INVALID_STATE);
   const AxisCommandRecord r = card_.Posted(0);
   EXPECT_EQ(r.type, simcard::fw::AXCMD_PHASE);
   EXPECT_EQ(r.value, 2000);

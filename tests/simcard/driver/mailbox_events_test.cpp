@@ -216,7 +216,8 @@ TEST_F(DriverCard, ACommandTheFirmwareRefusesReportsThroughTheLastError) {
   // positive move is taken by the firmware and refused there.
   const std::uint32_t on = 1;
   ASSERT_EQ(Mvx_DevWriteMailBox(ax, simcard::FWP_AX_SPECIAL_DI_0, 0, 1, &on), MVX_SUCCESS);
-  EXPECT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_SUCCESS);  // the reply says only that it was taken
+  // The reply is the firmware's refusal, which the last error keeps.
+  EXPECT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED);
   EXPECT_TRUE(WaitUntil([&] { return Mvx_GetLastError(ax) == MVX_ERR_AX_POSITIVE_HARD_LIMIT_EXCEEDED; }));
   EXPECT_EQ(Mvx_GetLastError(dev_), MVX_SUCCESS);
   EXPECT_EQ(Mvx_GetLastError(nullptr), MVX_ERR_INVALID_HANDLE);
@@ -285,9 +286,11 @@ TEST_F(DriverCard, GroupHandlesReachTheirGroupAndAnAxisFallsBackToItsGroupsError
   simcard::fw::GroupCommandRecord tmpl{};
   tmpl.code = 109;  // take out axis 7, which is no member
   tmpl.axis_index = 7;
-  ASSERT_EQ(card_.ctx().mailbox->SendGroupCommand(&tmpl, 1, 0, simcard::service::GroupSpeedParams{}), 0u);
+  const std::uint32_t answer = card_.ctx().mailbox->SendGroupCommand(&tmpl, 1, 0, simcard::service::GroupSpeedParams{});
+  EXPECT_EQ(answer, MVX_ERR_GP_AXIS_NOT_FOUND);
   ASSERT_TRUE(WaitUntil([&] { return Mvx_GetLastError(g1) != MVX_SUCCESS; }));
   const MvxErrorCode group_error = Mvx_GetLastError(g1);
+  EXPECT_EQ(group_error, answer);
   MvxHandle ax = OpenAxis(3);
   EXPECT_EQ(Mvx_GetLastError(ax), MVX_SUCCESS);
   static_cast<tessa::AxHandleBlock*>(ax)->owning_group = g1;

@@ -314,8 +314,8 @@ TEST(GroupHandlers, MoreThanEightPartsAreRefusedBeforeAnythingIsPosted) {
   const std::uint32_t host = card.GroupHost(0);
   EXPECT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_ABS, id, {100, 100}, 8000, 9), MVX_ERR_INVALID_AXIS_COUNT_IN_GROUP);
   EXPECT_EQ(card.GroupHost(0), host);
-  // A count above the members is the firmware's to refuse.
-  EXPECT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_ABS, id, {100, 100}, 8000, 3), kOk);
+  // A count above the members is the firmware's to refuse, in the reply.
+  EXPECT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_ABS, id, {100, 100}, 8000, 3), MVX_ERR_GP_INVALID_AXIS_COUNT);
   EXPECT_EQ(card.GroupError(0), MVX_ERR_GP_INVALID_AXIS_COUNT);
 }
 
@@ -532,7 +532,7 @@ TEST(GroupHandlers, VelocityByValueAndByRatePauseAndResume) {
   ASSERT_EQ(card.ChangeVel(id, 50, 1), kOk);
   EXPECT_EQ(card.GroupError(0), kOk);
   ASSERT_TRUE(mvxtest::WaitUntil([&] { return velocity() == 4000; }, std::chrono::seconds(60)));
-  EXPECT_EQ(card.ChangeVel(id, 500, 0), kOk);  // taken; the firmware refuses it
+  EXPECT_EQ(card.ChangeVel(id, 500, 0), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);  // the firmware refuses it
   EXPECT_EQ(card.GroupError(0), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL);
 
   ASSERT_EQ(card.Plain(IOCTL_GP_PAUSE_MOTION, id), kOk);
@@ -768,7 +768,7 @@ TEST(PathHandlers, APathRunsAndARangeRepeatsOverTheHandshake) {
 
   EXPECT_EQ(card.Plain(IOCTL_GP_RESET_PATH, id), kOk);
   EXPECT_EQ(PathStatus(card, id).queued, 0u);
-  EXPECT_EQ(card.Plain(IOCTL_GP_MOVE_PATH, id), kOk);
+  EXPECT_EQ(card.Plain(IOCTL_GP_MOVE_PATH, id), MVX_ERR_GP_INVALID_PATH_COUNT);
   EXPECT_EQ(card.GroupError(0), MVX_ERR_GP_INVALID_PATH_COUNT);
 }
 

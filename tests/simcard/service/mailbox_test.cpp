@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mvx/error_codes.h"
+#include "simcard/firmware/axis_commands.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/protocol/fw_params.h"
 
@@ -404,6 +405,26 @@ struct Card {
   FirmwareMailbox mailbox;
 };
 
+// The firmware's cycle about once a millisecond, from a thread of its own,
+// until the object goes.
+class Ticker {
+ public:
+  explicit Ticker(fw::Firmware& firmware) : thread_([this, &firmware] {
+    while (!stop_) {
+      firmware.Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }) {}
+  ~Ticker() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST(MailboxWithFirmware, ParametersRoundTripThroughTheProcessor) {
   Card card(0xA7);
   card.StartUp();
@@ -443,18 +464,34 @@ TEST(MailboxWithFirmware, StoppedCycleAnswersTheBoundedWaitError) {
 TEST(MailboxWithFirmware, RunningCycleAcknowledgesInTheNextTick) {
   Card card(0xA7);
   card.StartUp();
-  std::atomic<bool> stop{false};
-  std::thread ticker([&] {
-    while (!stop) {
-      card.fw->Tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+  const Ticker ticker(*card.fw);
   const AxisCommandParams p = SampleParams();
   EXPECT_EQ(card.mailbox.SendAxisCommand(1, p, 12), kMailboxOk);
   EXPECT_EQ(card.mailbox.SendAxisCommand(1, p, 25), kMailboxOk);
-  stop = true;
-  ticker.join();
+}
+
+// The reply of an axis or group command is the card's verdict on it, which
+// comes with the acknowledgement; the acknowledgement alone is answered
+// only when asked for.
+TEST(MailboxWithFirmware, TheReplyIsTheCardsVerdict) {
+  Card card(0xA7);
+  card.StartUp();
+  const Ticker ticker(*card.fw);
+  const AxisCommandParams p = SampleParams();
+  EXPECT_EQ(card.mailbox.SendAxisCommand(1, p, fw::AXCMD_OPEN), kMailboxOk);
+  // A phase shift of an axis that follows nothing, a type the card has not.
+  EXPECT_EQ(card.mailbox.SendAxisCommand(1, p, fw::AXCMD_PHASE), MVX_ERR_AX_INVALID_STATE);
+  EXPECT_EQ(card.mailbox.SendAxisCommand(1, p, 2), MVX_ERR_AX_INVALID_COMMAND);
+  EXPECT_EQ(card.mailbox.SendAxisCommand(1, p, 2, CommandReply::kAcknowledgement), kMailboxOk);
+  EXPECT_EQ(fw::SharedField(card.shared->last_error.axis[1]), MVX_ERR_AX_INVALID_COMMAND);
+  EXPECT_EQ(card.mailbox.SendAxisCommand(1, p, fw::AXCMD_SET_CMD_POSITION), kMailboxOk);
+  fw::GroupCommandRecord tmpl{};
+  tmpl.code = 98;  // GPCMD_RESERVED_98: posted, and refused by the card
+  EXPECT_EQ(card.mailbox.SendGroupCommand(&tmpl, 0, 0, GroupSpeedParams{}), MVX_ERR_GP_INVALID_COMMAND);
+  EXPECT_EQ(card.mailbox.SendGroupCommand(&tmpl, 0, 0, GroupSpeedParams{}, CommandReply::kAcknowledgement),
+            kMailboxOk);
+  tmpl.code = 113;  // GPCMD_RESET_PATH
+  EXPECT_EQ(card.mailbox.SendGroupCommand(&tmpl, 0, 0, GroupSpeedParams{}), kMailboxOk);
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+target_link_libraries(bench_command_reply PRIVATE mvx_simcard_service)
