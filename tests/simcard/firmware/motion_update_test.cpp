@@ -89,12 +89,22 @@ TEST(MotionUpdate, DeviceEventWhilePendingAndEnabledOnly) {
   c.Tick(5);
   EXPECT_EQ(c.DeviceEvents(), 0);  // reporting is off
 
+  // Switching reporting on drops the word raised while it was off: no one
+  // listened for it, and it would be taken for the next move's.
   ASSERT_EQ(c.SetParam(FWP_EVENT_ENABLE, 0, 1), kOk);
+  EXPECT_EQ(c.PeekEvents(0), 0u);
   c.Tick(5);
-  EXPECT_EQ(c.DeviceEvents(), 5);  // once per cycle while the word is pending
+  EXPECT_EQ(c.DeviceEvents(), 0);
+
+  ASSERT_EQ(c.Command(0, MoveCmd(0)), kOk);
+  ASSERT_TRUE(c.RunToReady(0, 10));
+  ASSERT_NE(c.PeekEvents(0), 0u);
+  const int raised = c.DeviceEvents();
+  c.Tick(5);
+  EXPECT_EQ(c.DeviceEvents(), raised + 5);  // once per cycle while the word is pending
   c.TakeEvents(0);
   c.Tick(5);
-  EXPECT_EQ(c.DeviceEvents(), 5);  // nothing pending, no event
+  EXPECT_EQ(c.DeviceEvents(), raised + 5);  // nothing pending, no event
 
   ASSERT_EQ(c.Command(0, MoveCmd(300)), kOk);
   const int before = c.DeviceEvents();
