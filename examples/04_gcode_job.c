@@ -111,8 +111,8 @@ static int RunJob(MvxHandle gm) {
   int32_t state = 0, gm_error = 0, driver_error = 0;
   int ok = Load(gm, kJob) && Command(gm, "XQ", 1, MVX_GMS_RUNNING, -1, &state) &&
            Command(gm, "ST", 0, MVX_GMS_READY, -1, &state);
-  ok = ok && Command(gm, "XQ", 1, MVX_GMS_RUNNING, -1, &state) && Command(gm, "PS", 0, MVX_GMS_PAUSED, -1, &state) &&
-       Command(gm, "RE", 0, MVX_GMS_RUNNING, -1, &state) &&
+  ok = ok && Command(gm, "XQ", 1, MVX_GMS_RUNNING, -1, &state) && Command(gm, "PS", 0, MVX_GMS_PAUSED, MVX_GMS_ERROR, &state) &&
+       Command(gm, "RE", 0, MVX_GMS_RUNNING, MVX_GMS_ERROR, &state) &&
        Check("following the job", WaitState(gm, 0, MVX_GMS_READY, MVX_GMS_ERROR, &state));
   ok = ok && Check("Mvx_GmGetError", Mvx_GmGetError(gm, &gm_error, &driver_error));
   return ok && Check("the job", (MvxErrorCode)gm_error) && Check("the job's motion", (MvxErrorCode)driver_error);

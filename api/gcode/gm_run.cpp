@@ -180,6 +180,7 @@ void CGMSystem::RunStep() {
         m_events = GMEvents::kUnarmed;
         m_hasNextLeg = false;
         m_stopped = false;
+        m_resumeAtRest = false;
         m_runStep = GMSTEP_FETCH;
         break;
       }
@@ -398,6 +399,17 @@ MvxErrorCode CGMSystem::CallPreMotion() {
 }
 
 void CGMSystem::StepExecute() {
+  if (m_resumeAtRest) {
+    // A resumed block's axes may still run down their pause's stop: the
+    // card takes its move again only once they stand.
+    const MvxErrorCode rest = WaitDone(GMWAIT_MOTION, BlockAxisMask(m_block, m_execCode), 0);
+    if (rest == GM_PENDING) return;  // the next turn looks again
+    m_resumeAtRest = false;
+    if (rest != MVX_SUCCESS) {
+      RaiseError(rest);
+      return;
+    }
+  }
   m_movedAxes = 0;
   m_waitFlags = 0;
   m_hasNextLeg = false;
@@ -817,6 +829,7 @@ void CGMSystem::MdiCommand(const GMCommand& c, std::int32_t state) {
   m_runMode = GMRUN_MDI;
   m_runStep = GMSTEP_MODAL;
   m_stopped = false;
+  m_resumeAtRest = false;
   SetState(MVX_GMS_RUNNING);
 }
 
@@ -881,6 +894,7 @@ void CGMSystem::StopCommand(std::int32_t state) {
   m_tangentActive = 0;
   m_hasNextLeg = false;
   m_stopped = true;
+  m_resumeAtRest = false;
 }
 
 void CGMSystem::StepCommand(std::int32_t state) {
@@ -939,6 +953,7 @@ void CGMSystem::ResetCommand(std::int32_t state) {
   m_tangentActive = 0;
   m_hasNextLeg = false;
   m_stopped = true;
+  m_resumeAtRest = false;
 }
 
 void CGMSystem::ChangeVelCommand(const GMCommand& c, std::int32_t state) {
@@ -972,6 +987,7 @@ bool CGMSystem::ResumePaused() {
     rc = ResumeRobot();
   } else if (IsAxesKind(m_motionKind)) {
     m_runStep = GMSTEP_EXECUTE;
+    m_resumeAtRest = true;
   } else {
     return false;
   }

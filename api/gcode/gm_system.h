@@ -406,6 +406,8 @@ class CGMSystem : public GMPointSource {
   // Set by a stop or reset that ends the run: step 8 then starts nothing
   // the job had queued (it clears it instead).
   bool m_stopped = false;
+  // A paused block of plain axes is issued again once its axes stand.
+  bool m_resumeAtRest = false;
   // Loop turns the job thread has finished; a command taken in a turn has
   // been handled once the count moves on.
   std::atomic<std::uint32_t> m_turns{0};

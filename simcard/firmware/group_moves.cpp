@@ -25,9 +25,11 @@ bool Decelerating(const ProfileRecord& r) { return (r.phase & kPhaseDecelerating
 // A ramp down to a new driving velocity (a velocity change's, a pause's),
 // not the deceleration that ends the segment: a later change, pause or
 // resume takes over from the velocity it has reached.
+// A lowering posted while an S-curve accelerates first takes out its
+// acceleration (a lead-in); it counts as the lowering it leads into.
 bool Lowering(const ProfileRecord& r) {
   return r.phase == PH_T_LOWER || r.phase == PH_S_LOWER_JERK_UP || r.phase == PH_S_LOWER_DEC ||
-         r.phase == PH_S_LOWER_JERK_DOWN;
+         r.phase == PH_S_LOWER_JERK_DOWN || r.after_lead_in == CHG_LOWER;
 }
 
 // Decelerating to the segment's end (or its stop).
@@ -320,6 +322,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
       // rather than coming to rest short of it.
       ch.remaining = rest;
       ch.change.kept_aside = 0;
+      ch.after_lead_in = CHG_NONE;
       ch.change_request = CHG_TO_TARGET;
       G.speed_ratio = FwRatio(programmed, v);
       G.accel_ratio = FwFractionAbove(programmed, v, start);
@@ -330,6 +333,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   if (Lowering(ch)) {
     ch.remaining = rest;
     ch.change.kept_aside = 0;
+    ch.after_lead_in = CHG_NONE;
   }
   G.speed_ratio = FwRatio(programmed, v);
   G.accel_ratio = FwFractionAbove(programmed, v, start);

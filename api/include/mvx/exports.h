@@ -1088,11 +1088,8 @@ MVX_EXPORT MvxFn_AxTangentInGp Mvx_AxTangentInGp;
 // moving master the card refuses with MVX_ERR_AX_INVALID_STATE (the slave
 // would take its velocity in one cycle) and nothing is coupled.
 // MVX_ERR_MASTER_AXIS_SAME_AS_SLAVE_AXIS for one axis twice.
-// Card: MVX_ERR_AX_SAME_AS_MASTER_AXIS;
-// MVX_ERR_AX_ACC_EXCEEDED_MAX_ACC_CONFIG or
-// MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG when the slave could not take up its
-// moving master's motion in its first cycle (it then stands in error stop). A
-// trip in a later cycle is a later verdict.
+// Card: MVX_ERR_AX_SAME_AS_MASTER_AXIS, MVX_ERR_AX_INVALID_STATE (a moving
+// master, as above), the common refusals.
 typedef MvxErrorCode MvxFn_AxGantryInAx(MvxHandle slave, MvxHandle master, uint16_t source, uint16_t direction);
 MVX_EXPORT MvxFn_AxGantryInAx Mvx_AxGantryInAx;
 

@@ -135,10 +135,9 @@ TEST(CommandVerdict, APositionSetRunsTwiceAndEachRunHasItsVerdict) {
   }
 }
 
-// A refusal found by the motion update of the dispatching cycle is that
-// cycle's verdict too: a gantry slave that would jump to a fast master's
-// velocity trips its acceleration limit in its first cycle.
-TEST(CommandVerdict, AGantrySlavesFirstCycleTripIsItsVerdict) {
+// A gantry slave would take a moving master's velocity in one cycle: the
+// card refuses the engage in the dispatching cycle, and that is its verdict.
+TEST(CommandVerdict, AGantryOnAMovingMasterIsRefusedInItsVerdict) {
   AxisCard c(kA7);
   for (int a = 0; a < 2; ++a) c.Open(a);
   ASSERT_EQ(c.Command(0, VelCmd(1, Profile{1000, 200000, 10000000, 10000000})), kOk);
@@ -150,13 +149,9 @@ TEST(CommandVerdict, AGantrySlavesFirstCycleTripIsItsVerdict) {
   c.Tick();
   const std::uint32_t verdict = AxisVerdict(c, 1);
   EXPECT_EQ(verdict, c.LastError(1));
-  // Either the card couples the slave (0, and it follows) or it says why not.
-  if (verdict == kOk) {
-    c.Tick(5);
-    EXPECT_GT(c.Status(1).command_velocity, 0);
-  } else {
-    EXPECT_EQ(verdict, MVX_ERR_AX_ACC_EXCEEDED_MAX_ACC_CONFIG);
-  }
+  EXPECT_EQ(verdict, MVX_ERR_AX_INVALID_STATE);
+  c.Tick(5);
+  EXPECT_EQ(c.Status(1).command_velocity, 0);
 }
 
 TEST(CommandVerdict, TheVerdictHoldsUntilThePairsNextCommand) {
