@@ -46,6 +46,12 @@ bool PassedOver(const PathSlot& s, int max_members) {
   return true;
 }
 
+// A ring emptied by a reset takes its first entry in slot 0. A ring that a
+// run has drained is not fresh, though its counts read the same when the
+// run consumed slot 0: its next entry goes behind the last one queued, the
+// slot the run loads next, never over the slot it is running.
+bool FreshRing(const PathRingCounters& r) { return r.queued == 0 && r.last_slot == 0 && r.first_slot == 0; }
+
 int Wrapped(int first, int offset) { return (first + offset) % kPathSlots; }
 
 // Slots from the range start to the range end, both counted.
@@ -304,7 +310,7 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
   GroupRecord& G = Group(g);
   PathRingCounters& R = G.ring;
   if (!IsDwell(c) && c.axis_count > G.member_count) return MVX_ERR_GP_INVALID_AXIS_COUNT;
-  if (R.queued == 0 && R.last_slot == 0) R.last_slot = kPathLastIndex;
+  if (FreshRing(R)) R.last_slot = kPathLastIndex;
   if (R.queued >= kPathSlots) return MVX_ERR_GP_PATH_BUFFER_OVERFLOW;
   const int target = FwRingStep(R.last_slot);
   LookAheadValues& la = G.lookahead;
