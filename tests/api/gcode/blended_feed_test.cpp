@@ -253,4 +253,42 @@ TEST_F(BlendedFeed, TheBufferStartsAt200AndAgainAtOnceWhenItRanDry) {
   EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
 }
 
+// A block that fails inside a section stops the group whatever it is
+// doing: moving, running the path, paused inside it or busy taking its
+// start; a group that stands is left alone. The error and its row are the
+// failing block's.
+TEST_F(BlendedFeed, AFailingBlockStopsTheGroupAlsoWhenItIsPausedOrBusy) {
+  struct Case {
+    int state;
+    bool stopped;
+  };
+  const Case cases[] = {{MVX_GP_STATE_MOTION, true}, {MVX_GP_STATE_PATH, true}, {MVX_GP_STATE_PAUSED, true},
+                        {MVX_GP_STATE_BUSY, true}, {MVX_GP_STATE_READY, false}};
+  constexpr int failing = 11;
+  for (const Case& k : cases) {
+    SCOPED_TRACE("group state " + std::to_string(k.state));
+    dev().ClearTrace();
+    dev().hooks.clear();
+    dev().failures.clear();
+    dev().forcedGroupState = -1;
+    dev().pathCapacity = 1000;
+    Load(Job(kRows));
+    dev().hooks.push_back({"GpAddPath", failing - 1, [&] {
+                             dev().forcedGroupState = k.state;
+                             dev().failures["GpAddPath"] = MVX_ERR_INVALID_INPUT_PARAM;
+                           }});
+    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_ERROR));
+    EXPECT_EQ(Error(), static_cast<std::uint32_t>(MVX_ERR_INVALID_INPUT_PARAM));
+    const std::vector<std::string> t = dev().Trace();
+    const auto failed = std::find(t.begin(), t.end(), "GpAddPath 1 0 10 0 (" + std::to_string(failing) + ",0)");
+    ASSERT_NE(failed, t.end());
+    EXPECT_EQ(std::find(failed, t.end(), "GpStopDec") != t.end(), k.stopped);
+    dev().failures.clear();
+    dev().forcedGroupState = -1;
+    ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+  }
+}
+
 }  // namespace
