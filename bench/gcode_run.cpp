@@ -31,7 +31,8 @@
 //
 // (e) a blended raster beside the same segments added directly, and (f)
 // the first motion after "XQ" beside an application's direct start of the
-// same first row, both on a running card.
+// same first row, both on a running card; (g) the driver's rate of path
+// rows added several to a transaction beside one a call.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -963,5 +964,64 @@ void BM_FirstMotionAfterXqBesideDirectStart(benchmark::State& state) {
   }();
 }
 BENCHMARK(BM_FirstMotionAfterXqBesideDirectStart)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// ---- (g) several path rows in one transaction ----
+
+// (g) 2,000 rows of 0.1 mm added to a group of X and Y (set as a G64 job
+// sets its group) on a running card: one Mvx_GpAddPath call per row
+// (single_rows_per_s) beside Mvx_GpAddPathRows with 50 rows a call
+// (batched_rows_per_s), in the same run, the buffer reset in between and
+// nothing started; batched_to_single is the ratio of the two rates.
+void BM_PathRowsBesideOneRowPerCall(benchmark::State& state) {
+  GcodeCard c;
+  MvxHandle group = nullptr;
+  if (!c.ok || !FormGroupAsTheJobDoes(c, &group)) {
+    state.SkipWithError("the card or the group could not be set up");
+    return;
+  }
+  constexpr int kRows = 2000;
+  constexpr int kPerCall = 50;
+  std::vector<MvxPathRow> rows(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    rows[i].command = MVX_PATH_ABSLINE_2AX;
+    rows[i].high_velocity = 100.0;
+    rows[i].end[0] = 0.1 * (i + 1);
+  }
+  using clock = std::chrono::steady_clock;
+  double single = 0, batched = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    ok = ok && Mvx_GpResetPath(&group) == MVX_SUCCESS;
+    auto t0 = clock::now();
+    for (int i = 0; i < kRows && ok; ++i) {
+      std::uint32_t n = 2;
+      ok = Mvx_GpAddPath(group, rows[i].command, 0, rows[i].high_velocity, 0.0, rows[i].end, nullptr, &n) ==
+           MVX_SUCCESS;
+    }
+    single += std::chrono::duration<double>(clock::now() - t0).count();
+    ok = ok && Mvx_GpResetPath(&group) == MVX_SUCCESS;
+    t0 = clock::now();
+    for (int i = 0; i < kRows && ok; i += kPerCall) {
+      std::uint32_t added = 0;
+      ok = Mvx_GpAddPathRows(group, &rows[i], kPerCall, &added) == MVX_SUCCESS && added == kPerCall;
+    }
+    batched += std::chrono::duration<double>(clock::now() - t0).count();
+  }
+  Mvx_GpResetPath(&group);
+  Mvx_GpClose(&group);
+  if (!ok || single <= 0 || batched <= 0) {
+    state.SkipWithError("an add failed");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations()) * kRows;
+  state.counters["single_rows_per_s"] = n / single;
+  state.counters["batched_rows_per_s"] = n / batched;
+  state.counters["batched_to_single"] = single / batched;
+  state.counters["load_1min"] = [] {
+    double l[1] = {0};
+    return getloadavg(l, 1) == 1 ? l[0] : -1.0;
+  }();
+}
+BENCHMARK(BM_PathRowsBesideOneRowPerCall)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();
