@@ -28,11 +28,17 @@
 // the same run: rows that move nothing (rows_per_s, goal at least 2,000
 // under G62), and short moves whose own times the card's sampler gives
 // (job_to_goal, goal at most 1). Each says more where it is defined.
+//
+// (e) a blended raster beside the same segments added directly, and (f)
+// the first motion after "XQ" beside an application's direct start of the
+// same first row, both on a running card; (g) the driver's rate of path
+// rows added several to a transaction beside one a call.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -425,6 +431,22 @@ struct GcodeCard {
     Mvx_GmGetError(gm, &e, &drv);
     return (st == MVX_GMS_READY && e == 0) ? s : -1;
   }
+  // Back at the origin; the mailbox holds one command, so the line is
+  // posted only when needed and waited for until it has run.
+  bool Home() {
+    double x = -1;
+    Mvx_AxGetCmdPosition(axes[0], &x);
+    if (x == 0.0) return true;
+    if (Mvx_GmCommand(gm, "G90 G0 X0 Y0") != MVX_SUCCESS) return false;
+    for (int i = 0; i < 60000; ++i) {
+      std::int32_t st = -1;
+      Mvx_GmGetState(gm, &st);
+      Mvx_AxGetCmdPosition(axes[0], &x);
+      if (st == MVX_GMS_READY && x == 0.0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   // The cheapest call of the whole road, a state read: microseconds each.
   double StateReadUs(int n) {
     using clock = std::chrono::steady_clock;
@@ -712,6 +734,16 @@ bool ReadStandstills(MvxHandle dev, std::uint32_t* still, std::uint32_t* span) {
   return true;
 }
 
+// The group of X and Y set as a G64 job at 2,000 mm/s^2 sets its own
+// (speed forward, no blend time), its path buffer empty.
+bool FormGroupAsTheJobDoes(const GcodeCard& c, MvxHandle* group) {
+  return Mvx_GpAddAxis(group, c.axes[0]) == MVX_SUCCESS && Mvx_GpAddAxis(group, c.axes[1]) == MVX_SUCCESS &&
+         Mvx_SetF64Property(*group, MVX_PROP_GP_ACC, 2000.0) == MVX_SUCCESS &&
+         Mvx_SetF64Property(*group, MVX_PROP_GP_DEC, 2000.0) == MVX_SUCCESS &&
+         Mvx_SetU32Property(*group, MVX_PROP_GP_SPD_FWD, 1) == MVX_SUCCESS &&
+         Mvx_SetU32Property(*group, MVX_PROP_GP_PARAM_808, 0) == MVX_SUCCESS && Mvx_GpResetPath(group) == MVX_SUCCESS;
+}
+
 // (e) A blended raster: rows of `step` units along X (10,000 rows of 0.1
 // at F6000, one row per 1 ms cycle; or 2,000 rows of 0.5, one per 5 ms) as
 // a G64 job from "XQ" until the system stands ready (job_s), beside the
@@ -751,22 +783,7 @@ void BM_BlendedRasterBesideDirectSegments(benchmark::State& state) {
   double job = 0, direct = 0, firstMs = 0, cpu = 0, directCpu = 0;
   std::uint32_t jobStill = 0, directStill = 0;
   bool failed = false;
-  // Back at the origin; the mailbox holds one command, so the line is
-  // posted only when needed and waited for until it has run.
-  auto home = [&] {
-    double x = -1;
-    Mvx_AxGetCmdPosition(c.axes[0], &x);
-    if (x == 0.0) return true;
-    if (Mvx_GmCommand(c.gm, "G90 G0 X0 Y0") != MVX_SUCCESS) return false;
-    for (int i = 0; i < 60000; ++i) {
-      std::int32_t st = -1;
-      Mvx_GmGetState(c.gm, &st);
-      Mvx_AxGetCmdPosition(c.axes[0], &x);
-      if (st == MVX_GMS_READY && x == 0.0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  };
+  auto home = [&] { return c.Home(); };
   for (auto _ : state) {
     // The job.
     failed = failed || !home() || !ArmCoarseVelocitySampler(c.card.dev);
@@ -798,11 +815,7 @@ void BM_BlendedRasterBesideDirectSegments(benchmark::State& state) {
     // The same segments, added directly.
     failed = failed || !home() || !ArmCoarseVelocitySampler(c.card.dev);
     MvxHandle group = nullptr;
-    bool ok = Mvx_GpAddAxis(&group, c.axes[0]) == MVX_SUCCESS && Mvx_GpAddAxis(&group, c.axes[1]) == MVX_SUCCESS &&
-              Mvx_SetF64Property(group, MVX_PROP_GP_ACC, 2000.0) == MVX_SUCCESS &&
-              Mvx_SetF64Property(group, MVX_PROP_GP_DEC, 2000.0) == MVX_SUCCESS &&
-              Mvx_SetU32Property(group, MVX_PROP_GP_SPD_FWD, 1) == MVX_SUCCESS &&
-              Mvx_SetU32Property(group, MVX_PROP_GP_PARAM_808, 0) == MVX_SUCCESS && Mvx_GpResetPath(&group) == MVX_SUCCESS;
+    bool ok = FormGroupAsTheJobDoes(c, &group);
     const double dcpu0 = OwnCpuSeconds(), dsvc0 = ProcessCpuSeconds(svc);
     const auto d0 = clock::now();
     for (int i = 1; i <= rows && ok; ++i) {
@@ -853,5 +866,162 @@ BENCHMARK(BM_BlendedRasterBesideDirectSegments)
     ->Arg(5)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// ---- (f) the first motion of a blended job ----
+
+// Milliseconds from t0 until axis 0's command position leaves 0 (read by
+// the host every 0.2 ms), or a negative value after 10 s.
+double MsUntilAxisMoves(MvxHandle axis, std::chrono::steady_clock::time_point t0) {
+  using clock = std::chrono::steady_clock;
+  double x = 0;
+  while (clock::now() - t0 < std::chrono::seconds(10)) {
+    Mvx_AxGetCmdPosition(axis, &x);
+    if (x != 0.0) return std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return -1;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// (f) From "XQ" to the first motion of a G64 job of 2,000 rows of 0.25 mm
+// at F6000 and 2,000 mm/s^2 (first_motion_ms, goal 20), beside an
+// application that starts the same first row directly on the same card in
+// the same run: from its first call (forming the group of X and Y, setting
+// it as the job sets its group, resetting the path, adding the row with
+// Mvx_GpAddPath and starting it with Mvx_GpMovePath) to the first motion
+// (direct_first_motion_ms). Both are read the same way; each run is
+// stopped once it moved, and the axes go back to the origin. Medians of
+// the iterations; first_to_direct is their ratio.
+void BM_FirstMotionAfterXqBesideDirectStart(benchmark::State& state) {
+  GcodeCard c;
+  if (!c.ok) {
+    state.SkipWithError("the card or the G-code system could not be set up");
+    return;
+  }
+  std::string text = "G21 G90 G64 F6000 AC7200000 DC7200000\n";
+  for (int i = 1; i <= 2000; ++i) {
+    char b[48];
+    std::snprintf(b, sizeof b, "G1 X%.2f Y0\n", 0.25 * i);
+    text += b;
+  }
+  std::int32_t errRow = 0;
+  Mvx_GmLoadJobText(c.gm, text.c_str(), &errRow);
+  using clock = std::chrono::steady_clock;
+  std::vector<double> job, direct;
+  bool failed = false;
+  auto settle = [&](std::int32_t want) {
+    for (int i = 0; i < 10000; ++i) {
+      std::int32_t st = -1;
+      Mvx_GmGetState(c.gm, &st);
+      if (st == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  for (auto _ : state) {
+    failed = failed || !c.Home();
+    const auto t0 = clock::now();
+    failed = failed || Mvx_GmCommand(c.gm, "XQ") != MVX_SUCCESS;
+    const double ms = failed ? -1 : MsUntilAxisMoves(c.axes[0], t0);
+    failed = failed || ms < 0 || Mvx_GmCommand(c.gm, "ST") != MVX_SUCCESS || !settle(MVX_GMS_READY);
+    job.push_back(ms);
+    failed = failed || !c.Home();
+    const auto d0 = clock::now();
+    MvxHandle group = nullptr;
+    const double point[2] = {0.25, 0.0};
+    std::uint32_t n = 2;
+    bool ok = FormGroupAsTheJobDoes(c, &group) &&
+              Mvx_GpAddPath(group, MVX_PATH_ABSLINE_2AX, 0, 100.0, 0.0, point, nullptr, &n) == MVX_SUCCESS &&
+              Mvx_GpMovePath(group, 0) == MVX_SUCCESS;
+    const double dms = ok ? MsUntilAxisMoves(c.axes[0], d0) : -1;
+    std::uint16_t gs = 0;
+    for (int i = 0; ok && i < 10000; ++i) {
+      ok = Mvx_GpGetState(group, &gs) == MVX_SUCCESS;
+      if (gs == MVX_GP_STATE_READY) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    failed = failed || !ok || dms < 0 || gs != MVX_GP_STATE_READY;
+    direct.push_back(dms);
+    Mvx_GpResetPath(&group);
+    Mvx_GpClose(&group);
+  }
+  if (failed) {
+    state.SkipWithError("a run did not move, stop or end");
+    return;
+  }
+  const double j = Median(job), d = Median(direct);
+  state.counters["first_motion_ms"] = j;
+  state.counters["direct_first_motion_ms"] = d;
+  state.counters["first_to_direct"] = d > 0 ? j / d : -1.0;
+  state.counters["first_motion_max_ms"] = *std::max_element(job.begin(), job.end());
+  state.counters["load_1min"] = [] {
+    double l[1] = {0};
+    return getloadavg(l, 1) == 1 ? l[0] : -1.0;
+  }();
+}
+BENCHMARK(BM_FirstMotionAfterXqBesideDirectStart)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// ---- (g) several path rows in one transaction ----
+
+// (g) 2,000 rows of 0.1 mm added to a group of X and Y (set as a G64 job
+// sets its group) on a running card: one Mvx_GpAddPath call per row
+// (single_rows_per_s) beside Mvx_GpAddPathRows with 50 rows a call
+// (batched_rows_per_s), in the same run, the buffer reset in between and
+// nothing started; batched_to_single is the ratio of the two rates.
+void BM_PathRowsBesideOneRowPerCall(benchmark::State& state) {
+  GcodeCard c;
+  MvxHandle group = nullptr;
+  if (!c.ok || !FormGroupAsTheJobDoes(c, &group)) {
+    state.SkipWithError("the card or the group could not be set up");
+    return;
+  }
+  constexpr int kRows = 2000;
+  constexpr int kPerCall = 50;
+  std::vector<MvxPathRow> rows(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    rows[i].command = MVX_PATH_ABSLINE_2AX;
+    rows[i].high_velocity = 100.0;
+    rows[i].end[0] = 0.1 * (i + 1);
+  }
+  using clock = std::chrono::steady_clock;
+  double single = 0, batched = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    ok = ok && Mvx_GpResetPath(&group) == MVX_SUCCESS;
+    auto t0 = clock::now();
+    for (int i = 0; i < kRows && ok; ++i) {
+      std::uint32_t n = 2;
+      ok = Mvx_GpAddPath(group, rows[i].command, 0, rows[i].high_velocity, 0.0, rows[i].end, nullptr, &n) ==
+           MVX_SUCCESS;
+    }
+    single += std::chrono::duration<double>(clock::now() - t0).count();
+    ok = ok && Mvx_GpResetPath(&group) == MVX_SUCCESS;
+    t0 = clock::now();
+    for (int i = 0; i < kRows && ok; i += kPerCall) {
+      std::uint32_t added = 0;
+      ok = Mvx_GpAddPathRows(group, &rows[i], kPerCall, &added) == MVX_SUCCESS && added == kPerCall;
+    }
+    batched += std::chrono::duration<double>(clock::now() - t0).count();
+  }
+  Mvx_GpResetPath(&group);
+  Mvx_GpClose(&group);
+  if (!ok || single <= 0 || batched <= 0) {
+    state.SkipWithError("an add failed");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations()) * kRows;
+  state.counters["single_rows_per_s"] = n / single;
+  state.counters["batched_rows_per_s"] = n / batched;
+  state.counters["batched_to_single"] = single / batched;
+  state.counters["load_1min"] = [] {
+    double l[1] = {0};
+    return getloadavg(l, 1) == 1 ? l[0] : -1.0;
+  }();
+}
+BENCHMARK(BM_PathRowsBesideOneRowPerCall)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

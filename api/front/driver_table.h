@@ -351,7 +351,8 @@
   X(AxStartAllPT) \
   X(AxAddPVAData) \
   X(PathLinkStart) \
-  X(PathLinkStop)
+  X(PathLinkStop) \
+  X(GpAddPathRows)
 
 namespace mvx::front {
 
@@ -361,7 +362,7 @@ enum Slot : std::uint16_t {
 #undef MVX_FRONT_SLOT
   kSlotCount
 };
-static_assert(kSlotCount == 343);
+static_assert(kSlotCount == 344);
 
 // The export names, by slot.
 inline constexpr const char* kDriverFuncNames[kSlotCount] = {

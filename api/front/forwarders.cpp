@@ -1209,6 +1209,11 @@ MvxErrorCode Mvx_GpAddPath(MvxHandle group, uint16_t command, uint16_t move_mode
       [&](MvxFn_GpAddPath* fn) { return fn(group, command, move_mode, high_velocity, low_velocity, end, centre, count); });
 }
 
+MvxErrorCode Mvx_GpAddPathRows(MvxHandle group, const MvxPathRow* rows, uint32_t row_count, uint32_t* added) {
+  return Forward<kSlot_GpAddPathRows>(group, kG, {}, {rows, added}, {},
+      [&](MvxFn_GpAddPathRows* fn) { return fn(group, rows, row_count, added); });
+}
+
 MvxErrorCode Mvx_GpGetPathStatus(MvxHandle group, uint32_t* index, uint32_t* command, uint32_t* waiting, uint32_t* free_entries) {
   return Forward<kSlot_GpGetPathStatus>(group, kG, {}, {}, {},
       [&](MvxFn_GpGetPathStatus* fn) { return fn(group, index, command, waiting, free_entries); });

@@ -460,6 +460,18 @@ MvxErrorCode CGMSystem::ReadRunStartPositions() {
   return MVX_SUCCESS;
 }
 
+namespace {
+
+// A group or robot that runs, stands paused inside its motion (a resume
+// would go on) or has a command taken but not yet carried out (busy: a
+// path's start on its way) is stopped; left alone, the last two would move
+// on after the job ended.
+bool GroupMayMove(std::uint16_t st) {
+  return (st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PAUSED) || st == MVX_GP_STATE_BUSY;
+}
+
+}  // namespace
+
 MvxErrorCode CGMSystem::StopAllMotion() {
   m_api.SleepMs(2);
   MvxErrorCode first = MVX_SUCCESS;
@@ -478,7 +490,7 @@ MvxErrorCode CGMSystem::StopAllMotion() {
       MvxErrorCode r = m_api.GpResetPath(&m_group);
       if (r != MVX_ERR_FUNCTION_NOT_SUPPORTED) note(r);
     }
-    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PATH) note(m_api.GpStopDec(m_group));
+    if (rc == MVX_SUCCESS && GroupMayMove(st)) note(m_api.GpStopDec(m_group));
   } else if (m_robot) {
     std::uint16_t st = 0;
     MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
@@ -486,7 +498,7 @@ MvxErrorCode CGMSystem::StopAllMotion() {
     MvxErrorCode ps = m_api.RbGetPathStatus(m_robot, &current, &command, &waiting, &free);
     note(ps);
     if (ps == MVX_SUCCESS && waiting) note(m_api.RbResetPath(&m_robot));
-    if (rc == MVX_SUCCESS && st >= MVX_GP_STATE_MOTION && st <= MVX_GP_STATE_PATH) note(m_api.RbStopDec(m_robot));
+    if (rc == MVX_SUCCESS && GroupMayMove(st)) note(m_api.RbStopDec(m_robot));
   }
   for (std::uint32_t i = 0; i < m_axisCount; ++i) {
     if (!InUse(i)) continue;

@@ -109,7 +109,8 @@ MvxErrorCode CGMSystem::OpenGroupPath(std::uint32_t set) {
   // A new section's group writes its profile afresh.
   m_groupProfile.valid = false;
   m_feedView.known = false;
-  m_sectionStarted = false;
+  m_sectionStarted = m_sectionFed = m_sectionMoves = false;
+  m_lastEntryEnd.clear();
   std::uint32_t b = m_group ? m_groupAxisMask : 0;
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
     if ((b & (1u << i)) && !(set & (1u << i))) {
@@ -168,7 +169,8 @@ MvxErrorCode CGMSystem::BeginBlockRobotPath() {
 MvxErrorCode CGMSystem::OpenRobotPath() {
   MvxErrorCode rc = MVX_SUCCESS;
   m_feedView.known = false;
-  m_sectionStarted = false;
+  m_sectionStarted = m_sectionFed = m_sectionMoves = false;
+  m_lastEntryEnd.clear();
   if (!m_robot) return MVX_ERR_INVALID_ROBOT_HANDLE;
   rc = GMSetU32IgnoringUnsupported(m_api, m_robot, MVX_PROP_RB_SF_ENABLE, 1);
   if (rc == MVX_SUCCESS) rc = GMSetU32IgnoringUnsupported(m_api, m_robot, MVX_PROP_RB_REF_PLANE, m_plane);
@@ -215,7 +217,7 @@ MvxErrorCode CGMSystem::AddGroupLinePath(const std::vector<double>& targets) {
   rc = m_api.GpAddPath(m_group, GroupLineCode(n), 0, high, low, t.data(), nullptr, &n);
   // The driver keeps a zero-length group entry: its row is kept too.
   if (rc != MVX_SUCCESS && rc != MVX_WARN_MOVE_DISTANCE_ZERO) return rc;
-  m_pathRows.Add(m_row);
+  NoteEntryAdded(LeavesLastEntry(t));
   m_motionKind = GMKIND_GROUP_PATH;
   return MVX_SUCCESS;
 }
@@ -231,7 +233,7 @@ MvxErrorCode CGMSystem::AddRobotLinePath(const std::vector<double>& targets) {
   rc = m_api.RbAddPath(m_robot, 5, 0, high, low, t.data(), nullptr, &n);
   if (rc == MVX_WARN_MOVE_DISTANCE_ZERO) return MVX_SUCCESS;
   if (rc != MVX_SUCCESS) return rc;
-  if (!SameInThousandths(t, m_robotPathEnd, m_axisCount)) m_pathRows.Add(m_row);
+  if (!SameInThousandths(t, m_robotPathEnd, m_axisCount)) NoteEntryAdded(true);
   m_robotPathEnd = t;
   m_motionKind = GMKIND_ROBOT_PATH;
   return MVX_SUCCESS;
@@ -291,7 +293,9 @@ MvxErrorCode CGMSystem::AddGroupArcPath(const std::vector<double>& centres, cons
   std::uint32_t n = static_cast<std::uint32_t>(e.size());
   rc = m_api.GpAddPath(m_group, cmd, 0, high, low, e.data(), c.data(), &n);
   if (rc != MVX_SUCCESS && rc != MVX_WARN_MOVE_DISTANCE_ZERO) return rc;
-  m_pathRows.Add(m_row);
+  // An arc runs along its circle; the next line is measured from its end.
+  m_lastEntryEnd = e;
+  NoteEntryAdded(true);
   m_motionKind = GMKIND_GROUP_PATH;
   return MVX_SUCCESS;
 }
@@ -313,10 +317,36 @@ MvxErrorCode CGMSystem::AddRobotArcPath(const std::vector<double>& centres, cons
   rc = m_api.RbAddPath(m_robot, cmd, 0, high, low, e.data(), c.data(), &n);
   if (rc == MVX_WARN_MOVE_DISTANCE_ZERO) return MVX_SUCCESS;
   if (rc != MVX_SUCCESS) return rc;
-  m_pathRows.Add(m_row);
+  NoteEntryAdded(true);
   m_robotPathEnd = e;
   m_motionKind = GMKIND_ROBOT_PATH;
   return MVX_SUCCESS;
+}
+
+// Whether a line entry's end lies away from the end of the group entry
+// before it in the section (by more than a thousandth of a unit on some
+// member): then the entry moves. The first line of a section is measured
+// from nothing and does not count: the card passes over an entry of no
+// length, and a buffer of such entries alone could not start.
+bool CGMSystem::LeavesLastEntry(const std::vector<double>& end) {
+  bool moves = m_lastEntryEnd.size() == end.size();
+  if (moves) {
+    moves = false;
+    for (std::size_t i = 0; i < end.size(); ++i) moves = moves || std::fabs(end[i] - m_lastEntryEnd[i]) > 1e-3;
+  }
+  m_lastEntryEnd = end;
+  return moves;
+}
+
+// The entry just queued stands for the running row. The section's first
+// entry starts the clock of its buffer's early start, which waits for an
+// entry that surely moves.
+void CGMSystem::NoteEntryAdded(bool moves) {
+  m_pathRows.Add(m_row);
+  m_sectionMoves = m_sectionMoves || moves;
+  if (m_sectionFed) return;
+  m_sectionFed = true;
+  m_sectionFirstFed = m_api.TickMs();
 }
 
 // Whatever waited runs now: the feed counts on a running path with nothing

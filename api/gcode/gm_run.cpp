@@ -530,10 +530,15 @@ MvxErrorCode CGMSystem::BeginSection() {
 
 MvxErrorCode CGMSystem::StartSection() { return m_robotMode ? StartRobotPath() : StartGroupPath(); }
 
-// An idle buffer with entries waiting is started at 200 entries, and at
-// once when the section's buffer ran dry after its start: what waits goes
-// on before the motion stands for long.
-bool CGMSystem::StartDue(std::uint32_t waiting) const { return waiting >= 200 || m_sectionStarted; }
+// An idle buffer with entries waiting is started at 200 entries or once
+// its first entry has waited kGMFirstStartMs (and one of them surely
+// moves), and at once when the section's buffer ran dry after its start:
+// the motion starts soon after "XQ", and what waits goes on before the
+// motion stands for long.
+bool CGMSystem::StartDue(std::uint32_t waiting) const {
+  if (waiting >= 200 || m_sectionStarted) return true;
+  return waiting > 0 && m_sectionFed && m_sectionMoves && m_api.TickMs() - m_sectionFirstFed >= kGMFirstStartMs;
+}
 
 // The blended path feed: starts a section on an idle group, starts the
 // buffer when StartDue says so or when it is full. *repeat asks for the

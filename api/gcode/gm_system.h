@@ -32,6 +32,10 @@ inline constexpr std::uint32_t kGMWaitSliceMs = 10;
 // thread waits for room in a full buffer within one turn (milliseconds).
 inline constexpr std::uint32_t kGMFeedBlocksPerTurn = 200;
 inline constexpr std::uint32_t kGMFeedWaitMs = 20;
+// A section's buffer starts once its first entry has waited this long
+// (milliseconds), or once 200 entries wait, whichever comes first: the
+// motion starts soon after "XQ" while the feed keeps ahead of it.
+inline constexpr std::uint32_t kGMFirstStartMs = 5;
 
 // GMCommandId
 enum : std::int32_t {
@@ -400,6 +404,13 @@ class CGMSystem : public GMPointSource {
   // blocks fed in this turn and the tick the turn began.
   GMFeedView m_feedView;
   bool m_sectionStarted = false;
+  // The early start of a section's buffer: whether the section queued an
+  // entry, the tick of its first one, whether one surely moves, and the end
+  // of the last group entry (for the next line's check).
+  bool m_sectionFed = false;
+  std::uint32_t m_sectionFirstFed = 0;
+  bool m_sectionMoves = false;
+  std::vector<double> m_lastEntryEnd;
   std::uint32_t m_turnBlocks = 0;
   bool m_feedTurn = false;  // this turn ran the blended feed
   std::uint32_t m_turnStart = 0;
@@ -526,6 +537,8 @@ class CGMSystem : public GMPointSource {
   bool FeedingSection() const;
   void KeepRowsCurrent();
   void NoteStarted();
+  void NoteEntryAdded(bool moves);
+  bool LeavesLastEntry(const std::vector<double>& end);
   bool DrainTurn();
   void StepFetch();
   void StepModal();

@@ -35,6 +35,8 @@ constexpr std::uint16_t kCodeOutput = MVX_PATH_DO;
 constexpr std::uint16_t kLastCode = MVX_PATH_HELIX3P_8AX_D1;
 constexpr std::uint8_t kRefusedEverywhere = 0x80;
 
+static_assert(sizeof(MvxPathRow) == 152, "the row layout the header states");
+
 // The most segments the card's path ring holds at once.
 constexpr std::uint32_t kRingSegments = 10001;
 
@@ -337,17 +339,27 @@ MvxErrorCode StartOrContinuePath(AddCall& c) {
   return MVX_SUCCESS;
 }
 
-MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merge, double fh, double fl,
-                     const double* end, const double* centre, std::uint32_t* count) {
-  // 1, 2: the group, and the robot model's own builder.
-  GpHandleBlock* g = GroupOf(handle);
-  if (g == nullptr) return MVX_ERR_INVALID_HANDLE;
-  const DevHandleBlock* dev = FindDevHandle(g->device_number);
-  const std::uint32_t board = dev != nullptr ? dev->board_type : 0;
-  // The robot model's paths are the robot's, in world coordinates.
-  if (board == BOARD_TYPE_AE) return Mvx_RbAddPath(handle, command, merge, fh, fl, end, centre, count);
-  if (g->token == 0) return MVX_ERR_INVALID_GROUP_HANDLE;
+// The group of a path export (the robot model's builder is the caller's):
+// a group record whose device is known.
+struct PathGroup {
+  GpHandleBlock* g = nullptr;
+  std::uint32_t board = 0;
+};
+PathGroup PathGroupOf(MvxHandle handle) {
+  PathGroup p;
+  p.g = GroupOf(handle);
+  if (p.g == nullptr) return p;
+  const DevHandleBlock* dev = FindDevHandle(p.g->device_number);
+  p.board = dev != nullptr ? dev->board_type : 0;
+  return p;
+}
 
+// Checks 3 to 9 of one call: the arrays, the count, the code on this model
+// and group, the velocities, the blend mode and what speed-forward and the
+// S-curve allow. Fills `c` and the call's segment count; sends nothing.
+MvxErrorCode PrepareCall(GpHandleBlock* g, std::uint32_t board, std::uint16_t command, std::uint16_t merge,
+                         double fh, double fl, const double* end, const double* centre, std::uint32_t* count,
+                         AddCall& c, std::uint32_t& segments) {
   // 3, 4: the arrays and the count.
   const PathCodeRow& row = PathCodeOf(command);
   if (end == nullptr && UsesArrays(command)) return MVX_ERR_INVALID_INPUT_PARAM;
@@ -369,13 +381,12 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   for (unsigned i = 0; i < n; ++i) {
     if (g->members[i].axis == nullptr) return MVX_ERR_INVALID_HANDLE;
   }
-  const std::uint32_t segments = UsesArrays(command) ? 1 : *count / n;
+  segments = UsesArrays(command) ? 1 : *count / n;
   // More than the ring holds could never be queued (and the card stores
   // no end entry at all, so those would be sent by the million): refused
   // before anything is sent.
   if (segments > kRingSegments) return MVX_ERR_GP_PATH_BUFFER_OVERFLOW;
 
-  AddCall c;
   c.g = g;
   c.command = command;
   c.row = &row;
@@ -413,15 +424,39 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   if (c.blend == kBlendMerge && forward) return MVX_ERR_SPEED_FORWARD_NOT_SUPPORTED_IN_MODE;
   if (c.blend == kBlendTimed && jerk) return MVX_ERR_JERK_NOT_SUPPORTED;
   if (c.blend == kBlendTimed && forward) return MVX_ERR_SPEED_FORWARD_NOT_SUPPORTED_IN_MODE;
+  return MVX_SUCCESS;
+}
 
-  // The group's state (a running path is continued), the path
-  // buffer's status, the members' parameters.
+// 10 to 12: the group's state (a running path is continued), the path
+// buffer's status, the members' parameters.
+MvxErrorCode ReadBeforeAdding(GpHandleBlock& g) {
   std::uint16_t state = 0xFFFF;  // neither path nor busy when the read fails
-  TessaGpGetState(*g, &state);
-  if (state == MVX_GP_STATE_PATH || state == MVX_GP_STATE_BUSY) g->path_restart = 0;
+  TessaGpGetState(g, &state);
+  if (state == MVX_GP_STATE_PATH || state == MVX_GP_STATE_BUSY) g.path_restart = 0;
   simcard::GpPathStatusRequest status{};
-  if (const MvxErrorCode rc = GpRequest(*g, simcard::IOCTL_GP_GET_PATH_STATUS, status); rc != MVX_SUCCESS) return rc;
-  for (unsigned i = 0; i < n; ++i) TessaAxRefresh(*g->members[i].axis);
+  if (const MvxErrorCode rc = GpRequest(g, simcard::IOCTL_GP_GET_PATH_STATUS, status); rc != MVX_SUCCESS) return rc;
+  const unsigned n = g.member_count < kMaxAxesPerGroup ? g.member_count : kMaxAxesPerGroup;
+  for (unsigned i = 0; i < n; ++i) TessaAxRefresh(*g.members[i].axis);
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merge, double fh, double fl,
+                     const double* end, const double* centre, std::uint32_t* count) {
+  // 1, 2: the group, and the robot model's own builder.
+  const PathGroup pg = PathGroupOf(handle);
+  GpHandleBlock* g = pg.g;
+  if (g == nullptr) return MVX_ERR_INVALID_HANDLE;
+  // The robot model's paths are the robot's, in world coordinates.
+  if (pg.board == BOARD_TYPE_AE) return Mvx_RbAddPath(handle, command, merge, fh, fl, end, centre, count);
+  if (g->token == 0) return MVX_ERR_INVALID_GROUP_HANDLE;
+
+  AddCall c;
+  std::uint32_t segments = 0;
+  if (const MvxErrorCode rc = PrepareCall(g, pg.board, command, merge, fh, fl, end, centre, count, c, segments);
+      rc != MVX_SUCCESS) {
+    return rc;
+  }
+  if (const MvxErrorCode rc = ReadBeforeAdding(*g); rc != MVX_SUCCESS) return rc;
 
   if (IsMotion(command)) {
     if (const MvxErrorCode rc = StartOrContinuePath(c); rc != MVX_SUCCESS) return rc;
@@ -451,6 +486,70 @@ MvxErrorCode AddPath(MvxHandle handle, std::uint16_t command, std::uint16_t merg
   g->last_path_command = command;
   if (IsMotion(command)) g->path_restart = 0;
   return MVX_SUCCESS;
+}
+
+// One row of Mvx_GpAddPathRows built into its batch slot, as a call of
+// Mvx_GpAddPath with one segment builds it (the reads before adding are
+// the rows' call's). The group's path goes on from the row as soon as it
+// is built: the next row blends on from it.
+MvxErrorCode BuildRow(GpHandleBlock* g, std::uint32_t board, const MvxPathRow& row, simcard::PathSegment& s) {
+  const unsigned n = g->member_count < kMaxAxesPerGroup ? g->member_count : kMaxAxesPerGroup;
+  std::uint32_t count = n;
+  AddCall c;
+  std::uint32_t segments = 0;
+  if (const MvxErrorCode rc = PrepareCall(g, board, row.command, row.move_mode, row.high_velocity,
+                                          row.low_velocity, row.end, row.centre, &count, c, segments);
+      rc != MVX_SUCCESS) {
+    return rc;
+  }
+  if (IsMotion(row.command)) {
+    if (const MvxErrorCode rc = StartOrContinuePath(c); rc != MVX_SUCCESS) return rc;
+  }
+  if (const MvxErrorCode rc = BuildSegment(c, s); rc != MVX_SUCCESS) return rc;
+  g->last_path_command = row.command;
+  if (IsMotion(row.command)) g->path_restart = 0;
+  return MVX_SUCCESS;
+}
+
+MvxErrorCode AddPathRows(MvxHandle handle, const MvxPathRow* rows, std::uint32_t row_count, std::uint32_t* added) {
+  const PathGroup pg = PathGroupOf(handle);
+  GpHandleBlock* g = pg.g;
+  if (g == nullptr) return MVX_ERR_INVALID_HANDLE;
+  if (rows == nullptr || added == nullptr || row_count == 0 || row_count > simcard::kPathBatchSegments) {
+    return MVX_ERR_INVALID_INPUT_PARAM;
+  }
+  *added = 0;
+  if (pg.board == BOARD_TYPE_AE) {
+    // The robot's rows go to its own builder, one by one.
+    for (std::uint32_t k = 0; k < row_count; ++k) {
+      const MvxPathRow& r = rows[k];
+      std::uint32_t count = g->member_count;
+      const MvxErrorCode rc =
+          Mvx_RbAddPath(handle, r.command, r.move_mode, r.high_velocity, r.low_velocity, r.end, r.centre, &count);
+      if (rc != MVX_SUCCESS) return rc;
+      ++*added;
+    }
+    return MVX_SUCCESS;
+  }
+  if (g->token == 0) return MVX_ERR_INVALID_GROUP_HANDLE;
+  if (const MvxErrorCode rc = ReadBeforeAdding(*g); rc != MVX_SUCCESS) return rc;
+  auto batch = std::make_unique<simcard::PathBatch>();
+  batch->device_number = g->device_number;
+  batch->group_token = g->token;
+  MvxErrorCode failed = MVX_SUCCESS;
+  std::uint32_t built = 0;
+  for (; built < row_count; ++built) {
+    failed = BuildRow(g, pg.board, rows[built], batch->segments[built]);
+    if (failed != MVX_SUCCESS) break;
+  }
+  // The rows before a failing one are queued all the same.
+  if (built == 0) return failed;
+  batch->count = built;
+  if (const MvxErrorCode rc = TessaRequest(g->pipe, simcard::IOCTL_GP_ADD_PATH, batch.get()); rc != MVX_SUCCESS) {
+    return rc;
+  }
+  *added = built;
+  return failed;
 }
 
 }  // namespace
@@ -508,6 +607,10 @@ MVX_BEGIN_C
 MvxErrorCode Mvx_GpAddPath(MvxHandle group, uint16_t command, uint16_t merge, double fh, double fl,
                            const double* end, const double* centre, uint32_t* count) {
   return tessa::TessaExport([&] { return tessa::AddPath(group, command, merge, fh, fl, end, centre, count); });
+}
+
+MvxErrorCode Mvx_GpAddPathRows(MvxHandle group, const MvxPathRow* rows, uint32_t row_count, uint32_t* added) {
+  return tessa::TessaExport([&] { return tessa::AddPathRows(group, rows, row_count, added); });
 }
 
 MVX_END_C

@@ -46,6 +46,41 @@ bool PassedOver(const PathSlot& s, int max_members) {
   return true;
 }
 
+// A ring emptied by a reset takes its first entry in slot 0. A ring that a
+// run has drained is not fresh, though its counts read the same when the
+// run consumed slot 0: its next entry goes behind the last one queued, the
+// slot the run loads next, never over the slot it is running.
+bool FreshRing(const PathRingCounters& r) { return r.queued == 0 && r.last_slot == 0 && r.first_slot == 0; }
+
+// A look-ahead run that is still running, its last queued entry loaded or
+// not: an entry appended to it goes on with its plan (its remaining length
+// still holds what the running segment has left), never starts a new one.
+bool LookAheadRunLive(const GroupRecord& G) {
+  constexpr std::uint32_t kRunning = GPF_PATH_RUNNING | GPF_LOOKAHEAD;
+  return (G.flags & kRunning) == kRunning;
+}
+
+// A look-ahead run fed while it runs, with no end entry queued yet: its
+// velocity was fitted to the queue it started with (or had when last
+// fitted), and an entry appended lengthens what is left. The velocity is
+// fitted again from the programmed one on the longer queue, so that a run
+// started early on a few entries still reaches its velocity; the segments
+// loaded from now on rise to it, the running one keeps its own. Never
+// while a stop, a pause or the final braking is planned.
+void RefitGrowingLookAhead(GroupRecord& G) {
+  if (!LookAheadRunLive(G)) return;
+  if (G.flags & (GPF_STOP_PLANNED | GPF_STOP_ON_SEGMENT_END | GPF_PAUSED | GPF_SPEED_ENTRY)) return;
+  LookAheadValues& la = G.lookahead;
+  if (la.driving_velocity >= la.programmed_velocity) return;
+  std::int32_t vd = la.programmed_velocity;
+  std::int32_t decel_distance = 0;
+  FwFitSpeedToLength(la.start_velocity, vd, la.acceleration, la.deceleration, std::max(0, G.remaining_path),
+                     decel_distance);
+  if (vd <= la.driving_velocity) return;
+  la.driving_velocity = vd;
+  la.decel_distance = std::max(0, decel_distance);
+}
+
 int Wrapped(int first, int offset) { return (first + offset) % kPathSlots; }
 
 // Slots from the range start to the range end, both counted.
@@ -304,12 +339,12 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
   GroupRecord& G = Group(g);
   PathRingCounters& R = G.ring;
   if (!IsDwell(c) && c.axis_count > G.member_count) return MVX_ERR_GP_INVALID_AXIS_COUNT;
-  if (R.queued == 0 && R.last_slot == 0) R.last_slot = kPathLastIndex;
+  if (FreshRing(R)) R.last_slot = kPathLastIndex;
   if (R.queued >= kPathSlots) return MVX_ERR_GP_PATH_BUFFER_OVERFLOW;
   const int target = FwRingStep(R.last_slot);
   LookAheadValues& la = G.lookahead;
   const bool lookahead = fw_.Params().group[g].sf_enable != 0;
-  if (R.queued == 0) {
+  if (R.queued == 0 && !LookAheadRunLive(G)) {
     G.remaining_path = 0;
     la.decel_distance = 0;
     la.deceleration = la.programmed_deceleration = master.deceleration;
@@ -370,6 +405,7 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
     prev.decel_distance = master.decel_distance;
   }
   G.remaining_path = TruncToI32(static_cast<double>(G.remaining_path) + c.path_length);
+  RefitGrowingLookAhead(G);
   if (IsLine(c.segment_kind)) la.last_line_slot = target;
   if (IsDwell(c)) slot.command.sub_mode = kTransitionStop;
   if (robot_segment) std::copy(robot_end, robot_end + 4, fw_.robot_queue_end_);

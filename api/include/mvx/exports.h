@@ -1484,6 +1484,35 @@ typedef MvxErrorCode MvxFn_GpAddPath(MvxHandle group, uint16_t command, uint16_t
                                      uint32_t* count);
 MVX_EXPORT MvxFn_GpAddPath Mvx_GpAddPath;
 
+// One row of Mvx_GpAddPathRows: the arguments of one Mvx_GpAddPath call
+// that adds one segment (its *count the member count). 152 bytes.
+typedef struct MvxPathRow {
+  uint16_t command;      // offset 0: an MvxPathCommand (mvx/path_commands.h)
+  uint16_t move_mode;    // offset 2: as Mvx_GpAddPath's
+  uint32_t reserved;     // offset 4: 0
+  double high_velocity;  // offset 8: units/s (a dwell's ms, an output's value)
+  double low_velocity;   // offset 16: units/s
+  double end[8];         // offset 24: one value per member, member order
+  double centre[8];      // offset 88: the first three used, where the code takes them
+} MvxPathRow;
+
+// Appends rows[0 .. row_count - 1] to the path buffer, in order, in one
+// transaction with the card: the same segments, checks and codes as
+// row_count calls of Mvx_GpAddPath, each adding one segment (any code,
+// MVX_PATH_END and MVX_PATH_DELAY one segment each), but the group's state
+// and path status are read, and its members refreshed, once for the whole
+// call. row_count: 1 to 600. *added receives the number of rows queued.
+// A row that fails ends the call with its code: the rows before it are
+// queued (*added of them), the failing row and those after it are not. A
+// card that refuses the transaction answers its code, and *added is 0
+// (rows of that transaction may stand queued, as a refused Mvx_GpAddPath
+// batch leaves them). MVX_ERR_INVALID_INPUT_PARAM also for rows or added
+// NULL or a row_count outside 1 to 600. On the robot model each row is
+// handed to Mvx_RbAddPath in turn, stopping at the first failing one.
+typedef MvxErrorCode MvxFn_GpAddPathRows(MvxHandle group, const MvxPathRow* rows, uint32_t row_count,
+                                         uint32_t* added);
+MVX_EXPORT MvxFn_GpAddPathRows Mvx_GpAddPathRows;
+
 // The path buffer's progress: *index the number of the buffer slot
 // running, 1 to 10,001 (0 none since the last reset): it counts the
 // entries from 1 after a reset and starts again at 1 after slot 10,001,

@@ -132,7 +132,7 @@ class Forwarding : public fronttest::FrontTest {
 TEST_F(Forwarding, TableHoldsEveryForwarderOnce) {
   std::set<std::string> names;
   for (const auto& r : kRows) EXPECT_TRUE(names.insert(r.name).second) << r.name;
-  EXPECT_EQ(names.size(), 337u);
+  EXPECT_EQ(names.size(), 338u);
   // The driver table without the two life-cycle functions and the four that
   // the front answers itself.
   std::set<std::string> expected(std::begin(mvx::front::kDriverFuncNames), std::end(mvx::front::kDriverFuncNames));

@@ -38,7 +38,7 @@ TEST(KrvmotLibrary, NmListsEveryExportOfTheTable) {
   std::set<std::string> expected(std::begin(mvx::front::kDriverFuncNames), std::end(mvx::front::kDriverFuncNames));
   expected.insert("Mvx_GetAddress");
   expected.insert("Mvx_GetErrorMessage");
-  EXPECT_EQ(expected.size(), 345u);
+  EXPECT_EQ(expected.size(), 346u);
   // Exports that are not built yet (this list must shrink as they arrive).
   const std::set<std::string> not_yet_built = {};
   // The G-code interpreter's exports, the DXF conversion with them.

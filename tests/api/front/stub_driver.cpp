@@ -231,6 +231,7 @@ MvxErrorCode Mvx_GpUnloadPath(MvxHandle a1, uint64_t* a2) { return Note("Mvx_GpU
 MvxErrorCode Mvx_GpMovePath(MvxHandle a1, uint64_t a2) { return Note("Mvx_GpMovePath", {Rec(a1), Rec(a2)}); }
 MvxErrorCode Mvx_GpResetPath(MvxHandle* a1) { return Note("Mvx_GpResetPath", {Rec(a1)}); }
 MvxErrorCode Mvx_GpAddPath(MvxHandle a1, uint16_t a2, uint16_t a3, double a4, double a5, const double* a6, const double* a7, uint32_t* a8) { return Note("Mvx_GpAddPath", {Rec(a1), Rec(a2), Rec(a3), Rec(a4), Rec(a5), Rec(a6), Rec(a7), Rec(a8)}); }
+MvxErrorCode Mvx_GpAddPathRows(MvxHandle a1, const MvxPathRow* a2, uint32_t a3, uint32_t* a4) { return Note("Mvx_GpAddPathRows", {Rec(a1), Rec(a2), Rec(a3), Rec(a4)}); }
 MvxErrorCode Mvx_GpGetPathStatus(MvxHandle a1, uint32_t* a2, uint32_t* a3, uint32_t* a4, uint32_t* a5) { return Note("Mvx_GpGetPathStatus", {Rec(a1), Rec(a2), Rec(a3), Rec(a4), Rec(a5)}); }
 MvxErrorCode Mvx_GpMoveCircularRel(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) { return Note("Mvx_GpMoveCircularRel", {Rec(a1), Rec(a2), Rec(a3), Rec(a4), Rec(a5)}); }
 MvxErrorCode Mvx_GpMoveCircularAbs(MvxHandle a1, const double* a2, const double* a3, uint32_t* a4, uint16_t a5) { return Note("Mvx_GpMoveCircularAbs", {Rec(a1), Rec(a2), Rec(a3), Rec(a4), Rec(a5)}); }

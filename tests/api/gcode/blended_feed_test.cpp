@@ -221,36 +221,97 @@ TEST_F(BlendedFeed, ASectionThatOnlyFeedsTakesManyBlocksATurnAndWritesItsProfile
   EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
 }
 
-// The buffer starts once 200 entries wait (the rest of the section still
-// to be fed), and a buffer that ran dry is started again at once with the
-// entries added since, not only when 200 wait again: the path runs every
-// entry in order.
-TEST_F(BlendedFeed, TheBufferStartsAt200AndAgainAtOnceWhenItRanDry) {
+// The buffer starts once its first entry has waited kGMFirstStartMs (the
+// rest of the section still to be fed), or once 200 entries wait when the
+// feed is faster than that, and a buffer that ran dry is started again at
+// once with the entries added since, not only when 200 wait again: the
+// path runs every entry in order.
+struct FirstStartCase {
+  const char* name;
+  std::uint32_t msPerAdd;  // the fake clock's advance in each add
+  long addsBefore;         // entries added before the first start
+};
+
+TEST_F(BlendedFeed, TheBufferStartsSoonAfterItsFirstEntryOrAt200AndAgainAtOnceWhenItRanDry) {
   constexpr int rows = 260;
-  dev().pathCapacity = 100000;
-  // A path that runs what it was given at once, and adds that each take a
-  // millisecond: the feed's turns end while the section is still fed.
-  dev().pathReads = 0;
-  Load(Job(rows));
-  for (int n = 1; n <= rows; ++n) dev().hooks.push_back({"GpAddPath", n, [this] { dev().now += 1; }});
-  KeepGroupAtClose();
-  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
-  ASSERT_TRUE(WaitFor(MVX_GMS_READY));
-  EXPECT_EQ(Error(), 0u);
-  const std::vector<std::string> t = dev().Trace();
-  const auto firstStart = std::find(t.begin(), t.end(), "GpMovePath");
-  ASSERT_NE(firstStart, t.end());
-  const long addsBefore = std::count_if(t.begin(), firstStart, [](const std::string& l) {
-    return l.rfind("GpAddPath", 0) == 0;
-  });
-  EXPECT_EQ(addsBefore, 200);
-  // Started again before the section's last block: fewer than 60 entries
-  // waited then.
-  const auto lastAdd = std::find(t.rbegin(), t.rend(), "GpAddPath 1 0 10 0 (" + std::to_string(rows) + ",0)");
-  ASSERT_NE(lastAdd, t.rend());
-  EXPECT_NE(std::find(firstStart + 1, lastAdd.base(), "GpMovePath"), lastAdd.base());
-  EXPECT_EQ(atClose_.executed, static_cast<std::uint64_t>(rows));
-  EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
+  const FirstStartCase cases[] = {
+      // Adds of a millisecond each: the first entry has waited long
+      // enough when the sixth is added.
+      {"adds of 1 ms", 1, 1 + static_cast<long>(mvx::gcode::kGMFirstStartMs)},
+      // Adds that take no time: 200 entries come first.
+      {"adds of no time", 0, 200},
+  };
+  for (const FirstStartCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    dev().ClearTrace();
+    dev().hooks.clear();
+    dev().pathCapacity = 100000;
+    // A path that runs what it was given at once; with adds that take a
+    // millisecond the feed's turns end while the section is still fed.
+    dev().pathReads = 0;
+    Load(Job(rows));
+    for (int n = 1; n <= rows; ++n) {
+      dev().hooks.push_back({"GpAddPath", n, [this, &k] { dev().now += k.msPerAdd; }});
+    }
+    KeepGroupAtClose();
+    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+    EXPECT_EQ(Error(), 0u);
+    const std::vector<std::string> t = dev().Trace();
+    const auto firstStart = std::find(t.begin(), t.end(), "GpMovePath");
+    ASSERT_NE(firstStart, t.end());
+    const long addsBefore = std::count_if(t.begin(), firstStart, [](const std::string& l) {
+      return l.rfind("GpAddPath", 0) == 0;
+    });
+    EXPECT_EQ(addsBefore, k.addsBefore);
+    const auto lastAdd = std::find(t.rbegin(), t.rend(), "GpAddPath 1 0 10 0 (" + std::to_string(rows) + ",0)");
+    ASSERT_NE(lastAdd, t.rend());
+    if (k.msPerAdd > 0) {
+      // The feed's turns end while the section is still fed: the buffer
+      // that ran dry is started again before the section's last block.
+      EXPECT_NE(std::find(firstStart + 1, lastAdd.base(), "GpMovePath"), lastAdd.base());
+    }
+    EXPECT_EQ(atClose_.executed, static_cast<std::uint64_t>(rows));
+    EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
+  }
+}
+
+// A block that fails inside a section stops the group whatever it is
+// doing: moving, running the path, paused inside it or busy taking its
+// start; a group that stands is left alone. The error and its row are the
+// failing block's.
+TEST_F(BlendedFeed, AFailingBlockStopsTheGroupAlsoWhenItIsPausedOrBusy) {
+  struct Case {
+    int state;
+    bool stopped;
+  };
+  const Case cases[] = {{MVX_GP_STATE_MOTION, true}, {MVX_GP_STATE_PATH, true}, {MVX_GP_STATE_PAUSED, true},
+                        {MVX_GP_STATE_BUSY, true}, {MVX_GP_STATE_READY, false}};
+  constexpr int failing = 11;
+  for (const Case& k : cases) {
+    SCOPED_TRACE("group state " + std::to_string(k.state));
+    dev().ClearTrace();
+    dev().hooks.clear();
+    dev().failures.clear();
+    dev().forcedGroupState = -1;
+    dev().pathCapacity = 1000;
+    Load(Job(kRows));
+    dev().hooks.push_back({"GpAddPath", failing - 1, [&] {
+                             dev().forcedGroupState = k.state;
+                             dev().failures["GpAddPath"] = MVX_ERR_INVALID_INPUT_PARAM;
+                           }});
+    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_ERROR));
+    EXPECT_EQ(Error(), static_cast<std::uint32_t>(MVX_ERR_INVALID_INPUT_PARAM));
+    const std::vector<std::string> t = dev().Trace();
+    const auto failed = std::find(t.begin(), t.end(), "GpAddPath 1 0 10 0 (" + std::to_string(failing) + ",0)");
+    ASSERT_NE(failed, t.end());
+    EXPECT_EQ(std::find(failed, t.end(), "GpStopDec") != t.end(), k.stopped);
+    dev().failures.clear();
+    dev().forcedGroupState = -1;
+    ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+  }
 }
 
 }  // namespace

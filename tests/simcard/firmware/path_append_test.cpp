@@ -1,0 +1,189 @@
+// Entries appended to a running look-ahead path, as a feeding host appends
+// them: at every cycle of the run, its final braking included, the
+// appended entries run and the path ends on the sum of every entry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "path_card.h"
+#include "simcard/protocol/fw_params.h"
+
+namespace grouptest {
+namespace {
+
+constexpr std::uint32_t kOk = MVX_SUCCESS;
+
+struct AppendCase {
+  const char* name;
+  Profile p;
+  std::vector<std::int32_t> line;  // every entry's line
+  int queued = 0;                  // entries before the start
+  int appended = 0;                // entries appended at the chosen cycle
+};
+
+void PrintTo(const AppendCase& k, std::ostream* os) { *os << k.name; }
+
+class PathAppend : public ::testing::TestWithParam<AppendCase> {};
+
+// A card whose group 0 runs look-ahead paths of the case's lines.
+class AppendCard : public PathCard {
+ public:
+  explicit AppendCard(const AppendCase& k) : k_(k) {
+    Form(0, {0, 1});
+    EXPECT_EQ(SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+    sp_ = MoveCmd(0, 1, k.p);
+    sp_.speed.decel_distance = 0;
+  }
+  void QueueLines(int n) {
+    for (int i = 0; i < n; ++i) Queue(0, Seg(k_.line), sp_);
+  }
+  // Ticks until the group stands (bounded); answers the cycles run.
+  int RunToRest() {
+    int n = 0;
+    for (; n < 100000 && Moving(0); ++n) Tick();
+    return n;
+  }
+
+ private:
+  const AppendCase& k_;
+  AxisCommandRecord sp_{};
+};
+
+// The cycles a run of the case's first entries takes, none appended.
+int PlainRunCycles(const AppendCase& k) {
+  AppendCard c(k);
+  c.QueueLines(k.queued);
+  EXPECT_EQ(c.Move(0), kOk);
+  return c.RunToRest();
+}
+
+TEST_P(PathAppend, EntriesAppendedAtAnyCycleOfTheRunRunAndThePathEndsOnTheirSum) {
+  const AppendCase& k = GetParam();
+  const int cycles = PlainRunCycles(k);
+  ASSERT_GT(cycles, 0);
+  const int total = k.queued + k.appended;
+  int braking_cases = 0;
+  for (int at = 0; at <= cycles; ++at) {
+    AppendCard c(k);
+    c.QueueLines(k.queued);
+    ASSERT_EQ(c.Move(0), kOk);
+    c.Tick(at);
+    const bool moving = c.Moving(0);
+    if ((c.Record(0).flags & GPF_STOP_PLANNED) != 0) ++braking_cases;
+    c.QueueLines(k.appended);
+    c.RunToRest();
+    ASSERT_FALSE(c.Moving(0)) << "appended at cycle " << at << ": the run did not end";
+    if (moving) {
+      // Appended while the path ran: the run takes them.
+      EXPECT_EQ(c.GroupStatus(0).queued_segments, 0u) << "appended at cycle " << at;
+    }
+    // Whatever the run left waiting runs at the next start.
+    if (c.GroupStatus(0).queued_segments != 0) {
+      ASSERT_EQ(c.Move(0), kOk) << "appended at cycle " << at;
+      c.RunToRest();
+    }
+    EXPECT_EQ(c.Position(0), total * k.line[0]) << "appended at cycle " << at;
+    EXPECT_EQ(c.Position(1), total * k.line[1]) << "appended at cycle " << at;
+    EXPECT_EQ(c.GroupState(0), GP_PUB_READY) << "appended at cycle " << at;
+  }
+  // The sweep met the final braking.
+  EXPECT_GT(braking_cases, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Appends, PathAppend,
+    ::testing::Values(
+        // Rows of 0.25 mm at F6000 and 2,000 mm/s² on 1000 pulses per mm.
+        // A run started with the first entry alone, the ring fresh: the
+        // next entries go behind the one running in the ring's first slot.
+        AppendCase{"FirstEntryAloneOneAppended", {2000, 100000, 2000000, 2000000}, {250, 0}, 1, 1},
+        AppendCase{"FirstEntryAloneThreeAppended", {0, 100000, 2000000, 2000000}, {250, 0}, 1, 3},
+        AppendCase{"ShortRowsOneAppended", {0, 100000, 2000000, 2000000}, {250, 0}, 12, 1},
+        AppendCase{"ShortRowsTwoAppended", {0, 100000, 2000000, 2000000}, {250, 0}, 12, 2},
+        AppendCase{"DiagonalRowsOneAppended", {0, 100000, 2000000, 2000000}, {177, 177}, 20, 1},
+        AppendCase{"SlowRampThreeAppended", {1000, 8000, 100000, 100000}, {500, -120}, 6, 3}),
+    [](const ::testing::TestParamInfo<AppendCase>& i) { return std::string(i.param.name); });
+
+// A look-ahead run started on a short queue and fed one entry a cycle, as
+// a host feeds it: the velocity fitted to the first entries rises to the
+// programmed one as the queue grows, never faster than the acceleration
+// allows, never falls before the final braking, and the run ends on the
+// sum of every entry.
+struct FedCase {
+  const char* name;
+  Profile p;
+  std::vector<std::int32_t> line;
+  int first = 0;  // entries before the start
+  int fed = 0;    // entries appended, one a cycle
+};
+
+void PrintTo(const FedCase& k, std::ostream* os) { *os << k.name; }
+
+class PathFedWhileRunning : public ::testing::TestWithParam<FedCase> {};
+
+TEST_P(PathFedWhileRunning, TheVelocityRisesToTheProgrammedOneAsTheQueueGrows) {
+  const FedCase& k = GetParam();
+  AppendCase shape{k.name, k.p, k.line, k.first, 0};
+  AppendCard c(shape);
+  c.QueueLines(k.first);
+  ASSERT_EQ(c.Move(0), kOk);
+  std::vector<std::int32_t> v;
+  // Queueing runs one cycle.
+  for (int i = 0; i < k.fed; ++i) {
+    c.QueueLines(1);
+    v.push_back(c.GroupStatus(0).command_velocity);
+  }
+  for (int i = 0; i < 100000 && c.Moving(0); ++i) {
+    c.Tick();
+    v.push_back(c.GroupStatus(0).command_velocity);
+  }
+  ASSERT_FALSE(c.Moving(0));
+  const std::int32_t top = *std::max_element(v.begin(), v.end());
+  EXPECT_GE(top, k.p.vd * 99 / 100) << "the run stayed at the velocity of its first entries";
+  EXPECT_LE(top, k.p.vd);
+  // The rise: one cycle's step at most the acceleration's, plus the
+  // whole-cycle rounding. No fall before the final braking, which lands on
+  // the queue's end from the cycle it falls due in: a little steeper than
+  // the deceleration, never a jump.
+  const std::int32_t rise = k.p.acc / 1000 + k.p.acc / 50000 + 2;
+  const std::int32_t fall = k.p.dec / 1000 * 11 / 10 + 2;
+  bool falling = false;
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (v[i] == 0 || v[i - 1] == 0) continue;
+    if (v[i] < v[i - 1]) falling = true;
+    if (falling) {
+      EXPECT_LE(v[i], v[i - 1]) << "cycle " << i;
+      EXPECT_LE(v[i - 1] - v[i], fall) << "cycle " << i;
+    } else {
+      EXPECT_LE(v[i] - v[i - 1], rise) << "cycle " << i;
+    }
+  }
+  // The run ends from its start velocity at most, not from its cruise.
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (v[i] == 0) {
+      EXPECT_LE(v[i - 1], std::max(k.p.vs, fall)) << "cycle " << i;
+      break;
+    }
+  }
+  const int total = k.first + k.fed;
+  EXPECT_EQ(c.Position(0), total * k.line[0]);
+  EXPECT_EQ(c.Position(1), total * k.line[1]);
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, PathFedWhileRunning,
+    ::testing::Values(
+        // Rows of 0.25 mm at F6000 and 2,000 mm/s² (1000 pulses per mm), a
+        // feed of one row a cycle: four times what the motion takes.
+        FedCase{"QuarterMillimetreRows", {0, 100000, 2000000, 2000000}, {250, 0}, 2, 400},
+        FedCase{"FromOneEntry", {2000, 100000, 2000000, 2000000}, {177, 177}, 1, 600},
+        FedCase{"SlowRamp", {1000, 8000, 100000, 100000}, {40, -30}, 3, 3000}),
+    [](const ::testing::TestParamInfo<FedCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace grouptest
