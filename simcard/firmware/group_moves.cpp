@@ -75,8 +75,15 @@ void FwSetupSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedB
   ch.v_decel_jerk_up_end = high;
   ch.vbeg = speed.start_velocity;
   ch.prev_velocity = static_cast<float>(speed.start_velocity);
+  FwTakeTrapezoidRates(ch, ch.speed(), ch.decel_distance);
   ch.state = GP_STATE_MOVING;
   for (int i = 0; i < G.member_count; ++i) G.member_axis[i]->state = AXS_GROUP_MOTION;
+}
+
+void FwTakeTrapezoidRates(PathChannel& ch, const SpeedBlock& rates, std::int32_t decel_distance) {
+  const bool own_end = rates.profile_type == 0 && decel_distance > 0;
+  ch.rate_acc = own_end ? rates.acceleration : 0;
+  ch.rate_dec = own_end ? rates.deceleration : 0;
 }
 
 bool FwSegmentLandsOnTarget(const GroupRecord& G, const PathChannel& ch) {
@@ -345,6 +352,9 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   ch.change.deceleration = dec;
   ch.change.decel_distance = FwAdjustDecelDistance(ramp, block.profile_type, d);
   ch.speed().decel_distance = ch.change.decel_distance;
+  // The change's ramps run on the rates in force, not on the planned
+  // deceleration (which the generator may raise onto the end).
+  FwTakeTrapezoidRates(ch, block, ch.change.decel_distance);
   if ((G.flags & GPF_PAUSED) == 0) G.resume_ratio = G.speed_ratio;
   if (G.flags & GPF_LOOKAHEAD) G.flags |= GPF_LOOKAHEAD_REPLANNED;
   return kOk;

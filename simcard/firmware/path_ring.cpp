@@ -714,6 +714,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
       }
     }
   }
+  FwTakeTrapezoidRates(ch, sb, IsDwell(sc) ? 0 : ch.decel_distance);
   if (!IsDwell(sc) && ch.decel_distance == 0) {
     // A segment that runs on into the next keeps its velocity to its end:
     // spreading its last pulses over whole cycles would make the path's

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "group_card.h"
@@ -45,6 +48,46 @@ AxisCommandRecord VelocityTo(std::int32_t v) {
   r.speed.profile_type = 0;
   return r;
 }
+
+// ---- A trapezoid changed on its way ends within its deceleration ----
+
+struct LoweredCase {
+  const char* name;
+  Profile p;
+  std::vector<std::int32_t> line;
+  std::vector<std::pair<int, std::int32_t>> changes;  // (cycle, new velocity)
+};
+
+class GroupLowered : public ::testing::TestWithParam<LoweredCase> {};
+
+TEST_P(GroupLowered, EndsWithinItsDecelerationOnItsTarget) {
+  const LoweredCase& k = GetParam();
+  GroupCard c(kAA);
+  std::vector<int> axes;
+  for (std::size_t m = 0; m < k.line.size(); ++m) axes.push_back(static_cast<int>(m));
+  c.Form(0, axes);
+  GroupWatch w(c, 0, axes);
+  ASSERT_EQ(w.Group(LineCmd(k.line), MoveCmd(0, 1, k.p)), kOk);
+  for (const auto& [at, v] : k.changes) {
+    w.Tick(at - w.cycles());
+    ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(v)), kOk) << at;
+  }
+  ASSERT_TRUE(w.RunToRest(20000));
+  for (std::size_t m = 0; m < k.line.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), k.line[m]);
+  const double rate = std::max(k.p.acc, k.p.dec);
+  EXPECT_LE(w.steepest(), rate * 1.02 / 1000.0 + 2.0)
+      << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+}
+
+// A deceleration of a few cycles, after a change that lowered the
+// velocity: a cruise fitted to whole cycles cut its ramp short.
+INSTANTIATE_TEST_SUITE_P(
+    Changes, GroupLowered,
+    ::testing::Values(LoweredCase{"OneLowering", {0, 256792, 9596175, 20299022}, {128089, 9497, 30550},
+                                  {{42, 135289}}},
+                      LoweredCase{"TwoLowerings", {0, 272176, 5189593, 23885264}, {99043, -56422},
+                                  {{198, 125233}, {695, 89045}}}),
+    [](const ::testing::TestParamInfo<LoweredCase>& i) { return std::string(i.param.name); });
 
 // ---- A new group starts afresh ----
 
@@ -302,6 +345,13 @@ TEST(PathPause, APauseAtAnyMomentOfABlendedPathResumesToItsEnd) {
         EXPECT_EQ(c.Position(1), 4483);
         EXPECT_EQ(c.Position(2), 1536);
         EXPECT_EQ(c.Position(3), -2455);
+        // A trapezoid keeps its rates through the pause, the resume and the
+        // path's end. (An S-curve changed in the middle of a jerk phase
+        // starts its new ramp from no acceleration: the generator's shaping.)
+        if (!s_curve) {
+          EXPECT_LE(w.steepest(), p.dec * 1.05 / 1000.0 + 2.0)
+              << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+        }
       }
     }
   }
