@@ -102,6 +102,9 @@ class GroupKernel {
   // The robot moves run the common checks and start of a group move.
   friend class RobotKernel;
   FwResult Run(int group, std::uint8_t code, GroupCommandRecord& c);
+  // One command of the dispatcher: its routine's result, or the code's
+  // refusal when it has none or its feature is missing.
+  FwResult DispatchOne(int group, std::uint8_t code, GroupCommandRecord& c);
   using SegmentSetup = void (*)(const GroupCommandRecord&, GroupStatusBlock&, const SpeedBlock&, PathChannel&,
                                 GroupRecord&, int);
   FwResult MoveLine(int group, const GroupCommandRecord& c);

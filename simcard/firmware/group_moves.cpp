@@ -35,6 +35,10 @@ bool Lowering(const ProfileRecord& r) {
 // Decelerating to the segment's end (or its stop).
 bool EndingRamp(const ProfileRecord& r) { return Decelerating(r) && !Lowering(r); }
 
+bool ChangeAwaitingStep(const ProfileRecord& r) {
+  return r.change_request == CHG_RAISE || r.change_request == CHG_LOWER || r.change_request == CHG_TO_TARGET;
+}
+
 int MoveAxisCount(const GroupCommandRecord& c) { return c.axis_count < kMaxAxes ? c.axis_count : kMaxAxes; }
 
 }  // namespace
@@ -288,7 +292,10 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   if (ch.state != GP_STATE_MOVING) return MVX_ERR_GP_INVALID_STATE;
   if (ch.params != nullptr && v > ch.params->max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
   const std::int32_t cur = TruncToI32(ch.velocity);
-  if (v == cur) return kOk;
+  // A change to the velocity the group has is nothing to do, unless a
+  // change posted in this cycle (a pause run from the deferred byte) is
+  // still to start: then it is withdrawn by planning this one.
+  if (v == cur && !ChangeAwaitingStep(ch)) return kOk;
   const std::int32_t start = ch.speed().start_velocity;
   const std::int32_t programmed = ch.commanded_velocity;
   // A single move that already decelerates to its end keeps that ramp; on a
@@ -398,13 +405,17 @@ FwResult GroupKernel::Pause(int g) {
 
 FwResult GroupKernel::Resume(int g) {
   GroupRecord& G = Group(g);
-  if ((G.flags & GPF_PAUSED) == 0) return kOk;
+  // Nothing paused, nothing to resume: the caller is told so.
+  if ((G.flags & GPF_PAUSED) == 0) return MVX_ERR_GP_INVALID_STATE;
   if (Defer(g, GPCMD_RESUME)) return kOk;
   // A pause still waiting for the segment that takes over is withdrawn.
   G.flags &= ~(GPF_PAUSED | GPF_VEL_CHANGE_PENDING);
   const bool lookahead = InPathMode(g) && (G.flags & GPF_LOOKAHEAD) != 0;
   const double programmed = lookahead ? G.lookahead.driving_velocity : G.channel[G.active].commanded_velocity;
   const std::int32_t v = TruncToI32(programmed * G.resume_ratio);
+  // A pause too near the end to come to rest short of it has become the
+  // move's own final ramp: the move ends on its target, as resumed.
+  if (!InPathMode(g) && EndingRamp(G.channel[G.active])) return kOk;
   const FwResult r = InPathMode(g) ? FwPathChangeVel(g, v, NextEndMode(g)) : FwMoveChangeVel(g, v);
   if (r != kOk) G.flags |= GPF_PAUSED;
   return r;

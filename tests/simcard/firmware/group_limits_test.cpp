@@ -337,9 +337,14 @@ TEST(PathPause, APauseAtAnyMomentOfABlendedPathResumesToItsEnd) {
         if (after > 300) {
           EXPECT_TRUE(c.GroupState(0) == GP_PUB_PAUSED || w.AtRest()) << c.GroupState(0);
         }
-        ASSERT_EQ(w.Group(GPCMD_RESUME), kOk);
+        // A pause that came in the path's final ramp, or that the path's end
+        // overtook, left nothing to resume: the resume is refused.
+        const bool paused = (c.Record(0).flags & GPF_PAUSED) != 0;
+        ASSERT_EQ(w.Group(GPCMD_RESUME), paused ? kOk : MVX_ERR_GP_INVALID_STATE);
         w.Tick(2);
-        EXPECT_EQ(c.GroupError(0), kOk);
+        if (paused) {
+          EXPECT_EQ(c.GroupError(0), kOk);
+        }
         ASSERT_TRUE(w.RunToRest(20000));
         EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
         EXPECT_EQ(c.Position(1), 4483);
