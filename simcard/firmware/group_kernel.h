@@ -186,6 +186,9 @@ class GroupKernel {
   // members move the cycle's whole travel. `done`: the channel that
   // finished.
   void CarryAcrossJunction(int group, int done);
+  // A look-ahead braking that fell due in a cycle whose travel went on past
+  // a junction, fitted again to the length left after it.
+  void RefitBrakingAfterCarry(int group);
   // Whether channel k holds a segment just loaded to go on at speed from
   // the one before, into which travel can be carried.
   bool TakesCarry(int group, int k) const;

@@ -507,9 +507,12 @@ TEST_F(GroupWordE2E, ALookAheadPathOfShortSegmentsNeverStepsBackAndEndsAtRest) {
   for (std::size_t i = 1; i < rec.rows.size(); ++i) {
     const std::int32_t step = rec.rows[i][0] - rec.rows[i - 1][0];
     if (step < 0) ++back;
-    // (The braking's last cycles aside, below 30 pulses a cycle: such a
-    // queue still brakes into rest from some pulses a cycle.)
-    if (step >= 30 && last_step >= 30 && std::abs(step - last_step) > steepest) {
+    // The first cycle from rest and the last one into it: a few pulses.
+    const bool edge = step == 0 || last_step == 0;
+    if (edge) {
+      EXPECT_LE(std::abs(step - last_step), 4) << "sample " << i << Around(rec, i);
+    }
+    if (!edge && std::abs(step - last_step) > steepest) {
       steepest = std::abs(step - last_step);
       steepest_at = i;
     }

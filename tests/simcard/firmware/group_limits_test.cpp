@@ -437,11 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
         JunctionCase{"StraightBlend", false, {{20050, 0}, {20000, 0}}, 1, {0, 100000, 1000000, 300000}, false},
         JunctionCase{"StraightBlendThreeSegments", false, {{7001, 0}, {9003, 0}, {12007, 0}}, 1,
                      {0, 100000, 1000000, 300000}, false},
-        // (The braking of a look-ahead queue of segments shorter than a
-        // cycle's travel still ends some pulses a cycle above rest.)
-        JunctionCase{"ShorterThanACycleLookAhead", true, {{20, 0}}, 1500, {0, 100000, 2000000, 2000000}, false,
-                     false},
-        JunctionCase{"HalfACycleLookAhead", true, {{50, 0}}, 600, {0, 100000, 2000000, 2000000}, false, false},
+        JunctionCase{"ShorterThanACycleLookAhead", true, {{20, 0}}, 1500, {0, 100000, 2000000, 2000000}, false},
+        JunctionCase{"HalfACycleLookAhead", true, {{50, 0}}, 600, {0, 100000, 2000000, 2000000}, false},
         JunctionCase{"AZeroLengthLastSegment", false, {{50000, 0}}, 1, {0, 200000, 5000000, 5000000}, true},
         JunctionCase{"AZeroLengthLastSegmentLookAhead", true, {{50000, 0}}, 1, {0, 200000, 5000000, 5000000},
                      true}),
