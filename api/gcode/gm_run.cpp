@@ -33,6 +33,13 @@ bool IsGroupKind(std::int32_t k) { return k == GMKIND_GROUP_DIRECT || k == GMKIN
 bool IsRobotKind(std::int32_t k) { return k == GMKIND_ROBOT_DIRECT || k == GMKIND_ROBOT_PATH; }
 bool IsAxesKind(std::int32_t k) { return k == GMKIND_AXES || k == GMKIND_SINGLE_AXIS; }
 
+// A pause that came while the motion already braked onto its end never
+// took: the card refuses the resume of a group that is not paused, and the
+// run goes on as the motion does.
+bool NothingToResume(MvxErrorCode rc, std::uint16_t state) {
+  return rc == MVX_ERR_GP_INVALID_STATE && state != MVX_GP_STATE_PAUSED;
+}
+
 }  // namespace
 
 // Leaving the ready state happens under the ready lock, so that an export
@@ -1027,7 +1034,7 @@ MvxErrorCode CGMSystem::ResumeGroup() {
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.GpGetState(m_group, &st);
   if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_PAUSED)) rc = m_api.GpResumeMotion(m_group);
-  return rc;
+  return NothingToResume(rc, st) ? MVX_SUCCESS : rc;
 }
 
 MvxErrorCode CGMSystem::ResumeRobot() {
@@ -1035,7 +1042,7 @@ MvxErrorCode CGMSystem::ResumeRobot() {
   std::uint16_t st = 0;
   MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
   if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_PAUSED)) rc = m_api.RbResumeMotion(m_robot);
-  return rc;
+  return NothingToResume(rc, st) ? MVX_SUCCESS : rc;
 }
 
 MvxErrorCode CGMSystem::StopMovingAxes() {

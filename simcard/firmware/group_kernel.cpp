@@ -118,18 +118,24 @@ void GroupKernel::ResetRecords() {
 void GroupKernel::DispatchCommands() {
   for (int g = 0; g < GroupCount(); ++g) {
     GroupCommandRecord& c = fw_.shadow_.group_command[g];
-    const std::uint8_t code = Group(g).deferred != 0 ? Group(g).deferred : c.code;
-    if (code == 0) continue;
-    const GroupCommandRow* row = FindGroupCommand(code);
-    FwResult r;
-    if (row == nullptr) {
-      r = MVX_ERR_GP_INVALID_COMMAND;
-    } else {
-      r = (fw_.MotionFeatures() & row->gate) != row->gate ? MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED : Run(g, code, c);
+    const std::uint8_t deferred = Group(g).deferred;
+    if (deferred != 0) {
+      // The command parked last cycle runs first; one the host posted
+      // meanwhile runs after it (its result is the one the host reads), or,
+      // when the parked one had to wait again, in the next cycle.
+      ResultWord(g) = DispatchOne(g, deferred, c);
+      if (c.code == 0 || Group(g).deferred != 0) continue;
     }
-    ResultWord(g) = r;
+    if (c.code == 0) continue;
+    ResultWord(g) = DispatchOne(g, c.code, c);
     c.code = 0;
   }
+}
+
+FwResult GroupKernel::DispatchOne(int g, std::uint8_t code, GroupCommandRecord& c) {
+  const GroupCommandRow* row = FindGroupCommand(code);
+  if (row == nullptr) return MVX_ERR_GP_INVALID_COMMAND;
+  return (fw_.MotionFeatures() & row->gate) != row->gate ? MVX_ERR_DEV_FUNCTION_NOT_SUPPORTED : Run(g, code, c);
 }
 
 FwResult GroupKernel::AddPathGated(int g, const GroupCommandRecord& c, const SpeedBlock& master) {
@@ -300,6 +306,9 @@ FwResult GroupKernel::FwGroupStopDec(int g) {
   GroupRecord& G = Group(g);
   if (AtRest(G.channel[G.active].state)) return kOk;
   if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
+  // A stop ends a pause with the motion: nothing is left to resume, also
+  // where the stop runs on through a blended path's segments.
+  G.flags &= ~GPF_PAUSED;
   bool stop_now = true;
   if (G.channel[0].path_mode == 1) {
     G.flags &= ~GPF_MORE_SEGMENTS;
@@ -328,7 +337,7 @@ FwResult GroupKernel::FwGroupStopEmg(int g) {
   GroupRecord& G = Group(g);
   if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
   G.channel[0].motion_flags |= CHF_STOPPED_EARLY;
-  G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS);
+  G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_PAUSED);
   G.channel[0].path_mode = 0;
   for (PathChannel& ch : G.channel) ch.change_request = CHG_ABORT;
   return kOk;

@@ -102,6 +102,9 @@ class GroupKernel {
   // The robot moves run the common checks and start of a group move.
   friend class RobotKernel;
   FwResult Run(int group, std::uint8_t code, GroupCommandRecord& c);
+  // One command of the dispatcher: its routine's result, or the code's
+  // refusal when it has none or its feature is missing.
+  FwResult DispatchOne(int group, std::uint8_t code, GroupCommandRecord& c);
   using SegmentSetup = void (*)(const GroupCommandRecord&, GroupStatusBlock&, const SpeedBlock&, PathChannel&,
                                 GroupRecord&, int);
   FwResult MoveLine(int group, const GroupCommandRecord& c);
@@ -183,6 +186,9 @@ class GroupKernel {
   // members move the cycle's whole travel. `done`: the channel that
   // finished.
   void CarryAcrossJunction(int group, int done);
+  // A look-ahead braking that fell due in a cycle whose travel went on past
+  // a junction, fitted again to the length left after it.
+  void RefitBrakingAfterCarry(int group);
   // Whether channel k holds a segment just loaded to go on at speed from
   // the one before, into which travel can be carried.
   bool TakesCarry(int group, int k) const;

@@ -35,6 +35,10 @@ bool Lowering(const ProfileRecord& r) {
 // Decelerating to the segment's end (or its stop).
 bool EndingRamp(const ProfileRecord& r) { return Decelerating(r) && !Lowering(r); }
 
+bool ChangeAwaitingStep(const ProfileRecord& r) {
+  return r.change_request == CHG_RAISE || r.change_request == CHG_LOWER || r.change_request == CHG_TO_TARGET;
+}
+
 int MoveAxisCount(const GroupCommandRecord& c) { return c.axis_count < kMaxAxes ? c.axis_count : kMaxAxes; }
 
 }  // namespace
@@ -75,8 +79,15 @@ void FwSetupSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedB
   ch.v_decel_jerk_up_end = high;
   ch.vbeg = speed.start_velocity;
   ch.prev_velocity = static_cast<float>(speed.start_velocity);
+  FwTakeTrapezoidRates(ch, ch.speed(), ch.decel_distance);
   ch.state = GP_STATE_MOVING;
   for (int i = 0; i < G.member_count; ++i) G.member_axis[i]->state = AXS_GROUP_MOTION;
+}
+
+void FwTakeTrapezoidRates(PathChannel& ch, const SpeedBlock& rates, std::int32_t decel_distance) {
+  const bool own_end = rates.profile_type == 0 && decel_distance > 0;
+  ch.rate_acc = own_end ? rates.acceleration : 0;
+  ch.rate_dec = own_end ? rates.deceleration : 0;
 }
 
 bool FwSegmentLandsOnTarget(const GroupRecord& G, const PathChannel& ch) {
@@ -281,7 +292,10 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   if (ch.state != GP_STATE_MOVING) return MVX_ERR_GP_INVALID_STATE;
   if (ch.params != nullptr && v > ch.params->max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
   const std::int32_t cur = TruncToI32(ch.velocity);
-  if (v == cur) return kOk;
+  // A change to the velocity the group has is nothing to do, unless a
+  // change posted in this cycle (a pause run from the deferred byte) is
+  // still to start: then it is withdrawn by planning this one.
+  if (v == cur && !ChangeAwaitingStep(ch)) return kOk;
   const std::int32_t start = ch.speed().start_velocity;
   const std::int32_t programmed = ch.commanded_velocity;
   // A single move that already decelerates to its end keeps that ramp; on a
@@ -345,6 +359,9 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   ch.change.deceleration = dec;
   ch.change.decel_distance = FwAdjustDecelDistance(ramp, block.profile_type, d);
   ch.speed().decel_distance = ch.change.decel_distance;
+  // The change's ramps run on the rates in force, not on the planned
+  // deceleration (which the generator may raise onto the end).
+  FwTakeTrapezoidRates(ch, block, ch.change.decel_distance);
   if ((G.flags & GPF_PAUSED) == 0) G.resume_ratio = G.speed_ratio;
   if (G.flags & GPF_LOOKAHEAD) G.flags |= GPF_LOOKAHEAD_REPLANNED;
   return kOk;
@@ -388,13 +405,17 @@ FwResult GroupKernel::Pause(int g) {
 
 FwResult GroupKernel::Resume(int g) {
   GroupRecord& G = Group(g);
-  if ((G.flags & GPF_PAUSED) == 0) return kOk;
+  // Nothing paused, nothing to resume: the caller is told so.
+  if ((G.flags & GPF_PAUSED) == 0) return MVX_ERR_GP_INVALID_STATE;
   if (Defer(g, GPCMD_RESUME)) return kOk;
   // A pause still waiting for the segment that takes over is withdrawn.
   G.flags &= ~(GPF_PAUSED | GPF_VEL_CHANGE_PENDING);
   const bool lookahead = InPathMode(g) && (G.flags & GPF_LOOKAHEAD) != 0;
   const double programmed = lookahead ? G.lookahead.driving_velocity : G.channel[G.active].commanded_velocity;
   const std::int32_t v = TruncToI32(programmed * G.resume_ratio);
+  // A pause too near the end to come to rest short of it has become the
+  // move's own final ramp: the move ends on its target, as resumed.
+  if (!InPathMode(g) && EndingRamp(G.channel[G.active])) return kOk;
   const FwResult r = InPathMode(g) ? FwPathChangeVel(g, v, NextEndMode(g)) : FwMoveChangeVel(g, v);
   if (r != kOk) G.flags |= GPF_PAUSED;
   return r;

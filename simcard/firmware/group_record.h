@@ -185,6 +185,14 @@ void FwSetupLineSegment(const GroupCommandRecord& command, GroupStatusBlock& sta
 void FwPathLineStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
                     PathChannel& channel, std::uint16_t step_result, int channel_index);
 
+// A trapezoid that decelerates to its own end (decel_distance > 0) takes
+// the acceleration and deceleration of `rates` as the rates in force: its final ramp then starts no later
+// than the last cycle from which the deceleration still reaches the end
+// (a cruise fitted to whole cycles would shorten that ramp by up to half a
+// cycle's travel and brake above the rate). A segment that runs on into the
+// next one at speed, and an S-curve, keep none.
+void FwTakeTrapezoidRates(PathChannel& channel, const SpeedBlock& rates, std::int32_t decel_distance);
+
 // Whether the channel's segment has ended so that its members land exactly
 // on their commanded distances: its profile has finished and no stop ended
 // it early.

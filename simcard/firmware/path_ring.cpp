@@ -750,6 +750,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
       }
     }
   }
+  FwTakeTrapezoidRates(ch, sb, IsDwell(sc) ? 0 : ch.decel_distance);
   if (!IsDwell(sc) && ch.decel_distance == 0) {
     // A segment that runs on into the next keeps its velocity to its end:
     // spreading its last pulses over whole cycles would make the path's
@@ -1007,6 +1008,21 @@ void GroupKernel::CarryAcrossJunction(int g, int done) {
   }
 }
 
+void GroupKernel::RefitBrakingAfterCarry(int g) {
+  // A braking that fell due in this cycle was fitted to the length left
+  // before the cycle's travel went on into the segments that follow; the
+  // segment it now runs in starts its ramp from here, on the length that
+  // is really left (fitted to more, it would reach the end above rest).
+  GroupRecord& G = Group(g);
+  if ((G.flags & GPF_STOP_PLANNED) == 0 || (G.flags & GPF_STOP_ON_SEGMENT_END) != 0) return;
+  PathChannel& ch = G.channel[G.active];
+  if (ch.phase != PH_T_DEC || ch.phase_cycles != 0) return;
+  LookAheadValues& la = G.lookahead;
+  la.deceleration = TruncToI32(FwDecelToReach(ch.velocity, static_cast<float>(la.start_velocity),
+                                              std::max(1, G.remaining_path)));
+  ch.speed().deceleration = la.deceleration;
+}
+
 void GroupKernel::PathCycle(int g) {
   GroupRecord& G = Group(g);
   const int a = G.active;
@@ -1016,6 +1032,7 @@ void GroupKernel::PathCycle(int g) {
     G.flags &= ~GPF_VEL_CHANGE_PENDING;
     FwPathChangeVel(g, G.pending_velocity, kTransitionOverlap);
   }
+  const bool braking_before = (G.flags & GPF_STOP_PLANNED) != 0;
   if ((G.flags & GPF_PATH_RUNNING) && (G.flags & GPF_STOP_PLANNED) == 0) {
     // A look-ahead queue brakes to rest at its end, whether an end segment
     // closes it or its last segment is the last one queued.
@@ -1036,7 +1053,10 @@ void GroupKernel::PathCycle(int g) {
     const bool overlapped = (G.flags & GPF_OVERLAP_ACTIVE) != 0;
     if (FwPathBlendCheck(g, o, G.channel[a].step_result)) {
       G.flags |= GPF_NEXT_LOADED;
-      if (publish_later_ && !overlapped) CarryAcrossJunction(g, a);
+      if (publish_later_ && !overlapped) {
+        CarryAcrossJunction(g, a);
+        if (!braking_before) RefitBrakingAfterCarry(g);
+      }
     } else {
       G.flags &= ~GPF_NEXT_LOADED;
     }

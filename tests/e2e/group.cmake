@@ -6,3 +6,11 @@ mvx_test(e2e_group_tests
   DEPS KRVMOT mvx_platform
   LABELS motion)
 add_dependencies(e2e_group_tests KrvTessa KrvSimtrakSvc)
+# Groups keep their limits end to end: seeded lines, arcs, helices and paths
+# with changes, pauses and stops on a running KrvSimtrakSvc, their shape from
+# the card's sampler (MVX_SWEEP_SEED, MVX_GROUP_E2E_CASES).
+mvx_test(e2e_group_limits_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/group_limits_test.cpp
+  DEPS KRVMOT mvx_platform
+  LABELS motion)
+add_dependencies(e2e_group_limits_tests KrvTessa KrvSimtrakSvc)

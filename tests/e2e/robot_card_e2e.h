@@ -19,6 +19,7 @@
 #include "mvx/properties.h"
 #include "mvx/states.h"
 #include "tests/e2e/robot_card.h"
+#include "tests/e2e/sampled_axes.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 
@@ -57,52 +58,26 @@ class RobotCardE2E : public ::testing::Test {
     ASSERT_EQ(Mvx_RbMoveAbs(rb_, bend, &n), MVX_SUCCESS);
     ASSERT_TRUE(WaitStopped());
   }
-  static constexpr std::uint16_t kSamples = 2000;
+  static constexpr std::uint16_t kSamples = e2etest::kAxisSamples;
   // Arms the sampler's four channels on the joints' command pulses, one
   // sample every `period` cycles; sampling begins in the cycle the robot
   // starts to move.
   // (A stop still pending would cancel the start: SampledWorld waits for
   // its stop to act.)
   void ArmSampler(std::uint32_t period) {
-    for (std::uint16_t j = 0; j < 4; ++j) {
-      ASSERT_EQ(Mvx_DevMDaqReset(dev_, j), MVX_SUCCESS);
-      // Start mode 3: armed on axis 0, whose state changes with the group's.
-      ASSERT_EQ(Mvx_DevMDaqConfig(dev_, j, period, j, 3, 0, kSamples), MVX_SUCCESS);
-    }
-    ASSERT_EQ(Mvx_DevMDaqStart(dev_), MVX_SUCCESS);
+    // Armed on axis 0, whose state changes with the group's.
+    ASSERT_TRUE(e2etest::ArmAxesSampler(dev_, 4, period, 0));
   }
   // Until the robot has started and with it the sampler.
-  bool WaitSamplingStarted() {
-    return svctest::WaitFor([&] {
-      std::uint16_t count = 0;
-      std::uint8_t state = 0;
-      return Mvx_DevMDaqGetStatus(dev_, 0, &count, &state) == MVX_SUCCESS && state != 1;
-    }, 10000);
-  }
+  bool WaitSamplingStarted() { return e2etest::WaitAxesSamplingStarted(dev_); }
   // The joints' command positions (user units, J1 to J4) the card recorded
   // since the robot started, one row per sample, the robot standing again.
   std::vector<std::vector<double>> SampledJoints() {
-    std::vector<std::vector<double>> rows;
-    EXPECT_EQ(Mvx_DevMDaqStop(dev_), MVX_SUCCESS);
-    EXPECT_TRUE(svctest::WaitFor([&] {
-      for (std::uint16_t j = 0; j < 4; ++j) {
-        std::uint16_t count = 0;
-        std::uint8_t state = 0xFF;
-        if (Mvx_DevMDaqGetStatus(dev_, j, &count, &state) != MVX_SUCCESS || state != 0) return false;
-      }
-      return true;
-    }, 10000)) << "the sampler stops";
-    std::uint16_t count[4] = {};
-    std::vector<std::uint32_t> pulses[4];
+    const e2etest::AxesRecord rec = e2etest::SampledAxesPulses(dev_, 4);
+    EXPECT_TRUE(rec.ok) << "the sampler stops, its four channels alike";
+    EXPECT_FALSE(rec.full) << "a channel ran full before the robot stood";
     double per_unit[4] = {};
     for (std::uint16_t j = 0; j < 4; ++j) {
-      std::uint8_t state = 0xFF;
-      EXPECT_EQ(Mvx_DevMDaqGetStatus(dev_, j, &count[j], &state), MVX_SUCCESS);
-      EXPECT_LT(count[j], kSamples) << "channel " << j << " ran full before the robot stood";
-      pulses[j].resize(count[j]);
-      if (count[j] > 0) {
-        EXPECT_EQ(Mvx_DevMDaqGetData(dev_, j, 0, count[j], pulses[j].data()), MVX_SUCCESS);
-      }
       MvxHandle ax = nullptr;
       EXPECT_EQ(Mvx_AxOpen(dev_, j, &ax), MVX_SUCCESS);
       std::uint32_t pls = 0, den = 0;
@@ -110,12 +85,10 @@ class RobotCardE2E : public ::testing::Test {
       EXPECT_EQ(Mvx_GetU32Property(ax, MVX_PROP_AX_PPU_DENOMINATOR, &den), MVX_SUCCESS);
       per_unit[j] = pls != 0 && den != 0 ? static_cast<double>(pls) / den : 1.0;
     }
-    // The four channels started and sampled in the same cycles.
-    for (std::uint16_t j = 1; j < 4; ++j) EXPECT_EQ(count[j], count[0]) << "channel " << j;
-    const std::uint16_t n = *std::min_element(count, count + 4);
-    for (std::uint16_t i = 0; i < n; ++i) {
+    std::vector<std::vector<double>> rows;
+    for (const std::vector<std::int32_t>& pulses : rec.rows) {
       std::vector<double> joints(4);
-      for (int j = 0; j < 4; ++j) joints[j] = static_cast<std::int32_t>(pulses[j][i]) / per_unit[j];
+      for (int j = 0; j < 4; ++j) joints[j] = pulses[j] / per_unit[j];
       rows.push_back(joints);
     }
     return rows;

@@ -1652,18 +1652,24 @@ MVX_EXPORT MvxFn_GpMoveArcAbs_Angle Mvx_GpMoveArcAbs_Angle;
 typedef MvxErrorCode MvxFn_GpOpen(MvxHandle device, MvxHandle* group, uint16_t index);
 MVX_EXPORT MvxFn_GpOpen Mvx_GpOpen;  // libKrvTessa.so only
 
-// Pauses the group's move or path (state MVX_GP_STATE_PAUSED).
+// Pauses the group's move or path: it decelerates from the velocity it has
+// to rest and holds there (state MVX_GP_STATE_PAUSED) until resumed or
+// stopped; a stop ends the pause. A pause that comes while the motion
+// already decelerates onto its end answers 0 and pauses nothing.
 // Card: MVX_ERR_GP_INVALID_STATE, MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL; a
 // pause of a paused group answers 0. May come in the next cycle (see Later
 // verdicts).
 typedef MvxErrorCode MvxFn_GpPauseMotion(MvxHandle group);
 MVX_EXPORT MvxFn_GpPauseMotion Mvx_GpPauseMotion;
 
-// Resumes a paused move or path.
-// Card: MVX_ERR_GP_INVALID_STATE (stopped, not paused),
-// MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL (the pause still decelerates: the
-// group stays paused); a resume of a group that is not paused answers 0. May
-// come in the next cycle (see Later verdicts).
+// Resumes a paused move or path, from the velocity the group has (also
+// while the pause still decelerates). A pause too near the end of a move to
+// come to rest short of it runs onto the move's target; a resume then
+// answers 0 and the move ends there.
+// Card: MVX_ERR_GP_INVALID_STATE when the group is not paused (never
+// paused, resumed already, its pause ended by a stop or by the end of the
+// motion, or a pause that came in the motion's final deceleration, which
+// pauses nothing). May come in the next cycle (see Later verdicts).
 typedef MvxErrorCode MvxFn_GpResumeMotion(MvxHandle group);
 MVX_EXPORT MvxFn_GpResumeMotion Mvx_GpResumeMotion;
 

@@ -352,7 +352,7 @@ TEST(GroupVelocity, PauseReadsSevenAndResumeRunsToTheTarget) {
     EXPECT_LT(held, 120000);
 
     ASSERT_EQ(c.Group(3, GPCMD_RESUME), kOk);
-    EXPECT_EQ(c.Group(3, GPCMD_RESUME), kOk);  // not paused any more
+    EXPECT_EQ(c.Group(3, GPCMD_RESUME), MVX_ERR_GP_INVALID_STATE);  // not paused any more
     c.Tick(5);
     EXPECT_EQ(c.GroupState(3), GP_PUB_MOVING);
     ASSERT_TRUE(c.RunGroupToRest(3));

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "group_card.h"
@@ -45,6 +48,46 @@ AxisCommandRecord VelocityTo(std::int32_t v) {
   r.speed.profile_type = 0;
   return r;
 }
+
+// ---- A trapezoid changed on its way ends within its deceleration ----
+
+struct LoweredCase {
+  const char* name;
+  Profile p;
+  std::vector<std::int32_t> line;
+  std::vector<std::pair<int, std::int32_t>> changes;  // (cycle, new velocity)
+};
+
+class GroupLowered : public ::testing::TestWithParam<LoweredCase> {};
+
+TEST_P(GroupLowered, EndsWithinItsDecelerationOnItsTarget) {
+  const LoweredCase& k = GetParam();
+  GroupCard c(kAA);
+  std::vector<int> axes;
+  for (std::size_t m = 0; m < k.line.size(); ++m) axes.push_back(static_cast<int>(m));
+  c.Form(0, axes);
+  GroupWatch w(c, 0, axes);
+  ASSERT_EQ(w.Group(LineCmd(k.line), MoveCmd(0, 1, k.p)), kOk);
+  for (const auto& [at, v] : k.changes) {
+    w.Tick(at - w.cycles());
+    ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(v)), kOk) << at;
+  }
+  ASSERT_TRUE(w.RunToRest(20000));
+  for (std::size_t m = 0; m < k.line.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), k.line[m]);
+  const double rate = std::max(k.p.acc, k.p.dec);
+  EXPECT_LE(w.steepest(), rate * 1.02 / 1000.0 + 2.0)
+      << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+}
+
+// A deceleration of a few cycles, after a change that lowered the
+// velocity: a cruise fitted to whole cycles cut its ramp short.
+INSTANTIATE_TEST_SUITE_P(
+    Changes, GroupLowered,
+    ::testing::Values(LoweredCase{"OneLowering", {0, 256792, 9596175, 20299022}, {128089, 9497, 30550},
+                                  {{42, 135289}}},
+                      LoweredCase{"TwoLowerings", {0, 272176, 5189593, 23885264}, {99043, -56422},
+                                  {{198, 125233}, {695, 89045}}}),
+    [](const ::testing::TestParamInfo<LoweredCase>& i) { return std::string(i.param.name); });
 
 // ---- A new group starts afresh ----
 
@@ -294,14 +337,26 @@ TEST(PathPause, APauseAtAnyMomentOfABlendedPathResumesToItsEnd) {
         if (after > 300) {
           EXPECT_TRUE(c.GroupState(0) == GP_PUB_PAUSED || w.AtRest()) << c.GroupState(0);
         }
-        ASSERT_EQ(w.Group(GPCMD_RESUME), kOk);
+        // A pause that came in the path's final ramp, or that the path's end
+        // overtook, left nothing to resume: the resume is refused.
+        const bool paused = (c.Record(0).flags & GPF_PAUSED) != 0;
+        ASSERT_EQ(w.Group(GPCMD_RESUME), paused ? kOk : MVX_ERR_GP_INVALID_STATE);
         w.Tick(2);
-        EXPECT_EQ(c.GroupError(0), kOk);
+        if (paused) {
+          EXPECT_EQ(c.GroupError(0), kOk);
+        }
         ASSERT_TRUE(w.RunToRest(20000));
         EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
         EXPECT_EQ(c.Position(1), 4483);
         EXPECT_EQ(c.Position(2), 1536);
         EXPECT_EQ(c.Position(3), -2455);
+        // A trapezoid keeps its rates through the pause, the resume and the
+        // path's end. (An S-curve changed in the middle of a jerk phase
+        // starts its new ramp from no acceleration: the generator's shaping.)
+        if (!s_curve) {
+          EXPECT_LE(w.steepest(), p.dec * 1.05 / 1000.0 + 2.0)
+              << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+        }
       }
     }
   }
@@ -382,11 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
         JunctionCase{"StraightBlend", false, {{20050, 0}, {20000, 0}}, 1, {0, 100000, 1000000, 300000}, false},
         JunctionCase{"StraightBlendThreeSegments", false, {{7001, 0}, {9003, 0}, {12007, 0}}, 1,
                      {0, 100000, 1000000, 300000}, false},
-        // (The braking of a look-ahead queue of segments shorter than a
-        // cycle's travel still ends some pulses a cycle above rest.)
-        JunctionCase{"ShorterThanACycleLookAhead", true, {{20, 0}}, 1500, {0, 100000, 2000000, 2000000}, false,
-                     false},
-        JunctionCase{"HalfACycleLookAhead", true, {{50, 0}}, 600, {0, 100000, 2000000, 2000000}, false, false},
+        JunctionCase{"ShorterThanACycleLookAhead", true, {{20, 0}}, 1500, {0, 100000, 2000000, 2000000}, false},
+        JunctionCase{"HalfACycleLookAhead", true, {{50, 0}}, 600, {0, 100000, 2000000, 2000000}, false},
         JunctionCase{"AZeroLengthLastSegment", false, {{50000, 0}}, 1, {0, 200000, 5000000, 5000000}, true},
         JunctionCase{"AZeroLengthLastSegmentLookAhead", true, {{50000, 0}}, 1, {0, 200000, 5000000, 5000000},
                      true}),

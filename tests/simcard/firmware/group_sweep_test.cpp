@@ -99,12 +99,21 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
         paused = (c.Record(0).flags & GPF_PAUSED) != 0;
       } else if (r < 0.85) {
         what += " resume at " + std::to_string(w.cycles());
+        // A group that is not paused has nothing to resume: refused.
+        const bool held = (c.Record(0).flags & GPF_PAUSED) != 0;
         rc = w.Group(GPCMD_RESUME);
+        if (!held) {
+          EXPECT_EQ(rc, MVX_ERR_GP_INVALID_STATE);
+          rc = MVX_SUCCESS;
+        }
         paused = false;
       } else {
         what += " stop at " + std::to_string(w.cycles());
         rc = w.Group(GPCMD_STOP_DEC);
         stopped = true;
+        // The stop ends a pause.
+        paused = false;
+        EXPECT_EQ(c.Record(0).flags & GPF_PAUSED, 0u);
       }
       SCOPED_TRACE(what);
       ASSERT_EQ(rc, MVX_SUCCESS);
@@ -112,7 +121,11 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
     SCOPED_TRACE(what);
     if (paused) {
       w.Tick(static_cast<int>(rng.Int(1, 400)));
-      ASSERT_EQ(w.Group(GPCMD_RESUME), MVX_SUCCESS);
+      // A pause the move's end overtook (too near it to come to rest) has
+      // ended with the move: its resume is refused.
+      const bool held = (c.Record(0).flags & GPF_PAUSED) != 0;
+      EXPECT_TRUE(held || w.AtRest());
+      ASSERT_EQ(w.Group(GPCMD_RESUME), held ? MVX_SUCCESS : MVX_ERR_GP_INVALID_STATE);
     }
     ASSERT_TRUE(w.RunToRest(200000));
     EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
