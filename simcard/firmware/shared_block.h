@@ -59,10 +59,20 @@ struct SpeedBlock {
   std::int32_t deceleration;
   std::int32_t decel_distance;     // pulses, as the driver computed it
   std::uint8_t direction;          // 1 forward, 0xFF backward (see the record)
-  std::uint8_t profile_type;       // 0 trapezoidal, 1 S-curve; by-rate flag of types 18, 27
+  std::uint8_t profile_type;       // kProfile*; by-rate flag of types 18, 27
   std::uint8_t reserved[2];
 };
 static_assert(sizeof(SpeedBlock) == 24);
+
+// Profile types of a speed block. An S-curve carries the jerks of its two
+// ramps in the acceleration and deceleration words (pulses/s^3); one posted
+// with its rates carries the acceleration and deceleration themselves
+// (pulses/s^2), and the card derives each ramp's jerk from the ramp it
+// shapes with its own S-curve percentage, taking it to kProfileSCurve with
+// the jerks of the move's ramps as it arms the motion.
+inline constexpr std::uint8_t kProfileTrapezoid = 0;
+inline constexpr std::uint8_t kProfileSCurve = 1;
+inline constexpr std::uint8_t kProfileSCurveRates = 2;
 
 // Bytes 32 to 59 of an AxisCommandRecord: the following commands' block.
 struct FollowBlock {

@@ -341,5 +341,12 @@ std::int32_t FwSpan(std::int64_t a, std::int64_t b);
 // Sets both spans of a record's jerk words to the span of its motion, from
 // the start velocity to the driving velocity.
 void FwTakeJerkSpans(ProfileRecord& r);
+// Takes the speed block's acceleration and deceleration words as the rates
+// in force of a motion being armed, with their spans. A block posted with
+// its rates (kProfileSCurveRates) becomes an S-curve with the jerk words of
+// the motion's ramps, derived at the record's percentage (each clipped to
+// the 32-bit word), while the deceleration in force keeps the rate itself:
+// a jerk beyond the word is kept over a span widened in proportion.
+void FwTakeMotionRates(ProfileRecord& r);
 
 }  // namespace simcard::fw
