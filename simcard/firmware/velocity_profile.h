@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "simcard/firmware/axis_params.h"
+#include "simcard/firmware/phase_kinds.h"
 #include "simcard/firmware/shared_block.h"
 
 namespace simcard::fw {
@@ -254,9 +255,7 @@ std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction);
 class FollowPhases {
  public:
   // Whether the phase code is one of the following phases.
-  static bool Owns(std::uint16_t phase) {
-    return (phase >= 0x4000 && phase < 0x6000) || phase == 0x6100 || phase == 0x6200;
-  }
+  static bool Owns(std::uint16_t phase) { return FwPhaseKind(phase).role == PhaseRole::kFollow; }
   // Applies a change request other than CHG_ABORT in a following phase;
   // false when the phase ignores it.
   virtual bool ApplyChange(ProfileRecord& r, std::uint8_t code) = 0;
