@@ -61,6 +61,13 @@ void FwSetupSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedB
   const bool s_curve = speed.profile_type != 0;
   ch.phase = s_curve ? PH_S_JERK_UP : PH_T_ACC;
   FwResetProfile(ch);
+  // An S-curve segment's rates in force, as an axis's: its stops and
+  // changes plan from them (a trapezoid's segments run on their words).
+  if (s_curve) {
+    FwTakeMotionRates(ch);
+  } else {
+    ch.rate_acc = ch.rate_dec = 0;
+  }
   ch.motion_flags &= ~(CHF_KEEP_BASES | CHF_DECEL_POINT | AXF_DECEL_POINT_SET);
   // S-curve marks: the jerk phases end and begin at the same velocities on
   // the way up and down.

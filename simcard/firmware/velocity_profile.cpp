@@ -1040,7 +1040,13 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
         AbortProfile(r);
         return true;
       }
-      NewDeceleration(r, row == Row::kSAccel || row == Row::kSDecel ? PH_T_DEC : PH_T_STOP);
+      if (!IsTCurve(row)) {
+        // An S-curve keeps its shape: the new rate is the one in force, and
+        // the stop plans from the velocity and acceleration there are.
+        FwTakeStopRate(r, r.change.deceleration);
+        return ApplyChange(r, CHG_STOP);
+      }
+      NewDeceleration(r, PH_T_STOP);
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
       return true;
     case CHG_TO_TARGET:
