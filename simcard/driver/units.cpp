@@ -212,9 +212,6 @@ std::uint32_t TessaSCurveWithRates(MoveProfile& profile, float percent) {
   return MVX_SUCCESS;
 }
 
-void TessaKeepRates(MoveProfile& profile, const MoveProfile& rates) {
-  profile.acc = rates.acc;
-  profile.dec = rates.dec;
-}
+void TessaKeepRates(MoveProfile& profile, const MoveProfile& rates) { profile.dec = rates.dec; }
 
 }  // namespace tessa

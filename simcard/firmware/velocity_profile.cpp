@@ -1174,9 +1174,7 @@ void FwTakeMotionRates(ProfileRecord& r) {
     r.rate_dec = sb.deceleration;
     return;
   }
-  const double acc_jerk = RampJerkOfRate(r, sb.acceleration);
   const double dec_jerk = RampJerkOfRate(r, sb.deceleration);
-  sb.acceleration = JerkWord(acc_jerk);
   sb.deceleration = JerkWord(dec_jerk);
   sb.profile_type = kProfileSCurve;
   r.rate_acc = sb.acceleration;

@@ -276,13 +276,14 @@ TEST_F(DriverAxis, VelocityMovesAndJogCarryTheUnfittedSet) {
   EXPECT_EQ(r.speed.direction, 1);
   EXPECT_EQ(r.speed.driving_velocity, 8000);  // the jog set's defaults
 
-  // S-curve: the rates travel, with the profile type that says so, and the
-  // card arms the motion with the jerk words it derives from them (the
-  // driver's own, bit for bit).
+  // S-curve: the acceleration's jerk and the deceleration rate travel, with
+  // the profile type that says so, and the card arms the motion with the
+  // deceleration jerk it derives from the rate (the driver's own, bit for
+  // bit).
   MvxHandle s = OpenAxis(1);
   ASSERT_EQ(Mvx_AxMoveVel(s, 0), MVX_SUCCESS);
   r = card_.Posted(1);
-  EXPECT_EQ(r.speed.acceleration, 10000);
+  EXPECT_EQ(r.speed.acceleration, 66666);
   EXPECT_EQ(r.speed.deceleration, 10000);
   EXPECT_EQ(r.speed.profile_type, simcard::fw::kProfileSCurveRates);
   const simcard::fw::AxisRecord& armed = card_.ctx().firmware->Axis(1);
