@@ -37,7 +37,7 @@ MoveProfile UnfittedProfile(const ProfileSet& set, std::int32_t start_vel) {
   p.drive_vel = static_cast<std::int32_t>(set.vel_high);
   p.acc = static_cast<std::int32_t>(set.acc);
   p.dec = static_cast<std::int32_t>(set.dec);
-  if (set.jerk_mode != 0) TessaApplySCurve(p, set.scurve_percent);
+  if (set.jerk_mode != 0) TessaSCurveWithRates(p, set.scurve_percent);
   return p;
 }
 

@@ -5,6 +5,7 @@
 
 #include "mvx/error_codes.h"
 #include "platform/core/numeric.h"
+#include "simcard/protocol/ramp_grid.h"
 
 namespace tessa {
 namespace {
@@ -68,28 +69,11 @@ double TessaCountsToUnits(std::int32_t counts, double feedback_ratio, double fac
 }
 
 double TessaRampTime(std::int32_t hi, std::int32_t lo, std::int32_t acc) {
-  // Tenths of a millisecond. A rate of 0 or below ends at the 2 ms minimum
-  // (its quotient would be infinite or negative).
-  std::int32_t n = std::numeric_limits<std::int32_t>::min();
-  if (acc > 0) n = TessaTrunc(static_cast<double>(Wrap32Sub(hi, lo)) / static_cast<double>(acc) * 1000.0 * 10.0);
-  std::int32_t q = n / 10;
-  if (n - q * 10 > 0) q = q + 1;  // part of a millisecond counts as a whole one
-  if (q < 2) q = 2;
-  if (q % 2 != 0) q = q - 1;
-  return static_cast<double>(q) / 1000.0;
+  return simcard::RampTimeOnGrid(hi, lo, acc);
 }
 
 double TessaRampJerk(std::int32_t a, std::int32_t b, std::int32_t acc, float percent) {
-  if (a == b) return 0.0;
-  std::int32_t hi, lo;
-  Order(a, b, hi, lo);
-  const double t = TessaRampTime(hi, lo, acc);
-  const double p = static_cast<double>(percent) / 100.0;
-  const double share = (1.0 - p) * p;
-  // A share of 0 (0 % or 100 %) means an infinite jerk, which the S-curve
-  // step caps.
-  if (share == 0.0) return std::numeric_limits<double>::infinity();
-  return (1.0 / share) * static_cast<double>(Wrap32Sub(hi, lo)) / (t * t);
+  return simcard::RampJerkOnGrid(a, b, acc, percent);
 }
 
 std::int32_t TessaRampDistance(std::int32_t a, std::int32_t b, std::int32_t& acc) {
@@ -203,7 +187,11 @@ std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std:
     profile.dec_jerk = 0;
     return MVX_SUCCESS;
   }
+  const MoveProfile rates = profile;
   TessaApplySCurve(profile, set.scurve_percent);
+  // The acceleration runs on its jerk word, lowered where that word is
+  // clipped; the card brakes at the deceleration itself, whatever the span.
+  profile.dec = rates.dec;
   const std::int32_t dA = TessaRampDistance(profile.drive_vel, profile.start_vel, profile.acc);
   std::int32_t dD = TessaRampDistance(profile.drive_vel, profile.start_vel, profile.dec);
   // This time the limit is not truncated, and the lowered velocity is
@@ -213,7 +201,17 @@ std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std:
     dD = TessaRampDistance(profile.drive_vel, profile.start_vel, profile.dec);
   }
   profile.dec_distance = dD;
+  TessaKeepRates(profile, rates);
   return MVX_SUCCESS;
 }
+
+std::uint32_t TessaSCurveWithRates(MoveProfile& profile, float percent) {
+  const MoveProfile rates = profile;
+  TessaApplySCurve(profile, percent);
+  TessaKeepRates(profile, rates);
+  return MVX_SUCCESS;
+}
+
+void TessaKeepRates(MoveProfile& profile, const MoveProfile& rates) { profile.dec = rates.dec; }
 
 }  // namespace tessa

@@ -251,7 +251,7 @@ FwResult AxisKernel::MoveImpose(int a, const AxisCommandRecord& c) {
   AxisRecord& ax = Axis(a);
   if (ax.state != AXS_CLOSED && ax.state != AXS_PTP && ax.state != AXS_VELOCITY) return kInvalidState;
   if ((ax.motion_flags & AXF_IMPOSE) != 0 || Blocked(ax)) return kInvalidState;
-  if (ax.phase != PH_T_CONST && ax.phase != PH_S_CONST) return MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION;
+  if (FwPhaseKind(ax.phase).section != PhaseSection::kConstant) return MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION;
   CorrectionProfile& sub = ax.correction;
   sub.distance = c.value;
   sub.decel_distance = c.speed.decel_distance;

@@ -116,9 +116,7 @@ void Arm(AxisRecord& a, bool ramped, std::int32_t distance) {
   }
   a.remaining = distance;
   a.target_distance = distance;
-  a.rate_acc = a.speed().acceleration;
-  a.rate_dec = a.speed().deceleration;
-  FwTakeJerkSpans(a);
+  FwTakeMotionRates(a);
   StartFromStartVelocity(a);
   PrimeFollower(a);
 }

@@ -9,6 +9,7 @@
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/group_kernel.h"
+#include "simcard/firmware/phase_kinds.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/firmware/robot.h"
 #include "simcard/protocol/group_commands.h"
@@ -20,7 +21,7 @@ using platform::TruncToI32;
 
 constexpr FwResult kOk = MVX_SUCCESS;
 
-bool Decelerating(const ProfileRecord& r) { return (r.phase & kPhaseDecelerating) != 0; }
+bool Decelerating(const ProfileRecord& r) { return FwPhaseKind(r.phase).section == PhaseSection::kDecelerating; }
 
 // A ramp down to a new driving velocity (a velocity change's, a pause's),
 // not the deceleration that ends the segment: a later change, pause or
@@ -28,8 +29,7 @@ bool Decelerating(const ProfileRecord& r) { return (r.phase & kPhaseDecelerating
 // A lowering posted while an S-curve accelerates first takes out its
 // acceleration (a lead-in); it counts as the lowering it leads into.
 bool Lowering(const ProfileRecord& r) {
-  return r.phase == PH_T_LOWER || r.phase == PH_S_LOWER_JERK_UP || r.phase == PH_S_LOWER_DEC ||
-         r.phase == PH_S_LOWER_JERK_DOWN || r.after_lead_in == CHG_LOWER;
+  return FwPhaseKind(r.phase).role == PhaseRole::kLower || r.after_lead_in == CHG_LOWER;
 }
 
 // Decelerating to the segment's end (or its stop).
@@ -65,6 +65,13 @@ void FwSetupSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedB
   const bool s_curve = speed.profile_type != 0;
   ch.phase = s_curve ? PH_S_JERK_UP : PH_T_ACC;
   FwResetProfile(ch);
+  // An S-curve segment's rates in force, as an axis's: its stops and
+  // changes plan from them (a trapezoid's segments run on their words).
+  if (s_curve) {
+    FwTakeMotionRates(ch);
+  } else {
+    ch.rate_acc = ch.rate_dec = 0;
+  }
   ch.motion_flags &= ~(CHF_KEEP_BASES | CHF_DECEL_POINT | AXF_DECEL_POINT_SET);
   // S-curve marks: the jerk phases end and begin at the same velocities on
   // the way up and down.

@@ -12,6 +12,7 @@
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/group_kernel.h"
+#include "simcard/firmware/phase_kinds.h"
 #include "simcard/firmware/profile_math.h"
 #include "simcard/protocol/group_commands.h"
 
@@ -756,8 +757,8 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // spreading its last pulses over whole cycles would make the path's
     // velocity jump at every boundary.
     ch.motion_flags |= AXF_CRUISE_PLANNED;
-    ch.cruise_velocity = static_cast<float>(ch.phase == PH_T_CONST || ch.phase == PH_S_CONST ? ch.vbeg
-                                                                                             : sb.driving_velocity);
+    const bool cruising = FwPhaseKind(ch.phase).section == PhaseSection::kConstant;
+    ch.cruise_velocity = static_cast<float>(cruising ? ch.vbeg : sb.driving_velocity);
   }
   // An overlapping next segment starts as soon as this one has slowed to
   // the next one's start velocity (the hand-over velocity) within its

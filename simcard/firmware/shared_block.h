@@ -59,10 +59,21 @@ struct SpeedBlock {
   std::int32_t deceleration;
   std::int32_t decel_distance;     // pulses, as the driver computed it
   std::uint8_t direction;          // 1 forward, 0xFF backward (see the record)
-  std::uint8_t profile_type;       // 0 trapezoidal, 1 S-curve; by-rate flag of types 18, 27
+  std::uint8_t profile_type;       // kProfile*; by-rate flag of types 18, 27
   std::uint8_t reserved[2];
 };
 static_assert(sizeof(SpeedBlock) == 24);
+
+// Profile types of a speed block. An S-curve carries the jerks of its two
+// ramps in the acceleration and deceleration words (pulses/s^3); one posted
+// with its rate carries the deceleration itself (pulses/s^2) in its
+// deceleration word, and the card derives the jerk of each deceleration
+// ramp from the ramp it shapes with its own S-curve percentage, taking the
+// block to kProfileSCurve with the jerk of the move's ramp as it arms the
+// motion.
+inline constexpr std::uint8_t kProfileTrapezoid = 0;
+inline constexpr std::uint8_t kProfileSCurve = 1;
+inline constexpr std::uint8_t kProfileSCurveRates = 2;
 
 // Bytes 32 to 59 of an AxisCommandRecord: the following commands' block.
 struct FollowBlock {

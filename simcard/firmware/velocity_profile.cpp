@@ -8,6 +8,7 @@
 #include "simcard/firmware/axis_record.h"
 #include "simcard/firmware/correction_profile.h"
 #include "simcard/firmware/phase_kinds.h"
+#include "simcard/protocol/ramp_grid.h"
 
 namespace simcard::fw {
 
@@ -361,9 +362,11 @@ bool SetsOwnAcceleration(std::uint16_t phase) { return FwPhaseKind(phase).s_curv
 double RampDistance(const ProfileRecord& r, double a, double b, double rate);
 
 // The rates in force over a ramp from a to b: a trapezoid's as they are,
-// an S-curve's jerks over the span they were planned for.
-std::int32_t DecRate(const ProfileRecord& r, double a, double b) {
-  return r.speed().profile_type == 0 ? r.rate_dec : FwJerkOverSpan(r.rate_dec, r.dec_span, std::fabs(a - b));
+// an S-curve's acceleration jerk over the span it was planned for, and its
+// deceleration jerk the one of a ramp over a to b at the rate in force (the
+// ramp it shapes, as a stop's).
+double DecRate(const ProfileRecord& r, double a, double b) {
+  return r.speed().profile_type == 0 || r.rate_dec <= 0 ? r.rate_dec : FwStopJerk(r, std::fabs(a - b));
 }
 std::int32_t AccRate(const ProfileRecord& r, double a, double b) {
   return r.speed().profile_type == 0 ? r.rate_acc : FwJerkOverSpan(r.rate_acc, r.acc_span, std::fabs(a - b));
@@ -1037,7 +1040,13 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
         AbortProfile(r);
         return true;
       }
-      NewDeceleration(r, row == Row::kSAccel || row == Row::kSDecel ? PH_T_DEC : PH_T_STOP);
+      if (!IsTCurve(row)) {
+        // An S-curve keeps its shape: the new rate is the one in force, and
+        // the stop plans from the velocity and acceleration there are.
+        FwTakeStopRate(r, r.change.deceleration);
+        return ApplyChange(r, CHG_STOP);
+      }
+      NewDeceleration(r, PH_T_STOP);
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
       return true;
     case CHG_TO_TARGET:
@@ -1132,6 +1141,50 @@ double FwStopJerk(const ProfileRecord& r, double dv) {
   return static_cast<double>(r.rate_dec) * static_cast<double>(r.dec_span) / dv;
 }
 
+namespace {
+
+// Makes `jerk` over `span` the deceleration in force: the word itself, or,
+// beyond the 32-bit word, the largest word over a span widened in
+// proportion (the same rate for FwStopJerk).
+void KeepDecJerk(ProfileRecord& r, double jerk, std::int32_t span) {
+  r.dec_span = span;
+  if (jerk <= kI32Max) {
+    r.rate_dec = std::max(1, TruncToI32(jerk));
+    return;
+  }
+  r.rate_dec = INT32_MAX;
+  r.dec_span = TruncToI32(std::min(std::ceil(static_cast<double>(span) * (jerk / kI32Max)), kI32Max));
+}
+
+// The jerk word of a ramp at `rate` over the motion's span (0 for no rate).
+double RampJerkOfRate(const ProfileRecord& r, std::int32_t rate) {
+  const SpeedBlock& sb = r.speed();
+  return rate > 0 ? RampJerkOnGrid(sb.driving_velocity, sb.start_velocity, rate, FwJerkPercent(r)) : 0.0;
+}
+
+std::int32_t JerkWord(double jerk) { return jerk > kI32Max ? INT32_MAX : TruncToI32(jerk); }
+
+}  // namespace
+
+void FwTakeMotionRates(ProfileRecord& r) {
+  SpeedBlock& sb = r.speed();
+  FwTakeJerkSpans(r);
+  if (sb.profile_type != kProfileSCurveRates) {
+    r.rate_acc = sb.acceleration;
+    r.rate_dec = sb.deceleration;
+    return;
+  }
+  const double dec_jerk = RampJerkOfRate(r, sb.deceleration);
+  sb.deceleration = JerkWord(dec_jerk);
+  sb.profile_type = kProfileSCurve;
+  r.rate_acc = sb.acceleration;
+  if (dec_jerk > 0.0) {
+    KeepDecJerk(r, dec_jerk, r.dec_span);
+  } else {
+    r.rate_dec = 0;
+  }
+}
+
 void FwTakeStopRate(ProfileRecord& r, std::int32_t rate) {
   const SpeedBlock& sb = r.speed();
   const std::int32_t v = TruncToI32(static_cast<double>(r.velocity));
@@ -1144,14 +1197,9 @@ void FwTakeStopRate(ProfileRecord& r, std::int32_t rate) {
   // The jerk of a ramp over the span at the rate (the ramp lasting span /
   // rate, its jerk phases the percentage of that).
   const PlanValues pv = PlanValuesOf(r);
-  const double jerk =
-      ClipDiv(static_cast<double>(rate) * static_cast<double>(rate), pv.p * (1.0 - pv.p) * static_cast<double>(span));
-  if (jerk <= kI32Max) {
-    r.rate_dec = std::max(1, TruncToI32(jerk));
-    return;
-  }
-  r.rate_dec = INT32_MAX;
-  r.dec_span = TruncToI32(std::min(std::ceil(static_cast<double>(span) * (jerk / kI32Max)), kI32Max));
+  KeepDecJerk(r,
+              ClipDiv(static_cast<double>(rate) * static_cast<double>(rate), pv.p * (1.0 - pv.p) * static_cast<double>(span)),
+              span);
 }
 
 namespace {
@@ -1482,7 +1530,7 @@ void FwPlanSCurveLower(ProfileRecord& r) {
   r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(vn) - r.v_jerk_up_end + sb.start_velocity);
   // The lowering runs at the deceleration jerk in force, in whole cycles.
-  const std::int32_t jerk = r.rate_dec > 0 ? DecRate(r, tv, vn) : sb.deceleration;
+  const double jerk = r.rate_dec > 0 ? DecRate(r, tv, vn) : sb.deceleration;
   const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vn, jerk);
   const std::int32_t d = TruncToI32((static_cast<double>(tv) + vn) * 0.5 * static_cast<double>(n) * 0.001);
   const std::int64_t total = DistanceToTarget(r);
@@ -1500,7 +1548,7 @@ void FwPlanSCurveLower(ProfileRecord& r) {
     r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) + r.change.kept_aside);
     return;
   }
-  if (jerk > 0) sb.deceleration = jerk;
+  if (jerk > 0) sb.deceleration = std::max(1, AbsTrunc(jerk));
   ShapeSDecel(r, vn, n, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, 0.0);
   NewDrivingVelocity(r);
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "simcard/firmware/axis_params.h"
+#include "simcard/firmware/phase_kinds.h"
 #include "simcard/firmware/shared_block.h"
 
 namespace simcard::fw {
@@ -254,9 +255,7 @@ std::int32_t FwIntegrateCycle(ProfileRecord& r, std::uint8_t direction);
 class FollowPhases {
  public:
   // Whether the phase code is one of the following phases.
-  static bool Owns(std::uint16_t phase) {
-    return (phase >= 0x4000 && phase < 0x6000) || phase == 0x6100 || phase == 0x6200;
-  }
+  static bool Owns(std::uint16_t phase) { return FwPhaseKind(phase).role == PhaseRole::kFollow; }
   // Applies a change request other than CHG_ABORT in a following phase;
   // false when the phase ignores it.
   virtual bool ApplyChange(ProfileRecord& r, std::uint8_t code) = 0;
@@ -341,5 +340,13 @@ std::int32_t FwSpan(std::int64_t a, std::int64_t b);
 // Sets both spans of a record's jerk words to the span of its motion, from
 // the start velocity to the driving velocity.
 void FwTakeJerkSpans(ProfileRecord& r);
+// Takes the speed block's acceleration and deceleration words as the rates
+// in force of a motion being armed, with their spans. A block posted with
+// its deceleration rate (kProfileSCurveRates) becomes an S-curve with the
+// jerk word of the motion's deceleration ramp, derived at the record's
+// percentage (clipped to the 32-bit word), while the deceleration in force
+// keeps the rate itself: a jerk beyond the word is kept over a span widened
+// in proportion.
+void FwTakeMotionRates(ProfileRecord& r);
 
 }  // namespace simcard::fw

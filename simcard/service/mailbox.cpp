@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "simcard/firmware/axis_commands.h"
 #include "simcard/protocol/fw_params.h"
 #include "simcard/protocol/group_commands.h"
 
@@ -43,10 +44,24 @@ void WriteSpeedBlock(fw::SpeedBlock& b, const Speed& p, bool s_curve) {
   b.profile_type = s_curve ? 1 : 0;
 }
 
+// The moves whose S-curve travels with its deceleration rate: the card
+// derives the jerk of each deceleration ramp from it (point-to-point and
+// velocity moves, on their own or for a simultaneous start).
+bool TakesSCurveRates(std::uint8_t type) {
+  return type == fw::AXCMD_MOVE || type == fw::AXCMD_MOVE_VEL || type == fw::AXCMD_SIM_START_SUSPEND ||
+         type == fw::AXCMD_SIM_START_SUSPEND_VEL;
+}
+
 // An axis command's speed block takes the S-curve pair when either of its
-// values is set, and the direction byte.
-void WriteAxisSpeedBlock(fw::SpeedBlock& b, const AxisCommandParams& p) {
-  WriteSpeedBlock(b, p, p.s_acc != 0 || p.s_dec != 0);
+// values is set (for a move that takes it, with the deceleration rate and
+// the profile type that says so), and the direction byte.
+void WriteAxisSpeedBlock(fw::SpeedBlock& b, const AxisCommandParams& p, std::uint8_t type) {
+  const bool s_curve = p.s_acc != 0 || p.s_dec != 0;
+  WriteSpeedBlock(b, p, s_curve);
+  if (s_curve && TakesSCurveRates(type)) {
+    b.deceleration = p.trap_dec;
+    b.profile_type = fw::kProfileSCurveRates;
+  }
   b.direction = p.direction;
 }
 
@@ -242,14 +257,14 @@ MailboxResult FirmwareMailbox::SendAxisCommand(unsigned axis, const AxisCommandP
     case AxisFields::kMove:
       rec.value = p.distance;
       speed.decel_distance = p.decel_distance;
-      WriteAxisSpeedBlock(speed, p);
+      WriteAxisSpeedBlock(speed, p, type);
       break;
     case AxisFields::kFollow:
       speed.decel_distance = p.decel_distance;
-      WriteAxisSpeedBlock(speed, p);
+      WriteAxisSpeedBlock(speed, p, type);
       break;
     case AxisFields::kSpeed:
-      WriteAxisSpeedBlock(speed, p);
+      WriteAxisSpeedBlock(speed, p, type);
       break;
     case AxisFields::kChangePos:
       rec.value = p.distance;

@@ -344,6 +344,15 @@ const Row kRows[] = {
     // one-cycle dip (571 -> 3 -> 566 pulses/s a cycle at 30 per cent).
     {"S-curve acceleration with a constant part at 30 per cent", Vel(S(30, 80000, 400000), {{Act::kStopDec, 500, 0}})},
     {"S-curve acceleration with a constant part at 40 per cent", Vel(S(40, 80000, 400000), {{Act::kStopDec, 500, 0}})},
+    // An S-curve stop at 1 % whose deceleration's jerk over the move's ramps
+    // does not fit the card's word brakes at that deceleration: in the
+    // cruise at 103,624 pulses/s it ran on to the target, 3,606 pulses
+    // where its rate stops it in 2,456; a velocity move at 6,000,000
+    // pulses/s2 ran 7,513 pulses where its rate allows 3,160.
+    {"S-curve stop at a rate whose jerk overflows the word",
+     Ptp(Profile{true, 1, 0, 170743, 1108411, 2187161}, 12658, {{Act::kStopDec, 133, 0}})},
+    {"S-curve stop of a velocity move at a rate whose jerk overflows the word",
+     Vel(Profile{true, 1, 0, 170743, 1108411, 6000000}, {{Act::kStopDec, 300, 0}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, MotionLimitsE2ERows, ::testing::ValuesIn(kRows), [](const auto& info) {

@@ -276,13 +276,20 @@ TEST_F(DriverAxis, VelocityMovesAndJogCarryTheUnfittedSet) {
   EXPECT_EQ(r.speed.direction, 1);
   EXPECT_EQ(r.speed.driving_velocity, 8000);  // the jog set's defaults
 
-  // S-curve: the jerk words travel, and the card takes them as the rates.
+  // S-curve: the acceleration's jerk and the deceleration rate travel, with
+  // the profile type that says so, and the card arms the motion with the
+  // deceleration jerk it derives from the rate (the driver's own, bit for
+  // bit).
   MvxHandle s = OpenAxis(1);
   ASSERT_EQ(Mvx_AxMoveVel(s, 0), MVX_SUCCESS);
   r = card_.Posted(1);
   EXPECT_EQ(r.speed.acceleration, 66666);
-  EXPECT_EQ(r.speed.deceleration, 66666);
-  EXPECT_EQ(r.speed.profile_type, 1);
+  EXPECT_EQ(r.speed.deceleration, 10000);
+  EXPECT_EQ(r.speed.profile_type, simcard::fw::kProfileSCurveRates);
+  const simcard::fw::AxisRecord& armed = card_.ctx().firmware->Axis(1);
+  EXPECT_EQ(armed.speed().profile_type, simcard::fw::kProfileSCurve);
+  EXPECT_EQ(armed.speed().acceleration, 66666);
+  EXPECT_EQ(armed.speed().deceleration, 66666);
 }
 
 TEST_F(DriverAxis, HomingSendsTheFittedParametersThenTheCommand) {
@@ -424,7 +431,7 @@ TEST_F(DriverAxis, TheSCurvePercentageSetReachesTheFirmware) {
 
   ASSERT_EQ(Mvx_AxMoveRel(ax, 100.0), MVX_SUCCESS);
   const AxisCommandRecord r = card_.Posted(1);
-  ASSERT_EQ(r.speed.profile_type, 1);
+  ASSERT_EQ(r.speed.profile_type, simcard::fw::kProfileSCurveRates);
   const double dv = r.speed.driving_velocity - r.speed.start_velocity;
   // The jerk-up ends where the velocity has gained q x dv / 2, q = 5 / 95.
   const simcard::fw::AxisRecord& a = card_.ctx().firmware->Axis(1);

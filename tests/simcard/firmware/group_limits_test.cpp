@@ -193,6 +193,66 @@ TEST(GroupSCurve, TheGroupsPercentageShapesItsChannels) {
   }
 }
 
+// A group S-curve stop runs by the rule of an axis's: from the velocity and
+// acceleration the path has, at its deceleration, and onto the target when
+// that is nearer. Late in a move (VelHigh 300,000, Acc 6,000,000, Dec
+// 1,200,000, 50 %, a line to (60000, 30000)) a stop at 190 to 210 ms passed
+// the target by 13 to 180 pulses and dropped from about 198,833 pulses/s to
+// 0 in one cycle.
+TEST(GroupSCurve, AStopLateInAMoveEndsOnTheTargetWithoutADrop) {
+  for (int at : {150, 190, 200, 210}) {
+    SCOPED_TRACE("stop at cycle " + std::to_string(at));
+    GroupCard c(kAA);
+    c.Form(0, {0, 1});
+    ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, 50), kOk);
+    const Profile p{0, 300000, 6000000, 1200000};
+    GroupWatch w(c, 0, {0, 1});
+    ASSERT_EQ(w.Group(LineCmd({60000, 30000}), SCurveMoveCmd(0, 1, p, 50.0f)), kOk);
+    w.Tick(at - w.cycles());
+    ASSERT_FALSE(w.AtRest());
+    const double v = w.Velocity();
+    ASSERT_EQ(w.Group(GPCMD_STOP_DEC), kOk);
+    ASSERT_TRUE(w.RunToRest());
+    EXPECT_LE(c.Position(0), 60000);
+    EXPECT_LE(c.Position(1), 30000);
+    EXPECT_EQ(w.backward_steps(), 0);
+    // (The last cycle of a ramp down takes off a few cycles' worth of its
+    // deceleration, not the velocity.)
+    EXPECT_LT(w.end_drop(), v * 0.1) << "from " << v;
+  }
+}
+
+// A group S-curve stop after a change of the path velocity brakes at the
+// group's deceleration from the velocity it has: three members at 30 %,
+// lowered to 73,663 pulses/s, stopped in 0.156 s and 6,002 pulses where
+// 0.076 s and 2,788 would do (the jerk of the move's ramps over the smaller
+// span is a softer rate).
+TEST(GroupSCurve, AStopAfterAVelocityChangeBrakesAtTheGroupsDeceleration) {
+  for (int after : {20, 150}) {
+    SCOPED_TRACE("stop " + std::to_string(after) + " cycles after the change");
+    GroupCard c(kAA);
+    c.Form(0, {0, 1, 2});
+    ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, 30), kOk);
+    const Profile p{0, 200000, 970000, 970000};
+    GroupWatch w(c, 0, {0, 1, 2});
+    ASSERT_EQ(w.Group(LineCmd({400000, 300000, 200000}), SCurveMoveCmd(0, 1, p, 30.0f)), kOk);
+    w.Tick(400 - w.cycles());
+    ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(73663)), kOk);
+    w.Tick(after);
+    const double v = w.Velocity();
+    const std::int32_t from = c.Position(0);
+    const int at = w.cycles();
+    ASSERT_EQ(w.Group(GPCMD_STOP_DEC), kOk);
+    ASSERT_TRUE(w.RunToRest());
+    // Member 0 runs 400 / sqrt(29) of the path. The stop's own time and
+    // distance at the rate (an S-curve's mean rate is its rate), to 10 % for
+    // its whole cycles and the cycles that take and end it.
+    const double share = 400000.0 / std::sqrt(400000.0 * 400000.0 + 300000.0 * 300000.0 + 200000.0 * 200000.0);
+    EXPECT_LE(c.Position(0) - from, (v * v / (2.0 * 970000.0) * 1.1 + v * 0.003) * share) << "from " << v;
+    EXPECT_LE(w.cycles() - at, v / 970000.0 * 1000.0 * 1.1 + 5.0) << "from " << v;
+  }
+}
+
 // ---- Pause and resume act from the velocity the group has ----
 
 struct PauseCase {

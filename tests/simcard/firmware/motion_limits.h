@@ -45,15 +45,16 @@ inline tessa::ProfileSet SetOf(const UserProfile& u) {
   return s;
 }
 
-// The speed block the service writes from a driver profile: an S-curve's
-// rate words carry its jerks.
+// The speed block the service writes from a driver profile for a move: an
+// S-curve travels with its acceleration jerk and its deceleration rate, from
+// which the card derives the jerks of its deceleration ramps.
 inline void TakeProfile(AxisCommandRecord& r, const tessa::MoveProfile& p) {
   const bool s = p.acc_jerk != 0 || p.dec_jerk != 0;
   r.speed.start_velocity = p.start_vel;
   r.speed.driving_velocity = p.drive_vel;
   r.speed.acceleration = s ? p.acc_jerk : p.acc;
-  r.speed.deceleration = s ? p.dec_jerk : p.dec;
-  r.speed.profile_type = s ? 1 : 0;
+  r.speed.deceleration = p.dec;
+  r.speed.profile_type = s ? kProfileSCurveRates : kProfileTrapezoid;
 }
 
 // The distance a decelerating stop from v at `rate` may run: the ramp's own
@@ -93,7 +94,7 @@ class Machine {
     target_ = distance;
     planned_ = p;
     jerk_ = std::max(p.acc_jerk, p.dec_jerk);
-    NoteJerk(jerk_);
+    NoteJerk(std::max(jerk_, RampJerk(p, p.dec)));
     // The driver re-times the ramps to whole even milliseconds: the rates
     // it sends are the ones in force.
     NoteRate(std::max(p.acc, p.dec));
@@ -102,14 +103,14 @@ class Machine {
 
   std::uint32_t MoveVel() {
     tessa::MoveProfile p = tessa::TessaProfileWords(SetOf(u_));
-    if (u_.s_curve) tessa::TessaApplySCurve(p, u_.pct);
+    if (u_.s_curve) tessa::TessaSCurveWithRates(p, u_.pct);
     AxisCommandRecord r = axcmdtest::Cmd(AXCMD_MOVE_VEL);
     TakeProfile(r, p);
     r.speed.direction = 1;
     target_ = -1;
     planned_ = p;
     jerk_ = std::max(p.acc_jerk, p.dec_jerk);
-    NoteJerk(jerk_);
+    NoteJerk(std::max(jerk_, RampJerk(p, p.dec)));
     return Command(r);
   }
 
@@ -136,8 +137,8 @@ class Machine {
 
   std::uint32_t StopDec() {
     stopped_ = true;
-    // (The rate the driver planned: one whose jerk overflows its word is
-    // lowered to the highest that fits.)
+    // (The deceleration the driver planned: the rate itself, also where
+    // its jerk word is clipped.)
     NoteStop(planned_.dec);
     return Command(axcmdtest::Cmd(AXCMD_STOP_DEC));
   }
@@ -208,6 +209,11 @@ class Machine {
     return card_.LastError(0);
   }
 
+  // The jerk of the move's ramp at `rate`: the card's deceleration runs at
+  // it also where the word the driver sends is clipped.
+  double RampJerk(const tessa::MoveProfile& p, std::int32_t rate) const {
+    return u_.s_curve ? tessa::TessaRampJerk(p.drive_vel, p.start_vel, rate, u_.pct) : 0.0;
+  }
   // A jerk that comes into force.
   void NoteJerk(double jerk) { jerk_limit_ = std::max(jerk_limit_, jerk); }
   // The jerk of an S-curve stop at `rate` from the velocity the axis has: a

@@ -456,5 +456,42 @@ TEST(MotionLimits, SCurveAccelerationHasNoDipAtTheEndOfItsConstantPart) {
   }
 }
 
+
+// An S-curve stop brakes at the deceleration the user set also where the
+// jerk of that rate over the move's ramps does not fit the card's 32-bit
+// word: at 1 % (VelHigh 170,743, Acc 1,108,411, Dec 2,187,161) a stop in the
+// cruise of a move of 12,658 pulses, at about 103,600 pulses/s, ran on to
+// the target (3,606 pulses) where its rate stops it in about 2,456: the
+// deceleration was lowered to the one whose jerk fits.
+TEST(MotionLimits, SCurveStopAtARateWhoseJerkOverflowsTheWordBrakesAtThatRate) {
+  struct Case {
+    UserProfile u;
+    std::int32_t distance;  // 0: a velocity move
+    int stop_at;            // cycle
+  };
+  const Case cases[] = {
+      {{0, 170743, 1108411, 2187161, true, 1.0f}, 12658, 120},
+      {{0, 170743, 1108411, 2187161, true, 1.0f}, 0, 300},
+      {{0, 400000, 3000000, 6000000, true, 2.0f}, 500000, 400},
+      {{1000, 400000, 3000000, 6000000, true, 2.0f}, 0, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("distance " + std::to_string(c.distance) + " stop at " + std::to_string(c.stop_at));
+    Machine m(c.u);
+    ASSERT_EQ(c.distance > 0 ? m.MoveRel(c.distance) : m.MoveVel(), MVX_SUCCESS);
+    // (The jerk of the deceleration over the move's ramps overflows.)
+    ASSERT_EQ(m.planned().dec_jerk, INT32_MAX);
+    m.RunCycles(c.stop_at - m.cycles());
+    ASSERT_EQ(m.axis().phase, PH_S_CONST);
+    const double v = m.axis().velocity;
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(static_cast<int>(3.0 * v / c.u.dec * 1000.0) + 40));
+    EXPECT_LE(m.stop_overrun(), 0.0) << "from " << v;
+    if (c.distance > 0) {
+      EXPECT_LT(m.Position(), c.distance);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace limitstest

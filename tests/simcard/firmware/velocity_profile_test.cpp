@@ -461,14 +461,15 @@ TEST(VelocityProfile, SCurveLoweringWithAClippedJerkGoesOnToTheTarget) {
     EXPECT_EQ(t.sum, static_cast<long long>(dir) * m.distance);
     // The rest of the move runs at the new velocity (the last ramp starts
     // from the cruise fitted to whole cycles, within a pulse/s of it) and
-    // comes down to rest at its rate instead of ending from it.
+    // comes down to rest at its rate instead of ending from it: at this
+    // rate in two cycles.
     EXPECT_NEAR(ax.a.image.speed.driving_velocity, 11119, 1);
     EXPECT_GT(t.cycles, 60000);
     float drop = 0.0f;  // from the new velocity on
     for (std::size_t i = 1; i < t.velocity.size(); ++i) {
       if (t.velocity[i - 1] <= 11119.5f) drop = std::max(drop, t.velocity[i - 1] - t.velocity[i]);
     }
-    EXPECT_LT(drop, 11119.0f / 2.0f);
+    EXPECT_LT(drop, 11119.0f / 2.0f + 1.0f);
     for (std::int32_t p : t.pulses) ASSERT_GE(p * dir, 0);
   }
 }

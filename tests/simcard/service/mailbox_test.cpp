@@ -203,11 +203,19 @@ TEST(MailboxAxis, SCurvePairChosenWhenEitherValueIsSet) {
   AxisCommandParams p = SampleParams();
   p.s_acc = 0;
   p.s_dec = 4400;
-  ASSERT_EQ(mb.SendAxisCommand(0, p, 3), kMailboxOk);
+  ASSERT_EQ(mb.SendAxisCommand(0, p, 85), kMailboxOk);  // jog
   fw::AxisCommandRecord r = fwsim.TakenAxisRecord(0);
   EXPECT_EQ(r.speed.profile_type, 1);
   EXPECT_EQ(r.speed.acceleration, 0);
   EXPECT_EQ(r.speed.deceleration, 4400);
+
+  // A move (here a velocity move) takes its S-curve with the deceleration
+  // rate, and the profile type that says so: the card derives its jerks.
+  ASSERT_EQ(mb.SendAxisCommand(0, p, 3), kMailboxOk);
+  r = fwsim.TakenAxisRecord(0);
+  EXPECT_EQ(r.speed.profile_type, fw::kProfileSCurveRates);
+  EXPECT_EQ(r.speed.acceleration, 0);
+  EXPECT_EQ(r.speed.deceleration, 1200);
 
   // The velocity changes take the profile type from the S-curve deceleration
   // and clear what follows the driving velocity.
