@@ -92,7 +92,9 @@ void FwSetupSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedB
 }
 
 void FwTakeTrapezoidRates(PathChannel& ch, const SpeedBlock& rates, std::int32_t decel_distance) {
-  const bool own_end = rates.profile_type == 0 && decel_distance > 0;
+  // An S-curve segment took its rates in force at its set-up; they stay.
+  if (rates.profile_type != 0) return;
+  const bool own_end = decel_distance > 0;
   ch.rate_acc = own_end ? rates.acceleration : 0;
   ch.rate_dec = own_end ? rates.deceleration : 0;
 }

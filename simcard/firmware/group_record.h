@@ -190,7 +190,7 @@ void FwPathLineStep(GroupStatusBlock& status, const GroupCommandRecord& command,
 // than the last cycle from which the deceleration still reaches the end
 // (a cruise fitted to whole cycles would shorten that ramp by up to half a
 // cycle's travel and brake above the rate). A segment that runs on into the
-// next one at speed, and an S-curve, keep none.
+// next one at speed keeps none; an S-curve keeps the rates its set-up took.
 void FwTakeTrapezoidRates(PathChannel& channel, const SpeedBlock& rates, std::int32_t decel_distance);
 
 // Whether the channel's segment has ended so that its members land exactly

@@ -297,12 +297,10 @@ class Machine {
     if (u_.s_curve && !changed_ && !target_bound && v != 0.0f && prev_v_ != 0.0f && pprev_v_ != 0.0f && moving_cycles_ >= 2 &&
         prev_v_ >= pprev_v_ && pprev_v_ >= ppprev_v_) {
       const double turn = std::fabs((static_cast<double>(v) - prev_v_) - (static_cast<double>(prev_v_) - pprev_v_));
-      if (getenv("JDIAG") && turn > 2.0 * jerk_limit_ * 1e-6 + 4.0) { std::fprintf(stderr, "JV %04X %04X %.0f lim %.0f v %.0f %.0f %.0f\n", ax.phase, pph_, turn, 2.0 * jerk_limit_ * 1e-6 + 4.0, (double)v, (double)prev_v_, (double)pprev_v_); } else
       ASSERT_LE(turn, 2.0 * jerk_limit_ * 1e-6 + 4.0) << at << " before " << pprev_v_ << ": an acceleration step beyond the jerk";
       sharpest_ = std::max(sharpest_, turn);
     }
     moving_cycles_ = v != 0.0f ? moving_cycles_ + 1 : 0;
-    pph_ = ax.phase;
     ppprev_v_ = pprev_v_;
     pprev_v_ = prev_v_;
     peak_v_ = std::max(peak_v_, v);
@@ -325,8 +323,7 @@ class Machine {
   double jerk_ = 0.0;
   double jerk_limit_ = 0.0;  // the largest S-curve jerk in force, pulses/s^3
   double sharpest_ = 0.0;
-  int moving_cycles_ = 0;
-  unsigned pph_ = 0;    // cycles in a row with a velocity
+  int moving_cycles_ = 0;  // cycles in a row with a velocity
   int cycles_ = 0;
   float prev_v_ = 0.0f;
   float pprev_v_ = 0.0f;
