@@ -999,9 +999,13 @@ MVX_EXPORT MvxFn_AxSimStop Mvx_AxSimStop;
 // Adds a move of `distance` user units (signed) at `velocity` units/s
 // (whole units) on top of the axis's running motion, at the axis's
 // MVX_PROP_AX_ACC and _DEC: it ramps to rest within them on its last pulse
-// and adds exactly its distance. A stop of the axis (Mvx_AxStopDec) ends
-// the added move: the stop starts from the velocity the axis has and runs
-// it down at the stop's deceleration. A distance or velocity of 0 does
+// and adds exactly its distance. An added move that outlasts the motion
+// under it (a point-to-point move reaching its target first) runs on alone
+// to its end, and the axis is in motion until it has. A stop of the axis
+// (Mvx_AxStopDec) ends the added move: the stop starts from the velocity
+// the axis has and runs it down at the stop's deceleration; once the motion
+// under it has ended, the added move alone ramps down at the axis's _DEC
+// instead. A distance or velocity of 0 does
 // nothing. MVX_ERR_INVALID_AXIS_DRIVING_VEL above 50,000,000 pulses/s or
 // MVX_PROP_AX_MAX_VEL.
 // Card: MVX_ERR_AX_INVALID_STATE (no motion to add to, or a superimposed move
