@@ -19,6 +19,7 @@
 #include "mvx/properties.h"
 #include "mvx/states.h"
 #include "tests/e2e/robot_card.h"
+#include "tests/e2e/sampler_channels.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 
@@ -64,12 +65,10 @@ class RobotCardE2E : public ::testing::Test {
   // (A stop still pending would cancel the start: SampledWorld waits for
   // its stop to act.)
   void ArmSampler(std::uint32_t period) {
-    for (std::uint16_t j = 0; j < 4; ++j) {
-      ASSERT_EQ(Mvx_DevMDaqReset(dev_, j), MVX_SUCCESS);
-      // Start mode 3: armed on axis 0, whose state changes with the group's.
-      ASSERT_EQ(Mvx_DevMDaqConfig(dev_, j, period, j, 3, 0, kSamples), MVX_SUCCESS);
-    }
-    ASSERT_EQ(Mvx_DevMDaqStart(dev_), MVX_SUCCESS);
+    std::vector<e2etest::ChannelSpec> joints;
+    for (std::uint32_t j = 0; j < 4; ++j) joints.push_back({j, 0, period});
+    // Start mode 3: armed on axis 0, whose state changes with the group's.
+    ASSERT_EQ(e2etest::ArmSampler(dev_, joints, 3, kSamples, false), "");
   }
   // Until the robot has started and with it the sampler.
   bool WaitSamplingStarted() {
@@ -83,26 +82,14 @@ class RobotCardE2E : public ::testing::Test {
   // since the robot started, one row per sample, the robot standing again.
   std::vector<std::vector<double>> SampledJoints() {
     std::vector<std::vector<double>> rows;
-    EXPECT_EQ(Mvx_DevMDaqStop(dev_), MVX_SUCCESS);
-    EXPECT_TRUE(svctest::WaitFor([&] {
-      for (std::uint16_t j = 0; j < 4; ++j) {
-        std::uint16_t count = 0;
-        std::uint8_t state = 0xFF;
-        if (Mvx_DevMDaqGetStatus(dev_, j, &count, &state) != MVX_SUCCESS || state != 0) return false;
-      }
-      return true;
-    }, 10000)) << "the sampler stops";
+    std::vector<std::vector<std::uint32_t>> pulses;
+    EXPECT_EQ(e2etest::ReadSampler(dev_, 4, pulses), "");
+    pulses.resize(4);
     std::uint16_t count[4] = {};
-    std::vector<std::uint32_t> pulses[4];
     double per_unit[4] = {};
     for (std::uint16_t j = 0; j < 4; ++j) {
-      std::uint8_t state = 0xFF;
-      EXPECT_EQ(Mvx_DevMDaqGetStatus(dev_, j, &count[j], &state), MVX_SUCCESS);
+      count[j] = static_cast<std::uint16_t>(pulses[j].size());
       EXPECT_LT(count[j], kSamples) << "channel " << j << " ran full before the robot stood";
-      pulses[j].resize(count[j]);
-      if (count[j] > 0) {
-        EXPECT_EQ(Mvx_DevMDaqGetData(dev_, j, 0, count[j], pulses[j].data()), MVX_SUCCESS);
-      }
       MvxHandle ax = nullptr;
       EXPECT_EQ(Mvx_AxOpen(dev_, j, &ax), MVX_SUCCESS);
       std::uint32_t pls = 0, den = 0;

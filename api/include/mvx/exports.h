@@ -1071,7 +1071,13 @@ MVX_EXPORT MvxFn_AxCamInAx_New Mvx_AxCamInAx_New;
 
 // Electronic gear: `slave` follows `master` at numerator / denominator
 // (denominator not 0), in user units of each; source 0 the master's
-// command, 1 its feedback; absolute 0 or 1.
+// command, 1 its feedback; absolute 0 or 1. Engaged on a moving master the
+// slave ramps to the gear's velocity at its MVX_PROP_AX_ACC, then follows.
+// With absolute 1 the slave also takes up the position the gear gives it
+// from the master's: that offset runs out within the slave's _ACC and _DEC
+// while the master moves, ending exactly on it, and waits while the master
+// stands. A stop of the slave (Mvx_AxStopDec) ramps it down at its _DEC
+// and leaves it uncoupled.
 // MVX_ERR_MASTER_AXIS_SAME_AS_SLAVE_AXIS for one axis twice.
 // Card: MVX_ERR_AX_SAME_AS_MASTER_AXIS, the common refusals.
 typedef MvxErrorCode MvxFn_AxGearInAx(MvxHandle slave, MvxHandle master, int32_t numerator, int32_t denominator,
