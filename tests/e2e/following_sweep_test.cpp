@@ -7,8 +7,8 @@
 //
 // FollowSweepE2E draws seeded scenarios: gears (relative, at ratios of
 // either sign, and absolute), gantries, single and periodic CAM tables,
-// engaged on a standing or a moving master (trapezoid or S-curve, either
-// way), with a phase shift, a superimposed move of the master, a stop and a
+// engaged on a standing or a moving master (a velocity or point-to-point
+// move, trapezoid or S-curve, either way), with a phase shift, a superimposed move of the master, a stop and a
 // restart of the master and a stop of the slave at random moments. Every
 // cycle the slave's velocity changes by no more than its master's change
 // through the coupling and its own rates allow, and its position advances
@@ -82,6 +82,7 @@ struct Case {
   Kind kind = kGearRelative;
   Rates master, slave;
   bool s_curve = false;
+  double distance = 0;             // a point-to-point master's, 0 a velocity move
   int dir = 1;                     // the master's
   std::int32_t num = 1, den = 1;   // gear ratio; a gantry's -1 runs it the other way
   double offset = 0;               // absolute gear: the master's start position
@@ -100,6 +101,8 @@ Case Draw(fwsweep::Rng& rng) {
   c.master = {vd, std::round(vd / rng.LogUniform(0.02, 0.4)), std::round(vd / rng.LogUniform(0.02, 0.4))};
   c.s_curve = rng.Chance(0.4);
   c.dir = rng.Chance(0.7) ? 1 : -1;
+  // A point-to-point master: a superimposed move on it may outlast it.
+  if (rng.Chance(0.3)) c.distance = std::round(vd * rng.Uniform(0.3, 1.5));
   const double rate = std::round(rng.LogUniform(2e5, 5e6));
   c.slave = {std::round(rng.LogUniform(5000, 100000)), rate, rate};
   if (c.kind == kGearRelative) {
@@ -141,6 +144,7 @@ std::string Describe(const Case& c) {
   s += " ratio " + n(c.num) + "/" + n(c.den);
   if (c.kind == kGearAbsolute) s += " from " + n(c.offset);
   if (c.kind >= kCamSingle) s += " length " + n(c.length) + " amplitude " + std::to_string(c.amplitude) + " width " + n(c.width);
+  if (c.distance > 0) s += "; master Mvx_AxMoveRel(" + n(c.dir * c.distance) + ")";
   s += "; master VelHigh " + n(c.master.vd) + " Acc " + n(c.master.acc) + " Dec " + n(c.master.dec) +
        (c.s_curve ? " S-curve" : " trapezoid") + (c.dir > 0 ? " +" : " -");
   s += "; slave VelHigh " + n(c.slave.vd) + " Acc = Dec " + n(c.slave.acc);
@@ -340,7 +344,10 @@ std::string FollowSweep::Play(Case& c, Run& r) {
     if (!r.coupled_standing) return "the coupling on a standing master is refused";
   }
   const std::uint16_t way = c.dir > 0 ? 0 : 1;
-  if (!call("Mvx_AxMoveVel", [&](MvxHandle a) { return Mvx_AxMoveVel(a, way); }, m)) return "the master does not move";
+  const auto start = [&](MvxHandle a) {
+    return c.distance > 0 ? Mvx_AxMoveRel(a, c.dir * c.distance) : Mvx_AxMoveVel(a, way);
+  };
+  if (!call("master start", start, m)) return "the master does not move";
   const auto t0 = std::chrono::steady_clock::now();
   struct Event {
     double at;
@@ -365,7 +372,7 @@ std::string FollowSweep::Play(Case& c, Run& r) {
   if (c.restart_after >= 0)
     events.push_back({c.stop_at + c.restart_after, [&] {
                         if (State(m) == MVX_AX_STATE_READY)
-                          call("master Mvx_AxMoveVel", [&](MvxHandle a) { return Mvx_AxMoveVel(a, way); }, m);
+                          call("master restart", start, m);
                       }});
   if (c.slave_stop_at >= 0)
     events.push_back({c.slave_stop_at, [&] {
@@ -464,7 +471,7 @@ std::string FollowSweep::Judge(const Case& c, const Run& r) {
     if (k.Accepted()) continue;
     const MvxErrorCode e = k.ret != MVX_SUCCESS ? k.ret : k.last;
     const bool named = e == MVX_ERR_AX_INVALID_STATE || e == MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION ||
-                       (k.what == "master Mvx_AxMoveVel" && r.SlaveHad(e));
+                       (k.what == "master restart" && r.SlaveHad(e));
     if (!named) return k.what + " is refused with " + Code(e);
   }
   return "";
