@@ -21,8 +21,9 @@
 //   MVX_SWEEP_SEED            the run's seed; a failure names it and the case
 //   MVX_FOLLOW_SWEEP_CASES    scenarios per shard (default 4; 3 shards)
 //   MVX_FOLLOW_SWEEP_CASE     run this one case only, in its shard
-// A local run of many:
-//   MVX_FOLLOW_SWEEP_CASES=100 ctest -R FollowSweepE2E -j3
+// A local run of many (a case takes about 2 s; ctest ends a test at 300 s,
+// so run the binary itself, a shard at a time, for more):
+//   MVX_FOLLOW_SWEEP_CASES=50 ctest -R FollowSweepE2E -j3
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -465,12 +466,16 @@ std::string FollowSweep::Judge(const Case& c, const Run& r) {
              "shift is " + std::to_string(travel);
   }
   // A refusal is one the header names for the call: a state that does not
-  // allow it, a superimposed move outside a cruise, or the error of the
-  // slave of a master that is to start.
+  // allow it, a superimposed move outside a cruise or against a move with
+  // less left than it, or the error of the slave of a master that is to
+  // start.
   for (const Call& k : r.calls) {
     if (k.Accepted()) continue;
     const MvxErrorCode e = k.ret != MVX_SUCCESS ? k.ret : k.last;
-    const bool named = e == MVX_ERR_AX_INVALID_STATE || e == MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION ||
+    const bool impose = k.what == "Mvx_AxMoveImpose";
+    const bool named = e == MVX_ERR_AX_INVALID_STATE ||
+                       (impose && (e == MVX_ERR_AX_COMMAND_ONLY_IN_CONTINUOUS_SECTION ||
+                                   e == MVX_ERR_AX_INVALID_DISTANCE || e == MVX_ERR_AX_INVALID_HIGH_VEL_PARAM)) ||
                        (k.what == "master restart" && r.SlaveHad(e));
     if (!named) return k.what + " is refused with " + Code(e);
   }
