@@ -152,8 +152,10 @@ std::uint32_t FwStopDec(AxisRecord& a) {
   a.correction.phase = 2;  // a phase shift decelerates too
   // A superimposed move ends here: the stop takes over the velocity the
   // axis has, its part included, and runs it down at the axis's own rate
-  // (its first cycle's travel taken from that velocity too).
-  if (a.motion_flags & AXF_IMPOSE) {
+  // (its first cycle's travel taken from that velocity too). Once the
+  // motion under it has ended, the added move runs alone and ramps down at
+  // its own deceleration instead (the phase set above).
+  if ((a.motion_flags & AXF_IMPOSE) && a.phase != PH_IDLE) {
     a.motion_flags &= ~AXF_IMPOSE;
     a.prev_velocity = a.velocity;
   }

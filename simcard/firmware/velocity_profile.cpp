@@ -1619,7 +1619,9 @@ std::uint16_t FwImposeStep(ProfileRecord& r) {
   r.cycle_pulses = ClipI32(static_cast<std::int64_t>(r.cycle_pulses) + p);
   r.impose_pulses = p;
   r.impose_total = ClipI32(static_cast<std::int64_t>(r.impose_total) + p);
-  const int motion_dir = r.status ? DirSign(static_cast<std::uint8_t>(r.status->direction)) : 1;
+  // Signed against the motion's own direction: the axis may turn while an
+  // added move against it outlasts the motion's deceleration.
+  const int motion_dir = DirSign(r);
   const double combined = static_cast<double>(DirSign(static_cast<std::uint8_t>(c.direction))) *
                               static_cast<double>(c.velocity) * motion_dir +
                           static_cast<double>(r.velocity);
@@ -1720,11 +1722,14 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
   r.prev_velocity = r.velocity;
   r.prev_phase = r.phase;
 
-  if (r.phase != PH_IDLE && (r.motion_flags & AXF_IMPOSE)) {
+  // A superimposed move that outlasts the motion under it runs on alone to
+  // its own end: the axis is not done until it is.
+  if (r.motion_flags & AXF_IMPOSE) {
     if (FwImposeStep(r)) r.motion_flags &= ~AXF_IMPOSE;
     r.position = ClipI32(static_cast<std::int64_t>(r.position) + r.impose_pulses);
     r.prev_position = r.position;
     r.exact_position += r.impose_pulses;
+    if (r.motion_flags & AXF_IMPOSE) return 0;
   }
 
   if (r.phase != PH_IDLE) return 0;

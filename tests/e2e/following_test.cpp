@@ -189,6 +189,37 @@ TEST_F(FollowingE2E, APeriodicTableMustEndWhereItStartsAndAGantryNeedsAStandingM
   EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), 0.0);
 }
 
+// The card's verdicts through the calls an application makes: a table whose
+// ends differ is not made periodic (Mvx_DevConfigCAMTable), nor followed
+// when its points changed after it was (Mvx_AxCamInAx); the slave of an
+// absolute gear takes no phase shift.
+TEST_F(FollowingE2E, ARefusedPeriodicTableOrShiftIsAnsweredWithTheCardsCode) {
+  const double master[] = {0, 10000}, rising[] = {0, 10000}, flat[] = {0, 0}, width[] = {0, 0};
+  const double rising_slope[] = {1, 1}, flat_slope[] = {0, 0};
+  ASSERT_EQ(Mvx_DevDownloadCAMTable(dev_, 0, master, rising, width, rising_slope, 2), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_DevConfigCAMTable(dev_, 0, 1, 0, 0), MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE);
+  // Single, it is followed.
+  ASSERT_EQ(Mvx_DevConfigCAMTable(dev_, 0, 0, 0, 0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxCamInAx(ax_[1], ax_[0], 0, 0, 1, 1, 0, 0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_AxStopDec(ax_[1]), MVX_SUCCESS);
+  ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_READY));
+  // A flat table is made periodic; rising points downloaded after that keep
+  // the flag, and the engage is refused.
+  ASSERT_EQ(Mvx_DevDownloadCAMTable(dev_, 0, master, flat, width, flat_slope, 2), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_DevConfigCAMTable(dev_, 0, 1, 0, 0), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_DevDownloadCAMTable(dev_, 0, master, rising, width, rising_slope, 2), MVX_SUCCESS);
+  const MvxErrorCode engaged = Mvx_AxCamInAx(ax_[1], ax_[0], 0, 0, 1, 1, 0, 0);
+  EXPECT_EQ(engaged, MVX_ERR_INVALID_ECAM_DATA_IN_CAM_TABLE);
+  EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_READY);
+  if (engaged == MVX_SUCCESS) Mvx_AxStopDec(ax_[1]);
+
+  ASSERT_EQ(Mvx_AxGearInAx(ax_[2], ax_[0], 1, 1, 0, 1), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_AxPhaseAx(ax_[2], 100.0, 100.0, 5.0, 0.5), MVX_ERR_AX_INVALID_EGEAR_MODE);
+  EXPECT_EQ(Mvx_GetLastError(ax_[2]), MVX_ERR_AX_INVALID_EGEAR_MODE);
+  MoveMaster(ax_[0], 1.0);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[2]), CmdPosition(ax_[0])) << "the absolute gear holds its relation unshifted";
+}
+
 TEST_F(FollowingE2E, AMastersErrorStopTakesItsSlaveAndResetsCoupleItAgain) {
   ASSERT_EQ(Mvx_AxGearInAx(ax_[1], ax_[0], 1, 1, 0, 0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_AxMoveVel(ax_[0], 0), MVX_SUCCESS);

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mvx/error_codes.h"
-#include "mvx/exports.h"
-#include "tests/e2e/service_support.h"
+#include "tests/e2e/sampler_channels.h"
 
 namespace e2etest {
 
@@ -20,19 +18,16 @@ inline constexpr std::uint16_t kAxisSamples = 2000;
 // cycles from the cycle axis `trigger` starts to move; false when the card
 // refuses any of it.
 inline bool ArmAxesSampler(MvxHandle dev, std::uint16_t n, std::uint32_t period, std::uint32_t trigger = 0) {
-  for (std::uint16_t j = 0; j < n; ++j) {
-    if (Mvx_DevMDaqReset(dev, j) != MVX_SUCCESS) return false;
-    if (Mvx_DevMDaqConfig(dev, j, period, j, 3 + trigger, 0, kAxisSamples) != MVX_SUCCESS) return false;
-  }
-  return Mvx_DevMDaqStart(dev) == MVX_SUCCESS;
+  std::vector<ChannelSpec> axes;
+  for (std::uint32_t j = 0; j < n; ++j) axes.push_back({j, 0, period});
+  return ArmSampler(dev, axes, 3 + trigger, kAxisSamples, false).empty();
 }
 
 // Until the sampler has begun (the trigger axis moves).
 inline bool WaitAxesSamplingStarted(MvxHandle dev) {
   return svctest::WaitFor([&] {
-    std::uint16_t count = 0;
-    std::uint8_t state = 0;
-    return Mvx_DevMDaqGetStatus(dev, 0, &count, &state) == MVX_SUCCESS && state != 1;
+    const int state = SamplerChannelState(dev, 0);
+    return state != 0xFF && state != 1;
   }, 10000);
 }
 
@@ -45,32 +40,18 @@ struct AxesRecord {
 // Stops the sampler and reads what channels 0 to n - 1 recorded.
 inline AxesRecord SampledAxesPulses(MvxHandle dev, std::uint16_t n) {
   AxesRecord r;
-  if (Mvx_DevMDaqStop(dev) != MVX_SUCCESS) r.ok = false;
-  const bool stopped = svctest::WaitFor([&] {
-    for (std::uint16_t j = 0; j < n; ++j) {
-      std::uint16_t count = 0;
-      std::uint8_t state = 0xFF;
-      if (Mvx_DevMDaqGetStatus(dev, j, &count, &state) != MVX_SUCCESS || state != 0) return false;
-    }
-    return true;
-  }, 10000);
-  if (!stopped) r.ok = false;
-  std::vector<std::uint16_t> count(n, 0);
-  std::vector<std::vector<std::uint32_t>> pulses(n);
-  for (std::uint16_t j = 0; j < n; ++j) {
-    std::uint8_t state = 0xFF;
-    if (Mvx_DevMDaqGetStatus(dev, j, &count[j], &state) != MVX_SUCCESS) r.ok = false;
-    if (count[j] >= kAxisSamples) r.full = true;
-    pulses[j].resize(count[j]);
-    if (count[j] > 0 && Mvx_DevMDaqGetData(dev, j, 0, count[j], pulses[j].data()) != MVX_SUCCESS) r.ok = false;
-  }
+  std::vector<std::vector<std::uint32_t>> pulses;
+  r.ok = ReadSampler(dev, n, pulses).empty();
+  pulses.resize(n);
   if (n == 0) return r;
-  // The channels started and sampled in the same cycles.
-  for (std::uint16_t j = 1; j < n; ++j) {
-    if (count[j] != count[0]) r.ok = false;
+  std::size_t rows = pulses[0].size();
+  for (const std::vector<std::uint32_t>& channel : pulses) {
+    if (channel.size() >= kAxisSamples) r.full = true;
+    // The channels started and sampled in the same cycles.
+    if (channel.size() != pulses[0].size()) r.ok = false;
+    rows = std::min(rows, channel.size());
   }
-  const std::uint16_t rows = *std::min_element(count.begin(), count.end());
-  for (std::uint16_t i = 0; i < rows; ++i) {
+  for (std::size_t i = 0; i < rows; ++i) {
     std::vector<std::int32_t> row(n);
     for (std::uint16_t j = 0; j < n; ++j) row[j] = static_cast<std::int32_t>(pulses[j][i]);
     r.rows.push_back(row);

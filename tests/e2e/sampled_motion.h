@@ -38,6 +38,7 @@
 #include "mvx/properties.h"
 #include "mvx/states.h"
 #include "tests/e2e/axis_reads.h"
+#include "tests/e2e/sampler_channels.h"
 #include "tests/e2e/service_support.h"
 
 namespace e2etest {
@@ -140,7 +141,7 @@ inline constexpr std::uint32_t kCoarse = 10;
 inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Scenario& c) {
   Recording r;
   auto fail = [&](const std::string& what) {
-    if (r.trouble.empty()) r.trouble = what;
+    if (r.trouble.empty() && !what.empty()) r.trouble = what;
   };
   if (!svctest::WaitFor([&] { return State(ax) == MVX_AX_STATE_READY; }, 30000)) {
     Mvx_AxResetError(ax);
@@ -161,26 +162,9 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
   // Channels 0 and 1: position and velocity every cycle; 2 and 3 the same
   // every tenth cycle. Start mode 3 + axis: armed, sampling from the
   // axis's first moving cycle.
-  for (std::uint16_t ch = 0; ch < 4; ++ch) {
-    if (Mvx_DevMDaqReset(dev, ch) != MVX_SUCCESS ||
-        Mvx_DevMDaqConfig(dev, ch, ch < 2 ? 1 : kCoarse, index, 3u + index, ch % 2 == 0 ? 0 : 3, kSamples) !=
-            MVX_SUCCESS)
-      fail("sampler channel " + std::to_string(ch));
-  }
-  if (Mvx_DevMDaqStart(dev) != MVX_SUCCESS) fail("Mvx_DevMDaqStart");
-  auto channel_state = [&](std::uint16_t ch, std::uint16_t* count) {
-    std::uint8_t state = 0xFF;
-    std::uint16_t n = 0;
-    if (Mvx_DevMDaqGetStatus(dev, ch, &n, &state) != MVX_SUCCESS) return 0xFF;
-    if (count != nullptr) *count = n;
-    return static_cast<int>(state);
-  };
-  if (!svctest::WaitFor([&] {
-        for (std::uint16_t ch = 0; ch < 4; ++ch)
-          if (channel_state(ch, nullptr) != 1) return false;
-        return true;
-      }, 10000))
-    fail("the sampler does not arm");
+  const std::vector<ChannelSpec> channels = {
+      {index, 0, 1}, {index, 3, 1}, {index, 0, kCoarse}, {index, 3, kCoarse}};
+  fail(ArmSampler(dev, channels, 3u + index, kSamples));
   if (!r.trouble.empty()) return r;
 
   r.start = CmdPosition(ax);
@@ -219,7 +203,7 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
       [&] {
         if (State(ax) == MVX_AX_STATE_READY) return true;
         std::uint16_t n = 0;
-        return channel_state(2, &n) == 0 && n >= kSamples;
+        return SamplerChannelState(dev, 2, &n) == 0 && n >= kSamples;
       },
       kSamples * kCoarse + 60000);
   r.ended = State(ax) == MVX_AX_STATE_READY;
@@ -231,20 +215,8 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
     // A few cycles at rest after the end.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  Mvx_DevMDaqStop(dev);
-  if (!svctest::WaitFor([&] {
-        for (std::uint16_t ch = 0; ch < 4; ++ch)
-          if (channel_state(ch, nullptr) != 0) return false;
-        return true;
-      }, 10000))
-    fail("the sampler does not stop");
-  std::vector<std::uint32_t> data[4];
-  for (std::uint16_t ch = 0; ch < 4; ++ch) {
-    std::uint16_t n = 0;
-    channel_state(ch, &n);
-    data[ch].resize(n);
-    if (n > 0 && Mvx_DevMDaqGetData(dev, ch, 0, n, data[ch].data()) != MVX_SUCCESS) fail("Mvx_DevMDaqGetData");
-  }
+  std::vector<std::vector<std::uint32_t>> data;
+  fail(ReadSampler(dev, 4, data));
   const std::size_t fine = std::min(data[0].size(), data[1].size());
   for (std::size_t i = 0; i < fine; ++i)
     r.track.push_back({static_cast<int>(i), static_cast<std::int32_t>(data[0][i]), static_cast<std::int32_t>(data[1][i])});

@@ -999,9 +999,13 @@ MVX_EXPORT MvxFn_AxSimStop Mvx_AxSimStop;
 // Adds a move of `distance` user units (signed) at `velocity` units/s
 // (whole units) on top of the axis's running motion, at the axis's
 // MVX_PROP_AX_ACC and _DEC: it ramps to rest within them on its last pulse
-// and adds exactly its distance. A stop of the axis (Mvx_AxStopDec) ends
-// the added move: the stop starts from the velocity the axis has and runs
-// it down at the stop's deceleration. A distance or velocity of 0 does
+// and adds exactly its distance. An added move that outlasts the motion
+// under it (a point-to-point move reaching its target first) runs on alone
+// to its end, and the axis is in motion until it has. A stop of the axis
+// (Mvx_AxStopDec) ends the added move: the stop starts from the velocity
+// the axis has and runs it down at the stop's deceleration; once the motion
+// under it has ended, the added move alone ramps down at the axis's _DEC
+// instead. A distance or velocity of 0 does
 // nothing. MVX_ERR_INVALID_AXIS_DRIVING_VEL above 50,000,000 pulses/s or
 // MVX_PROP_AX_MAX_VEL.
 // Card: MVX_ERR_AX_INVALID_STATE (no motion to add to, or a superimposed move
@@ -1067,7 +1071,13 @@ MVX_EXPORT MvxFn_AxCamInAx_New Mvx_AxCamInAx_New;
 
 // Electronic gear: `slave` follows `master` at numerator / denominator
 // (denominator not 0), in user units of each; source 0 the master's
-// command, 1 its feedback; absolute 0 or 1.
+// command, 1 its feedback; absolute 0 or 1. Engaged on a moving master the
+// slave ramps to the gear's velocity at its MVX_PROP_AX_ACC, then follows.
+// With absolute 1 the slave also takes up the position the gear gives it
+// from the master's: that offset runs out within the slave's _ACC and _DEC
+// while the master moves, ending exactly on it, and waits while the master
+// stands. A stop of the slave (Mvx_AxStopDec) ramps it down at its _DEC
+// and leaves it uncoupled.
 // MVX_ERR_MASTER_AXIS_SAME_AS_SLAVE_AXIS for one axis twice.
 // Card: MVX_ERR_AX_SAME_AS_MASTER_AXIS, the common refusals.
 typedef MvxErrorCode MvxFn_AxGearInAx(MvxHandle slave, MvxHandle master, int32_t numerator, int32_t denominator,

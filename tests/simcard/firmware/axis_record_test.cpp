@@ -158,6 +158,7 @@ TEST(AxisRecord, DecelStopPicksRampOrAbort) {
     b.Image(10000, 2000, 8000, 0);
     b.a.cycle_pulses = r.pulses;
     b.a.velocity = r.v;
+    b.a.phase = PH_T_CONST;  // a motion under way
     b.a.motion_flags = AXF_FOLLOW_BIT | AXF_CAM_STARTED | AXF_CORRECTION_READY | AXF_NEW_DEC_PENDING | AXF_IMPOSE;
     FwStopDec(b.a);
     EXPECT_EQ(b.a.change_request, r.expect) << r.pulses << " " << r.v;

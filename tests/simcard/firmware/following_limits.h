@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "follower_steps.h"
 #include "group_card.h"
 
 namespace followlimits {
@@ -33,17 +34,7 @@ struct Sample {
   bool moved = false;       // a pulse this cycle: the velocity's sign is known
 };
 
-// The change of the velocity from one cycle to the next. A cycle without a
-// pulse does not show which way its (slow) velocity points, nor does one
-// whose velocity is the difference of two motions of whole pulses (a
-// correction against its gear) below `unsure` pulses/s: the smaller change
-// of either sign counts.
-inline double VelocityStep(const Sample& before, const Sample& now, double unsure = 2000.0) {
-  const double same = std::fabs(now.velocity - before.velocity);
-  const auto known = [&](const Sample& x) { return x.moved && std::fabs(x.velocity) > unsure; };
-  if (known(before) && known(now)) return same;
-  return std::min(same, std::fabs(now.velocity + before.velocity));
-}
+using followsteps::VelocityStep;
 
 // A card whose ticks keep every axis's samples.
 class WatchedCard : public GroupCard {
@@ -97,21 +88,9 @@ class WatchedCard : public GroupCard {
     return "none";
   }
 
-  // The position advances as the velocity says: no cycle moves more than
-  // the larger of its own and the previous cycle's velocity and `rounding`
-  // pulses (a gear's ratio enlarges its master's). A failure names the
-  // first cycle that does.
+  // The position advances as the velocity says (followsteps::PulsesBeyondVelocity).
   std::string PulsesBeyondVelocity(int axis, std::size_t from = 0, double rounding = 2.0) const {
-    const auto& t = trace(axis);
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < t.size(); ++i) {
-      const double moved = std::fabs(static_cast<double>(t[i].position) - t[i - 1].position);
-      const double most = std::max(std::fabs(t[i].velocity), std::fabs(t[i - 1].velocity)) / 1000.0 + rounding;
-      if (moved > most) {
-        return "cycle " + std::to_string(i) + " moved " + std::to_string(moved) + " at " +
-               std::to_string(t[i - 1].velocity) + " -> " + std::to_string(t[i].velocity);
-      }
-    }
-    return "";
+    return followsteps::PulsesBeyondVelocity(trace(axis), from, rounding);
   }
 
   // An axis in error stop does not move, and command and actual positions

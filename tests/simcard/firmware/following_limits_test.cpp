@@ -4,6 +4,7 @@
 // per cycle, unless a row says otherwise).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -97,6 +98,65 @@ TEST(CorrectionEnds, ASuperimposedMoveEndsWithinItsDecelerationAndDeliversItsDis
     const double rate = r.rate / 1000.0 + 2.0;
     EXPECT_LE(card.SteepestStep(0, from), rate) << card.StepAt(0, rate, from);
     EXPECT_EQ(card.PulsesBeyondVelocity(0, from), "");
+  }
+}
+
+// A point-to-point move of 20,000 at 50,000 pulses/s and 300,000 pulses/s^2
+// cruises from cycle 167 to 400 and ends near cycle 567; a superimposed move
+// sent at cycle 250 may outlast it. The added move then runs on alone and
+// ends within its own rates, the axis moving until it has; a decelerating
+// stop in that tail ramps the added move down at its deceleration.
+TEST(CorrectionEnds, ASuperimposedMoveOutlastingItsPointToPointMoveRunsOutWithinItsRates) {
+  struct Row {
+    const char* name;
+    bool s_curve;
+    std::int32_t distance, velocity;
+    std::uint8_t dir;
+    int stop_at;  // cycle of a decelerating stop, -1 none
+  };
+  const Row rows[] = {
+      {"same way", false, 20000, 40000, 1, -1},
+      {"same way, S-curve", true, 20000, 40000, 1, -1},
+      // Against the move: the axis turns while the move decelerates.
+      {"against the move", false, 8000, 30000, 0xFF, -1},
+      {"against the move, S-curve", true, 8000, 30000, 0xFF, -1},
+      {"stopped in the move's deceleration", false, 20000, 40000, 1, 450},
+      {"stopped in the S-curve move's deceleration", true, 20000, 40000, 1, 450},
+      {"stopped once the move has ended", false, 20000, 40000, 1, 650},
+      {"stopped once the S-curve move has ended", true, 20000, 40000, 1, 650},
+  };
+  const Profile base{0, 50000, 300000, 300000};
+  const std::int32_t rate = 300000;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    WatchedCard card;
+    ASSERT_EQ(card.Send(0, r.s_curve ? SCurveMoveCmd(20000, 1, base) : MoveCmd(20000, 1, base)), kOk);
+    card.Run(249);
+    const std::size_t from = card.now();
+    ASSERT_EQ(card.Send(0, ImposeOf(r.distance, r.velocity, rate, rate, r.dir)), kOk);
+    while (static_cast<int>(card.now()) < std::min(567, r.stop_at < 0 ? 567 : r.stop_at)) {
+      card.Run(1);
+      ASSERT_NE(card.State(0), AX_STATE_READY) << "the axis stands before its moves have ended";
+    }
+    if (r.stop_at >= 0) {
+      card.Run(r.stop_at - static_cast<int>(card.now()));
+      ASSERT_EQ(card.State(0), AX_STATE_PTP);
+      ASSERT_EQ(card.Send(0, AXCMD_STOP_DEC), kOk);
+    }
+    ASSERT_TRUE(card.RunUntil([&] { return card.State(0) == AX_STATE_READY; }, 20000));
+    card.Run(3);
+    const std::int32_t added = r.dir == 1 ? r.distance : -r.distance;
+    if (r.stop_at < 0) {
+      EXPECT_EQ(card.fw().Axis(0).impose_total, added);
+      EXPECT_EQ(card.Position(0), 20000 + added);
+    }
+    // The move's ramp (an S-curve's peaks at twice its mean) and the added
+    // move's on top of it.
+    const double step = (r.s_curve ? 2.0 : 1.0) * base.dec / 1000.0 + rate / 1000.0 + 2.0;
+    EXPECT_LE(card.SteepestStep(0, from), step) << card.StepAt(0, step, from);
+    EXPECT_EQ(card.PulsesBeyondVelocity(0, from), "");
+    EXPECT_EQ(card.trace(0).back().velocity, 0.0);
+    EXPECT_EQ(card.Status(0).command_position, card.Status(0).actual_position);
   }
 }
 

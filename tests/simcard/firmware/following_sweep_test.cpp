@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cam_shape.h"
 #include "following_limits.h"
 #include "simcard/driver/dev_data.h"
 #include "simcard/firmware/following.h"
@@ -134,15 +135,12 @@ AxisCommandRecord CouplingOf(const Case& c) {
   }
 }
 
-// The periodic table's points as the driver turns them into segments.
+// The periodic table's segments, as the driver turns the hump's points
+// into them.
 std::vector<CamPoint> Hump(const Case& c) {
-  const double l = c.length;
-  const double master[] = {0.0, l / 2, l};
-  const double slave[] = {0.0, c.amplitude, 0.0};
-  const double width[] = {c.width, c.width, c.width};
-  const double slope[] = {0.0, 0.0, 0.0};
+  const camshape::HumpPoints h = camshape::Hump(c.length, c.amplitude, c.width);
   std::vector<CamPoint> points;
-  for (const tessa::CamSegment& g : tessa::TessaCamSegments(master, slave, width, slope, 3)) {
+  for (const tessa::CamSegment& g : tessa::TessaCamSegments(h.master, h.slave, h.width, h.slope, 3)) {
     CamPoint p;
     std::copy(std::begin(g.c), std::end(g.c), std::begin(p.coeff));
     points.push_back(p);
@@ -151,7 +149,7 @@ std::vector<CamPoint> Hump(const Case& c) {
 }
 
 // The table's steepest slope and its fastest change of slope per pulse of
-// the master, from the card's own values, with room for rounding.
+// the master, from the card's own values.
 void MeasureTable(const CamTable& t, Case& c) {
   const int n = 4000;
   const double dx = static_cast<double>(c.length) / n;
@@ -165,8 +163,9 @@ void MeasureTable(const CamTable& t, Case& c) {
   double gain = 0.0, curvature = 0.0;
   for (int k = 1; k <= n; ++k) gain = std::max(gain, std::fabs(y[k] - y[k - 1]) / dx);
   for (int k = 2; k <= n; ++k) curvature = std::max(curvature, std::fabs(y[k] - 2 * y[k - 1] + y[k - 2]) / (dx * dx));
-  c.gain = gain * 1.5 + 0.01;
-  c.curvature = curvature * 1.5 + 1e-6;
+  const camshape::Shape shape = camshape::WithRoom(gain, curvature);
+  c.gain = shape.gain;
+  c.curvature = shape.curvature;
 }
 
 void LoadCase(WatchedCard& card, Case& c) {
@@ -231,24 +230,17 @@ Outcome RunCase(WatchedCard& card, const Case& c) {
 void Judge(const WatchedCard& card, const Case& c) {
   const auto& m = card.trace(0);
   const auto& s = card.trace(1);
-  const double own = (std::max({c.slave.acc, c.slave.dec, c.shift_rate})) / 1000.0;
-  // A CAM's velocity is its pulses of the cycle: the master's whole pulses
-  // of the cycle through the table's slope, with a pulse of its own
-  // rounding either way in each of the two cycles, and one more where a
-  // correction's velocity joins it.
-  const bool cam = c.kind >= kCamSingle;
-  const double rounding = (cam ? 3000.0 : 1000.0) + 2.0;
-  const auto pulses = [&](std::size_t i) { return static_cast<double>(m[i].position - m[i - 1].position); };
-  for (std::size_t i = 3; i < s.size(); ++i) {
-    double mstep = std::max(std::fabs(m[i].velocity - m[i - 1].velocity),
-                            std::fabs(m[i - 1].velocity - m[i - 2].velocity));
-    if (cam) mstep = std::max(mstep, std::fabs(pulses(i) - pulses(i - 1)) * 1000.0);
-    const double mv = std::max(std::fabs(m[i].velocity), std::fabs(m[i - 1].velocity));
-    const double bound = c.gain * mstep + c.curvature * mv * mv / 1000.0 + own + rounding;
-    const double step = VelocityStep(s[i - 1], s[i], 1000.0 * (2.0 + c.gain));
-    ASSERT_LE(step, bound) << "cycle " << i << ": slave " << s[i - 1].velocity << " -> " << s[i].velocity
-                           << " master " << m[i - 1].velocity << " -> " << m[i].velocity << " at "
-                           << s[i].position << " phase 0x" << std::hex << s[i - 1].phase << " -> 0x" << s[i].phase;
+  followsteps::Coupling k;
+  k.gain = c.gain;
+  k.curvature = c.curvature;
+  k.own = std::max({c.slave.acc, c.slave.dec, c.shift_rate}) / 1000.0;
+  k.cam = c.kind >= kCamSingle;
+  const followsteps::Beyond b = followsteps::FirstStepBeyond(m, s, k);
+  if (b.at != std::string::npos) {
+    const std::size_t i = b.at;
+    FAIL() << "cycle " << i << ": slave " << s[i - 1].velocity << " -> " << s[i].velocity << " (a step of " << b.step
+           << ", at most " << b.bound << ") master " << m[i - 1].velocity << " -> " << m[i].velocity << " at "
+           << s[i].position << " phase 0x" << std::hex << s[i - 1].phase << " -> 0x" << s[i].phase;
   }
   // (A master's pulse of rounding, through the coupling, and the shift's.)
   EXPECT_EQ(card.PulsesBeyondVelocity(1, 0, 3.0 + c.gain), "");

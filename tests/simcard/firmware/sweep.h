@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace fwsweep {
 
@@ -41,6 +42,16 @@ class Rng {
  private:
   std::uint64_t state_;
 };
+
+// The case numbers that shard `shard` of `shards` runs: `cases` of them
+// (shard, shard + shards, ...), or only case `only` (0 or more) when it is
+// this shard's.
+inline std::vector<int> ShardCases(int shard, int shards, int cases, int only) {
+  if (only >= 0) return only % shards == shard ? std::vector<int>{only} : std::vector<int>{};
+  std::vector<int> indexes;
+  for (int k = 0; k < cases; ++k) indexes.push_back(k * shards + shard);
+  return indexes;
+}
 
 // The words a failure carries.
 inline std::string Where(std::uint64_t seed, int index) {
