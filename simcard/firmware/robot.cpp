@@ -315,7 +315,8 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
 
   // The speed block fitted to the path, in the master's command copy that
   // the start takes it from; a move's S-curve words are its ramps' rates.
-  FitSpeed(fw_.shadow_.axis_command[0].speed, static_cast<std::int32_t>(run.path_length), false);
+  FitSpeed(fw_.shadow_.axis_command[0].speed, static_cast<std::int32_t>(run.path_length), false,
+           ShapingPercent(G.channel[0]));
 
   GroupKernel groups(fw_);
   const FwResult checked = groups.CheckMove(0, run, directions);
@@ -327,7 +328,13 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
   return kOk;
 }
 
-void RobotKernel::FitSpeed(SpeedBlock& sb, std::int32_t length, bool jerks) const {
+float RobotKernel::ShapingPercent(const PathChannel& ch) {
+  // The robot gives its channels no percentage of their own: the
+  // channel's parameter block (its first joint's) shapes its S-curves.
+  return ch.params != nullptr ? ch.params->jerk_percent : 50.0f;
+}
+
+void RobotKernel::FitSpeed(SpeedBlock& sb, std::int32_t length, bool jerks, float pct) const {
   const bool s_curve = sb.profile_type != 0;
   if (s_curve && jerks) {
     // The rates those jerks shape (the planner's percentage) to fit with.
@@ -339,7 +346,6 @@ void RobotKernel::FitSpeed(SpeedBlock& sb, std::int32_t length, bool jerks) cons
   if (!s_curve) return;
   // The jerks of the fitted ramps, and the distance of the S-curve's
   // deceleration: its mean velocity over its time.
-  const float pct = fw_.params_.axis[0].jerk_percent;
   const double ta = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.acceleration);
   const double td = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.deceleration);
   const std::int32_t ja = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.acceleration, 0)), ta, pct);
@@ -531,7 +537,11 @@ bool RobotKernel::SetupPathSegment(int g, int k, SpeedBlock& sb) {
     if (cap > 0.0 && sb.driving_velocity > cap) sb.driving_velocity = std::max(programmed, TruncToI32(cap));
     sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
   }
-  if (sb.decel_distance != 0) FitSpeed(sb, static_cast<std::int32_t>(run.path_length), true);
+  // The channel shapes the segment with the robot's percentage (not one a
+  // plain group's segment left in it), the one its jerks are planned with.
+  PathChannel& ch = G.channel[k];
+  ch.jerk_percent = 0.0f;
+  if (sb.decel_distance != 0) FitSpeed(sb, static_cast<std::int32_t>(run.path_length), true, ShapingPercent(ch));
   c = run;
   fw_.robot_motion_ = next;
   SetupOf(code)(c, fw_.shadow_.group_status[g], sb, G.channel[k], G, k);

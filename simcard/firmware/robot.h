@@ -161,10 +161,13 @@ class RobotKernel {
                         std::uint8_t* directions);
   // The speed block of a robot move or path segment fitted to the length
   // its channel runs: the driving velocity lowered where the length is too
-  // short, and for an S-curve the jerks of the fitted ramps (at axis 0's
-  // percentage) with the distance of its deceleration. `jerks`: the block's
-  // S-curve words are jerks (a path segment's), else the ramps' rates.
-  void FitSpeed(SpeedBlock& speed, std::int32_t length, bool jerks) const;
+  // short, and for an S-curve the jerks of the fitted ramps (at `percent`,
+  // the one the channel shapes them with) with the distance of its
+  // deceleration. `jerks`: the block's S-curve words are jerks (a path
+  // segment's), else the ramps' rates.
+  void FitSpeed(SpeedBlock& speed, std::int32_t length, bool jerks, float percent) const;
+  // The S-curve percentage a robot channel shapes its ramps with.
+  static float ShapingPercent(const PathChannel& channel);
   // The highest path velocity (pulses per second) at which every joint of
   // motion `rm` stays within its limits: the joints solved at points along
   // a line or an arc, the joints' shares of a joint-space move; 0 when no
