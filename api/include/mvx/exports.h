@@ -1899,12 +1899,17 @@ MVX_EXPORT MvxFn_RbStopDec Mvx_RbStopDec;
 typedef MvxErrorCode MvxFn_RbStopEmg(MvxHandle robot);
 MVX_EXPORT MvxFn_RbStopEmg Mvx_RbStopEmg;
 
-// Pauses the robot's move or path (MVX_GP_STATE_PAUSED).
+// Pauses the robot's move or path (MVX_GP_STATE_PAUSED): it brakes with
+// its deceleration from the velocity the arm has, also during a velocity
+// change's ramp.
 // Card: as Mvx_GpPauseMotion.
 typedef MvxErrorCode MvxFn_RbPauseMotion(MvxHandle robot);
 MVX_EXPORT MvxFn_RbPauseMotion Mvx_RbPauseMotion;
 
-// Resumes a paused move or path.
+// Resumes a paused move or path, from the velocity the arm has (also while
+// the pause still brakes) up to the velocity it ran at (on a path after a
+// velocity change by value, that velocity). A resume of a robot that is not
+// paused (a stop ends a pause) answers 0 and does nothing.
 // Card: as Mvx_GpResumeMotion.
 typedef MvxErrorCode MvxFn_RbResumeMotion(MvxHandle robot);
 MVX_EXPORT MvxFn_RbResumeMotion Mvx_RbResumeMotion;
