@@ -129,6 +129,9 @@ class GroupKernel {
   // where a channel already decelerating keeps its ramp and only the
   // ratios change (the segments loaded next run at them).
   FwResult ChangeVelocity(int group, std::int32_t velocity, bool path);
+  // The velocity a resume goes on at: the one a change by value held the
+  // path at, else the programmed velocity times the resume ratio.
+  std::int32_t ResumeVelocity(int group, double programmed) const;
   bool InPathMode(int group) const;
   // The checks that open a path run, the path reset of the group, the
   // first load.
@@ -196,6 +199,11 @@ class GroupKernel {
   // velocity change rescaled (a trapezoid's velocity is also held to what
   // its length can still stop from).
   void RescaleDeceleration(int group, int k, const GroupCommandRecord& c);
+  // A path segment loaded into channel k after a velocity change (or a
+  // pause) takes the velocity the change asked for, or its own times the
+  // speed ratio, within the maximum velocity (`robot`: a robot segment,
+  // fitted to its length when it is planned).
+  void ApplyChangeToSegment(int group, int k, const GroupCommandRecord& c, bool lookahead, bool robot);
   // Whether every slot queued after the running one is passed over.
   bool OnlyPassedOverAhead(int group) const;
   // Adds channel k's member increments of this cycle to the members (whose

@@ -269,15 +269,20 @@ FwResult GroupKernel::ChangeVel(int g) {
     return FwMoveChangeVel(g, v);
   }
   const std::uint8_t next = NextEndMode(g);
+  FwResult r = kOk;
   if (next == 2 && EndingRamp(ch)) {
     // The segment hands over to an overlapping one: the change is for the
     // segment that takes over, right after it has been loaded.
     G.pending_velocity = v;
     G.flags |= GPF_VEL_CHANGE_PENDING;
-    return kOk;
+  } else {
+    G.flags &= ~GPF_VEL_CHANGE_PENDING;
+    r = FwPathChangeVel(g, v, next);
   }
-  G.flags &= ~GPF_VEL_CHANGE_PENDING;
-  return FwPathChangeVel(g, v, next);
+  // A change by value holds the rest of the path at that velocity; one by
+  // rate scales every segment's own.
+  if (r == kOk) G.held_velocity = cmd.profile_type != 0 ? 0 : v;
+  return r;
 }
 
 bool GroupKernel::InPathMode(int g) const { return Group(g).channel[0].path_mode == 1; }
@@ -300,6 +305,9 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   PathChannel& ch = G.channel[G.active];
   if (ch.state != GP_STATE_MOVING) return MVX_ERR_GP_INVALID_STATE;
   if (ch.params != nullptr && v > ch.params->max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
+  // A robot raised beyond what its joints can follow on its way runs at the
+  // most they can.
+  v = RobotKernel(fw_).JointLimitedVelocity(g, v, ch.commanded_velocity);
   const std::int32_t cur = TruncToI32(ch.velocity);
   // A change to the velocity the group has is nothing to do, unless a
   // change posted in this cycle (a pause run from the deferred byte) is
@@ -421,13 +429,20 @@ FwResult GroupKernel::Resume(int g) {
   G.flags &= ~(GPF_PAUSED | GPF_VEL_CHANGE_PENDING);
   const bool lookahead = InPathMode(g) && (G.flags & GPF_LOOKAHEAD) != 0;
   const double programmed = lookahead ? G.lookahead.driving_velocity : G.channel[G.active].commanded_velocity;
-  const std::int32_t v = TruncToI32(programmed * G.resume_ratio);
+  const std::int32_t v = ResumeVelocity(g, programmed);
   // A pause too near the end to come to rest short of it has become the
   // move's own final ramp: the move ends on its target, as resumed.
   if (!InPathMode(g) && EndingRamp(G.channel[G.active])) return kOk;
   const FwResult r = InPathMode(g) ? FwPathChangeVel(g, v, NextEndMode(g)) : FwMoveChangeVel(g, v);
   if (r != kOk) G.flags |= GPF_PAUSED;
   return r;
+}
+
+std::int32_t GroupKernel::ResumeVelocity(int g, double programmed) const {
+  const GroupRecord& G = Group(g);
+  // A path that a change by value held at its velocity goes on at it.
+  const bool held = InPathMode(g) && (G.flags & GPF_LOOKAHEAD) == 0 && G.held_velocity > 0;
+  return held ? G.held_velocity : TruncToI32(programmed * G.resume_ratio);
 }
 
 }  // namespace simcard::fw

@@ -168,6 +168,9 @@ struct GroupRecord {
   LookAheadValues lookahead;
   LookAheadWork work;
   std::int32_t pending_velocity = 0;  // a velocity change waiting for the next segment
+  // The velocity a path's change by value asked for: the rest of the path
+  // runs at it (0: each segment at its own velocity times the speed ratio).
+  std::int32_t held_velocity = 0;
   PathSlot* slots = nullptr;          // the group's ring (path_ring.h)
   GroupStatusBlock* status = nullptr;
   // The members' axis records, in the order of the member list.

@@ -446,6 +446,7 @@ void GroupKernel::ResetPathRun(int g, int first, int last, bool range, std::int3
   G.other = 1;
   G.blend_offset = 0;
   G.speed_ratio = G.resume_ratio = G.accel_ratio = 1.0;
+  G.held_velocity = 0;
   G.flags |= GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_CYCLE_DONE;
   G.flags &= ~(GPF_OVERLAP_ARMED | GPF_OVERLAP_ACTIVE | GPF_LOOKAHEAD_REPLANNED | GPF_STOP_ON_SEGMENT_END |
                GPF_PAUSED | GPF_STOP_PLANNED | GPF_NEXT_LOADED | GPF_VEL_CHANGE_PENDING | GPF_LOOKAHEAD);
@@ -659,20 +660,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   if (mode == kTransitionOverlap) sb.start_velocity = 0;
   ch.commanded_velocity = sb.driving_velocity;
   ch.commanded_decel_distance = sb.decel_distance;
-  if (G.speed_ratio != 1.0 && !IsDwell(sc)) {
-    // The segments after a velocity change (or a pause) run at its ratio.
-    const double ratio = std::max(0.0, G.speed_ratio);
-    sb.driving_velocity = TruncToI32(sb.driving_velocity * ratio);
-    // A change accepted for one segment never drives a later, faster one
-    // beyond the axis's maximum velocity.
-    if (ch.params != nullptr && ch.params->max_vel > 0) {
-      sb.driving_velocity = std::min(sb.driving_velocity, ch.params->max_vel);
-    }
-    sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
-    // A segment that ends decelerating keeps a deceleration for its new
-    // velocity: the distance planned for the old one would come too late.
-    if (sb.decel_distance > 0 && sb.driving_velocity > sb.start_velocity) RescaleDeceleration(g, k, sc);
-  }
+  if (!IsDwell(sc)) ApplyChangeToSegment(g, k, sc, lookahead, robot_segment);
   // A segment that a dwell follows comes to rest on its queued end, where
   // the dwell holds the members: it keeps no cruise across its end.
   // A plain group's junctions carry each cycle's travel on into the next
@@ -924,6 +912,32 @@ void GroupKernel::RescaleDeceleration(int g, int k, const GroupCommandRecord& c)
     sb.decel_distance = std::max(sb.decel_distance, OwnStopDistance(sb, FwJerkPercent(ch)));
   }
   ch.commanded_decel_distance = sb.decel_distance;
+}
+
+void GroupKernel::ApplyChangeToSegment(int g, int k, const GroupCommandRecord& c, bool lookahead, bool robot) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[k];
+  SpeedBlock& sb = ch.speed();
+  // After a change by value the rest of the path runs at the velocity asked
+  // for, whatever each segment was queued with; a pause (ratio 0) holds it
+  // at rest. Otherwise (by rate, or a pause's resume) every segment runs at
+  // its own velocity times the ratio. A look-ahead queue runs at one
+  // common velocity, which the ratio already turns into the one asked for.
+  const bool held = G.held_velocity > 0 && !lookahead && (G.flags & GPF_PAUSED) == 0;
+  if (!held && G.speed_ratio == 1.0) return;
+  sb.driving_velocity =
+      held ? G.held_velocity : TruncToI32(sb.driving_velocity * std::max(0.0, G.speed_ratio));
+  // A change accepted for one segment never drives a later one beyond the
+  // maximum velocity.
+  if (ch.params != nullptr && ch.params->max_vel > 0) {
+    sb.driving_velocity = std::min(sb.driving_velocity, ch.params->max_vel);
+  }
+  sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
+  // A segment that ends decelerating keeps a deceleration for its new
+  // velocity: the distance planned for the old one would come too late. A
+  // robot segment learns its length, and is fitted to it, when it is
+  // planned from where the robot stands.
+  if (!robot && sb.decel_distance > 0 && sb.driving_velocity > sb.start_velocity) RescaleDeceleration(g, k, c);
 }
 
 bool GroupKernel::OnlyPassedOverAhead(int g) const {

@@ -315,7 +315,8 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
 
   // The speed block fitted to the path, in the master's command copy that
   // the start takes it from; a move's S-curve words are its ramps' rates.
-  FitSpeed(fw_.shadow_.axis_command[0].speed, static_cast<std::int32_t>(run.path_length), false);
+  FitSpeed(fw_.shadow_.axis_command[0].speed, static_cast<std::int32_t>(run.path_length), false,
+           ShapingPercent(G.channel[0]));
 
   GroupKernel groups(fw_);
   const FwResult checked = groups.CheckMove(0, run, directions);
@@ -327,7 +328,13 @@ FwResult RobotKernel::Move(int g, std::uint8_t code, const GroupCommandRecord& c
   return kOk;
 }
 
-void RobotKernel::FitSpeed(SpeedBlock& sb, std::int32_t length, bool jerks) const {
+float RobotKernel::ShapingPercent(const PathChannel& ch) {
+  // The robot gives its channels no percentage of their own: the
+  // channel's parameter block (its first joint's) shapes its S-curves.
+  return ch.params != nullptr ? ch.params->jerk_percent : 50.0f;
+}
+
+void RobotKernel::FitSpeed(SpeedBlock& sb, std::int32_t length, bool jerks, float pct) const {
   const bool s_curve = sb.profile_type != 0;
   if (s_curve && jerks) {
     // The rates those jerks shape (the planner's percentage) to fit with.
@@ -339,7 +346,6 @@ void RobotKernel::FitSpeed(SpeedBlock& sb, std::int32_t length, bool jerks) cons
   if (!s_curve) return;
   // The jerks of the fitted ramps, and the distance of the S-curve's
   // deceleration: its mean velocity over its time.
-  const float pct = fw_.params_.axis[0].jerk_percent;
   const double ta = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.acceleration);
   const double td = FwRampTime(sb.start_velocity, sb.driving_velocity, sb.deceleration);
   const std::int32_t ja = FwJerkFromRamp(static_cast<std::uint32_t>(std::max(sb.acceleration, 0)), ta, pct);
@@ -432,6 +438,7 @@ FwResult RobotKernel::PlanFromHere(std::uint8_t code, const GroupCommandRecord& 
     FwLineByMaxComponent(path, dist, 4);
   }
   next.length = path.length;
+  next.on_way = IsLinear(code);
   for (int m = 0; m < kRbJoints; ++m) {
     next.end[m] = dist[m];
     next.prev_joint[m] = now_j[m];
@@ -522,11 +529,80 @@ bool RobotKernel::SetupPathSegment(int g, int k, SpeedBlock& sb) {
   // A segment that stops at its end brakes within the length its channel
   // runs (joint moves run their longest joint distance); a segment's
   // S-curve words are the jerks the path planner gave its ramps.
-  if (sb.decel_distance != 0) FitSpeed(sb, static_cast<std::int32_t>(run.path_length), true);
+  // A velocity change carried to this segment raises it no further than
+  // its joints can follow.
+  const std::int32_t programmed = G.channel[k].commanded_velocity;
+  if (sb.driving_velocity > programmed) {
+    const double cap = JointVelocityCap(next);
+    if (cap > 0.0 && sb.driving_velocity > cap) sb.driving_velocity = std::max(programmed, TruncToI32(cap));
+    sb.start_velocity = std::min(sb.start_velocity, sb.driving_velocity);
+  }
+  // The channel shapes the segment with the robot's percentage (not one a
+  // plain group's segment left in it), the one its jerks are planned with.
+  PathChannel& ch = G.channel[k];
+  ch.jerk_percent = 0.0f;
+  if (sb.decel_distance != 0) FitSpeed(sb, static_cast<std::int32_t>(run.path_length), true, ShapingPercent(ch));
   c = run;
   fw_.robot_motion_ = next;
   SetupOf(code)(c, fw_.shadow_.group_status[g], sb, G.channel[k], G, k);
   return true;
+}
+
+std::int32_t RobotKernel::JointLimitedVelocity(int g, std::int32_t v, std::int32_t programmed) const {
+  if (v <= programmed || !IsRobotGroup(g)) return v;
+  const double cap = JointVelocityCap(fw_.robot_motion_);
+  if (!(cap > 0.0) || v <= cap) return v;
+  return std::max(programmed, TruncToI32(cap));
+}
+
+double RobotKernel::JointRateLimit(int m) const {
+  double limit = fw_.params_.axis[m].max_vel > 0 ? static_cast<double>(fw_.params_.axis[m].max_vel) : 0.0;
+  // An angle the card's step sees turn more than a degree in a cycle stops
+  // the robot.
+  if (IsAngle(m)) {
+    const double per_degree = std::fabs(PulsesOf(m, 1.0)) * 1000.0;
+    limit = limit > 0.0 ? std::min(limit, per_degree) : per_degree;
+  }
+  return limit;
+}
+
+double RobotKernel::JointVelocityCap(const RobotMotion& rm) const {
+  if (!(rm.length > 0.0)) return 0.0;
+  // Pulses of each joint per pulse of path, at its steepest.
+  double steepest[kRbJoints] = {};
+  if (!rm.on_way) {
+    for (int m = 0; m < kRbJoints; ++m) steepest[m] = std::fabs(rm.end[m]) / rm.length;
+  } else {
+    // The way sampled finely enough that the joints' sharpest turn (the
+    // wrist passing near the base) is not stepped over, within what one
+    // cycle can afford.
+    constexpr int kPoints = 512;
+    double prev[4];
+    double p0[4];
+    PointAt(rm, 0.0, p0);
+    if (SolveNear(p0, rm.prev_joint, prev) != kOk) return 0.0;
+    const double ds = rm.length / kPoints;
+    for (int i = 1; i <= kPoints; ++i) {
+      double p[4];
+      double j[4];
+      PointAt(rm, ds * i, p);
+      if (SolveNear(p, prev, j) != kOk) break;
+      for (int m = 0; m < kRbJoints; ++m) {
+        steepest[m] = std::max(steepest[m], std::fabs(PulsesOf(m, j[m]) - PulsesOf(m, prev[m])) / ds);
+        prev[m] = j[m];
+      }
+    }
+  }
+  // A margin for the steepness between the points.
+  constexpr double kMargin = 0.9;
+  double cap = 0.0;
+  for (int m = 0; m < kRbJoints; ++m) {
+    const double limit = JointRateLimit(m);
+    if (!(steepest[m] > 0.0) || !(limit > 0.0)) continue;
+    const double v = kMargin * limit / steepest[m];
+    cap = cap > 0.0 ? std::min(cap, v) : v;
+  }
+  return cap;
 }
 
 // ---------------------------------------------------------------- external drive

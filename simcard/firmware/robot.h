@@ -81,6 +81,7 @@ struct RobotMotion {
   double centre[2] = {};
   double angle_rate = 0.0;
   int turn = 1;
+  bool on_way = false;  // a line or an arc: the tool point is interpolated
   double prev_joint[kRbJoints] = {};  // the joints solved in the previous cycle
   bool halted = false;                // a failure stopped the move: the members hold
 };
@@ -131,6 +132,12 @@ class RobotKernel {
   // again runs its first slot from the range's end): false, with the code in
   // the group's result, when its target cannot be reached.
   bool SetupPathSegment(int group, int channel_index, SpeedBlock& speed);
+  // A velocity `velocity` (path pulses per second) that raises the robot's
+  // running motion above its `programmed` one, held to the most at which
+  // every joint stays within its maximum velocity (and an angle within the
+  // card's degree per cycle) along the whole motion; unchanged for other
+  // groups, lowerings and motions the joints follow at any velocity.
+  std::int32_t JointLimitedVelocity(int group, std::int32_t velocity, std::int32_t programmed) const;
 
   // The per-cycle steps (the callbacks of the robot's segments).
   void JointStep(GroupRecord& group, PathChannel& channel, int k);
@@ -154,10 +161,20 @@ class RobotKernel {
                         std::uint8_t* directions);
   // The speed block of a robot move or path segment fitted to the length
   // its channel runs: the driving velocity lowered where the length is too
-  // short, and for an S-curve the jerks of the fitted ramps (at axis 0's
-  // percentage) with the distance of its deceleration. `jerks`: the block's
-  // S-curve words are jerks (a path segment's), else the ramps' rates.
-  void FitSpeed(SpeedBlock& speed, std::int32_t length, bool jerks) const;
+  // short, and for an S-curve the jerks of the fitted ramps (at `percent`,
+  // the one the channel shapes them with) with the distance of its
+  // deceleration. `jerks`: the block's S-curve words are jerks (a path
+  // segment's), else the ramps' rates.
+  void FitSpeed(SpeedBlock& speed, std::int32_t length, bool jerks, float percent) const;
+  // The S-curve percentage a robot channel shapes its ramps with.
+  static float ShapingPercent(const PathChannel& channel);
+  // The highest path velocity (pulses per second) at which every joint of
+  // motion `rm` stays within its limits: the joints solved at points along
+  // a line or an arc, the joints' shares of a joint-space move; 0 when no
+  // joint limits it.
+  double JointVelocityCap(const RobotMotion& rm) const;
+  // A joint's velocity limit in its pulses per second.
+  double JointRateLimit(int member) const;
   FwResult SetExtDrive(int group, std::uint8_t selector);
   FwResult Jog(int group);
   FwResult EnterJogMode(int group);

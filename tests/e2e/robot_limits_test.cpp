@@ -434,3 +434,232 @@ TEST_F(RobotLimitsE2E, SeededMotionsKeepTheirRates) {
 }
 
 }  // namespace
+
+// The tool's velocity along its way (world units/s) at every sample of a
+// run sampled every `period` cycles, over windows of kWayWindow samples,
+// with the tool's Y at the middle of each window.
+struct WayVelocity {
+  std::vector<double> velocity;
+  std::vector<double> y;
+  // The highest velocity among windows whose Y lies in (lo, hi).
+  double TopWhere(double lo, double hi) const {
+    double top = 0.0;
+    for (std::size_t i = 0; i < velocity.size(); ++i) {
+      if (y[i] > lo && y[i] < hi) top = std::max(top, velocity[i]);
+    }
+    return top;
+  }
+};
+
+class RobotChangesE2E : public RobotLimitsE2E {
+ protected:
+  WayVelocity WayOf(const std::vector<std::vector<double>>& joints, std::uint32_t period) {
+    WayVelocity out;
+    std::vector<double> ys;
+    for (const std::vector<double>& j : joints) {
+      double w[4];
+      EXPECT_EQ(Mvx_RbGetWorldPosFromJoint(rb_, j.data(), w), MVX_SUCCESS);
+      ys.push_back(w[1]);
+    }
+    const std::vector<double> s = PathOf(joints);
+    const double dt = kWayWindow * period / 1000.0;
+    for (std::size_t i = 0; i + kWayWindow < s.size(); ++i) {
+      out.velocity.push_back((s[i + kWayWindow] - s[i]) / dt);
+      out.y.push_back(ys[i + kWayWindow / 2]);
+    }
+    return out;
+  }
+  double CmdVel() {
+    double v = -1.0;
+    EXPECT_EQ(Mvx_RbGetCmdVel(rb_, &v), MVX_SUCCESS);
+    return v;
+  }
+  double Y() {
+    double w[4];
+    World(w);
+    return w[1];
+  }
+  // Until the robot's command velocity is within [lo, hi], or it stands.
+  bool WaitVelocityWithin(double lo, double hi) {
+    return svctest::WaitFor([&] {
+      const std::uint16_t st = State();
+      if (st == MVX_GP_STATE_READY || st == MVX_GP_STATE_ERROR_STOP) return true;
+      const double v = CmdVel();
+      return v >= lo && v <= hi;
+    }, 20000);
+  }
+  bool Moving() {
+    const std::uint16_t st = State();
+    return st != MVX_GP_STATE_READY && st != MVX_GP_STATE_ERROR_STOP;
+  }
+};
+
+// A path of a line at 20 from (250, 350) to (250, 300) and one at 100 on
+// to (250, 150), in stop mode; 10 units into the first line the velocity
+// changes. By value the rest of the path runs at the velocity asked for
+// (not the second line's 100 times 60 / 20); by rate each line at its own
+// velocity times the rate.
+TEST_F(RobotChangesE2E, AChangeInAPathRunsTheRestAtTheVelocityAskedForOrEachLineAtItsRate) {
+  struct Row {
+    const char* name;
+    bool by_rate;
+    double first;   // the first line after the change
+    double second;  // the second line
+  };
+  const Row rows[] = {{"Mvx_RbChangeVel(60)", false, 60, 60}, {"Mvx_RbChangeVelByRate(60)", true, 12, 60}};
+  constexpr std::uint32_t kPeriod = 4;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bend();
+    Profile(100, 1000, false);
+    ASSERT_EQ(Mvx_RbResetPath(&rb_), MVX_SUCCESS);
+    std::uint32_t n = 4;
+    double first[4] = {250, 300, 0, 90};
+    double second[4] = {250, 150, 0, 90};
+    ASSERT_EQ(Mvx_RbAddPath(rb_, MVX_RBPATH_ABSLINE, 1, 20.0, 0.0, first, nullptr, &n), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_RbAddPath(rb_, MVX_RBPATH_ABSLINE, 1, 100.0, 0.0, second, nullptr, &n), MVX_SUCCESS);
+    double none[4] = {};
+    ASSERT_EQ(Mvx_RbAddPath(rb_, MVX_RBPATH_END, 0, 0.0, 0.0, none, nullptr, &n), MVX_SUCCESS);
+    ArmSampler(kPeriod);
+    ASSERT_EQ(Mvx_RbMovePath(rb_, 0), MVX_SUCCESS);
+    ASSERT_TRUE(WaitSamplingStarted());
+    ASSERT_TRUE(svctest::WaitFor([&] { return Y() <= 340.0 || !Moving(); }, 20000));
+    ASSERT_TRUE(Moving()) << "the first line runs for half a second";
+    if (row.by_rate) {
+      ASSERT_EQ(Mvx_RbChangeVelByRate(rb_, 60), MVX_SUCCESS);
+    } else {
+      ASSERT_EQ(Mvx_RbChangeVel(rb_, 60.0), MVX_SUCCESS);
+    }
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(State(), MVX_GP_STATE_READY);
+    EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+    const WayVelocity way = WayOf(SampledJoints(), kPeriod);
+    // Rounding of the way over a window: a hundredth of a unit a sample.
+    const double slack = 1.0;
+    EXPECT_LE(way.TopWhere(302, 330), row.first + slack);
+    EXPECT_LE(way.TopWhere(150, 298), row.second + slack);
+    EXPECT_GE(way.TopWhere(150, 298), row.second - slack) << "the second line runs at the velocity asked for";
+    double w[4];
+    World(w);
+    EXPECT_NEAR(w[0], 250, 0.01);
+    EXPECT_NEAR(w[1], 150, 0.01);
+  }
+}
+
+// Events while the arm still decelerates: a pause during a velocity
+// change's deceleration pauses from the velocity the arm has; a resume
+// during a pause's deceleration resumes; a later change during a change's
+// deceleration takes effect from where the arm is. Profile 100 / Acc = Dec,
+// a line or a joint move of 150 (250 for the later change) from the bent
+// pose.
+TEST_F(RobotChangesE2E, EventsDuringADecelerationActFromTheVelocityTheArmHas) {
+  enum class Kind { kPauseInChange, kResumeInPause, kChangeInChange };
+  struct Row {
+    const char* name;
+    Kind kind;
+    bool joint;
+    double rate;  // Acc and Dec
+  };
+  const Row rows[] = {
+      {"pause during a change's deceleration, line", Kind::kPauseInChange, false, 500},
+      {"pause during a change's deceleration, joint move", Kind::kPauseInChange, true, 500},
+      {"pause during a change's deceleration, line, slower ramps", Kind::kPauseInChange, false, 200},
+      {"resume during a pause's deceleration, line", Kind::kResumeInPause, false, 200},
+      {"resume during a pause's deceleration, joint move", Kind::kResumeInPause, true, 200},
+      {"change during a change's deceleration, line", Kind::kChangeInChange, false, 500},
+      {"change during a change's deceleration, joint move", Kind::kChangeInChange, true, 500},
+      {"change during a change's deceleration, line, slower ramps", Kind::kChangeInChange, false, 200},
+  };
+  constexpr std::uint32_t kPeriod = 4;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bend();
+    Profile(100, row.rate, false);
+    double start_j[4];
+    for (std::uint16_t j = 0; j < 4; ++j) {
+      MvxHandle ax = nullptr;
+      ASSERT_EQ(Mvx_AxOpen(dev_, j, &ax), MVX_SUCCESS);
+      ASSERT_EQ(Mvx_AxGetCmdPosition(ax, &start_j[j]), MVX_SUCCESS);
+    }
+    double from[4];
+    World(from);
+    const double length = row.kind == Kind::kChangeInChange ? 250.0 : 150.0;
+    double move[4] = {0, -length, 0, 0};
+    std::uint32_t n = 4;
+    ArmSampler(kPeriod);
+    if (row.joint) {
+      move[0] = length;
+      move[1] = 0;
+      ASSERT_EQ(Mvx_RbMoveRel(rb_, move, &n), MVX_SUCCESS);
+    } else {
+      ASSERT_EQ(Mvx_RbMoveLinearRel(rb_, move, &n), MVX_SUCCESS);
+    }
+    ASSERT_TRUE(WaitSamplingStarted());
+    ASSERT_TRUE(WaitVelocityWithin(99.0, 101.0));
+    ASSERT_TRUE(Moving());
+    double top_after = 0.0;
+    switch (row.kind) {
+      case Kind::kPauseInChange: {
+        ASSERT_EQ(Mvx_RbChangeVel(rb_, 50.0), MVX_SUCCESS);
+        ASSERT_TRUE(WaitVelocityWithin(55.0, 95.0));
+        ASSERT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
+        EXPECT_GT(CmdVel(), 50.5) << "the pause came while the change still decelerated";
+        ASSERT_TRUE(svctest::WaitFor([&] { return State() == MVX_GP_STATE_PAUSED || !Moving(); }, 20000));
+        ASSERT_EQ(State(), MVX_GP_STATE_PAUSED) << "the arm pauses, short of the end";
+        EXPECT_EQ(CmdVel(), 0.0);
+        ASSERT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
+        break;
+      }
+      case Kind::kResumeInPause: {
+        ASSERT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
+        ASSERT_TRUE(WaitVelocityWithin(40.0, 90.0));
+        ASSERT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
+        EXPECT_GT(CmdVel(), 1.0) << "the resume came while the pause still decelerated";
+        // Back up to its velocity, never paused for good.
+        ASSERT_TRUE(WaitVelocityWithin(99.0, 101.0));
+        EXPECT_EQ(State(), MVX_GP_STATE_MOTION);
+        break;
+      }
+      case Kind::kChangeInChange: {
+        ASSERT_EQ(Mvx_RbChangeVel(rb_, 50.0), MVX_SUCCESS);
+        ASSERT_TRUE(WaitVelocityWithin(55.0, 95.0));
+        ASSERT_EQ(Mvx_RbChangeVel(rb_, 150.0), MVX_SUCCESS);
+        EXPECT_GT(CmdVel(), 50.5) << "the later change came while the first still decelerated";
+        ASSERT_TRUE(WaitVelocityWithin(149.0, 151.0));
+        top_after = CmdVel();
+        break;
+      }
+    }
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(State(), MVX_GP_STATE_READY);
+    EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+    const std::vector<std::vector<double>> joints = SampledJoints();
+    // Judged along the tool's way (a line) or on J1 (the joint move).
+    std::vector<double> q;
+    if (row.joint) {
+      for (const std::vector<double>& j : joints) q.push_back(j[0]);
+    } else {
+      q = PathOf(joints);
+    }
+    const int window = row.joint ? kWindow : kWayWindow;
+    const double rounding = row.joint ? kJointRounding : kWayRounding;
+    const double dt = window * kPeriod / 1000.0;
+    EXPECT_LE(SteepestRate(q, window) / (kPeriod * kPeriod), row.rate * 1.1 + 4.0 * rounding / (dt * dt))
+        << "every ramp within Acc and Dec";
+    if (row.kind == Kind::kChangeInChange) {
+      EXPECT_GE(top_after, 149.0);
+    }
+    if (row.joint) {
+      double end_j = 0.0;
+      MvxHandle ax = nullptr;
+      ASSERT_EQ(Mvx_AxOpen(dev_, 0, &ax), MVX_SUCCESS);
+      ASSERT_EQ(Mvx_AxGetCmdPosition(ax, &end_j), MVX_SUCCESS);
+      EXPECT_NEAR(end_j, start_j[0] + length, 0.001);
+    } else {
+      double w[4];
+      World(w);
+      EXPECT_NEAR(w[0], from[0], 0.01);
+      EXPECT_NEAR(w[1], from[1] - length, 0.01);
+    }
+  }
+}

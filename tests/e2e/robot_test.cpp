@@ -13,6 +13,7 @@
 
 #include "mvx/error_codes.h"
 #include "mvx/exports.h"
+#include "mvx/path_commands.h"
 #include "mvx/properties.h"
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/robot_card_e2e.h"
@@ -326,3 +327,59 @@ TEST_F(RobotE2E, SettingTheModeIsTheDriverLibrarysOwn) {
 }
 
 }  // namespace
+
+// Calls that cannot do what they say answer the card's code in their reply,
+// and the robot goes on (or stands) as it was: a velocity change in a
+// move's final deceleration, a selected range of a buffer that a finished
+// run consumed; a resume after the paused move was stopped has nothing to
+// resume and says so no differently from the card.
+TEST_F(RobotE2E, CallsThatCannotActAnswerTheCardsCodeInTheirReply) {
+  std::uint32_t n = 4;
+  // A line of 100 at 60 whose last 60 units brake at 30 a second squared.
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_DEC, 30.0), MVX_SUCCESS);
+  double from[4];
+  World(from);
+  double down[4] = {0, -100, 0, 0};
+  ASSERT_EQ(Mvx_RbMoveLinearRel(rb_, down, &n), MVX_SUCCESS);
+  double v = 0.0;
+  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_RbGetCmdVel(rb_, &v) == MVX_SUCCESS && v >= 59.9; }, 20000));
+  ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_RbGetCmdVel(rb_, &v) == MVX_SUCCESS && v < 50.0; }, 20000));
+  ASSERT_GT(v, 10.0) << "well within the final deceleration";
+  EXPECT_EQ(Mvx_RbChangeVel(rb_, 30.0), MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL);
+  ASSERT_TRUE(WaitStopped());
+  double w[4];
+  World(w);
+  EXPECT_NEAR(w[1], from[1] - 100, 0.01) << "the line ends as it was going to";
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_DEC, 300.0), MVX_SUCCESS);
+
+  // A run consumes its buffer: a range of it afterwards has nothing to run.
+  ASSERT_EQ(Mvx_RbResetPath(&rb_), MVX_SUCCESS);
+  double up[4] = {0, 20, 0, 0};
+  ASSERT_EQ(Mvx_RbAddPath(rb_, MVX_RBPATH_LINE, 0, 60.0, 0.0, up, nullptr, &n), MVX_SUCCESS);
+  double none[4] = {};
+  ASSERT_EQ(Mvx_RbAddPath(rb_, MVX_RBPATH_END, 0, 0.0, 0.0, none, nullptr, &n), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_RbMovePath(rb_, 0), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  double ran[4];
+  World(ran);
+  EXPECT_EQ(Mvx_RbMoveSelPath(rb_, 0, 0, 1, 0), MVX_ERR_GP_INVALID_PATH_COUNT);
+  EXPECT_EQ(State(), kReady);
+  World(w);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], ran[i], 1e-6) << i;
+
+  // Paused, then stopped: nothing is left to resume.
+  double back[4] = {0, -20, 0, 0};
+  ASSERT_EQ(Mvx_RbMoveLinearRel(rb_, back, &n), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return State() == MVX_GP_STATE_PAUSED || State() == kReady; }, 20000));
+  ASSERT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
+  ASSERT_TRUE(WaitStopped());
+  World(ran);
+  // The stop ended the pause: a resume of a robot that is not paused
+  // answers 0, and the card agrees.
+  EXPECT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  EXPECT_EQ(State(), kReady);
+  World(w);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], ran[i], 1e-6) << i;
+}

@@ -1543,7 +1543,12 @@ typedef MvxErrorCode MvxFn_GpStopEmg(MvxHandle group);
 MVX_EXPORT MvxFn_GpStopEmg Mvx_GpStopEmg;
 
 // Changes a running move's or path's driving velocity to `velocity`
-// units/s (0 to the first member's MVX_PROP_AX_MAX_VEL). Codes:
+// units/s (0 to the first member's MVX_PROP_AX_MAX_VEL), and
+// MVX_PROP_GP_VEL_HIGH with it. On a path the rest of the path runs at
+// `velocity`: the running segment and every later one, whatever velocity
+// each was queued with (a pause and its resume keep it), never above the
+// first member's maximum velocity; a look-ahead path runs at it as one
+// motion. Codes:
 // MVX_ERR_INVALID_GROUP_STATES (not moving),
 // MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM, MVX_ERR_FUNCTION_NOT_SUPPORTED
 // on models 0xA9 and 0xAB (use Mvx_GpChangeVelByRate).
@@ -1557,8 +1562,15 @@ MVX_EXPORT MvxFn_GpStopEmg Mvx_GpStopEmg;
 typedef MvxErrorCode MvxFn_GpChangeVel(MvxHandle group, double velocity);
 MVX_EXPORT MvxFn_GpChangeVel Mvx_GpChangeVel;
 
-// Changes a running move's or path's velocity to `rate` percent of
-// MVX_PROP_GP_VEL_HIGH. Codes as Mvx_GpChangeVel.
+// Changes a running move's or path's velocity to `rate` percent of the
+// velocity it was programmed with: a move's driving velocity; on a path
+// each segment's own, the running one's and every later one's, so that the
+// path keeps the proportions of its velocities (a look-ahead path: its
+// common velocity). Never above the first member's MVX_PROP_AX_MAX_VEL. The
+// card takes the percentage in single precision: 60 % of 2,000 may run at
+// 1,199.99. MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM when `rate` percent of
+// MVX_PROP_GP_VEL_HIGH is above the maximum velocity. Codes as
+// Mvx_GpChangeVel.
 typedef MvxErrorCode MvxFn_GpChangeVelByRate(MvxHandle group, uint32_t rate);
 MVX_EXPORT MvxFn_GpChangeVelByRate Mvx_GpChangeVelByRate;
 
@@ -1896,15 +1908,30 @@ MVX_EXPORT MvxFn_RbGetPathStatus Mvx_RbGetPathStatus;
 typedef MvxErrorCode MvxFn_RbMovePath(MvxHandle robot, uint64_t path);
 MVX_EXPORT MvxFn_RbMovePath Mvx_RbMovePath;
 
-// Changes a running move's velocity to `velocity` units/s.
+// Changes the running move's or path's velocity to `velocity` units/s
+// (degrees/s after a joint move, world units/s after a world move), and
+// MVX_PROP_RB_VEL_HIGH with it. On a path the rest of the path runs at
+// `velocity`: the running segment and every later one, whatever velocity
+// each was queued with (a pause and its resume keep it), never above the
+// maximum velocity. A raise never drives the joints beyond their limits:
+// where a joint would turn faster than its MVX_PROP_AX_MAX_VEL (or an arm
+// or the wrist more than one degree in a cycle) on the way of the move or
+// segment, that move or segment runs at the most its joints allow (never
+// below the velocity it was queued with).
 // MVX_ERR_INVALID_ROBOT_STATES when not moving,
 // MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM above the maximum.
 // Card: as Mvx_GpChangeVel; the same for Mvx_RbChangeVelByRate.
 typedef MvxErrorCode MvxFn_RbChangeVel(MvxHandle robot, double velocity);
 MVX_EXPORT MvxFn_RbChangeVel Mvx_RbChangeVel;
 
-// Changes a running move's velocity to `rate` percent of
-// MVX_PROP_RB_VEL_HIGH.
+// Changes the running move's or path's velocity to `rate` percent of the
+// velocity it was programmed with: a move's driving velocity; on a path
+// each segment's own, the running one's and every later one's (a path of
+// 20 and 100 units/s at 60 % runs at 12 and 60). Within the maximum
+// velocity and the joints' limits as Mvx_RbChangeVel; the card takes the
+// percentage in single precision. MVX_ERR_INVALID_ROBOT_STATES when not
+// moving, MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM when `rate` percent of
+// MVX_PROP_RB_VEL_HIGH is above the maximum velocity.
 typedef MvxErrorCode MvxFn_RbChangeVelByRate(MvxHandle robot, uint32_t rate);
 MVX_EXPORT MvxFn_RbChangeVelByRate Mvx_RbChangeVelByRate;
 
@@ -1917,12 +1944,17 @@ MVX_EXPORT MvxFn_RbStopDec Mvx_RbStopDec;
 typedef MvxErrorCode MvxFn_RbStopEmg(MvxHandle robot);
 MVX_EXPORT MvxFn_RbStopEmg Mvx_RbStopEmg;
 
-// Pauses the robot's move or path (MVX_GP_STATE_PAUSED).
+// Pauses the robot's move or path (MVX_GP_STATE_PAUSED): it brakes with
+// its deceleration from the velocity the arm has, also during a velocity
+// change's ramp.
 // Card: as Mvx_GpPauseMotion.
 typedef MvxErrorCode MvxFn_RbPauseMotion(MvxHandle robot);
 MVX_EXPORT MvxFn_RbPauseMotion Mvx_RbPauseMotion;
 
-// Resumes a paused move or path.
+// Resumes a paused move or path, from the velocity the arm has (also while
+// the pause still brakes) up to the velocity it ran at (on a path after a
+// velocity change by value, that velocity). A resume of a robot that is not
+// paused (a stop ends a pause) answers 0 and does nothing.
 // Card: as Mvx_GpResumeMotion.
 typedef MvxErrorCode MvxFn_RbResumeMotion(MvxHandle robot);
 MVX_EXPORT MvxFn_RbResumeMotion Mvx_RbResumeMotion;

@@ -3,3 +3,8 @@
 mvx_test(simcard_firmware_path_ring_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_ring_test.cpp
   DEPS mvx_simcard_firmware)
+# A velocity change in a running path of a group or of the robot: the rest
+# of the path at the velocity asked for, by value or by rate, tick by tick.
+mvx_test(simcard_firmware_path_change_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_change_test.cpp
+  DEPS mvx_simcard_firmware)

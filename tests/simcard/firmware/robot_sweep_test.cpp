@@ -1,8 +1,10 @@
 // Seeded random robot motions on a VRN-9641K, tick by tick: joint, direct,
 // line and arc moves, trapezoid and S-curve, elbow positive and negative,
 // with none, one or two events (a decelerating or an emergency stop, a
-// pause and its resume, a velocity change, a change then a stop or a pause)
-// at any moment of the motion. Every cycle the path velocity and each
+// pause and its resume, a velocity change, a change then a stop, a pause or
+// a later change) at any moment of the motion; the second event (and a
+// resume) comes once the first one's ramp has settled or during it. Every
+// cycle the path velocity and each
 // joint are judged: the velocity changes no more than the rate in force
 // allows (an S-curve's acceleration, too, changes only by its jerk), each
 // joint's step changes no more than the path's rate and the curve's own
@@ -45,15 +47,25 @@ AxisCommandRecord RobotSpeed(const Profile& p, bool s_curve) {
 }
 
 enum class Kind { kJointRel, kJointAbs, kDirectAbs, kLineAbs, kArcAbs };
-enum class Event { kNone, kStopDec, kStopEmg, kPauseResume, kChange, kChangeThenStop, kChangeThenPause };
+enum class Event {
+  kNone,
+  kStopDec,
+  kStopEmg,
+  kPauseResume,
+  kChange,
+  kChangeThenStop,
+  kChangeThenPause,
+  kChangeThenChange
+};
 
 const char* KindName(Kind k) {
   static const char* const kNames[] = {"joint rel", "joint abs", "direct abs", "line abs", "arc abs"};
   return kNames[static_cast<int>(k)];
 }
 const char* EventName(Event e) {
-  static const char* const kNames[] = {"none", "stop dec", "stop emg", "pause, resume", "change", "change, stop",
-                                       "change, pause, resume"};
+  static const char* const kNames[] = {"none",         "stop dec",     "stop emg",
+                                       "pause, resume", "change",       "change, stop",
+                                       "change, pause, resume", "change, change"};
   return kNames[static_cast<int>(e)];
 }
 
@@ -120,13 +132,17 @@ struct Scenario {
   double at = 0.5;     // share of the expected time at which the first event comes
   double later = 0.2;  // share after the first event settled at which the second comes
   double change = 1.0;  // new velocity / driving velocity
+  double change2 = 1.0;  // the later change's new velocity / driving velocity
+  // Cycles into the first event's ramp (a change's, or a pause's on its way
+  // to rest) at which the next event comes; -1: once the ramp has settled.
+  int mid_ramp = -1;
   std::string Describe() const {
     return std::string(KindName(kind)) + (s_curve ? " S-curve" : " trapezoid") + " hand " + std::to_string(hand) +
            " start (" + std::to_string(start[0]) + ", " + std::to_string(start[1]) + ", " +
            std::to_string(start[2]) + ", " + std::to_string(start[3]) + ") vs " + std::to_string(profile.vs) +
            " vd " + std::to_string(profile.vd) + " acc " + std::to_string(profile.acc) + " dec " +
            std::to_string(profile.dec) + " event " + EventName(event) + " at " + std::to_string(at) + " change " +
-           std::to_string(change);
+           std::to_string(change) + " then " + std::to_string(change2) + " mid-ramp " + std::to_string(mid_ramp);
   }
 };
 
@@ -413,9 +429,12 @@ struct Events {
       case Event::kChangeThenPause:
       case Event::kChange:
       case Event::kChangeThenStop:
+      case Event::kChangeThenChange:
         if (ChangeSettled() && sc.event != Event::kChange) {
           if (sc.event == Event::kChangeThenStop) {
             StopDec();
+          } else if (sc.event == Event::kChangeThenChange) {
+            LaterChange();
           } else {
             PauseResume();
           }
@@ -450,25 +469,21 @@ struct Events {
   // motion has ended or brakes to its end by then (or the change was
   // refused, too late to take: the move then ends as planned).
   bool ChangeSettled() {
-    const std::int32_t to =
-        std::max<std::int32_t>(sc.profile.vs + 100, static_cast<std::int32_t>(sc.change * sc.profile.vd));
-    judge.NoteStop(card.PathVelocity(), to);
-    judge.NoteStop(to);
-    const std::uint32_t rc = change_vel(to);
-    if (rc != kOk) {
-      EXPECT_EQ(rc, MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL);
-      refused = rc;
-      return false;
-    }
+    std::int32_t to = 0;
+    if (!Change(sc.change, to)) return false;
+    // The next event comes during the change's ramp, or once it settled.
+    int ramp = 0;
     run_while([&] { return card.GroupState(0) == GP_PUB_MOVING && std::fabs(card.PathVelocity() - to) > 2.0 &&
-                           !Decelerating(); },
+                           !Decelerating() && (sc.mid_ramp < 0 || ramp++ < sc.mid_ramp); },
               bound);
+    const bool mid_ramp = sc.mid_ramp >= 0 && std::fabs(card.PathVelocity() - to) > 2.0;
     // A trapezoid's change brakes at the rate its plan re-timed to the room
     // left, and its ramp to the end is the shorter one from the new
     // velocity: the rates in force from now on.
     if (!sc.s_curve) judge.NoteRate(card.Record(0).channel[0].change.deceleration);
     judge.NoteStop(std::max<double>(to, card.PathVelocity()));
     if (sc.event == Event::kChange || card.GroupState(0) != GP_PUB_MOVING || Decelerating()) return false;
+    if (mid_ramp) return true;
     run(static_cast<int>(sc.later * expected));
     if (card.GroupState(0) != GP_PUB_MOVING || Decelerating()) return false;
     EXPECT_EQ(card.GroupError(0), kOk) << "the change";
@@ -489,10 +504,43 @@ struct Events {
     judge.NoteStop(v_now);
     EXPECT_EQ(command(GPCMD_PAUSE), kOk);
     run_while([&] { return card.GroupState(0) != GP_PUB_PAUSED && card.GroupState(0) != GP_PUB_READY; }, bound);
+    // The resume comes while the pause still brakes, or at rest.
+    int ramp = 0;
+    run_while([&] {
+      return card.GroupState(0) != GP_PUB_PAUSED && card.GroupState(0) != GP_PUB_READY &&
+             (sc.mid_ramp < 0 || ramp++ < sc.mid_ramp);
+    }, bound);
+    const bool braking = card.GroupState(0) == GP_PUB_MOVING && card.PathVelocity() > 0.0f;
+    if (sc.mid_ramp >= 0 && braking) {
+      EXPECT_EQ(command(GPCMD_RESUME), kOk);
+      judge.NoteStop(card.PathVelocity(), sc.profile.vd);
+      return;
+    }
     if (card.GroupState(0) != GP_PUB_PAUSED) return;
     run_while([&] { return card.PathVelocity() != 0.0f; }, bound);
     EXPECT_EQ(card.PathVelocity(), 0.0f);
     EXPECT_EQ(command(GPCMD_RESUME), kOk);
+  }
+
+  // A later change, which the robot takes from the velocity it has (or
+  // refuses, too near its end to take).
+  void LaterChange() {
+    std::int32_t to = 0;
+    if (Change(sc.change2, to) && !sc.s_curve) judge.NoteRate(card.Record(0).channel[0].change.deceleration);
+  }
+
+  // A change to `share` of the driving velocity (`to`, never at or below
+  // the start velocity); false when refused, too late to take (the move
+  // then ends as planned).
+  bool Change(double share, std::int32_t& to) {
+    to = std::max<std::int32_t>(sc.profile.vs + 100, static_cast<std::int32_t>(share * sc.profile.vd));
+    judge.NoteStop(card.PathVelocity(), to);
+    judge.NoteStop(to);
+    const std::uint32_t rc = change_vel(to);
+    if (rc == kOk) return true;
+    EXPECT_EQ(rc, MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL);
+    refused = rc;
+    return false;
   }
 };
 
@@ -626,6 +674,14 @@ bool RunScenario(fwsweep::Rng& rng, Scenario& sc) {
   const double vd = sc.profile.vd;
   const double expected = (length / vd + vd / sc.profile.acc + vd / sc.profile.dec) * 1000.0 + 10.0;
   Events ev{card, judge, sc, vd, expected, static_cast<int>(expected * 6 + 20000)};
+  // (An S-curve stopped or changed during its acceleration brakes at
+  // several times Dec: the profile generator's, not the robot's; its events
+  // come once it cruises.)
+  if (sc.s_curve) {
+    ev.run_while([&] {
+      return card.GroupState(0) == GP_PUB_MOVING && card.PathVelocity() < vd - 2.0 && !ev.Decelerating();
+    }, ev.bound);
+  }
   ev.run(static_cast<int>(sc.at * expected));
   if (card.GroupState(0) == GP_PUB_MOVING && sc.event != Event::kNone) ev.Fire();
   const int bound = ev.bound;
@@ -672,7 +728,7 @@ TEST(RobotSweep, EveryMotionKeepsItsRatesCycleByCycleOnEveryJoint) {
     sc.profile.vs = rng.Chance(0.5) ? 0 : static_cast<std::int32_t>(rng.Uniform(0, 0.2) * sc.profile.vd);
     sc.profile.acc = static_cast<std::int32_t>(sc.profile.vd * rng.LogUniform(2, 20));
     sc.profile.dec = static_cast<std::int32_t>(sc.profile.vd * rng.LogUniform(2, 20));
-    sc.event = static_cast<Event>(rng.Int(0, 6));
+    sc.event = static_cast<Event>(rng.Int(0, 7));
     // (An S-curve paused to rest is sometimes refused its resume, which
     // leaves it paused: the group's resume, not the robot's, and left out
     // here: S-curves get the other events.)
@@ -685,6 +741,10 @@ TEST(RobotSweep, EveryMotionKeepsItsRatesCycleByCycleOnEveryJoint) {
     // its planned ramps over a longer span, a steeper peak: the group's
     // change, not the robot's, and left out here.)
     sc.change = rng.Uniform(0.3, sc.s_curve ? 1.0 : 1.5);
+    sc.change2 = rng.Uniform(0.3, sc.s_curve ? 1.0 : 1.5);
+    // Half the two-event cases (and pauses) fire the next event during the
+    // first one's ramp.
+    sc.mid_ramp = rng.Chance(0.5) ? static_cast<int>(rng.Int(1, 200)) : -1;
     SCOPED_TRACE(fwsweep::Where(seed, i));
     if (RunScenario(rng, sc)) ++run;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "group_card.h"
@@ -752,6 +753,57 @@ TEST(RobotPaths, ASegmentTheRobotCannotReachWhenLoadedEndsTheRun) {
   card.Tick(5);
   EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
   EXPECT_EQ(card.Position(1), 90000);
+}
+
+}  // namespace
+}  // namespace grouptest
+
+namespace grouptest {
+namespace {
+
+// The largest change of the path velocity from one cycle to the next while
+// the path index reads `index`, running the robot's path to its end.
+double SteepestStepIn(RobotPathCard& card, std::int32_t index) {
+  double steepest = 0.0;
+  std::int32_t prev = card.GroupStatus(0).command_velocity;
+  for (int i = 0; i < 40000 && card.GroupState(0) != GP_PUB_READY && card.GroupState(0) != GP_PUB_ERROR_STOP; ++i) {
+    card.Tick();
+    const GroupStatusBlock st = card.GroupStatus(0);
+    if (st.path_index_plus1 == index) steepest = std::max(steepest, std::fabs(double(st.command_velocity - prev)));
+    prev = st.command_velocity;
+  }
+  return steepest;
+}
+
+TEST(RobotPaths, SCurveSegmentsAreShapedWithThePercentageTheirJerksArePlannedWith) {
+  // Two S-curve lines in stop mode at 100 / 1,000; the second runs on the
+  // path's other channel, in which a plain group's segment may have left a
+  // percentage of its own. Either way the robot's ramps take the shape of
+  // its first joint's percentage p, with which their jerks are planned: a
+  // peak acceleration of the mean rate / (1 - p), twice it at 50 %.
+  struct Row {
+    float left;  // the percentage left in the channel
+    int percent;  // the first joint's
+  };
+  for (const Row& row : {Row{0, 50}, Row{0, 10}, Row{10, 50}, Row{50, 10}}) {
+    SCOPED_TRACE(std::to_string(row.left) + " left, joint's " + std::to_string(row.percent));
+    RobotPathCard card;
+    ASSERT_EQ(card.SetParam(FWP_AX_JERK_PERCENT, 0, static_cast<std::uint32_t>(row.percent)), kOk);
+    ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_DIRECT_ABS, {250000, 250000, 0, 90000}), kOk);
+    card.Record(0).channel[1].jerk_percent = row.left;
+    const Profile p{0, 100000, 1000000, 1000000};
+    const AxisCommandRecord speed = SCurveMoveCmd(0, 1, p);
+    ASSERT_EQ(card.Group(0, RbSeg(GPCMD_RB_MOVE_LINEAR_ABS, {250000, 200000, 0, 90000}), speed), kOk);
+    ASSERT_EQ(card.Group(0, RbSeg(GPCMD_RB_MOVE_LINEAR_ABS, {200000, 200000, 0, 90000}), speed), kOk);
+    ASSERT_EQ(card.Group(0, RbSeg(GPCMD_SPEED_ENTRY, {0, 0, 0, 0}), speed), kOk);
+    ASSERT_EQ(card.Group(0, GPCMD_MOVE_PATH), kOk);
+    const double steepest = SteepestStepIn(card, 2);
+    EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+    EXPECT_EQ(card.GroupError(0), kOk);
+    const double peak = 1000.0 / (1.0 - row.percent / 100.0);  // per cycle
+    EXPECT_NEAR(steepest, peak, 0.03 * peak);
+    EXPECT_LT(card.DistanceTo({200000, 200000}), 10.0);
+  }
 }
 
 }  // namespace
