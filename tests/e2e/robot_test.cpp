@@ -375,10 +375,10 @@ TEST_F(RobotE2E, CallsThatCannotActAnswerTheCardsCodeInTheirReply) {
   ASSERT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
   ASSERT_TRUE(WaitStopped());
   World(ran);
-  // The stop ended the pause: a resume of a robot that is not paused
-  // answers 0, and the card agrees.
-  EXPECT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
-  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  // The stop ended the pause: a resume of a robot that is not paused is
+  // refused, in the reply and by the card, and nothing moves.
+  EXPECT_EQ(Mvx_RbResumeMotion(rb_), MVX_ERR_GP_INVALID_STATE);
+  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_ERR_GP_INVALID_STATE);
   EXPECT_EQ(State(), kReady);
   World(w);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], ran[i], 1e-6) << i;

@@ -1685,7 +1685,8 @@ typedef MvxErrorCode MvxFn_GpPauseMotion(MvxHandle group);
 MVX_EXPORT MvxFn_GpPauseMotion Mvx_GpPauseMotion;
 
 // Resumes a paused move or path, from the velocity the group has (also
-// while the pause still decelerates). A pause too near the end of a move to
+// while the pause still decelerates) up to the velocity it ran at (on a path
+// after a velocity change by value, that velocity). A pause too near the end of a move to
 // come to rest short of it runs onto the move's target; a resume then
 // answers 0 and the move ends there.
 // Card: MVX_ERR_GP_INVALID_STATE when the group is not paused (never
@@ -1953,9 +1954,9 @@ MVX_EXPORT MvxFn_RbPauseMotion Mvx_RbPauseMotion;
 
 // Resumes a paused move or path, from the velocity the arm has (also while
 // the pause still brakes) up to the velocity it ran at (on a path after a
-// velocity change by value, that velocity). A resume of a robot that is not
-// paused (a stop ends a pause) answers 0 and does nothing.
-// Card: as Mvx_GpResumeMotion.
+// velocity change by value, that velocity).
+// Card: as Mvx_GpResumeMotion: MVX_ERR_GP_INVALID_STATE when the robot is
+// not paused (a stop ends a pause), and nothing moves.
 typedef MvxErrorCode MvxFn_RbResumeMotion(MvxHandle robot);
 MVX_EXPORT MvxFn_RbResumeMotion Mvx_RbResumeMotion;
 

@@ -135,9 +135,11 @@ TEST(GroupPauseAtTheEnd, AResumeWhileItBrakesOntoTheTargetIsTaken) {
   const Profile p{0, 170432, 4386672, 7291514};
   GroupWatch w(c, 0, {0, 1});
   ASSERT_EQ(w.Group(LineCmd({15066, -7177}), SCurveMoveCmd(0, 1, p, 1.0f)), kOk);
-  w.Tick(114);
+  // Paused a few cycles before its own final ramp would begin (it peaks
+  // near 163,000 pulses/s and starts down near cycle 95).
+  w.Tick(90);
   ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
-  w.Tick(32);
+  w.Tick(18);
   ASSERT_NE(c.Record(0).flags & GPF_PAUSED, 0u);
   ASSERT_GT(w.Velocity(), 0.0);
   EXPECT_EQ(w.Group(GPCMD_RESUME), kOk);
