@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -166,7 +167,8 @@ TEST_F(BlendedFeed, PauseThenResumeOrStopAtAnyMomentEndsWhereItShould) {
     dev().pathReads = reads;
     dev().pathCapacity = capacity;
     Load(Job(kRows));
-    bool fired = false;
+    // Set on the job thread, read here while the job runs.
+    std::atomic<bool> fired{false};
     dev().hooks.push_back({m.key, m.nth, [&] { fired = Mvx_GmCommand(gm_, "PS") == MVX_SUCCESS; }});
     KeepGroupAtClose();
     ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
