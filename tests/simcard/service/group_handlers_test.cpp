@@ -508,7 +508,8 @@ TEST(GroupHandlers, TheMastersAxisMoveAndAGroupLineEachRunWithTheirOwnSpeedBlock
   ASSERT_TRUE(mvxtest::WaitUntil(
       [&] {
         peak = std::max(peak, fw::SharedField(card.dev().shared_block->group_status[0].command_velocity));
-        return card.State(id) == fw::GP_PUB_READY;
+        // Ready before its first cycle too: only a group seen moving is done.
+        return peak > 0 && card.State(id) == fw::GP_PUB_READY;
       },
       std::chrono::seconds(60)));
   EXPECT_GE(peak, 9000);
