@@ -41,6 +41,17 @@ bool ChangeAwaitingStep(const ProfileRecord& r) {
 
 int MoveAxisCount(const GroupCommandRecord& c) { return c.axis_count < kMaxAxes ? c.axis_count : kMaxAxes; }
 
+// An S-curve change runs on the jerks in force, lowered where its ramps
+// span more than they were planned over (a raise above the driving
+// velocity), so that each ramp peaks at the group's rate as an axis's does.
+void TakeSCurveChangeJerks(const PathChannel& ch, SpeedBlock& block, std::int32_t cur, std::int32_t v) {
+  if (block.profile_type == 0) return;
+  if (ch.rate_acc > 0) block.acceleration = ch.rate_acc;
+  if (ch.rate_dec > 0) block.deceleration = ch.rate_dec;
+  block.acceleration = FwJerkOverSpan(block.acceleration, ch.acc_span, FwSpan(v, cur));
+  block.deceleration = FwJerkOverSpan(block.deceleration, ch.dec_span, FwSpan(v, block.start_velocity));
+}
+
 }  // namespace
 
 // ---- Line segments ----
@@ -337,6 +348,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
     if (queued.acceleration > 0) block.acceleration = queued.acceleration;
     if (queued.deceleration > 0) block.deceleration = queued.deceleration;
   }
+  TakeSCurveChangeJerks(ch, block, cur, v);
   std::int32_t d = v;
   std::int32_t ramp = 0;
   std::int32_t dec = block.deceleration;
@@ -376,6 +388,10 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   ch.change.deceleration = dec;
   ch.change.decel_distance = FwAdjustDecelDistance(ramp, block.profile_type, d);
   ch.speed().decel_distance = ch.change.decel_distance;
+  if (block.profile_type != 0) {
+    ch.speed().acceleration = block.acceleration;
+    ch.speed().deceleration = block.deceleration;
+  }
   // The change's ramps run on the rates in force, not on the planned
   // deceleration (which the generator may raise onto the end).
   FwTakeTrapezoidRates(ch, block, ch.change.decel_distance);

@@ -253,6 +253,37 @@ TEST(GroupSCurve, AStopAfterAVelocityChangeBrakesAtTheGroupsDeceleration) {
   }
 }
 
+// A group S-curve raised above its driving velocity keeps its jerk as an
+// axis's does: the ramp over the wider span peaks at the move's rate, and
+// the stop from the new velocity at its deceleration's.
+TEST(GroupSCurve, ARaiseAboveTheDrivingVelocityPeaksAtTheGroupsRate) {
+  for (const float pct : {10.0f, 30.0f, 50.0f}) {
+    for (const std::int32_t to : {180000, 300000}) {
+      SCOPED_TRACE("S " + std::to_string(pct) + " %, raised to " + std::to_string(to));
+      GroupCard c(kAA);
+      c.Form(0, {0, 1});
+      ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(pct)), kOk);
+      const Profile p{0, 100000, 500000, 800000};
+      GroupWatch w(c, 0, {0, 1});
+      ASSERT_EQ(w.Group(LineCmd({300000, 100000}), SCurveMoveCmd(0, 1, p, pct)), kOk);
+      ASSERT_TRUE(w.TickUntil([&] { return w.Velocity() >= 99999.0; }));
+      w.Tick(20);
+      w.ResetSteps();
+      ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(to)), kOk);
+      ASSERT_TRUE(w.TickUntil([&] { return w.Velocity() >= to - 1.0; }, 5000)) << w.Velocity();
+      const double peak = p.acc / (1.0 - pct / 100.0);
+      EXPECT_LE(w.steepest(), peak * 1.05 / 1000.0 + 2.0)
+          << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+      w.ResetSteps();
+      ASSERT_TRUE(w.RunToRest());
+      EXPECT_LE(w.steepest(), p.dec / (1.0 - pct / 100.0) * 1.05 / 1000.0 + 2.0)
+          << "the stop, cycle " << w.steepest_at() << " from " << w.steepest_from();
+      EXPECT_EQ(c.Position(0), 300000);
+      EXPECT_EQ(c.Position(1), 100000);
+    }
+  }
+}
+
 // ---- Pause and resume act from the velocity the group has ----
 
 struct PauseCase {
