@@ -1,12 +1,12 @@
 // Group lines over random cases: two or three members, T-curves and
 // S-curves of 1 % to 50 %, and up to three events at random cycles (so at
-// every phase): a velocity change down (or back up to the driving
-// velocity), a pause, a resume, a decelerating stop. Every cycle the path
+// every phase): a velocity change down, or up to the driving velocity and
+// beyond it, a pause, a resume, a decelerating stop. Every cycle the path
 // velocity changes by no more than the rate in force allows (but for the
-// steps from and to rest; for S-curves with events see below); every motion comes to rest, a move that was not
-// stopped ends exactly on its target, and a stopped one never beyond it. A
-// run takes 300 cases; MVX_SWEEP_CASES runs more, MVX_SWEEP_SEED another
-// run.
+// steps from and to rest), S-curves with events too; every motion comes to
+// rest, a move that was not stopped ends exactly on its target, and a
+// stopped one never beyond it. A run takes 300 cases; MVX_SWEEP_CASES runs
+// more, MVX_SWEEP_SEED another run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,7 +87,7 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
       const double r = rng.Unit();
       std::uint32_t rc = MVX_SUCCESS;
       if (r < 0.35) {
-        const auto v = static_cast<std::int32_t>(p.vd * rng.Uniform(0.3, 1.0));
+        const auto v = static_cast<std::int32_t>(p.vd * rng.Uniform(0.3, 1.6));
         if (v <= p.vs || paused) continue;
         what += " change " + std::to_string(v) + " at " + std::to_string(w.cycles());
         rc = w.Group(GroupCmd(GPCMD_CHANGE_VEL), ChangeTo(v));
@@ -131,16 +131,11 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
     EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
     const double rate = std::max(p.acc, p.dec);
     const double peak = s_curve ? rate / (1.0 - pct / 100.0) : rate;
-    // (An S-curve ramp that an event changes in the middle of a jerk phase
-    // starts its new ramp from no acceleration: the generator's shaping,
-    // judged by the profile sweep; here an S-curve's ends and targets.)
-    if (!s_curve || events == 0) {
-      // (An S-curve's jerk phase ends on a whole cycle: its peak may be
-      // passed by one cycle of jerk.)
-      const double jerk = s_curve ? std::max(speed.speed.acceleration, speed.speed.deceleration) * 1e-6 : 0.0;
-      EXPECT_LE(w.steepest(), peak * 1.15 / 1000.0 + jerk + 3.0)
-          << "cycle " << w.steepest_at() << " from " << w.steepest_from();
-    }
+    // (An S-curve's jerk phase ends on a whole cycle: its peak may be
+    // passed by one cycle of jerk.)
+    const double jerk = s_curve ? std::max(speed.speed.acceleration, speed.speed.deceleration) * 1e-6 : 0.0;
+    EXPECT_LE(w.steepest(), peak * 1.15 / 1000.0 + jerk + 3.0)
+        << "cycle " << w.steepest_at() << " from " << w.steepest_from();
     for (int m = 0; m < members; ++m) {
       if (stopped) {
         EXPECT_LE(std::abs(c.Position(m)), std::abs(d[m]) + 1) << "member " << m;
