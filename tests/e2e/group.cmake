@@ -11,6 +11,6 @@ add_dependencies(e2e_group_tests KrvTessa KrvSimtrakSvc)
 # the card's sampler (MVX_SWEEP_SEED, MVX_GROUP_E2E_CASES).
 mvx_test(e2e_group_limits_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/group_limits_test.cpp
-  DEPS KRVMOT mvx_platform
+  DEPS KRVMOT mvx_platform mvx_simcard_protocol
   LABELS motion)
 add_dependencies(e2e_group_limits_tests KrvTessa KrvSimtrakSvc)

@@ -26,7 +26,9 @@
 #include "mvx/path_commands.h"
 #include "mvx/properties.h"
 #include "mvx/states.h"
+#include "simcard/protocol/fw_params.h"
 #include "tests/e2e/axis_reads.h"
+#include "tests/e2e/gcode_card.h"
 #include "tests/e2e/group_card_e2e.h"
 #include "tests/e2e/sampled_axes.h"
 
@@ -275,23 +277,21 @@ std::vector<std::string> Judge(const Scenario& c, const e2etest::AxesRecord& rec
   // An arc's chord over a window is shorter than its arc: a velocity read
   // low by up to (w v / r)^2 / 24 of itself.
   const double bound = rate * 1.1 + rounding + 1000.0;
+  // A helix's profile runs along its arc in the plane (the first two
+  // members); the third member follows in proportion to the arc length.
+  const int path_members = c.kind == Kind::kHelix ? 2 : c.members;
   double steepest = 0;
   std::size_t steepest_at = 0;
   for (std::size_t i = 2 * kWindow; i < rows.size(); ++i) {
-    const double v0 = WindowVelocity(rows, i - kWindow, c.members);
-    const double v1 = WindowVelocity(rows, i, c.members);
+    const double v0 = WindowVelocity(rows, i - kWindow, path_members);
+    const double v1 = WindowVelocity(rows, i, path_members);
     const double r = std::fabs(v1 - v0) / (kWindow / 1000.0);
     if (r > steepest) {
       steepest = r;
       steepest_at = i;
     }
   }
-  // (An S-curve's blended junctions, and its stops and changes, shape
-  // their ramps in the generator's own way, the path channels' S-curve
-  // entry; they are judged here on their way and their ends, not their
-  // rates.)
-  const bool rates_judged = !(c.s_curve && (c.kind == Kind::kBlendPath || c.event != Event::kNone));
-  if (rates_judged && steepest > bound)
+  if (steepest > bound)
     bad.push_back("the path's velocity changes at " + std::to_string(steepest) + " pulses/s^2 around sample " +
                   std::to_string(steepest_at) + ", its rates allow " + std::to_string(bound));
   // No step back along a straight path.
@@ -433,8 +433,46 @@ class GroupWordE2E : public GroupLimitsE2E {
     EXPECT_EQ(Positions()[0] - from_[0], 100000);
     EXPECT_EQ(Positions()[1] - from_[1], 0);
   }
+  // The members at 1000 pulses a unit; the group's VelHigh vd and Acc =
+  // Dec = rate in units, a trapezoid.
+  void InThousandths(double vd, double rate) {
+    for (std::size_t m = 0; m < 3; ++m) ASSERT_EQ(Mvx_SetU32Property(Axis(m), MVX_PROP_AX_PLS_PER_UNIT, 1000), kOk);
+    Scenario c;
+    c.vd = vd;
+    c.acc = c.dec = rate;
+    Rates(c);
+  }
+  // Once the sampler has begun, waits `after_ms`, changes the velocity to
+  // v (a change too late to fit, or after the end, may be refused), and
+  // reads the n axes' record of the motion, which ends at rest.
+  e2etest::AxesRecord ChangeAndRecord(int after_ms, double v, std::uint16_t n) {
+    e2etest::AxesRecord rec;
+    rec.ok = false;
+    if (!e2etest::WaitAxesSamplingStarted(dev_)) return rec;
+    std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+    const MvxErrorCode changed = Mvx_GpChangeVel(gp_, v);
+    EXPECT_TRUE(changed == kOk || changed == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL || Ended(changed)) << changed;
+    if (!WaitStopped(gp_)) return rec;
+    EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    rec = e2etest::SampledAxesPulses(dev_, n);
+    EXPECT_FALSE(rec.full);
+    EXPECT_GT(rec.rows.size(), 3u * kWindow);
+    if (rec.full || rec.rows.size() <= 3u * kWindow) rec.ok = false;
+    return rec;
+  }
   std::vector<double> from_;
 };
+
+// The pulses of member m's last moving cycle.
+std::int32_t LastMovingStep(const e2etest::AxesRecord& rec, std::size_t m) {
+  std::int32_t last = 0;
+  for (std::size_t i = 1; i < rec.rows.size(); ++i) {
+    const std::int32_t step = std::abs(rec.rows[i][m] - rec.rows[i - 1][m]);
+    if (step != 0) last = step;
+  }
+  return last;
+}
 
 // A pause during a velocity change's deceleration pauses: the group comes
 // to rest and holds there until resumed.
@@ -480,11 +518,7 @@ TEST_F(GroupWordE2E, AResumeWithNothingPausedIsRefused) {
 // a second: the path moves 100 pulses every cycle, never back, and comes to
 // rest within its deceleration.
 TEST_F(GroupWordE2E, ALookAheadPathOfShortSegmentsNeverStepsBackAndEndsAtRest) {
-  for (std::size_t m = 0; m < 3; ++m) ASSERT_EQ(Mvx_SetU32Property(Axis(m), MVX_PROP_AX_PLS_PER_UNIT, 1000), kOk);
-  Scenario c;
-  c.vd = 100;
-  c.acc = c.dec = 2000;
-  Rates(c);
+  InThousandths(100, 2000);
   ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_SPD_FWD, 1), kOk);
   ASSERT_EQ(Mvx_GpResetPath(&gp_), kOk);
   const double from = e2etest::CmdPosition(Axis(0));
@@ -524,6 +558,247 @@ TEST_F(GroupWordE2E, ALookAheadPathOfShortSegmentsNeverStepsBackAndEndsAtRest) {
   EXPECT_LE(steepest, 4) << "the largest change of a cycle's pulses, at sample " << steepest_at << " of "
                          << rec.rows.size() << Around(rec, steepest_at);
   EXPECT_NEAR(e2etest::CmdPosition(Axis(0)) - from, 30.0, 1e-9);
+}
+
+
+// ---- The repros of plane, short segments and returns ----
+
+// The path's velocity in pulses/s over the window ending at sample i, of
+// the members listed.
+double WindowSpeed(const e2etest::AxesRecord& rec, std::size_t i, std::initializer_list<std::size_t> members) {
+  double sum = 0;
+  for (std::size_t m : members) {
+    const double d = static_cast<double>(rec.rows[i][m]) - rec.rows[i - kWindow][m];
+    sum += d * d;
+  }
+  return std::sqrt(sum) * 1000.0 / kWindow;
+}
+
+// The largest window velocity, and the largest change of it from one window
+// to the next (pulses/s^2), of the listed members.
+struct Shape {
+  double top = 0;
+  double steepest = 0;
+  std::size_t steepest_at = 0;
+};
+Shape ShapeOf(const e2etest::AxesRecord& rec, std::initializer_list<std::size_t> members) {
+  Shape s;
+  for (std::size_t i = kWindow; i < rec.rows.size(); ++i) {
+    s.top = std::max(s.top, WindowSpeed(rec, i, members));
+    if (i < 2 * kWindow) continue;
+    const double r = std::fabs(WindowSpeed(rec, i, members) - WindowSpeed(rec, i - kWindow, members)) / (kWindow / 1000.0);
+    if (r > s.steepest) {
+      s.steepest = r;
+      s.steepest_at = i;
+    }
+  }
+  return s;
+}
+
+// A window's rounding of a pulse per member, twice, as a rate.
+constexpr double kWindowRounding = 2.0 * 2.0 * 1000.0 / kWindow / (kWindow / 1000.0);
+
+// A new group reads and runs on its own plane, whatever a closed group of
+// the same record had set (a plane and a blend time): its arc in the plane
+// of its two members answers 0 and ends on its end.
+TEST_F(GroupWordE2E, ANewGroupTakesNoPlaneOfAClosedOne) {
+  ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_REF_PLANE, 1), kOk);
+  ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_PARAM_808, 40), kOk);
+  ASSERT_EQ(Mvx_GpClose(&gp_), kOk);
+  groups_.front() = nullptr;
+  gp_ = Group({0, 1});
+  ASSERT_NE(gp_, nullptr);
+  std::uint32_t plane = 7;
+  ASSERT_EQ(Mvx_GetU32Property(gp_, MVX_PROP_GP_REF_PLANE, &plane), kOk);
+  EXPECT_EQ(plane, 0u);
+  // The card's own copy, not only the handle's. (The card's blend time
+  // has no read; its fresh start is the firmware's row.)
+  std::uint32_t card_plane = 7;
+  ASSERT_EQ(Mvx_DevReadMailBox(gp_, simcard::FWP_GP_REF_PLANE, 0, 1, &card_plane), kOk);
+  EXPECT_EQ(card_plane, 0u);
+  Scenario c;
+  c.vd = 20000;
+  c.acc = c.dec = 200000;
+  ASSERT_EQ(Mvx_SetF64Property(gp_, MVX_PROP_GP_VEL_HIGH, c.vd), kOk);
+  ASSERT_EQ(Mvx_SetF64Property(gp_, MVX_PROP_GP_ACC, c.acc), kOk);
+  ASSERT_EQ(Mvx_SetF64Property(gp_, MVX_PROP_GP_DEC, c.dec), kOk);
+  const double x0 = e2etest::CmdPosition(Axis(0));
+  const double y0 = e2etest::CmdPosition(Axis(1));
+  const double centre[2] = {1000, 0};
+  const double end[2] = {2000, 0};
+  std::uint32_t n = 2;
+  ASSERT_EQ(Mvx_GpMoveCircularRel(gp_, centre, end, &n, 0), kOk);
+  ASSERT_TRUE(WaitStopped(gp_));
+  EXPECT_EQ(Mvx_GetLastError(gp_), kOk);
+  EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY);
+  EXPECT_EQ(e2etest::CmdPosition(Axis(0)) - x0, 2000);
+  EXPECT_EQ(e2etest::CmdPosition(Axis(1)) - y0, 0);
+}
+
+// After a three-member S-curve group (10 %, a line with a velocity change
+// and a stop), the next group's trapezoid arc with a velocity change brakes
+// onto its end within its deceleration, as it does on a fresh card.
+TEST_F(GroupWordE2E, ATrapezoidArcAfterAnSCurveGroupBrakesWithinItsDeceleration) {
+  ASSERT_EQ(Mvx_GpClose(&gp_), kOk);
+  groups_.front() = nullptr;
+  // Axes 0, 1 and 3 (members_ 3, 4, 5 after the fixture's 0, 1, 2).
+  gp_ = Group({0, 1, 3});
+  ASSERT_NE(gp_, nullptr);
+  Scenario first;
+  first.s_curve = true;
+  first.percent = 10;
+  first.vd = 60000;
+  first.acc = first.dec = 300000;
+  Rates(first);
+  double line[3] = {90000, -40000, 20000};
+  std::uint32_t n = 3;
+  ASSERT_EQ(Mvx_GpMoveLinearRel(gp_, line, &n), kOk);
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupVelocity(gp_) >= 59000; }, 10000));
+  ASSERT_EQ(Mvx_GpChangeVel(gp_, 30000), kOk);
+  ASSERT_TRUE(svctest::WaitFor([&] { return GroupVelocity(gp_) <= 31000; }, 10000));
+  ASSERT_EQ(Mvx_GpStopDec(gp_), kOk);
+  ASSERT_TRUE(WaitStopped(gp_));
+  ASSERT_EQ(Mvx_GpClose(&gp_), kOk);
+  groups_.back() = nullptr;
+
+  gp_ = Group({1, 3});
+  ASSERT_NE(gp_, nullptr);
+  Scenario arc;
+  arc.vd = 120910;
+  arc.acc = 885621;
+  arc.dec = 1104647;
+  Rates(arc);
+  // Axes 0 to 3 sampled, from the cycle axis 1 starts.
+  ASSERT_TRUE(e2etest::ArmAxesSampler(dev_, 4, 1, 1));
+  const double a = 42.7 * 3.141592653589793 / 180.0;
+  const double centre[2] = {60000, 25000};
+  const double end[2] = {std::round(std::cos(-a) * -60000 - std::sin(-a) * -25000 + 60000),
+                         std::round(std::sin(-a) * -60000 + std::cos(-a) * -25000 + 25000)};
+  n = 2;
+  ASSERT_EQ(Mvx_GpMoveCircularRel(gp_, centre, end, &n, 0), kOk);
+  const e2etest::AxesRecord rec = ChangeAndRecord(192, 201994, 4);
+  ASSERT_TRUE(rec.ok);
+  const Shape s = ShapeOf(rec, {1, 3});
+  EXPECT_LE(s.steepest, arc.dec * 1.1 + kWindowRounding + 1000.0) << "around sample " << s.steepest_at;
+  // The last moving cycle of member 1 comes down to a few cycles of the
+  // deceleration.
+  EXPECT_LE(LastMovingStep(rec, 1), 3 * 1104647 / 1000000 + 3) << "pulses of the last moving cycle";
+  EXPECT_EQ(rec.rows.back()[1] - rec.rows.front()[1], end[0]);
+  EXPECT_EQ(rec.rows.back()[3] - rec.rows.front()[3], end[1]);
+}
+
+// A velocity change during a short first segment: the later segment runs
+// at the new velocity, never above it, and ends within its deceleration;
+// in stop mode, in blend mode and with a blend time of 100 ms.
+TEST_F(GroupWordE2E, AChangeDuringAShortFirstSegmentKeepsTheNextWithinItsRates) {
+  struct Mode {
+    const char* name;
+    std::uint16_t move_mode;
+    std::uint32_t blend_time;
+  };
+  for (const Mode& mode : {Mode{"stop", 1, 0}, Mode{"blend", 0, 0}, Mode{"blend time", 0, 100}}) {
+    SCOPED_TRACE(mode.name);
+    ASSERT_TRUE(WaitStopped(gp_));
+    Scenario c;
+    c.vd = 100000;
+    c.acc = 500000;
+    c.dec = 1000000;
+    Rates(c);
+    ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_PARAM_808, mode.blend_time), kOk);
+    const std::vector<double> from = Positions();
+    ASSERT_EQ(Mvx_GpResetPath(&gp_), kOk);
+    double legs[2][3] = {{5000, 5000, 0}, {-30000, 0, 0}};
+    for (auto& leg : legs) {
+      std::uint32_t n = 3;
+      ASSERT_EQ(Mvx_GpAddPath(gp_, MVX_PATH_LINE_3AX, mode.move_mode, c.vd, 0.0, leg, nullptr, &n), kOk);
+    }
+    std::uint32_t n = 3;
+    const double none[3] = {};
+    ASSERT_EQ(Mvx_GpAddPath(gp_, MVX_PATH_END, 0, 0.0, 0.0, none, nullptr, &n), kOk);
+    ASSERT_TRUE(e2etest::ArmAxesSampler(dev_, 3, 1, 0));
+    ASSERT_EQ(Mvx_GpMovePath(gp_, 0), kOk);
+    const e2etest::AxesRecord rec = ChangeAndRecord(50, 150000, 3);
+    ASSERT_TRUE(rec.ok);
+    // The second line runs along member 0 alone: its velocity and its
+    // braking are member 0's once member 1 has stopped moving.
+    std::size_t second = 1;
+    while (second + 1 < rec.rows.size() && rec.rows[second][1] != rec.rows.back()[1]) ++second;
+    e2etest::AxesRecord tail;
+    tail.rows.assign(rec.rows.begin() + static_cast<std::ptrdiff_t>(second), rec.rows.end());
+    ASSERT_GT(tail.rows.size(), 3u * kWindow);
+    const Shape s = ShapeOf(tail, {0});
+    EXPECT_LE(s.top, 150000 * 1.01 + 200.0);
+    EXPECT_LE(s.steepest, c.dec * 1.1 + kWindowRounding) << "around sample " << s.steepest_at + second;
+    EXPECT_LE(LastMovingStep(rec, 0), 3 * 1000 + 3) << "pulses of the last moving cycle";
+    const std::vector<double> end = Positions();
+    EXPECT_EQ(end[0] - from[0], -25000);
+    EXPECT_EQ(end[1] - from[1], 5000);
+  }
+  ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_PARAM_808, 0), kOk);
+}
+
+// A path whose last segment has no length (a reference return whose second
+// leg is already there) ends on its programmed end, never past it: at 1000
+// pulses a unit, VelHigh 2000 units/s, Acc = Dec = 50,000 units/s^2, a
+// blended line 50 units back to 0 and a line of no length.
+TEST_F(GroupWordE2E, APathEndingOnALineOfNoLengthEndsOnItsEnd) {
+  InThousandths(2000, 50000);
+  const double y0 = e2etest::CmdPosition(Axis(1));
+  const double z0 = e2etest::CmdPosition(Axis(2));
+  for (const bool absolute : {false, true}) {
+    SCOPED_TRACE(absolute ? "absolute" : "relative");
+    ASSERT_TRUE(WaitStopped(gp_));
+    const double start = e2etest::CmdPosition(Axis(0));
+    const double far = start - 50.0;
+    ASSERT_EQ(Mvx_GpResetPath(&gp_), kOk);
+    const std::uint16_t code = absolute ? MVX_PATH_ABSLINE_3AX : MVX_PATH_LINE_3AX;
+    double first[3] = {absolute ? far : -50.0, absolute ? y0 : 0.0, absolute ? z0 : 0.0};
+    double second[3] = {absolute ? far : 0.0, absolute ? y0 : 0.0, absolute ? z0 : 0.0};
+    for (double* to : {first, second}) {
+      std::uint32_t n = 3;
+      ASSERT_EQ(Mvx_GpAddPath(gp_, code, 0, 2000.0, 0.0, to, nullptr, &n), kOk);
+    }
+    std::uint32_t n = 3;
+    const double none[3] = {};
+    ASSERT_EQ(Mvx_GpAddPath(gp_, MVX_PATH_END, 0, 0.0, 0.0, none, nullptr, &n), kOk);
+    ASSERT_TRUE(e2etest::ArmAxesSampler(dev_, 1, 1, 0));
+    ASSERT_EQ(Mvx_GpMovePath(gp_, 0), kOk);
+    ASSERT_TRUE(WaitStopped(gp_));
+    EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY);
+    EXPECT_EQ(Mvx_GetLastError(gp_), kOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const e2etest::AxesRecord rec = e2etest::SampledAxesPulses(dev_, 1);
+    ASSERT_TRUE(rec.ok);
+    ASSERT_FALSE(rec.full);
+    std::int32_t lowest = rec.rows.empty() ? 0 : rec.rows.front()[0];
+    for (const auto& row : rec.rows) lowest = std::min(lowest, row[0]);
+    EXPECT_GE(lowest, static_cast<std::int32_t>(std::lround(far * 1000.0))) << "pulses: it ran past the end";
+    EXPECT_NEAR(e2etest::CmdPosition(Axis(0)), far, 1e-9);
+    EXPECT_NEAR(e2etest::CmdPosition(Axis(1)), y0, 1e-9);
+  }
+}
+
+}  // namespace
+
+// ---- A reference return through the G-code system ----
+
+namespace {
+
+class ReturnE2E : public e2etest::GcodeCardE2E {};
+
+// G0 X50 then G28 X0 Y0: the return's second leg has no length, and the
+// axes end on machine zero, the job without an error; the same from
+// (81.5, 169). At 1000 pulses a unit, 2000 units/s, 50,000 units/s^2.
+TEST_F(ReturnE2E, AReturnWhoseSecondLegHasNoLengthEndsOnZero) {
+  SKIP_WITHOUT("Mvx_GpAddPath", "Mvx_GpMovePath", "Mvx_GpResetPath", "Mvx_GpGetPathStatus");
+  for (const char* job : {"G90 G0 X50 HF240000\nG28 X0 Y0 F120000 AC180000000 DC180000000\n",
+                          "G90 G0 X81.5 Y169 HF240000\nG28 X0 Y0 F120000 AC180000000 DC180000000\n"}) {
+    SCOPED_TRACE(job);
+    Load(job);
+    RunToEnd();
+    EXPECT_NEAR(e2etest::CmdPosition(ax_[0]), 0.0, 1e-9);
+    EXPECT_NEAR(e2etest::CmdPosition(ax_[1]), 0.0, 1e-9);
+  }
 }
 
 }  // namespace
