@@ -1,8 +1,9 @@
 // Groups keep their word and their limits, the way an application sees it:
-// seeded lines, arcs, helices and paths (stop and blend modes, trapezoid and
-// S-curve) with velocity changes, pauses and resumes, and decelerating stops
-// at random moments, through libKRVMOT.so and libKrvTessa.so on a running
-// KrvSimtrakSvc. The members' command positions come from the card's
+// seeded lines, direct moves, arcs (by centre, three points and angle),
+// helices and paths of up to 6 segments (stop, blend, blend-time and
+// look-ahead modes; trapezoid and S-curve) with velocity changes, pauses and
+// resumes, decelerating and emergency stops at random moments, through
+// libKRVMOT.so and libKrvTessa.so on a running KrvSimtrakSvc. The members' command positions come from the card's
 // sampler, every cycle. Judged there: from one window of cycles to the next
 // the path's velocity changes no faster than the group's rates allow; no
 // member steps back along a straight path; every motion comes to rest, on
@@ -43,25 +44,46 @@ constexpr MvxErrorCode kOk = MVX_SUCCESS;
 // still shows at its steepness.
 constexpr int kWindow = 10;
 
-enum class Kind { kLine, kArc, kHelix, kStopPath, kBlendPath };
-enum class Event { kNone, kChange, kPause, kStop };
+constexpr double kPi = 3.141592653589793;
+
+enum class Kind {
+  kLine, kDirect, kArc, kArc3P, kArcAngle, kHelix, kStopPath, kBlendPath, kBlendTimePath, kLookAheadPath
+};
+constexpr int kKinds = 10;
+enum class Event { kNone, kChange, kPause, kStop, kEmgStop };
+constexpr int kEvents = 5;
 
 const char* KindName(Kind k) {
   switch (k) {
     case Kind::kLine: return "line";
-    case Kind::kArc: return "arc";
+    case Kind::kDirect: return "direct move";
+    case Kind::kArc: return "arc by centre";
+    case Kind::kArc3P: return "arc by three points";
+    case Kind::kArcAngle: return "arc by angle";
     case Kind::kHelix: return "helix";
     case Kind::kStopPath: return "path in stop mode";
     case Kind::kBlendPath: return "blended path";
+    case Kind::kBlendTimePath: return "path with a blend time";
+    case Kind::kLookAheadPath: return "look-ahead path";
   }
   return "?";
 }
+
+bool IsArc(Kind k) { return k == Kind::kArc || k == Kind::kArc3P || k == Kind::kArcAngle || k == Kind::kHelix; }
+bool IsPath(Kind k) {
+  return k == Kind::kStopPath || k == Kind::kBlendPath || k == Kind::kBlendTimePath || k == Kind::kLookAheadPath;
+}
+// Motions along one straight way: a line, a direct move, and the paths
+// whose segments run on along one direction (corners in blend, blend-time
+// and look-ahead modes are taken at speed, which the rates leave aside).
+bool Straight(Kind k) { return k == Kind::kLine || k == Kind::kDirect || (IsPath(k) && k != Kind::kStopPath); }
 const char* EventName(Event e) {
   switch (e) {
     case Event::kNone: return "no event";
     case Event::kChange: return "Mvx_GpChangeVel";
     case Event::kPause: return "Mvx_GpPauseMotion, Mvx_GpResumeMotion";
     case Event::kStop: return "Mvx_GpStopDec";
+    case Event::kEmgStop: return "Mvx_GpStopEmg";
   }
   return "?";
 }
@@ -74,7 +96,8 @@ struct Scenario {
   double vd = 0, acc = 0, dec = 0;
   std::vector<std::vector<double>> legs;  // a line's or the paths' segments (distances per member)
   double centre[2] = {0, 0};              // an arc's or helix's, relative to the start
-  double sweep = 0;                       // radians, clockwise
+  double sweep = 0;                       // radians, clockwise (whole degrees for an arc by angle)
+  std::uint32_t blend_ms = 0;             // a blend-time path's blend time
   double rise = 0;                        // a helix's third member
   Event event = Event::kNone;
   double at_ms = 0;        // after the motion's call
@@ -92,10 +115,11 @@ std::string Describe(const Scenario& c) {
     for (double d : leg) s += std::to_string(static_cast<long>(d)) + " ";
     s += ")";
   }
-  if (c.kind == Kind::kArc || c.kind == Kind::kHelix) {
+  if (IsArc(c.kind)) {
     s += " centre (" + std::to_string(c.centre[0]) + ", " + std::to_string(c.centre[1]) + ") sweep " +
          std::to_string(c.sweep) + " rise " + std::to_string(c.rise);
   }
+  if (c.kind == Kind::kBlendTimePath) s += " blend time " + std::to_string(c.blend_ms) + " ms";
   s += "; " + std::string(EventName(c.event)) + " at " + std::to_string(c.at_ms) + " ms";
   if (c.event == Event::kChange) s += " to " + std::to_string(c.change_to);
   if (c.event == Event::kPause) s += ", held " + std::to_string(c.hold_ms) + " ms";
@@ -108,12 +132,13 @@ double LogUniform(std::mt19937_64& g, double lo, double hi) { return std::exp(Un
 // A scenario that fits the sampler's 2,000 cycles with room to spare.
 Scenario Make(std::mt19937_64& g) {
   Scenario c;
-  c.kind = static_cast<Kind>(std::uniform_int_distribution<int>(0, 4)(g));
+  c.kind = static_cast<Kind>(std::uniform_int_distribution<int>(0, kKinds - 1)(g));
   // Every path command names all the members: three, of which a line's
   // third may stand.
   c.members = 3;
-  const bool third_stands = c.kind == Kind::kLine && Uniform(g, 0, 1) < 0.5;
-  c.s_curve = Uniform(g, 0, 1) < 0.5;
+  const bool third_stands = (c.kind == Kind::kLine || c.kind == Kind::kDirect) && Uniform(g, 0, 1) < 0.5;
+  // Blend-time and look-ahead paths run trapezoids only.
+  c.s_curve = Uniform(g, 0, 1) < 0.5 && c.kind != Kind::kBlendTimePath && c.kind != Kind::kLookAheadPath;
   c.percent = std::uniform_int_distribution<int>(10, 50)(g);
   c.vd = std::round(LogUniform(g, 5000, 40000));
   c.acc = std::round(c.vd / LogUniform(g, 0.03, 0.12));
@@ -128,32 +153,60 @@ Scenario Make(std::mt19937_64& g) {
   };
   switch (c.kind) {
     case Kind::kLine:
+    case Kind::kDirect:
       c.legs.push_back(leg(reach, false));
       break;
     case Kind::kArc:
+    case Kind::kArc3P:
+    case Kind::kArcAngle:
     case Kind::kHelix: {
       const double r = reach / Uniform(g, 1.0, 3.0);
       const double a = Uniform(g, 0, 6.283185307179586);
       c.centre[0] = std::round(r * std::cos(a));
       c.centre[1] = std::round(r * std::sin(a));
       c.sweep = Uniform(g, 0.6, 3.0);
+      // The arc by angle sweeps whole degrees.
+      if (c.kind == Kind::kArcAngle) c.sweep = std::round(c.sweep * 180.0 / kPi) * kPi / 180.0;
       c.rise = c.kind == Kind::kHelix ? std::round(Uniform(g, -0.3, 0.3) * reach) : 0;
       break;
     }
     case Kind::kStopPath:
-    case Kind::kBlendPath: {
-      const int n = std::uniform_int_distribution<int>(2, 4)(g);
-      // A blended path runs straight on: its corners are taken at speed,
-      // which the rates leave aside.
-      for (int i = 0; i < n; ++i) c.legs.push_back(leg(std::round(reach / n * Uniform(g, 0.6, 1.4)), c.kind == Kind::kBlendPath));
+    case Kind::kBlendPath:
+    case Kind::kBlendTimePath:
+    case Kind::kLookAheadPath: {
+      const int n = std::uniform_int_distribution<int>(2, 6)(g);
+      for (int i = 0; i < n; ++i) c.legs.push_back(leg(std::round(reach / n * Uniform(g, 0.6, 1.4)), Straight(c.kind)));
+      c.blend_ms = 2 * static_cast<std::uint32_t>(std::uniform_int_distribution<int>(5, 50)(g));
       break;
     }
   }
-  c.event = static_cast<Event>(std::uniform_int_distribution<int>(0, 3)(g));
+  c.event = static_cast<Event>(std::uniform_int_distribution<int>(0, kEvents - 1)(g));
   c.at_ms = Uniform(g, 5, 350);
   c.change_to = std::round(c.vd * Uniform(g, 0.4, 0.9));
   c.hold_ms = Uniform(g, 20, 150);
   return c;
+}
+
+// The point of an arc `sweep` radians clockwise from the start about the
+// centre, relative to the start, rounded to pulses.
+void ArcPoint(const Scenario& c, double sweep, double& x, double& y) {
+  const double a = -sweep;
+  x = std::round(std::cos(a) * -c.centre[0] - std::sin(a) * -c.centre[1] + c.centre[0]);
+  y = std::round(std::sin(a) * -c.centre[0] + std::cos(a) * -c.centre[1] + c.centre[1]);
+}
+
+// What the members should end on, relative to the start, as the driver
+// rounds it.
+std::vector<double> Target(const Scenario& c) {
+  std::vector<double> t(3, 0.0);
+  if (IsArc(c.kind)) {
+    ArcPoint(c, c.sweep, t[0], t[1]);
+    t[2] = c.rise;
+    return t;
+  }
+  for (const auto& leg : c.legs)
+    for (int m = 0; m < c.members; ++m) t[m] += leg[m];
+  return t;
 }
 
 class GroupLimitsE2E : public svctest::GroupCardE2E {
@@ -174,8 +227,9 @@ class GroupLimitsE2E : public svctest::GroupCardE2E {
     ASSERT_EQ(Mvx_SetF64Property(gp_, MVX_PROP_GP_JERK, c.s_curve ? 1.0 : 0.0), kOk);
     ASSERT_EQ(Mvx_SetF64Property(gp_, MVX_PROP_GP_JERK_PERCENT, c.percent), kOk);
     ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_REF_PLANE, 0), kOk);
-    ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_PARAM_808, 0), kOk);
-    ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_SPD_FWD, 0), kOk);
+    const std::uint32_t blend_ms = c.kind == Kind::kBlendTimePath ? c.blend_ms : 0;
+    ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_PARAM_808, blend_ms), kOk);
+    ASSERT_EQ(Mvx_SetU32Property(gp_, MVX_PROP_GP_SPD_FWD, c.kind == Kind::kLookAheadPath ? 1 : 0), kOk);
   }
 
   std::vector<double> Positions() {
@@ -189,23 +243,35 @@ class GroupLimitsE2E : public svctest::GroupCardE2E {
     double words[3] = {};
     switch (c.kind) {
       case Kind::kLine:
+      case Kind::kDirect:
         for (int m = 0; m < c.members; ++m) words[m] = c.legs[0][m];
-        return Mvx_GpMoveLinearRel(gp_, words, &n);
+        return c.kind == Kind::kLine ? Mvx_GpMoveLinearRel(gp_, words, &n) : Mvx_GpMoveDirectRel(gp_, words, &n);
       case Kind::kArc:
+      case Kind::kArc3P:
+      case Kind::kArcAngle:
       case Kind::kHelix: {
-        const double a = -c.sweep;
-        const double end[3] = {std::round(std::cos(a) * -c.centre[0] - std::sin(a) * -c.centre[1] + c.centre[0]),
-                               std::round(std::sin(a) * -c.centre[0] + std::cos(a) * -c.centre[1] + c.centre[1]),
-                               c.rise};
+        // Arcs in the plane of members 0 and 1, a helix rising on member 2.
+        const std::vector<double> to = Target(c);
+        const double end[3] = {to[0], to[1], to[2]};
         const double centre[3] = {c.centre[0], c.centre[1], 0};
+        if (c.kind == Kind::kHelix) return Mvx_GpMoveHelixRel(gp_, centre, end, &n, 0);
         if (c.kind == Kind::kArc) return Mvx_GpMoveCircularRel(gp_, centre, end, &n, 0);
-        return Mvx_GpMoveHelixRel(gp_, centre, end, &n, 0);
+        if (c.kind == Kind::kArcAngle) {
+          const auto degrees = static_cast<std::uint16_t>(std::lround(c.sweep * 180.0 / kPi));
+          return Mvx_GpMoveCircularRel_Angle(gp_, centre, degrees, &n, 0);
+        }
+        double mx = 0, my = 0;
+        ArcPoint(c, c.sweep / 2, mx, my);
+        const double middle[3] = {mx, my, 0};
+        return Mvx_GpMoveCircularRel_3P(gp_, middle, end, &n, 0);
       }
       case Kind::kStopPath:
-      case Kind::kBlendPath: {
+      case Kind::kBlendPath:
+      case Kind::kBlendTimePath:
+      case Kind::kLookAheadPath: {
         if (Mvx_GpResetPath(&gp_) != kOk) return MVX_ERR_INVALID_INPUT_PARAM;
         const std::uint16_t code = c.members == 2 ? MVX_PATH_LINE_2AX : MVX_PATH_LINE_3AX;
-        const std::uint16_t mode = c.kind == Kind::kBlendPath ? 0 : 1;
+        const std::uint16_t mode = c.kind == Kind::kStopPath ? 1 : 0;
         for (const auto& leg : c.legs) {
           for (int m = 0; m < c.members; ++m) words[m] = leg[m];
           std::uint32_t k = n;
@@ -232,30 +298,59 @@ class GroupLimitsE2E : public svctest::GroupCardE2E {
   MvxHandle gp_ = nullptr;
 };
 
-// What the members should end on, relative to the start (the arc's end as
-// the driver rounds it is read back from the card when not stopped).
-std::vector<double> Target(const Scenario& c) {
-  std::vector<double> t(3, 0.0);
-  if (c.kind == Kind::kArc || c.kind == Kind::kHelix) {
-    const double a = -c.sweep;
-    t[0] = std::round(std::cos(a) * -c.centre[0] - std::sin(a) * -c.centre[1] + c.centre[0]);
-    t[1] = std::round(std::sin(a) * -c.centre[0] + std::cos(a) * -c.centre[1] + c.centre[1]);
-    t[2] = c.rise;
-    return t;
-  }
-  for (const auto& leg : c.legs)
-    for (int m = 0; m < c.members; ++m) t[m] += leg[m];
-  return t;
-}
 
-// The path's velocity over the window ending at sample i (pulses/s).
-double WindowVelocity(const std::vector<std::vector<std::int32_t>>& rows, std::size_t i, int members) {
+// The path's velocity over the window ending at sample i (pulses/s), of
+// the members listed.
+double WindowVelocity(const std::vector<std::vector<std::int32_t>>& rows, std::size_t i,
+                      const std::vector<std::size_t>& members) {
   double sum = 0;
-  for (int m = 0; m < members; ++m) {
+  for (std::size_t m : members) {
     const double d = static_cast<double>(rows[i][m]) - rows[i - kWindow][m];
     sum += d * d;
   }
   return std::sqrt(sum) * 1000.0 / kWindow;
+}
+
+// The members whose motion the profile runs on: a helix's along its arc in
+// the plane (the third member follows in proportion to the arc length); a
+// direct move's on its largest member (the others arrive with it).
+std::vector<std::size_t> ProfileMembers(const Scenario& c) {
+  if (c.kind == Kind::kHelix) return {0, 1};
+  if (c.kind == Kind::kDirect) {
+    std::size_t largest = 0;
+    for (std::size_t m = 1; m < c.legs[0].size(); ++m) {
+      if (std::fabs(c.legs[0][m]) > std::fabs(c.legs[0][largest])) largest = m;
+    }
+    return {largest};
+  }
+  std::vector<std::size_t> all;
+  for (int m = 0; m < c.members; ++m) all.push_back(static_cast<std::size_t>(m));
+  return all;
+}
+
+// A blend-time path's segments hand over within the blend time: the one
+// before falls from its velocity to rest in it, and the next rises as fast
+// (a blend the segment before cannot hold is shortened to 90 % of its
+// time). The fastest of those ramps, 0 for other kinds.
+double BlendRate(const Scenario& c) {
+  if (c.kind != Kind::kBlendTimePath || c.blend_ms == 0) return 0.0;
+  double shortest = c.blend_ms / 1000.0;
+  for (const auto& leg : c.legs) {
+    double length = 0;
+    for (double d : leg) length += d * d;
+    length = std::sqrt(length);
+    if (c.vd * shortest / 2.0 > length * 0.45) shortest = std::min(shortest, length / c.vd * 0.9);
+  }
+  return c.vd / shortest;
+}
+
+// The last sample in which a member moved.
+std::size_t LastMovingSample(const std::vector<std::vector<std::int32_t>>& rows) {
+  std::size_t last = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i] != rows[i - 1]) last = i;
+  }
+  return last;
 }
 
 // What a recorded motion breaks; empty when it held every bound.
@@ -272,17 +367,18 @@ std::vector<std::string> Judge(const Scenario& c, const e2etest::AxesRecord& rec
   // The rate: the larger of the two, an S-curve's peak rate / (1 - p); a
   // window sees a whole cycle's rounding of each member twice.
   const double pf = c.s_curve ? 1.0 / (1.0 - c.percent / 100.0) : 1.0;
-  const double rate = std::max(c.acc, c.dec) * pf;
+  const double rate = std::max(std::max(c.acc, c.dec) * pf, BlendRate(c));
   const double rounding = 2.0 * std::sqrt(static_cast<double>(c.members)) * 1000.0 / kWindow / (kWindow / 1000.0);
   // An arc's chord over a window is shorter than its arc: a velocity read
   // low by up to (w v / r)^2 / 24 of itself.
   const double bound = rate * 1.1 + rounding + 1000.0;
-  // A helix's profile runs along its arc in the plane (the first two
-  // members); the third member follows in proportion to the arc length.
-  const int path_members = c.kind == Kind::kHelix ? 2 : c.members;
+  const std::vector<std::size_t> path_members = ProfileMembers(c);
+  // An emergency stop ends the motion from its velocity in one cycle: the
+  // windows up to its last moving cycle are judged.
+  const std::size_t judged_to = c.event == Event::kEmgStop ? LastMovingSample(rows) + 1 : rows.size();
   double steepest = 0;
   std::size_t steepest_at = 0;
-  for (std::size_t i = 2 * kWindow; i < rows.size(); ++i) {
+  for (std::size_t i = 2 * kWindow; i < judged_to; ++i) {
     const double v0 = WindowVelocity(rows, i - kWindow, path_members);
     const double v1 = WindowVelocity(rows, i, path_members);
     const double r = std::fabs(v1 - v0) / (kWindow / 1000.0);
@@ -295,7 +391,7 @@ std::vector<std::string> Judge(const Scenario& c, const e2etest::AxesRecord& rec
     bad.push_back("the path's velocity changes at " + std::to_string(steepest) + " pulses/s^2 around sample " +
                   std::to_string(steepest_at) + ", its rates allow " + std::to_string(bound));
   // No step back along a straight path.
-  if (c.kind == Kind::kLine || c.kind == Kind::kBlendPath) {
+  if (Straight(c.kind)) {
     const auto& way = c.legs[0];
     double norm = 0;
     for (int m = 0; m < c.members; ++m) norm += way[m] * way[m];
@@ -316,7 +412,7 @@ std::vector<std::string> Judge(const Scenario& c, const e2etest::AxesRecord& rec
     if (!stopped && std::fabs(went - target[m]) > 1.0)
       bad.push_back("member " + std::to_string(m) + " ends " + std::to_string(went) + " from its start, not on " +
                     std::to_string(target[m]));
-    if (stopped && c.kind == Kind::kLine && std::fabs(went) > std::fabs(target[m]) + 1.0)
+    if (stopped && Straight(c.kind) && std::fabs(went) > std::fabs(target[m]) + 1.0)
       bad.push_back("member " + std::to_string(m) + " runs past its target: " + std::to_string(went));
   }
   return bad;
@@ -372,8 +468,9 @@ TEST_F(GroupLimitsE2E, SeededMotionsWithEventsKeepTheirRatesAndTargets) {
         EXPECT_EQ(resumed, paused ? kOk : MVX_ERR_GP_INVALID_STATE) << "the resume";
         break;
       }
-      case Event::kStop: {
-        const MvxErrorCode rc = Mvx_GpStopDec(gp_);
+      case Event::kStop:
+      case Event::kEmgStop: {
+        const MvxErrorCode rc = c.event == Event::kStop ? Mvx_GpStopDec(gp_) : Mvx_GpStopEmg(gp_);
         EXPECT_EQ(rc, kOk);
         stopped = true;
         break;
@@ -563,17 +660,6 @@ TEST_F(GroupWordE2E, ALookAheadPathOfShortSegmentsNeverStepsBackAndEndsAtRest) {
 
 // ---- The repros of plane, short segments and returns ----
 
-// The path's velocity in pulses/s over the window ending at sample i, of
-// the members listed.
-double WindowSpeed(const e2etest::AxesRecord& rec, std::size_t i, std::initializer_list<std::size_t> members) {
-  double sum = 0;
-  for (std::size_t m : members) {
-    const double d = static_cast<double>(rec.rows[i][m]) - rec.rows[i - kWindow][m];
-    sum += d * d;
-  }
-  return std::sqrt(sum) * 1000.0 / kWindow;
-}
-
 // The largest window velocity, and the largest change of it from one window
 // to the next (pulses/s^2), of the listed members.
 struct Shape {
@@ -581,12 +667,12 @@ struct Shape {
   double steepest = 0;
   std::size_t steepest_at = 0;
 };
-Shape ShapeOf(const e2etest::AxesRecord& rec, std::initializer_list<std::size_t> members) {
+Shape ShapeOf(const e2etest::AxesRecord& rec, const std::vector<std::size_t>& members) {
   Shape s;
   for (std::size_t i = kWindow; i < rec.rows.size(); ++i) {
-    s.top = std::max(s.top, WindowSpeed(rec, i, members));
+    s.top = std::max(s.top, WindowVelocity(rec.rows, i, members));
     if (i < 2 * kWindow) continue;
-    const double r = std::fabs(WindowSpeed(rec, i, members) - WindowSpeed(rec, i - kWindow, members)) / (kWindow / 1000.0);
+    const double r = std::fabs(WindowVelocity(rec.rows, i, members) - WindowVelocity(rec.rows, i - kWindow, members)) / (kWindow / 1000.0);
     if (r > s.steepest) {
       s.steepest = r;
       s.steepest_at = i;
