@@ -90,8 +90,12 @@ int RangeSlotCount(const PathRingCounters& r) {
 }
 
 // The look-ahead's final braking is due once the queue left (with the
-// passes of a selected range still to come) is shorter than the braking
-// distance; a range repeated for ever never brakes.
+// passes of a selected range still to come) would be shorter than the
+// braking distance after two more cycles' travel: the braking planned now
+// runs its first cycle at the velocity there is, so that planned a cycle
+// later it would have less than the braking distance left to ramp down in,
+// and brake harder than the deceleration. A range repeated for ever never
+// brakes.
 bool BrakingDue(const GroupRecord& G) {
   const PathRingCounters& R = G.ring;
   double left = G.remaining_path;
@@ -99,7 +103,8 @@ bool BrakingDue(const GroupRecord& G) {
     if (R.repeat == kRepeatForEver) return false;
     left += static_cast<double>(R.repeat) * R.range_length;
   }
-  return left < G.lookahead.decel_distance;
+  const double cycle = std::max(0.0, static_cast<double>(G.channel[G.active].velocity)) * 0.001;
+  return left - 2.0 * cycle < G.lookahead.decel_distance;
 }
 
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
