@@ -387,58 +387,29 @@ TEST_P(PathEnds, AtRestWithinItsDecelerationWhereverItsLastSegmentComesFrom) {
   const double drop = 2.0 * 2000000.0 / 1000.0 + std::sqrt(2.0 * 2000000.0) + 2000.0;
   EXPECT_LE(w.end_drop(), drop);
   EXPECT_LE(w.stop_drop(), drop);
-  EXPECT_LE(w.steepest(), 2000000.0 * 1.05 / 1000.0 + 2.0)
-      << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+  // A look-ahead queue's final braking falls due while the queue still
+  // holds its braking distance after the cycle it is planned in and its
+  // first cycle: it ramps down within the deceleration (falling due up to
+  // two cycles late, it ran up to 1.5 x the deceleration on short queues).
+  const double rate = k.look_ahead ? 2000000.0 / 1000.0 + 1.0 : 2000000.0 * 1.05 / 1000.0 + 2.0;
+  EXPECT_LE(w.steepest(), rate) << "cycle " << w.steepest_at() << " from " << w.steepest_from();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Queues, PathEnds,
     ::testing::Values(PathEndCase{"LookAheadWithoutAnEnd", true, false, 20, 500},
                       PathEndCase{"LookAheadWithAnEnd", true, true, 20, 500},
+                      PathEndCase{"LookAheadFiveOfTwenty", true, false, 5, 20},
+                      PathEndCase{"LookAheadTwentyOfTwenty", true, false, 20, 20},
+                      PathEndCase{"LookAheadFortyOfTwenty", true, true, 40, 20},
+                      PathEndCase{"LookAheadThirteenOfFifty", true, false, 13, 50},
+                      PathEndCase{"LookAheadFiveOf333", true, true, 5, 333},
+                      PathEndCase{"LookAheadSixtyOf137", true, false, 60, 137},
+                      PathEndCase{"LookAheadFortyOf500", true, true, 40, 500},
                       PathEndCase{"BlendedWithoutAnEnd", false, false, 5, 20000},
                       PathEndCase{"BlendedWithAnEnd", false, true, 5, 20000},
                       PathEndCase{"OneSegmentWithoutAnEnd", false, false, 1, 30000}),
     [](const ::testing::TestParamInfo<PathEndCase>& i) { return std::string(i.param.name); });
-
-// ---- A look-ahead queue's final braking starts in time ----
-
-struct BrakingCase {
-  const char* name;
-  int lines;
-  std::int32_t length;  // of each line along member 0
-  bool end_segment;
-};
-
-class LookAheadBraking : public ::testing::TestWithParam<BrakingCase> {};
-
-// The braking falls due while the queue still holds its braking distance
-// after the cycle it is planned in and its first cycle: it ramps down at no
-// more than the deceleration, onto the queue's end (it fell due up to two
-// cycles late, and ran up to 1.5 x the deceleration on short queues).
-TEST_P(LookAheadBraking, RampsDownWithinItsDecelerationOntoTheEnd) {
-  const BrakingCase& k = GetParam();
-  PathCard c;
-  c.Form(0, {0, 1});
-  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
-  const Profile p{0, 100000, 2000000, 2000000};
-  for (int i = 0; i < k.lines; ++i) c.Queue(0, Seg({k.length, 0}), Speed(0, p));
-  if (k.end_segment) c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
-  GroupWatch w(c, 0, {0, 1});
-  ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
-  ASSERT_TRUE(w.RunToRest());
-  EXPECT_EQ(c.Position(0), k.lines * k.length);
-  EXPECT_EQ(w.backward_steps(), 0);
-  EXPECT_LE(w.steepest(), 2000000.0 / 1000.0 + 1.0) << "cycle " << w.steepest_at() << " from " << w.steepest_from();
-  EXPECT_LE(w.stop_drop(), 2.0 * 2000000.0 / 1000.0 + std::sqrt(2.0 * 2000000.0) + 2000.0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Queues, LookAheadBraking,
-    ::testing::Values(BrakingCase{"FiveOfTwenty", 5, 20, false}, BrakingCase{"TwentyOfTwenty", 20, 20, false},
-                      BrakingCase{"FortyOfTwenty", 40, 20, true}, BrakingCase{"ThirteenOfFifty", 13, 50, false},
-                      BrakingCase{"FiveOf333", 5, 333, true}, BrakingCase{"SixtyOf137", 60, 137, false},
-                      BrakingCase{"FortyOf500AtSpeed", 40, 500, true}),
-    [](const ::testing::TestParamInfo<BrakingCase>& i) { return std::string(i.param.name); });
 
 // ---- A pause at any moment of a blended path ----
 
