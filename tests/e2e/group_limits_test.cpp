@@ -361,7 +361,8 @@ std::vector<std::string> Judge(const Scenario& c, const e2etest::AxesRecord& rec
   if (!rec.ok) bad.push_back("the sampler's record could not be read");
   if (rec.full) bad.push_back("the motion ran beyond the sampler's record");
   if (rows.size() < 3 * kWindow) {
-    bad.push_back("only " + std::to_string(rows.size()) + " samples");
+    // An emergency stop within the first windows leaves too few to judge.
+    if (c.event != Event::kEmgStop) bad.push_back("only " + std::to_string(rows.size()) + " samples");
     return bad;
   }
   // The rate: the larger of the two, an S-curve's peak rate / (1 - p); a
@@ -387,9 +388,17 @@ std::vector<std::string> Judge(const Scenario& c, const e2etest::AxesRecord& rec
       steepest_at = i;
     }
   }
-  if (steepest > bound)
+  if (steepest > bound) {
+    // The profile members' pulses of the cycles around it, for the report.
+    std::string around;
+    for (std::size_t k = steepest_at - 2 * kWindow + 1; k < std::min(rows.size(), steepest_at + 5); ++k) {
+      around += " (";
+      for (std::size_t m : path_members) around += std::to_string(rows[k][m] - rows[k - 1][m]) + " ";
+      around += ")";
+    }
     bad.push_back("the path's velocity changes at " + std::to_string(steepest) + " pulses/s^2 around sample " +
-                  std::to_string(steepest_at) + ", its rates allow " + std::to_string(bound));
+                  std::to_string(steepest_at) + ", its rates allow " + std::to_string(bound) + "; pulses:" + around);
+  }
   // No step back along a straight path.
   if (Straight(c.kind)) {
     const auto& way = c.legs[0];
@@ -423,8 +432,11 @@ TEST_F(GroupLimitsE2E, SeededMotionsWithEventsKeepTheirRatesAndTargets) {
   const std::uint64_t seed = seed_text != nullptr && *seed_text != '\0' ? std::strtoull(seed_text, nullptr, 10) : 69;
   const char* count_text = std::getenv("MVX_GROUP_E2E_CASES");
   const int cases = count_text != nullptr && *count_text != '\0' ? std::atoi(count_text) : 16;
+  // MVX_GROUP_E2E_FROM runs the sweep from that case on (one case again).
+  const char* from_text = std::getenv("MVX_GROUP_E2E_FROM");
+  const int first = from_text != nullptr && *from_text != '\0' ? std::atoi(from_text) : 0;
   int failed = 0;
-  for (int i = 0; i < cases && failed < 5; ++i) {
+  for (int i = first; i < first + cases && failed < 5; ++i) {
     std::mt19937_64 g(seed * 1000003u + static_cast<std::uint64_t>(i));
     const Scenario c = Make(g);
     const std::string what = "seed " + std::to_string(seed) + " case " + std::to_string(i) +
@@ -468,10 +480,17 @@ TEST_F(GroupLimitsE2E, SeededMotionsWithEventsKeepTheirRatesAndTargets) {
         EXPECT_EQ(resumed, paused ? kOk : MVX_ERR_GP_INVALID_STATE) << "the resume";
         break;
       }
-      case Event::kStop:
+      case Event::kStop: {
+        EXPECT_EQ(Mvx_GpStopDec(gp_), kOk);
+        stopped = true;
+        break;
+      }
       case Event::kEmgStop: {
-        const MvxErrorCode rc = c.event == Event::kStop ? Mvx_GpStopDec(gp_) : Mvx_GpStopEmg(gp_);
-        EXPECT_EQ(rc, kOk);
+        // Refused once the motion has ended: nothing moves to stop.
+        const MvxErrorCode rc = Mvx_GpStopEmg(gp_);
+        if (rc != kOk) {
+          EXPECT_TRUE(Ended(rc)) << rc;
+        }
         stopped = true;
         break;
       }

@@ -1533,12 +1533,16 @@ typedef MvxErrorCode MvxFn_GpGetPathStatus(MvxHandle group, uint32_t* index, uin
 MVX_EXPORT MvxFn_GpGetPathStatus Mvx_GpGetPathStatus;
 
 // Decelerating stop of the group (MVX_PROP_GP_DEC).
-// Card: MVX_ERR_GP_INVALID_STATE (a group that neither moves nor stops); a
-// stop of a ready group answers 0. The same for Mvx_GpStopEmg.
+// Card: 0 for a group that is ready or in error stop (nothing to stop);
+// MVX_ERR_GP_INVALID_STATE for a group that neither moves nor stops in any
+// other state.
 typedef MvxErrorCode MvxFn_GpStopDec(MvxHandle group);
 MVX_EXPORT MvxFn_GpStopDec Mvx_GpStopDec;
 
-// Immediate stop of the group.
+// Immediate stop of the group: every member stops in the cycle the card
+// takes it, from the velocity it has.
+// Card: MVX_ERR_GP_INVALID_STATE for a group that neither moves nor stops,
+// a ready one too (unlike Mvx_GpStopDec).
 typedef MvxErrorCode MvxFn_GpStopEmg(MvxHandle group);
 MVX_EXPORT MvxFn_GpStopEmg Mvx_GpStopEmg;
 
