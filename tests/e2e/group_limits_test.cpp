@@ -361,8 +361,8 @@ std::vector<std::string> Judge(const Scenario& c, const e2etest::AxesRecord& rec
   if (!rec.ok) bad.push_back("the sampler's record could not be read");
   if (rec.full) bad.push_back("the motion ran beyond the sampler's record");
   if (rows.size() < 3 * kWindow) {
-    // An emergency stop within the first windows leaves too few to judge.
-    if (c.event != Event::kEmgStop) bad.push_back("only " + std::to_string(rows.size()) + " samples");
+    // A stop within the first windows leaves too few to judge.
+    if (!stopped) bad.push_back("only " + std::to_string(rows.size()) + " samples");
     return bad;
   }
   // The rate: the larger of the two, an S-curve's peak rate / (1 - p); a
