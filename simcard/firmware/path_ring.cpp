@@ -720,6 +720,11 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
         ch.phase = s_curve ? PH_S_RAISE_JERK_UP : PH_T_RAISE;
       } else if (v > vd) {
         ch.phase = s_curve ? PH_S_LOWER_JERK_UP : PH_T_LOWER;
+        // A pause's lowering carried on into this segment comes to rest and
+        // holds there, as the pause's own lowering does: with no
+        // deceleration onto the end, which would end the segment at rest
+        // short of it and put the members on its end in one cycle.
+        if (vd == 0 && (G.flags & GPF_PAUSED)) ch.decel_distance = 0;
       } else {
         ch.phase = s_curve ? PH_S_CONST : PH_T_CONST;
       }

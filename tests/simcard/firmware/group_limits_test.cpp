@@ -464,6 +464,46 @@ TEST(PathPause, APauseAtAnyMomentOfABlendedPathResumesToItsEnd) {
   }
 }
 
+// A pause whose lowering runs on across a junction into the path's last
+// segment comes to rest there and holds, paused; resumed, the path goes on
+// to its end. It came to rest short of the end, the segment ended there and
+// the members were put on the end in one cycle (600 pulses).
+TEST(PathPause, APauseCarriedIntoTheLastSegmentHoldsThereAndResumes) {
+  for (const bool s_curve : {false, true}) {
+    for (int at = 150; at < 420; at += 3) {
+      SCOPED_TRACE((s_curve ? "S pause at " : "T pause at ") + std::to_string(at));
+      PathCard c;
+      c.Form(0, {0, 1, 2});
+      const Profile p{0, 13812, 205597, 131569};
+      AxisCommandRecord sp = s_curve ? SCurveMoveCmd(0, 1, p, 30.0f) : MoveCmd(0, 1, p);
+      const AxisCommandRecord ending = sp;
+      sp.speed.decel_distance = 0;
+      const std::vector<std::vector<std::int32_t>> lines = {
+          {814, 244, 488}, {1134, 340, 680}, {714, 214, 428}, {735, 221, 441}, {738, 221, 443}};
+      for (const auto& d : lines) c.Queue(0, Seg(d), sp);
+      c.Queue(0, Kind(GPCMD_SPEED_ENTRY), ending);
+      GroupWatch w(c, 0, {0, 1, 2});
+      ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+      w.Tick(at - w.cycles());
+      if (w.AtRest()) break;
+      ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+      w.Tick(300);
+      const bool paused = (c.Record(0).flags & GPF_PAUSED) != 0;
+      if (paused) {
+        EXPECT_EQ(c.GroupState(0), GP_PUB_PAUSED);
+      }
+      ASSERT_EQ(w.Group(GPCMD_RESUME), paused ? kOk : MVX_ERR_GP_INVALID_STATE);
+      ASSERT_TRUE(w.RunToRest(20000));
+      EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+      EXPECT_EQ(c.Position(0), 4135);
+      EXPECT_EQ(c.Position(1), 1240);
+      EXPECT_EQ(c.Position(2), 2480);
+      EXPECT_EQ(w.backward_steps(), 0);
+      EXPECT_LE(w.member_jolt(), 3);
+    }
+  }
+}
+
 // ---- A velocity change rescales later segments with their deceleration ----
 
 TEST(PathVelocityChange, ARescaledLaterSegmentKeepsItsDeceleration) {
