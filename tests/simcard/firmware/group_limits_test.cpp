@@ -413,6 +413,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A pause at any moment of a blended path ----
 
+// The speed entries of a blended path's segments (no deceleration of their
+// own) and of its end (the path's stop).
+std::pair<AxisCommandRecord, AxisCommandRecord> BlendedSpeeds(bool s_curve, const Profile& p, float pct) {
+  AxisCommandRecord sp = s_curve ? SCurveMoveCmd(0, 1, p, pct) : MoveCmd(0, 1, p);
+  const AxisCommandRecord ending = sp;
+  sp.speed.decel_distance = 0;
+  return {sp, ending};
+}
+
 TEST(PathPause, APauseAtAnyMomentOfABlendedPathResumesToItsEnd) {
   for (const bool s_curve : {false, true}) {
     for (int at = 5; at < 400; at += 9) {
@@ -422,9 +431,7 @@ TEST(PathPause, APauseAtAnyMomentOfABlendedPathResumesToItsEnd) {
         PathCard c;
         c.Form(0, {1, 2, 3});
         const Profile p{0, 28526, 107523, 170152};
-        AxisCommandRecord sp = s_curve ? SCurveMoveCmd(0, 1, p, 50.0f) : MoveCmd(0, 1, p);
-        const AxisCommandRecord ending = sp;
-        sp.speed.decel_distance = 0;
+        const auto [sp, ending] = BlendedSpeeds(s_curve, p, 50.0f);
         c.Queue(0, Seg({1483, 536, -2455}), sp);
         c.Queue(0, Seg({3000, 1000, 0}), sp);
         c.Queue(0, Kind(GPCMD_SPEED_ENTRY), ending);
@@ -475,9 +482,7 @@ TEST(PathPause, APauseCarriedIntoTheLastSegmentHoldsThereAndResumes) {
       PathCard c;
       c.Form(0, {0, 1, 2});
       const Profile p{0, 13812, 205597, 131569};
-      AxisCommandRecord sp = s_curve ? SCurveMoveCmd(0, 1, p, 30.0f) : MoveCmd(0, 1, p);
-      const AxisCommandRecord ending = sp;
-      sp.speed.decel_distance = 0;
+      const auto [sp, ending] = BlendedSpeeds(s_curve, p, 30.0f);
       const std::vector<std::vector<std::int32_t>> lines = {
           {814, 244, 488}, {1134, 340, 680}, {714, 214, 428}, {735, 221, 441}, {738, 221, 443}};
       for (const auto& d : lines) c.Queue(0, Seg(d), sp);
