@@ -380,6 +380,53 @@ MotionPlan TargetThrough(const PlanState& state, const PlanLimits& limits, doubl
 }
 
 
+namespace {
+
+// Appends a cruise at the plan's end velocity.
+void AddCruise(MotionPlan& plan, double cycles) {
+  if (!(cycles >= 1.0) || plan.count >= MotionPlan::kMaxSegments) return;
+  const auto n = static_cast<std::int32_t>(std::min(cycles, static_cast<double>(kMaxCycles)));
+  plan.segments[plan.count++] = {n, 0.0, 0.0, plan.end.velocity, plan.end.distance};
+  plan.end.distance += plan.end.velocity * n * kMs;
+  plan.end.acceleration = 0.0;
+  plan.cycles += n;
+}
+
+// Whole cycles of cruise that fit in what is left to `distance`.
+double CruiseCycles(const MotionPlan& plan, double distance) {
+  const double step = plan.end.velocity * kMs;
+  return step > 0.0 ? std::floor((distance - plan.end.distance) / step + 1e-9) : 0.0;
+}
+
+// A target at an end velocity on whole cycles: the landing is exact only
+// within a window around each cycle count, and where the ramps change the
+// velocity little in one cycle against what it travels, the windows leave
+// gaps no plan lands in. The motion then goes to the end velocity and
+// cruises there, cruising first at its own velocity when that is faster
+// and it can, and ends less than one cycle's travel short of the target: it
+// passes the target in the cycle after, at the end velocity.
+MotionPlan CruiseShort(const PlanState& s0, const PlanLimits& limits, double distance, double v_end) {
+  const MotionPlan direct = PlanVelocity(s0, limits, v_end);
+  if (!direct.ok || direct.end.distance > distance + kAbs) return MotionPlan{};
+  MotionPlan plan = Empty(s0);
+  if (s0.velocity > v_end && s0.velocity <= limits.velocity && s0.acceleration == 0.0) {
+    AddCruise(plan, CruiseCycles(plan, distance - direct.end.distance));
+  }
+  for (int i = 0; i < direct.count && plan.count < MotionPlan::kMaxSegments; ++i) {
+    PlanSegment g = direct.segments[i];
+    g.distance += plan.end.distance;
+    plan.segments[plan.count++] = g;
+  }
+  plan.cycles += direct.cycles;
+  plan.end = {plan.end.distance + direct.end.distance, direct.end.velocity, 0.0};
+  AddCruise(plan, CruiseCycles(plan, distance));
+  const double short_by = distance - plan.end.distance;
+  if (short_by < -kAbs || short_by >= v_end * kMs) return MotionPlan{};
+  return plan;
+}
+
+}  // namespace
+
 MotionPlan PlanTarget(const PlanState& state, const PlanLimits& limits, double distance, double end_velocity) {
   const double v_end = std::max(0.0, end_velocity);
   if (TwoTransitions(state, limits, v_end, v_end) > distance + kAbs) return MotionPlan{};
@@ -403,7 +450,7 @@ MotionPlan PlanTarget(const PlanState& state, const PlanLimits& limits, double d
       if (p.ok) return p;
     }
   }
-  return MotionPlan{};
+  return v_end > 0.0 ? CruiseShort(state, limits, distance, v_end) : MotionPlan{};
 }
 
 MotionPlan PlanStopWithin(const PlanState& state, const RampLimit& decel, double room, double end_velocity) {

@@ -104,11 +104,16 @@ MotionPlan PlanStopWithin(const PlanState& state, const RampLimit& decel, double
 // To a target `distance` pulses ahead, arriving there with `end_velocity`:
 // up to (or down to) the highest velocity the distance allows, at most the
 // limits' driving velocity, a cruise, and the ramp to the end velocity. It
-// lands on the target to within a hundredth of a pulse. ok false when the
-// motion can no longer reach the end velocity before the target; rarely
-// also when the whole cycles leave no exact landing (a target a few
-// cycles' travel beyond that, or a state far outside the limits): the
-// caller then refuses the target as one it cannot reach.
+// lands on the target to within a hundredth of a pulse. At an end velocity
+// above 0, where whole cycles leave no such landing (ramps that change the
+// velocity little in a cycle against what it travels in one), it instead
+// ramps to the end velocity and cruises, and ends less than one cycle's
+// travel at the end velocity short of the target: the motion passes the
+// target in the cycle after the plan's end, at the end velocity. ok false
+// when the motion can no longer reach the end velocity before the target,
+// and for an end velocity of 0 also if the whole cycles ever left no exact
+// landing at rest: the caller then refuses the target as one it cannot
+// reach.
 MotionPlan PlanTarget(const PlanState& state, const PlanLimits& limits, double distance, double end_velocity);
 
 // The plan's point at the end of cycle `cycle` (0: its start). Past its

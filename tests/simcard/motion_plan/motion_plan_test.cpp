@@ -41,8 +41,10 @@ double Tol(double v, double scale = 0.0) { return 1e-6 + 1e-8 * std::max({1.0, s
 // lead-in brings back), for an S-curve every change of the acceleration
 // within the jerk, the velocity never negative nor the position going back;
 // at its end the goal velocity at rest, and the target when there is one.
+// With `may_fall_short`, a target at an end velocity may also be passed in
+// the cycle after the plan's end (whole cycles leave no exact landing).
 void CheckPlan(const MotionPlan& p, const PlanState& s0, const Bounds& b, double goal_velocity,
-               std::optional<double> target, const std::string& where) {
+               std::optional<double> target, const std::string& where, bool may_fall_short = false) {
   ASSERT_TRUE(p.ok) << where;
   double scale = std::max(s0.velocity, goal_velocity);
   for (std::int64_t k = 0; k <= p.cycles; ++k) scale = std::max(scale, PlanSample(p, k).velocity);
@@ -68,7 +70,10 @@ void CheckPlan(const MotionPlan& p, const PlanState& s0, const Bounds& b, double
   EXPECT_NEAR(end.velocity, goal_velocity, Tol(goal_velocity, scale)) << where;
   if (b.jerk > 0.0) { EXPECT_NEAR(end.acceleration, 0.0, 1e-3) << where; }
   // On the target to a hundredth of a pulse: the card counts whole ones.
-  if (target) { EXPECT_NEAR(end.distance, *target, 0.01) << where; }
+  const bool short_of_it = may_fall_short && target && goal_velocity > 0.0 && end.distance < *target - 0.01;
+  if (target && !short_of_it) { EXPECT_NEAR(end.distance, *target, 0.01) << where; }
+  // Short of it, less than one cycle at the end velocity: the next cycle passes it.
+  if (short_of_it) { EXPECT_GE(end.distance + goal_velocity * kMs, *target) << where << " short of the target"; }
   const PlanPoint after = PlanSample(p, p.cycles + 10);
   EXPECT_NEAR(after.velocity, goal_velocity, Tol(goal_velocity, scale)) << where;
   EXPECT_NEAR(after.distance - end.distance, goal_velocity * 10 * kMs, Tol(goal_velocity, scale)) << where;
@@ -207,17 +212,19 @@ TEST(MotionPlan, AStopWithRoomRestsBeforeTheTargetOrExactlyOnIt) {
   EXPECT_FALSE(simcard::plan::PlanStopWithin(s0, ramp, 10, 0.0).ok);
 }
 
+// A target plan's case: its start, limits, target and end velocity.
+struct TargetRow {
+  const char* name;
+  PlanState s0;
+  PlanLimits limits;
+  double distance;
+  double v_end;
+};
+
 TEST(MotionPlan, ATargetIsReachedExactlyWithItsEndVelocity) {
-  struct Row {
-    const char* name;
-    PlanState s0;
-    PlanLimits limits;
-    double distance;
-    double v_end;
-  };
   const RampLimit s{200000, 1.6e6};
   const RampLimit t{130624, 0};
-  const Row rows[] = {
+  const TargetRow rows[] = {
       {"S-curve move with a cruise", {0, 0}, {100000, s, s}, 2000000, 0},
       {"S-curve move too short for its velocity", {0, 0}, {100000, s, s}, 20000, 0},
       {"S-curve from a cruise to a nearer target", {100000, 0}, {100000, s, s}, 40000, 0},
@@ -226,7 +233,7 @@ TEST(MotionPlan, ATargetIsReachedExactlyWithItsEndVelocity) {
       {"trapezoid move", {395, 0}, {31720, t, {129434, 0}}, 16632, 395},
       {"trapezoid above its new velocity", {50000, 0}, {31720, t, {129434, 0}}, 60000, 0},
   };
-  for (const Row& r : rows) {
+  for (const TargetRow& r : rows) {
     const MotionPlan p = simcard::plan::PlanTarget(r.s0, r.limits, r.distance, r.v_end);
     CheckPlan(p, r.s0, BoundsOf(r.limits), r.v_end, r.distance, r.name);
     double top = 0.0;
@@ -236,6 +243,36 @@ TEST(MotionPlan, ATargetIsReachedExactlyWithItsEndVelocity) {
   }
   // A target nearer than the motion can stop in is not reached.
   EXPECT_FALSE(simcard::plan::PlanTarget({100000, 0}, {100000, s, s}, 1000, 0).ok);
+}
+
+// At an end velocity, where the ramps change the velocity little in a cycle
+// against what the motion travels in one, whole cycles land exactly only
+// near each cycle count's travel: a target between is passed, at the end
+// velocity, in the cycle after the plan's end rather than refused.
+TEST(MotionPlan, ATargetBetweenTheWholeCycleLandingsIsPassedInTheCycleAfter) {
+  const TargetRow rows[] = {
+      {"S-curve while it accelerates, end velocity just below",
+       {357163.76838059776, 19258.233919780825},
+       {395849.289363, {113642.261955, 5901590.429052}, {33256.916576, 9469481.083698}},
+       6230.8402903605747,
+       357148.36530302529},
+      {"trapezoid, end velocity just below",
+       {139583.89716000337, 0},
+       {240605.983774, {30620.833520, 0}, {234408.207356, 0}},
+       4919.5245856111815,
+       138483.36337375187},
+      {"trapezoid, end velocity just above",
+       {67754.319315212138, 0},
+       {75854.782510, {1413061.549230, 0}, {24025.447363, 0}},
+       1270.2673059081671,
+       68290.467599496827},
+  };
+  for (const TargetRow& r : rows) {
+    const MotionPlan p = simcard::plan::PlanTarget(r.s0, r.limits, r.distance, r.v_end);
+    CheckPlan(p, r.s0, BoundsOf(r.limits), r.v_end, r.distance, r.name, true);
+    EXPECT_LE(PlanSample(p, p.cycles).distance, r.distance + 0.01) << r.name;
+    EXPECT_GE(PlanSample(p, p.cycles + 1).distance, r.distance) << r.name;
+  }
 }
 
 int SweepCases(int fallback) {
@@ -304,18 +341,18 @@ TEST(MotionPlan, SeededSweepHoldsTheLimitsAndEndsOnTheGoal) {
         const MotionPlan p = simcard::plan::PlanTarget(s0, limits, distance, v_end);
         if (!p.ok) {
           // Refused where the motion cannot reach its end velocity in time.
-          // The whole cycles may also leave no exact landing on a target a
-          // few cycles' travel beyond that, or for a state outside the
-          // limits; a change is then refused as a target it cannot reach.
+          // The whole cycles may also leave no exact landing at rest on a
+          // target a few cycles' travel beyond that, or for a state outside
+          // the limits; a change is then refused as a target it cannot reach.
           const MotionPlan direct = simcard::plan::PlanVelocity(s0, limits, v_end);
           ASSERT_TRUE(direct.ok) << where;
           const bool outside = v0 > limits.velocity || std::fabs(a0) > std::min(limits.accel.rate, limits.decel.rate);
-          const double spare = 8.0 * kMs * std::max({v0, v_end, limits.velocity});
+          const double spare = v_end > 0.0 ? 0.0 : 8.0 * kMs * std::max({v0, v_end, limits.velocity});
           EXPECT_TRUE(outside || direct.end.distance + spare > distance)
               << where << " target " << distance << " at " << v_end << " refused";
           break;
         }
-        CheckPlan(p, s0, BoundsOf(limits), v_end, distance, where + " target");
+        CheckPlan(p, s0, BoundsOf(limits), v_end, distance, where + " target", true);
       }
     }
   }
