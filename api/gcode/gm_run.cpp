@@ -453,8 +453,13 @@ void CGMSystem::StepExecute() {
       return;
     }
     if (repeat) {
-      // The buffer is full: the thread waits for the motion (an event of
-      // the card, a command, or a slice of time) before it looks again.
+      // The buffer is full: the rows held go to the card, then the thread
+      // waits for the motion (an event of the card, a command, or a slice
+      // of time) before it looks again.
+      if (FlushHeldRows() != MVX_SUCCESS) {
+        RaiseError(m_heldFailure);
+        return;
+      }
       (void)AwaitMotionEvent(kGMFeedWaitMs);
       return;
     }
