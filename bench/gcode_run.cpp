@@ -6,14 +6,12 @@
 // 20 us); run_to_parse is the ratio of the two rates.
 //
 // (b) The same job on a running card (a VRN-9641 run by the service
-// manager, axes of 1000 pulses per unit): blocks per second that reach
-// Mvx_GpAddPath from "XQ" on (the goal: at least 2,000, so that 0.1-unit
-// moves at 6,000 units per minute never starve the path buffer), beside a
-// bare loop of Mvx_GpAddPath calls over the same points in the same run.
-// Counters job_blocks_per_s, bare_adds_per_s and job_to_bare. The job
-// thread reads every axis state, the group state and the path status on
-// each of the five turns a block takes and sets the group's profile before
-// each add, so its rate is bound by the round trips of those calls. Where
+// manager, axes of 1000 pulses per unit): blocks per second that reach the
+// driver (Mvx_GpAddPathRows, or Mvx_GpAddPath) from "XQ" on, beside a bare
+// loop of Mvx_GpAddPath calls over the same points in the same run.
+// Counters job_blocks_per_s, bare_adds_per_s and job_to_bare (goal: at
+// least 0.5). The job thread feeds many blocks a turn and sends their rows
+// in one call, with one read of the path's state for the turn. Where
 // the job's time goes, up to its last add: calls_per_block (motion API calls
 // of the job thread, each one pipe round trip or more), us_per_call,
 // in_calls_share and in_sleeps_share (of the feeding time), and
@@ -211,15 +209,29 @@ void TimedSleep(std::uint32_t ms) {
   g_spent.sleep_ns += NowNs() - t0;
 }
 
+// `segments` motion segments went to the driver just now.
+void CountAdded(int segments) {
+  if (segments == 0) return;
+  g_last_add_ns = NowNs();
+  g_job_adds += segments;
+  std::lock_guard<std::mutex> hold(g_spent_lock);
+  g_spent_at_add = g_spent;
+}
+
+bool IsMotionSegment(std::uint16_t command) { return command != MVX_PATH_END && command != MVX_PATH_DELAY; }
+
 MvxErrorCode CountingAddPath(MvxHandle group, std::uint16_t command, std::uint16_t merge, double fh, double fl,
                              const double* end, const double* centre, std::uint32_t* count) {
   const MvxErrorCode rc = Mvx_GpAddPath(group, command, merge, fh, fl, end, centre, count);
-  if (command != MVX_PATH_END && command != MVX_PATH_DELAY) {
-    g_last_add_ns = NowNs();
-    ++g_job_adds;
-    std::lock_guard<std::mutex> hold(g_spent_lock);
-    g_spent_at_add = g_spent;
-  }
+  CountAdded(IsMotionSegment(command) ? 1 : 0);
+  return rc;
+}
+
+MvxErrorCode CountingAddPathRows(MvxHandle group, const MvxPathRow* rows, std::uint32_t count, std::uint32_t* added) {
+  const MvxErrorCode rc = Mvx_GpAddPathRows(group, rows, count, added);
+  int segments = 0;
+  for (std::uint32_t k = 0; k < *added; ++k) segments += IsMotionSegment(rows[k].command) ? 1 : 0;
+  CountAdded(segments);
   return rc;
 }
 
@@ -248,6 +260,7 @@ void TimeFeedCalls(mvx::gcode::GMMotionApi& api) {
   // A check of the card's events and a wait for a wake are waits.
   TimeWaits<20>(api.CheckMotionEvent);
   TimeWaits<21>(api.WaitWake);
+  TimeCalls<22>(api.GpAddPathRows);
   g_real_sleep = api.SleepMs;
   api.SleepMs = TimedSleep;
 }
@@ -296,6 +309,7 @@ void BM_JobOnARunningCardBesideBareAddPath(benchmark::State& state) {
   }
   mvx::gcode::GMMotionApi api = mvx::gcode::GMFrontMotionApi();
   api.GpAddPath = CountingAddPath;
+  api.GpAddPathRows = CountingAddPathRows;
   TimeFeedCalls(api);
   mvx::gcode::GMUseMotionApi(&api);
   MvxHandle gm = nullptr;

@@ -144,6 +144,8 @@ MvxErrorCode CGMSystem::PollInputs(std::uint32_t tick) {
 
 MvxErrorCode CGMSystem::RunDoList(const CGMCodeBlock& b) {
   if (b.m_slots[kSlotIoList] != code::DO) return MVX_SUCCESS;
+  // The outputs follow the entries queued before them.
+  if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) return rc;
   for (const GMIoWord item : b.m_outputList) {
     const MvxErrorCode rc = SetDoWord(item);
     if (rc != MVX_SUCCESS) return rc;
@@ -174,7 +176,9 @@ MvxErrorCode CGMSystem::SetDoWord(std::uint32_t item) {
 // Each custom M number goes to the callback in list order; an answer of 1
 // consumes the number, so that a later callback does not see it.
 MvxErrorCode CGMSystem::RunCustomM(GMCustomMFunction f, CGMCodeBlock& b) {
-  if (!f) return MVX_SUCCESS;
+  if (!f || b.m_customMList.empty()) return MVX_SUCCESS;
+  // The callback may look at the device: what the blocks before queued is there.
+  if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) return rc;
   const std::int32_t t = b.m_T.present ? static_cast<std::int32_t>(b.m_T.value) : 0;
   for (std::size_t i = 0; i < b.m_customMList.size();) {
     std::int32_t r = 0;

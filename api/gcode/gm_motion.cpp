@@ -81,6 +81,33 @@ constexpr ProfileIds kGroupIds = {MVX_PROP_GP_VEL_HIGH, MVX_PROP_GP_VEL_LOW, MVX
 constexpr ProfileIds kRobotIds = {MVX_PROP_RB_VEL_HIGH, MVX_PROP_RB_VEL_LOW, MVX_PROP_RB_ACC, MVX_PROP_RB_DEC,
                                   MVX_PROP_RB_JERK};
 
+// What a profile write puts in each slot (F, LF, AC, DC, jerk), and
+// whether it writes the slot at all: an unset feed is read back instead,
+// an unset rate left as the device holds it.
+struct ProfileWants {
+  bool want[5];
+  double value[5];
+};
+
+ProfileWants WantedProfile(const CGMSystem& s) {
+  const double ratio = s.m_feedRatio.load();
+  const double feed = s.m_feed.load();
+  return {{feed != -1.0, s.m_lowFeed != -1.0, s.m_acc != -1.0, s.m_dec != -1.0, s.m_jerk <= 1.0},
+          {feed * ratio, s.m_lowFeed * ratio, s.m_acc, s.m_dec, s.m_jerk}};
+}
+
+// Whether a cached write would reach the device: not when every slot it
+// writes holds its value already and no feed is read back.
+bool ProfileChanges(const CGMSystem& s, const GMProfileCache& c) {
+  if (!c.valid) return true;
+  const ProfileWants w = WantedProfile(s);
+  if (!w.want[0] || !w.want[1]) return true;
+  for (int i = 0; i < 5; ++i) {
+    if (w.want[i] && !(c.written[i] && c.values[i] == w.value[i])) return true;
+  }
+  return false;
+}
+
 // The group's or robot's profile from the modal words; an unset feed is
 // read back from the device. With a cache, what is written is kept there,
 // and unless `force` a value the device already holds is not written again.
@@ -88,6 +115,7 @@ MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id, GMPro
                           bool force = true) {
   const GMMotionApi& api = s.Api();
   const double ratio = s.m_feedRatio.load();
+  const ProfileWants w = WantedProfile(s);
   auto write = [&](int slot, std::uint32_t prop, double v) {
     if (cache && !force && cache->valid && cache->written[slot] && cache->values[slot] == v) return MVX_SUCCESS;
     const MvxErrorCode rc = GMSetF64(api, h, prop, v);
@@ -99,24 +127,25 @@ MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id, GMPro
   };
   if (cache && !cache->valid) *cache = GMProfileCache{true, {}, {}};
   MvxErrorCode rc = MVX_SUCCESS;
-  if (s.m_feed.load() != -1.0) {
-    rc = write(0, id.high, s.m_feed.load() * ratio);
+  if (w.want[0]) {
+    rc = write(0, id.high, w.value[0]);
   } else {
     double v = 0.0;
     rc = GMGetF64(api, h, id.high, &v);
     if (rc == MVX_SUCCESS && ratio != 0.0) s.m_feed = v / ratio;
   }
   if (rc != MVX_SUCCESS) return rc;
-  if (s.m_lowFeed != -1.0) {
-    rc = write(1, id.low, s.m_lowFeed * ratio);
+  if (w.want[1]) {
+    rc = write(1, id.low, w.value[1]);
   } else {
     double v = 0.0;
     rc = GMGetF64(api, h, id.low, &v);
     if (rc == MVX_SUCCESS && ratio != 0.0) s.m_lowFeed = v / ratio;
   }
-  if (rc == MVX_SUCCESS && s.m_acc != -1.0) rc = write(2, id.acc, s.m_acc);
-  if (rc == MVX_SUCCESS && s.m_dec != -1.0) rc = write(3, id.dec, s.m_dec);
-  if (rc == MVX_SUCCESS && s.m_jerk <= 1.0) rc = write(4, id.jerk, s.m_jerk);
+  const std::uint32_t rates[3] = {id.acc, id.dec, id.jerk};
+  for (int i = 2; i < 5 && rc == MVX_SUCCESS; ++i) {
+    if (w.want[i]) rc = write(i, rates[i - 2], w.value[i]);
+  }
   // A failed write leaves the device's value unknown.
   if (cache && rc != MVX_SUCCESS) cache->valid = false;
   return rc;
@@ -136,7 +165,11 @@ MvxErrorCode CGMSystem::ApplyGroupMotionParams() {
 
 // The entries of a section are many and their profile seldom changes:
 // only what changed since the last write goes to the group.
+// The rows held before a change reach the group before the change does.
 MvxErrorCode CGMSystem::ApplyGroupPathParams() {
+  if (ProfileChanges(*this, m_groupProfile)) {
+    if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) return rc;
+  }
   return GroupCode(ApplyProfile(*this, m_group, kGroupIds, &m_groupProfile, false));
 }
 MvxErrorCode CGMSystem::ApplyRobotMotionParams() { return ApplyProfile(*this, m_robot, kRobotIds); }
@@ -473,6 +506,9 @@ bool GroupMayMove(std::uint16_t st) {
 }  // namespace
 
 MvxErrorCode CGMSystem::StopAllMotion() {
+  // What the blocks before queued is stopped with the rest (a failure stays
+  // held for its raise).
+  (void)FlushHeldRows();
   m_api.SleepMs(2);
   MvxErrorCode first = MVX_SUCCESS;
   auto note = [&](MvxErrorCode rc) {

@@ -28,7 +28,7 @@ const GMMotionApi kFront = {
     Mvx_AxDiGetBit, Mvx_DaqDiGetBit, Mvx_AxDoSetBit, Mvx_DaqDoSetBit,
     Mvx_AxHome, Mvx_AxSimStartSuspendAbs, Mvx_AxSimStartSuspendVel, Mvx_AxSimStart, Mvx_AxSimStop,
     Mvx_AxGearInAx, Mvx_AxTangentInGp, Mvx_RbGetWorldPosFromJoint,
-    Mvx_EnableMotionEvent, Mvx_CheckMotionEvent, Mvx_CancelCheckEvent, RealWaitWake,
+    Mvx_EnableMotionEvent, Mvx_CheckMotionEvent, Mvx_CancelCheckEvent, RealWaitWake, Mvx_GpAddPathRows,
 };
 
 std::atomic<const GMMotionApi*> g_current{nullptr};

@@ -100,6 +100,8 @@ struct GMMotionApi {
   MvxFn_CheckMotionEvent* CheckMotionEvent;
   MvxFn_CancelCheckEvent* CancelCheckEvent;
   bool (*WaitWake)(GMWake& wake, std::uint32_t ms);
+  // Several path rows of a group in one call (null: one GpAddPath a row).
+  MvxFn_GpAddPathRows* GpAddPathRows;
 };
 
 // The front's exports, a real sleep and the platform's tick count.

@@ -1,8 +1,10 @@
 // Blended path sections: which rows and axes a section spans, its entries
 // in the group's or robot's path buffer, the buffer's start, and the rows
 // that the buffer's progress stands for.
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "api/gcode/gm_geometry.h"
 #include "api/gcode/gm_system.h"
@@ -86,6 +88,7 @@ MvxErrorCode CGMSystem::ScanSection(std::uint32_t* axes) {
 MvxErrorCode CGMSystem::ReadPathStatus(std::uint32_t* current, std::uint32_t* waiting, std::uint32_t* free) {
   std::uint32_t command = 0;
   *current = *waiting = *free = 0;
+  if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) return rc;
   if (m_robotMode) return m_api.RbGetPathStatus(m_robot, current, &command, waiting, free);
   return m_api.GpGetPathStatus(m_group, current, &command, waiting, free);
 }
@@ -105,7 +108,8 @@ MvxErrorCode CGMSystem::BeginBlockGroupPath(std::uint32_t axes) {
 
 // The group made of the axes of `set`, its path settings, an empty buffer.
 MvxErrorCode CGMSystem::OpenGroupPath(std::uint32_t set) {
-  MvxErrorCode rc = MVX_SUCCESS;
+  MvxErrorCode rc = FlushHeldRows();
+  if (rc != MVX_SUCCESS) return rc;
   // A new section's group writes its profile afresh.
   m_groupProfile.valid = false;
   m_feedView.known = false;
@@ -211,12 +215,11 @@ MvxErrorCode CGMSystem::AddGroupLinePath(const std::vector<double>& targets) {
   for (std::uint32_t i = 0; i < m_axisCount && i < 32; ++i) {
     if (b & (1u << i)) t.push_back(targets[i]);
   }
-  std::uint32_t n = static_cast<std::uint32_t>(t.size());
+  const std::uint32_t n = static_cast<std::uint32_t>(t.size());
   double high = 0, low = 0;
   PathVelocities(&high, &low, false);
-  rc = m_api.GpAddPath(m_group, GroupLineCode(n), 0, high, low, t.data(), nullptr, &n);
-  // The driver keeps a zero-length group entry: its row is kept too.
-  if (rc != MVX_SUCCESS && rc != MVX_WARN_MOVE_DISTANCE_ZERO) return rc;
+  rc = AddGroupEntry(GroupLineCode(n), high, low, t, nullptr);
+  if (rc != MVX_SUCCESS) return rc;
   NoteEntryAdded(LeavesLastEntry(t));
   m_motionKind = GMKIND_GROUP_PATH;
   return MVX_SUCCESS;
@@ -290,9 +293,8 @@ MvxErrorCode CGMSystem::AddGroupArcPath(const std::vector<double>& centres, cons
   if (rc != MVX_SUCCESS) return rc;
   double high = 0, low = 0;
   PathVelocities(&high, &low, true);
-  std::uint32_t n = static_cast<std::uint32_t>(e.size());
-  rc = m_api.GpAddPath(m_group, cmd, 0, high, low, e.data(), c.data(), &n);
-  if (rc != MVX_SUCCESS && rc != MVX_WARN_MOVE_DISTANCE_ZERO) return rc;
+  rc = AddGroupEntry(cmd, high, low, e, &c);
+  if (rc != MVX_SUCCESS) return rc;
   // An arc runs along its circle; the next line is measured from its end.
   m_lastEntryEnd = e;
   NoteEntryAdded(true);
@@ -321,6 +323,52 @@ MvxErrorCode CGMSystem::AddRobotArcPath(const std::vector<double>& centres, cons
   m_robotPathEnd = e;
   m_motionKind = GMKIND_ROBOT_PATH;
   return MVX_SUCCESS;
+}
+
+MvxErrorCode CGMSystem::AddGroupEntry(std::uint16_t cmd, double high, double low, const std::vector<double>& end,
+                                      const std::vector<double>* centre) {
+  if (m_heldFailure != MVX_SUCCESS) return m_heldFailure;
+  if (!m_api.GpAddPathRows || end.size() > std::size(MvxPathRow{}.end)) {
+    std::uint32_t n = static_cast<std::uint32_t>(end.size());
+    const MvxErrorCode rc =
+        m_api.GpAddPath(m_group, cmd, 0, high, low, end.data(), centre ? centre->data() : nullptr, &n);
+    // The driver keeps a zero-length group entry: its row is kept too.
+    return rc == MVX_WARN_MOVE_DISTANCE_ZERO ? MVX_SUCCESS : rc;
+  }
+  MvxPathRow r{};
+  r.command = cmd;
+  r.high_velocity = high;
+  r.low_velocity = low;
+  std::copy(end.begin(), end.end(), r.end);
+  if (centre) std::copy_n(centre->begin(), std::min(centre->size(), std::size(r.centre)), r.centre);
+  m_heldRows.push_back(r);
+  m_heldRowOf.push_back(m_row);
+  if (m_heldRows.size() >= kGMHeldRowsMax) return FlushHeldRows();
+  return MVX_SUCCESS;
+}
+
+// The held rows in calls of up to kGMHeldRowsMax. A row that fails keeps
+// its code and its block's row (the first row of a call the card refused
+// as a whole); the rows after it are dropped.
+MvxErrorCode CGMSystem::FlushHeldRows() {
+  std::size_t sent = 0;
+  while (m_heldFailure == MVX_SUCCESS && sent < m_heldRows.size()) {
+    const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(m_heldRows.size() - sent, kGMHeldRowsMax));
+    std::uint32_t added = 0;
+    const MvxErrorCode rc = m_api.GpAddPathRows(m_group, &m_heldRows[sent], count, &added);
+    if (rc == MVX_SUCCESS) {
+      sent += count;
+    } else if (rc == MVX_WARN_MOVE_DISTANCE_ZERO) {
+      // A zero-length row is kept, as a single add keeps it.
+      sent += std::min(added + 1, count);
+    } else {
+      m_heldFailure = rc;
+      m_heldFailRow = m_heldRowOf[sent + std::min(added, count - 1)];
+    }
+  }
+  m_heldRows.clear();
+  m_heldRowOf.clear();
+  return m_heldFailure;
 }
 
 // Whether a line entry's end lies away from the end of the group entry
@@ -363,7 +411,8 @@ void CGMSystem::NoteStarted() {
 }
 
 MvxErrorCode CGMSystem::StartGroupPath() {
-  MvxErrorCode rc = ApplyGroupPathParams();
+  MvxErrorCode rc = FlushHeldRows();
+  if (rc == MVX_SUCCESS) rc = ApplyGroupPathParams();
   if (rc == MVX_SUCCESS) rc = m_api.GpMovePath(m_group, 0);
   if (rc != MVX_SUCCESS) return rc;
   m_motionKind = GMKIND_GROUP_PATH;
@@ -381,6 +430,7 @@ MvxErrorCode CGMSystem::StartRobotPath() {
 }
 
 MvxErrorCode CGMSystem::UpdateRunStatus() {
+  if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) return rc;
   std::uint16_t st = 0;
   if (m_group) {
     MvxErrorCode rc = m_api.GpGetState(m_group, &st);

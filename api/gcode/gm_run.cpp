@@ -124,7 +124,14 @@ MvxErrorCode CGMSystem::RaiseBlockError(MvxErrorCode code, std::int32_t row) { r
 // The run status is refreshed first: while a blended path runs, the error
 // row is the row of its newest entry. A block's own error names its row
 // instead, set before the state so that whoever sees the error reads it.
+// A held row that failed is an earlier block's error: it is the one raised.
 MvxErrorCode CGMSystem::RaiseErrorAt(MvxErrorCode code, bool blockRow, std::int32_t row) {
+  if (FlushHeldRows() != MVX_SUCCESS) {
+    code = m_heldFailure;
+    blockRow = true;
+    row = m_heldFailRow;
+    m_heldFailure = MVX_SUCCESS;
+  }
   (void)UpdateRunStatus();
   if (blockRow) m_errorRow = row;
   m_error = code;
@@ -171,12 +178,18 @@ void CGMSystem::RunSteps() {
     if (m_goOn && !m_direct) KeepRowsCurrent();
   } while (m_goOn && m_state.load() == MVX_GMS_RUNNING);
   m_goOn = false;
+  // The turn's rows reach the card before its status is read and a command
+  // is taken.
+  if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) RaiseError(rc);
 }
 
 void CGMSystem::RunStep() {
   try {
     switch (m_runStep) {
       case GMSTEP_INIT: {
+        m_heldRows.clear();
+        m_heldRowOf.clear();
+        m_heldFailure = MVX_SUCCESS;
         const MvxErrorCode rc = ResetRun();
         if (rc != MVX_SUCCESS) {
           RaiseError(rc);
@@ -396,6 +409,8 @@ void CGMSystem::StepWaitPrevious() {
 
 MvxErrorCode CGMSystem::CallPreMotion() {
   if (!m_preMotion) return MVX_SUCCESS;
+  // The callback may look at the device: what the blocks before queued is there.
+  if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) return rc;
   std::int32_t r = 0;
   try {
     r = m_preMotion(m_execCode, BlockPathLength(m_block));
@@ -438,8 +453,13 @@ void CGMSystem::StepExecute() {
       return;
     }
     if (repeat) {
-      // The buffer is full: the thread waits for the motion (an event of
-      // the card, a command, or a slice of time) before it looks again.
+      // The buffer is full: the rows held go to the card, then the thread
+      // waits for the motion (an event of the card, a command, or a slice
+      // of time) before it looks again.
+      if (FlushHeldRows() != MVX_SUCCESS) {
+        RaiseError(m_heldFailure);
+        return;
+      }
       (void)AwaitMotionEvent(kGMFeedWaitMs);
       return;
     }
@@ -485,6 +505,7 @@ MvxErrorCode CGMSystem::ReadFeedView() {
   GMFeedView& v = m_feedView;
   v.known = false;
   std::uint32_t k = 0;
+  if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) return rc;
   auto readState = [&] {
     std::uint16_t st = 0;
     v.stateRc = m_robotMode ? m_api.RbGetState(m_robot, &st) : m_api.GpGetState(m_group, &st);
@@ -1120,6 +1141,7 @@ MvxErrorCode CGMSystem::ReadMotionStates() {
 // system's clock, as 32-bit differences, so a wrap of the tick count in
 // between is harmless.
 MvxErrorCode CGMSystem::WaitDone(std::uint32_t flags, std::uint32_t axisMask, std::uint32_t tick) {
+  if (const MvxErrorCode rc = FlushHeldRows(); rc != MVX_SUCCESS) return rc;
   if (flags & GMWAIT_DI) {
     const MvxErrorCode rc = PollInputs(tick);
     if (rc == GM_PENDING) m_pendingWait = GMWAIT_DI;

@@ -36,6 +36,8 @@ inline constexpr std::uint32_t kGMFeedWaitMs = 20;
 // (milliseconds), or once 200 entries wait, whichever comes first: the
 // motion starts soon after "XQ" while the feed keeps ahead of it.
 inline constexpr std::uint32_t kGMFirstStartMs = 5;
+// The most path rows one call takes: the card's batch of segments.
+inline constexpr std::uint32_t kGMHeldRowsMax = 600;
 
 // GMCommandId
 enum : std::int32_t {
@@ -281,6 +283,9 @@ class CGMSystem : public GMPointSource {
                                GMCode as = kGMNoCode);
   MvxErrorCode StartGroupPath();
   MvxErrorCode StartRobotPath();
+  // Sends the held rows; the held failure's code (also one kept from
+  // before), or MVX_SUCCESS.
+  MvxErrorCode FlushHeldRows();
 
   // Block execution.
   GMCheckView CheckView() const;
@@ -413,6 +418,15 @@ class CGMSystem : public GMPointSource {
   std::vector<double> m_lastEntryEnd;
   std::uint32_t m_turnBlocks = 0;
   bool m_feedTurn = false;  // this turn ran the blended feed
+  // Group path rows queued by the blocks of this turn and not sent yet, and
+  // the row of each one's block: they go to the card in one call before
+  // anything else reaches it (a profile write, a start, a read, a command,
+  // a wait, the turn's end). The first that failed is kept, with its
+  // block's row, until it is raised; nothing after it is sent.
+  std::vector<MvxPathRow> m_heldRows;
+  std::vector<std::int32_t> m_heldRowOf;
+  MvxErrorCode m_heldFailure = MVX_SUCCESS;
+  std::int32_t m_heldFailRow = 0;
   std::uint32_t m_turnStart = 0;
   // Set by a stop or reset that ends the run: step 8 then starts nothing
   // the job had queued (it clears it instead).
@@ -556,6 +570,10 @@ class CGMSystem : public GMPointSource {
                               GMCode as, const std::uint16_t (&codes)[4], std::uint16_t* cmd);
   MvxErrorCode OpenGroupPath(std::uint32_t set);
   MvxErrorCode OpenRobotPath();
+  // One group entry: held for the turn's call where the device takes rows,
+  // else added at once. `centre` null for a line.
+  MvxErrorCode AddGroupEntry(std::uint16_t cmd, double high, double low, const std::vector<double>& end,
+                             const std::vector<double>* centre);
   void PathVelocities(double* high, double* low, bool arc) const;
   MvxErrorCode MoveRobot(const std::vector<double>& targets, bool linear);
   MvxErrorCode AddCompLine(const std::vector<double>& point);

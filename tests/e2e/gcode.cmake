@@ -36,3 +36,12 @@ mvx_test(e2e_gcode_blended_tests
   LABELS gcode
   PROPERTIES TIMEOUT 600)
 add_dependencies(e2e_gcode_blended_tests KrvTessa KrvSimtrakSvc)
+
+# The rows of a blended section go to the card several a call, seen through
+# the interpreter's table of motion calls (the interpreter and the front
+# linked in): a clean run, and a row the driver refuses inside a call.
+mvx_test(e2e_gcode_path_rows_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_path_rows_test.cpp
+  DEPS mvx_api_gcode mvx_api_front mvx_platform
+  LABELS gcode)
+add_dependencies(e2e_gcode_path_rows_tests KrvTessa KrvSimtrakSvc)

@@ -40,13 +40,6 @@ class GcodeBlendedE2E : public GcodeCardE2E {
     Mvx_GmGetCurrentRow(gm_, &r);
     return r;
   }
-  bool AxesStand() {
-    for (int i = 0; i < 2; ++i) {
-      std::uint16_t st = 0;
-      if (Mvx_AxGetState(ax_[i], &st) != MVX_SUCCESS || st != MVX_AX_STATE_READY) return false;
-    }
-    return true;
-  }
   // Back at the origin, ready for the next trial.
   void Home() {
     ASSERT_TRUE(WaitGm(MVX_GMS_READY));

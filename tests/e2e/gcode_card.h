@@ -16,6 +16,7 @@
 #include "mvx/exports.h"
 #include "mvx/gcode.h"
 #include "mvx/properties.h"
+#include "mvx/states.h"
 #include "tests/e2e/service_root.h"
 #include "tests/e2e/service_support.h"
 #include "tests/support/temp_root.h"
@@ -79,6 +80,14 @@ class GcodeCardE2E : public ::testing::Test {
   }
   bool WaitGm(std::int32_t state) {
     return svctest::WaitFor([&] { return GmState() == state; }, 30000);
+  }
+  // Axes 0 and 1 (X and Y) stand ready.
+  bool AxesStand() {
+    for (int i = 0; i < 2; ++i) {
+      std::uint16_t st = 0;
+      if (Mvx_AxGetState(ax_[i], &st) != MVX_SUCCESS || st != MVX_AX_STATE_READY) return false;
+    }
+    return true;
   }
   std::uint32_t Error() {
     std::int32_t e = 0, d = 0;

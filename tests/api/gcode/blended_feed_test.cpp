@@ -83,6 +83,22 @@ class BlendedFeed : public ::testing::Test {
   gcodetest::GroupModel atClose_;
 };
 
+// The scripted device without the call that takes several rows: the feed
+// adds one entry a call, and each add may take its own time.
+const mvx::gcode::GMMotionApi kOneRowACallApi = [] {
+  mvx::gcode::GMMotionApi t = gcodetest::kTraceApi;
+  t.GpAddPathRows = nullptr;
+  return t;
+}();
+
+class BlendedFeedOneRowACall : public BlendedFeed {
+ protected:
+  void SetUp() override {
+    mvx::gcode::GMUseMotionApi(&kOneRowACallApi);
+    BlendedFeed::SetUp();
+  }
+};
+
 // The moments a command meets the feed: the n-th call of the key.
 struct Moment {
   const char* key;
@@ -223,7 +239,8 @@ TEST_F(BlendedFeed, ASectionThatOnlyFeedsTakesManyBlocksATurnAndWritesItsProfile
   EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
 }
 
-// The buffer starts once its first entry has waited kGMFirstStartMs (the
+// On a device that takes one row a call: the buffer starts once its first
+// entry has waited kGMFirstStartMs (the
 // rest of the section still to be fed), or once 200 entries wait when the
 // feed is faster than that, and a buffer that ran dry is started again at
 // once with the entries added since, not only when 200 wait again: the
@@ -234,7 +251,7 @@ struct FirstStartCase {
   long addsBefore;         // entries added before the first start
 };
 
-TEST_F(BlendedFeed, TheBufferStartsSoonAfterItsFirstEntryOrAt200AndAgainAtOnceWhenItRanDry) {
+TEST_F(BlendedFeedOneRowACall, TheBufferStartsSoonAfterItsFirstEntryOrAt200AndAgainAtOnceWhenItRanDry) {
   constexpr int rows = 260;
   const FirstStartCase cases[] = {
       // Adds of a millisecond each: the first entry has waited long
@@ -314,6 +331,132 @@ TEST_F(BlendedFeed, AFailingBlockStopsTheGroupAlsoWhenItIsPausedOrBusy) {
     ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
     ASSERT_TRUE(WaitFor(MVX_GMS_READY));
   }
+}
+
+// The rows of the blocks fed in a turn reach the card in few calls, each of
+// at most a batch, and in the order one add per block would have sent them:
+// a profile change goes to the group after the rows before it and before
+// the rows after it, and every row runs.
+TEST_F(BlendedFeed, TheRowsOfATurnGoInFewCallsAndAProfileChangeWaitsForTheRowsBeforeIt) {
+  constexpr int rows = 700, changeAt = 333;
+  dev().pathCapacity = 100000;
+  std::string job = "G90 G64 F600\n";
+  for (int i = 1; i <= rows; ++i) {
+    job += "G1 X" + std::to_string(i) + " Y0" + (i == changeAt ? " F1200" : "") + "\n";
+  }
+  Load(job);
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+  EXPECT_EQ(Error(), 0u);
+  const std::vector<std::uint32_t> calls = dev().rowCalls;
+  std::uint32_t sum = 0, most = 0;
+  for (std::uint32_t n : calls) {
+    EXPECT_GE(n, 1u);
+    EXPECT_LE(n, mvx::gcode::kGMHeldRowsMax);
+    sum += n;
+    most = std::max(most, n);
+  }
+  EXPECT_EQ(sum, static_cast<std::uint32_t>(rows));
+  EXPECT_LT(calls.size(), static_cast<std::size_t>(rows / 20));
+  EXPECT_GT(most, 100u);
+  const std::vector<std::string> t = dev().Trace();
+  auto at = [&](const std::string& line) { return std::find(t.begin(), t.end(), line) - t.begin(); };
+  const auto change = at("SetProperty gp 702 20");
+  ASSERT_LT(change, static_cast<long>(t.size()));
+  EXPECT_LT(at("GpAddPath 1 0 10 0 (" + std::to_string(changeAt - 1) + ",0)"), change);
+  EXPECT_GT(at("GpAddPath 1 0 20 0 (" + std::to_string(changeAt) + ",0)"), change);
+  const std::vector<std::string> adds = Calls("GpAddPath");
+  ASSERT_EQ(adds.size(), static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    EXPECT_EQ(adds[i], "GpAddPath 1 0 " + std::string(i + 1 < changeAt ? "10" : "20") + " 0 (" + std::to_string(i + 1) +
+                           ",0)");
+  }
+  EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
+}
+
+// A row that fails in a call of several is its block's error, at its
+// block's row, whether it is the first, a middle or the last row of the
+// call, or the first of the next: the rows before it are sent, none after
+// it, and the run ends in error with nothing started after it.
+TEST_F(BlendedFeed, AFailingRowOfACallIsItsBlocksErrorAndNothingAfterItIsSent) {
+  constexpr int rows = 500;
+  dev().pathCapacity = 100000;
+  dev().pathReads = 1;
+  Load(Job(rows));
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+  // The first row goes alone (the group's low feed is written after it);
+  // the calls after it hold many.
+  ASSERT_GE(dev().rowCalls.size(), 3u);
+  const int before = static_cast<int>(dev().rowCalls[0]);
+  const int call = static_cast<int>(dev().rowCalls[1]);
+  ASSERT_GE(call, 3);
+  struct Case {
+    const char* name;
+    int failing;
+  };
+  const Case cases[] = {{"the job's first row", 1},
+                        {"the first row of a call", before + 1},
+                        {"a middle row of a call", before + call / 2},
+                        {"the last row of a call", before + call},
+                        {"the first row of the next call", before + call + 1},
+                        {"the job's last row", rows}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + ", row " + std::to_string(k.failing));
+    dev().ClearTrace();
+    dev().hooks.clear();
+    dev().failures.clear();
+    Load(Job(rows));
+    auto fail = [this] { dev().failures["GpAddPath"] = MVX_ERR_INVALID_GROUP_COMMAND; };
+    if (k.failing == 1) {
+      fail();
+    } else {
+      dev().hooks.push_back({"GpAddPath", k.failing - 1, fail});
+    }
+    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_ERROR));
+    EXPECT_EQ(Error(), static_cast<std::uint32_t>(MVX_ERR_INVALID_GROUP_COMMAND));
+    std::int32_t errorRow = -1;
+    ASSERT_EQ(Mvx_GmGetErrorRow(gm_, &errorRow), MVX_SUCCESS);
+    EXPECT_EQ(errorRow, k.failing);
+    const std::vector<std::string> adds = Calls("GpAddPath");
+    ASSERT_EQ(adds.size(), static_cast<std::size_t>(k.failing));
+    EXPECT_EQ(adds.back(), "GpAddPath 1 0 10 0 (" + std::to_string(k.failing) + ",0)");
+    // Nothing is started after it, and nothing runs on.
+    const std::vector<std::string> t = dev().Trace();
+    const auto failed = std::find(t.begin(), t.end(), adds.back());
+    EXPECT_EQ(std::find(failed, t.end(), "GpMovePath"), t.end());
+    EXPECT_NE(dev().gp.state, MVX_GP_STATE_PATH);
+    dev().failures.clear();
+    ASSERT_EQ(Mvx_GmCommand(gm_, "RS"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+  }
+}
+
+// A break point inside a section: the rows before it reach the card and
+// run before the run pauses, none of its row or after it is sent, and a
+// resume goes on to the job's end.
+TEST_F(BlendedFeed, ABreakPointInsideASectionRunsTheRowsBeforeItThenPauses) {
+  constexpr int rows = 400, breakAt = 250;
+  dev().pathCapacity = 100000;
+  dev().pathReads = 1;
+  Load(Job(rows));
+  ASSERT_EQ(Mvx_GmAddBreakPoint(gm_, breakAt), MVX_SUCCESS);
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return sys()->m_state.load() == MVX_GMS_PAUSED; }, std::chrono::seconds(20)));
+  {
+    const std::vector<std::string> adds = Calls("GpAddPath");
+    ASSERT_EQ(adds.size(), static_cast<std::size_t>(breakAt - 1));
+    EXPECT_EQ(adds.back(), "GpAddPath 1 0 10 0 (" + std::to_string(breakAt - 1) + ",0)");
+    std::int32_t row = -1;
+    ASSERT_EQ(Mvx_GmGetCurrentRow(gm_, &row), MVX_SUCCESS);
+    EXPECT_EQ(row, breakAt - 1);
+  }
+  ASSERT_EQ(Mvx_GmCommand(gm_, "RE"), MVX_SUCCESS);
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return sys()->m_state.load() == MVX_GMS_READY; }, std::chrono::seconds(20)));
+  EXPECT_EQ(Error(), 0u);
+  EXPECT_EQ(Calls("GpAddPath").size(), static_cast<std::size_t>(rows));
+  EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
 }
 
 }  // namespace

@@ -114,6 +114,8 @@ struct TraceDevice {
 
   std::mutex mu;
   std::vector<std::string> trace;
+  // The row count of each GpAddPathRows call.
+  std::vector<std::uint32_t> rowCalls;
   std::condition_variable cv;
   bool holdSleep = false;
   std::atomic<int> sleepsHeld{0};
@@ -163,6 +165,7 @@ struct TraceDevice {
   void ClearTrace() {
     std::lock_guard<std::mutex> lock(mu);
     trace.clear();
+    rowCalls.clear();
   }
   void HoldSleep(bool hold) {
     std::lock_guard<std::mutex> lock(mu);
@@ -455,6 +458,29 @@ inline MvxErrorCode AddPath(MvxHandle h, uint16_t cmd, uint16_t mode, double fh,
   d.Model(h).entries.emplace_back(e, e + *n);
   return rc;
 }
+// Each row is traced and answered as the add of one entry ("GpAddPath
+// ..."), with as many values as the call of one row passes: the members, or
+// three at most for an arc. The call's row count is kept in rowCalls.
+inline MvxErrorCode AddPathRows(MvxHandle h, const MvxPathRow* rows, uint32_t count, uint32_t* added) {
+  TraceDevice& d = D();
+  *added = 0;
+  std::uint32_t members = 0;
+  {
+    std::lock_guard<std::mutex> lock(d.mu);
+    d.rowCalls.push_back(count);
+    members = static_cast<std::uint32_t>(d.Model(h).members.size());
+  }
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const MvxPathRow& r = rows[k];
+    const bool arc = r.command == 3 || r.command == 4 || r.command == 86 || r.command == 88;
+    std::uint32_t n = arc ? std::min(members, 3u) : members;
+    const MvxErrorCode rc =
+        AddPath(h, r.command, r.move_mode, r.high_velocity, r.low_velocity, r.end, arc ? r.centre : nullptr, &n);
+    if (rc != MVX_SUCCESS) return rc;
+    ++*added;
+  }
+  return MVX_SUCCESS;
+}
 inline MvxErrorCode ResetPath(MvxHandle* h) {
   TraceDevice& d = D();
   MvxErrorCode rc = d.Record(d.GroupName(*h) + "ResetPath");
@@ -659,7 +685,7 @@ inline const mvx::gcode::GMMotionApi kTraceApi = {
     fake::Resume,          fake::ChangeVel,       fake::AxDiGetBit, fake::DaqDiGetBit,     fake::DoSetBit,
     fake::DoSetBit,        fake::AxHome,          fake::AxSimStartSuspendAbs, fake::AxSimStartSuspendVel,
     fake::AxSimStart,      fake::AxSimStop,       fake::AxGearInAx, fake::AxTangentInGp,  fake::RbGetWorldPosFromJoint,
-    fake::EnableMotionEvent, fake::CheckMotionEvent, fake::CancelCheckEvent, fake::WaitWake,
+    fake::EnableMotionEvent, fake::CheckMotionEvent, fake::CancelCheckEvent, fake::WaitWake, fake::AddPathRows,
 };
 
 // Waits until the command last posted to `s` has been handled and the
