@@ -236,16 +236,33 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
 
 // The driver re-times a ramp to whole even milliseconds (at least 2), which
 // may steepen it: the rate the card runs a ramp of `dv` at `rate` with.
-inline double RetimedRate(double dv, double rate) {
-  if (dv <= 0 || rate <= 0) return rate;
+// The time of that ramp in whole milliseconds: rounded up, at least 2,
+// made even downwards.
+inline double GridRampMs(double dv, double rate) {
   const double n = std::trunc(dv / rate * 1000.0 * 10.0);
   double q = std::trunc(n / 10.0);
   if (n - 10 * q > 0) q += 1;
   if (q < 2) q = 2;
   if (std::fmod(q, 2.0) != 0) q -= 1;
+  return q;
+}
+
+inline double RetimedRate(double dv, double rate) {
+  if (dv <= 0 || rate <= 0) return rate;
+  const double q = GridRampMs(dv, rate);
   // The driver's millisecond count may come out one below.
   const double ms = q > 2 ? q - 1 : q;
   return std::max(rate, dv / (ms / 1000.0));
+}
+
+// The jerk of an S-curve ramp of `dv` at `rate` that spends the share p of
+// its time (at each end) in jerk: dv / ((1 - p) p T^2), T the ramp's time
+// on the millisecond grid. A narrower ramp at the same rate is shorter and
+// so has the larger jerk.
+inline double RampJerkOf(double dv, double rate, double p) {
+  if (dv <= 0 || rate <= 0 || p <= 0) return 0.0;
+  const double t = GridRampMs(dv, rate) / 1000.0;
+  return dv / ((1 - p) * p * t * t);
 }
 
 // The shortest time of a trapezoid that leaves velocity v (toward the
@@ -310,17 +327,14 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
   const double jerk_time_d = p * (c.p.vd - c.p.vs) / c.p.dec;
   // A jerk phase ends on the card's cycle: it may run into the cycle in
   // which it should have ended, and the acceleration pass the ramp's peak
-  // by up to one cycle of jerk (the driver's jerk of the ramp,
-  // dv / ((1 - p) p T^2)). That rounding is allowed up to a tenth of the
-  // peak (jerk phases of some 5 ms and more); beyond, the ramp no longer
-  // has the shape the percentage asks for (a 0.2 ms jerk phase run as a
-  // whole cycle peaks at five times the rate).
-  auto jerk_of = [&](double rate) {
-    const double span = c.p.vd - c.p.vs;
-    if (!c.p.s_curve || span <= 0 || rate <= 0) return 0.0;
-    const double ramp_time = span / rate;
-    return span / ((1 - p) * p * ramp_time * ramp_time);
-  };
+  // by up to one cycle of jerk (the jerk of the ramp it shapes: from the
+  // start velocity to the driving velocity the move runs at, for a short
+  // move the one it was lowered to). That rounding is allowed up to a
+  // tenth of the peak (jerk phases of some 5 ms and more); beyond, the ramp
+  // no longer has the shape the percentage asks for (a 0.2 ms jerk phase
+  // run as a whole cycle peaks at five times the rate).
+  const double ramp_span = (c.velocity_move ? c.p.vd : PlannedDriving(c)) - c.p.vs;
+  auto jerk_of = [&](double rate) { return c.p.s_curve ? RampJerkOf(ramp_span, rate, p) : 0.0; };
   const double jerk_cycle_a = std::min(jerk_of(A) * 1e-6, 0.1 * A * pf / 1000.0);
   const double jerk_cycle_d = std::min(jerk_of(D) * 1e-6, 0.1 * D * pf / 1000.0);
 
