@@ -1174,7 +1174,9 @@ void FwTakeMotionRates(ProfileRecord& r) {
     r.rate_dec = sb.deceleration;
     return;
   }
+  // Each ramp's jerk from the ramp it shapes: the motion's span at the rate.
   const double dec_jerk = RampJerkOfRate(r, sb.deceleration);
+  sb.acceleration = JerkWord(RampJerkOfRate(r, sb.acceleration));
   sb.deceleration = JerkWord(dec_jerk);
   sb.profile_type = kProfileSCurve;
   r.rate_acc = sb.acceleration;

@@ -75,6 +75,10 @@ struct Step {
 struct Scenario {
   Profile p;
   bool velocity_move = false;  // Mvx_AxMoveVel, else Mvx_AxMoveRel
+  // With velocity_move: a homing search instead (Mvx_AxHome, mode 0, on the
+  // move set, its S-curve at the homing percentage, here the profile's),
+  // which no home input ends.
+  bool homing = false;
   int dir = 1;
   double distance = 0;  // of the relative move, 0 or more
   std::vector<Step> steps;
@@ -99,8 +103,12 @@ inline std::string Describe(const Scenario& c) {
   std::string s = std::string("jerk ") + (c.p.s_curve ? "1 percent " + std::to_string(c.p.percent) : "0") +
                   ", VelLow " + Num(c.p.vs) + ", VelHigh " + Num(c.p.vd) + ", Acc " + Num(c.p.acc) + ", Dec " +
                   Num(c.p.dec) + "; ";
-  s += c.velocity_move ? std::string("Mvx_AxMoveVel(") + (c.dir > 0 ? "0" : "1") + ")"
-                       : "Mvx_AxMoveRel(" + Num(c.dir * c.distance) + ")";
+  const std::string dir = c.dir > 0 ? "0" : "1";
+  if (c.homing) {
+    s += "home percent " + std::to_string(c.p.percent) + "; Mvx_AxHome(0, " + dir + ")";
+  } else {
+    s += c.velocity_move ? "Mvx_AxMoveVel(" + dir + ")" : "Mvx_AxMoveRel(" + Num(c.dir * c.distance) + ")";
+  }
   for (const Step& st : c.steps) {
     s += "; at " + Num(st.at_ms) + " ms " + ActName(st.act) + "(" +
          (st.act == Act::kStopDec || st.act == Act::kStopEmg ? "" : Num(st.value)) + ")";
@@ -159,6 +167,8 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
   for (const auto& pr : props) {
     if (Mvx_SetF64Property(ax, pr.id, pr.v) != MVX_SUCCESS) fail("property " + std::to_string(pr.id));
   }
+  if (c.homing && Mvx_SetF64Property(ax, MVX_PROP_AX_HOME_JERK_PERCENT, c.p.percent) != MVX_SUCCESS)
+    fail("the homing percentage");
   // Channels 0 and 1: position and velocity every cycle; 2 and 3 the same
   // every tenth cycle. Start mode 3 + axis: armed, sampling from the
   // axis's first moving cycle.
@@ -168,7 +178,11 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
   if (!r.trouble.empty()) return r;
 
   r.start = CmdPosition(ax);
-  r.move_ret = c.velocity_move ? Mvx_AxMoveVel(ax, c.dir > 0 ? 0 : 1) : Mvx_AxMoveRel(ax, c.dir * c.distance);
+  if (c.homing) {
+    r.move_ret = Mvx_AxHome(ax, 0, c.dir > 0 ? 0 : 1);
+  } else {
+    r.move_ret = c.velocity_move ? Mvx_AxMoveVel(ax, c.dir > 0 ? 0 : 1) : Mvx_AxMoveRel(ax, c.dir * c.distance);
+  }
   const auto t0 = std::chrono::steady_clock::now();
   r.move_last = Mvx_GetLastError(ax);
   auto call = [&](const Step& st, bool appended) {
@@ -196,7 +210,8 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
   if (c.velocity_move) {
     std::this_thread::sleep_until(
         t0 + std::chrono::microseconds(static_cast<std::int64_t>((last_at + c.final_stop_after_ms) * 1000)));
-    if (State(ax) == MVX_AX_STATE_CONTI) call({Act::kStopDec, last_at + c.final_stop_after_ms, 0}, true);
+    const std::uint16_t running = c.homing ? MVX_AX_STATE_HOMING : MVX_AX_STATE_CONTI;
+    if (State(ax) == running) call({Act::kStopDec, last_at + c.final_stop_after_ms, 0}, true);
   }
   // Until the axis stands, or the coarse record is full.
   svctest::WaitFor(
