@@ -39,6 +39,7 @@ struct PhaseKind {
   bool s_curve;
   PhaseStep step;
   FollowKind follow = FollowKind::kNone;  // kNone for every role but kFollow
+  bool synchronised = false;              // in step with its master (a gear's or a cam's)
 };
 // The row of a phase code; a code outside the table gets a row of kNone.
 const PhaseKind& FwPhaseKind(std::uint16_t phase);

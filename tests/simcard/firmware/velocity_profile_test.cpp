@@ -256,7 +256,9 @@ TEST(VelocityProfile, ThePhaseTableAgreesWithThePublishedCodes) {
 
 // The table says what each following phase follows: the cam phases that
 // read the cam table are the cam codes but the run-out, which a stopped
-// gear shares; no phase of another role follows anything.
+// gear shares; no phase of another role follows anything. The phases in
+// step with their master (where a phase shift may start) are a gear's and
+// a cam's synchronised ones.
 TEST(VelocityProfile, ThePhaseTableSaysWhatEachFollowingPhaseFollows) {
   struct Row {
     std::uint16_t code;
@@ -270,9 +272,11 @@ TEST(VelocityProfile, ThePhaseTableSaysWhatEachFollowingPhaseFollows) {
                       {PH_TANGENT, FollowKind::kTangent},   {PH_GANTRY, FollowKind::kGantry}};
   for (const Row& r : rows) {
     EXPECT_EQ(FwPhaseKind(r.code).follow, r.follow) << std::hex << r.code;
+    EXPECT_EQ(FwPhaseKind(r.code).synchronised, r.code == PH_GEAR_SYNC || r.code == PH_CAM_SYNC) << std::hex << r.code;
   }
   for (std::uint16_t code : {PH_IDLE, PH_T_ACC, PH_T_STOP, PH_S_CONST, PH_S_STOP_DEC, PH_DWELL}) {
     EXPECT_EQ(FwPhaseKind(code).follow, FollowKind::kNone) << std::hex << code;
+    EXPECT_FALSE(FwPhaseKind(code).synchronised) << std::hex << code;
   }
   EXPECT_EQ(FwPhaseKind(0x7777).follow, FollowKind::kNone);
 }
