@@ -189,8 +189,8 @@ std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std:
   }
   const MoveProfile rates = profile;
   TessaApplySCurve(profile, set.scurve_percent);
-  // The acceleration runs on its jerk word, lowered where that word is
-  // clipped; the card brakes at the deceleration itself, whatever the span.
+  // The ramp up is planned at the acceleration its clipped jerk word
+  // allows; the card brakes at the deceleration itself, whatever the span.
   profile.dec = rates.dec;
   const std::int32_t dA = TessaRampDistance(profile.drive_vel, profile.start_vel, profile.acc);
   std::int32_t dD = TessaRampDistance(profile.drive_vel, profile.start_vel, profile.dec);
@@ -212,6 +212,9 @@ std::uint32_t TessaSCurveWithRates(MoveProfile& profile, float percent) {
   return MVX_SUCCESS;
 }
 
-void TessaKeepRates(MoveProfile& profile, const MoveProfile& rates) { profile.dec = rates.dec; }
+void TessaKeepRates(MoveProfile& profile, const MoveProfile& rates) {
+  profile.acc = rates.acc;
+  profile.dec = rates.dec;
+}
 
 }  // namespace tessa

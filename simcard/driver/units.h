@@ -109,18 +109,17 @@ void TessaFillProfileWords(Record& r, const MoveProfile& p) {
 }
 
 // The whole planning of a single-axis move over one profile set and a
-// distance of 0 or more: 0 or the fitting's code. An S-curve's words are
-// those of TessaApplySCurve but for the deceleration, which stays the fitted
-// rate its jerk was planned from (TessaKeepRates); its deceleration distance
-// is planned at that deceleration.
+// distance of 0 or more: 0 or the fitting's code. An S-curve's jerk words
+// are those of TessaApplySCurve, while the acceleration and deceleration
+// stay the fitted rates the jerks were planned from (TessaKeepRates); its
+// deceleration distance is planned at that deceleration.
 std::uint32_t TessaPlanProfile(MoveProfile& profile, const ProfileSet& set, std::int32_t distance);
-// The words of TessaApplySCurve with the deceleration left as it was: a
-// move whose S-curve travels with its deceleration rate, from which the
-// card derives the jerk of each deceleration ramp it shapes (a jerk word
-// clipped to the 32-bit range does not lower the rate the card brakes at).
-// Always answers 0.
+// The words of TessaApplySCurve with the acceleration and deceleration left
+// as they were: a move whose S-curve travels with its rates, from which the
+// card derives the jerk of each ramp it shapes (a jerk word clipped to the
+// 32-bit range does not lower the rates that travel). Always answers 0.
 std::uint32_t TessaSCurveWithRates(MoveProfile& profile, float percent);
-// Puts back the deceleration word of `rates`.
+// Puts back the acceleration and deceleration words of `rates`.
 void TessaKeepRates(MoveProfile& profile, const MoveProfile& rates);
 
 }  // namespace tessa

@@ -723,7 +723,7 @@ FwResult AxisKernel::Phase(int a, const AxisCommandRecord& c) {
   AxisRecord& ax = Axis(a);
   // A shift starts from synchronisation: a follower still catching up (its
   // correction profile in use), or stopping, cannot take one.
-  const bool synchronised = ax.phase == PH_GEAR_SYNC || ax.phase == PH_CAM_SYNC;
+  const bool synchronised = FwPhaseKind(ax.phase).synchronised;
   if (ax.state != AXS_FOLLOWING || !synchronised || (ax.motion_flags & (AXF_CORRECTION | AXF_NO_FOLLOW_CHECK)) != 0) {
     return kInvalidState;
   }

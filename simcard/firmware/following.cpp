@@ -12,6 +12,7 @@
 #include "simcard/firmware/correction_profile.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/group_kernel.h"
+#include "simcard/firmware/phase_kinds.h"
 
 namespace simcard::fw {
 namespace {
@@ -707,7 +708,7 @@ bool FollowKernel::ApplyChange(ProfileRecord& r, std::uint8_t code) {
 std::uint16_t FollowKernel::Step(ProfileRecord& r, const AxisStatusBlock* master) {
   auto& a = static_cast<AxisRecord&>(r);
   // (The run-out reads no table: it also ends a failed gantry.)
-  const bool cam = a.phase >= PH_CAM_ENGAGE && a.phase < PH_CAM_OUT;
+  const bool cam = FwPhaseKind(a.phase).follow == FollowKind::kCam;
   if (cam && (a.cam_table == nullptr || a.cam_table->info.point_count == 0)) {
     // No table to follow (the coupling refuses one): the profile ends.
     a.phase = PH_IDLE;

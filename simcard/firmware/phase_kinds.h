@@ -28,12 +28,18 @@ enum class PhaseStep : std::uint8_t {
   kDwell,
   kFollow,
 };
+// What a following phase follows: a gear's master, a cam table, a tangent
+// or a gantry master; or the run-out of a following that has ended (gear,
+// cam or a stopped gantry), which follows nothing and reads no table.
+enum class FollowKind : std::uint8_t { kNone, kGear, kCam, kRunOut, kTangent, kGantry };
 struct PhaseKind {
   std::uint16_t phase;
   PhaseSection section;  // as the low byte of the code says (bits 0x01, 0x02, 0x04)
   PhaseRole role;
   bool s_curve;
   PhaseStep step;
+  FollowKind follow = FollowKind::kNone;  // kNone for every role but kFollow
+  bool synchronised = false;              // in step with its master (a gear's or a cam's)
 };
 // The row of a phase code; a code outside the table gets a row of kNone.
 const PhaseKind& FwPhaseKind(std::uint16_t phase);

@@ -66,10 +66,10 @@ static_assert(sizeof(SpeedBlock) == 24);
 
 // Profile types of a speed block. An S-curve carries the jerks of its two
 // ramps in the acceleration and deceleration words (pulses/s^3); one posted
-// with its rate carries the deceleration itself (pulses/s^2) in its
-// deceleration word, and the card derives the jerk of each deceleration
-// ramp from the ramp it shapes with its own S-curve percentage, taking the
-// block to kProfileSCurve with the jerk of the move's ramp as it arms the
+// with its rates carries the acceleration and the deceleration themselves
+// (pulses/s^2) in those words, and the card derives the jerk of each ramp
+// from the ramp it shapes with its own S-curve percentage, taking the block
+// to kProfileSCurve with the jerks of the move's ramps as it arms the
 // motion.
 inline constexpr std::uint8_t kProfileTrapezoid = 0;
 inline constexpr std::uint8_t kProfileSCurve = 1;

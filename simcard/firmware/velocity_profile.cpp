@@ -17,6 +17,7 @@ namespace {
 using S = PhaseSection;
 using R = PhaseRole;
 using P = PhaseStep;
+using F = FollowKind;
 
 constexpr PhaseKind kPhaseKinds[] = {
     {PH_IDLE, S::kNone, R::kNone, false, P::kNone},
@@ -43,18 +44,18 @@ constexpr PhaseKind kPhaseKinds[] = {
     {PH_S_STOP_DEC, S::kDecelerating, R::kStop, true, P::kSDecel},
     {PH_S_STOP_JERK_DOWN, S::kDecelerating, R::kStop, true, P::kSDecelJerkDown},
     {PH_DWELL, S::kNone, R::kDwell, false, P::kDwell},
-    {PH_GEAR_ACC, S::kAccelerating, R::kFollow, false, P::kFollow},
-    {PH_GEAR_DEC, S::kDecelerating, R::kFollow, false, P::kFollow},
-    {PH_GEAR_SYNC, S::kNone, R::kFollow, false, P::kFollow},
-    {PH_GEAR_OUT, S::kDecelerating, R::kFollow, false, P::kFollow},
-    {PH_GEAR_CORRECT, S::kNone, R::kFollow, false, P::kFollow},
-    {PH_CAM_ENGAGE, S::kNone, R::kFollow, false, P::kFollow},
-    {PH_CAM_CATCH_UP, S::kAccelerating, R::kFollow, false, P::kFollow},
-    {PH_CAM_CORRECT, S::kNone, R::kFollow, false, P::kFollow},
-    {PH_CAM_SYNC, S::kNone, R::kFollow, false, P::kFollow},
-    {PH_CAM_OUT, S::kDecelerating, R::kFollow, false, P::kFollow},
-    {PH_TANGENT, S::kNone, R::kFollow, false, P::kFollow},
-    {PH_GANTRY, S::kNone, R::kFollow, false, P::kFollow},
+    {PH_GEAR_ACC, S::kAccelerating, R::kFollow, false, P::kFollow, F::kGear},
+    {PH_GEAR_DEC, S::kDecelerating, R::kFollow, false, P::kFollow, F::kGear},
+    {PH_GEAR_SYNC, S::kNone, R::kFollow, false, P::kFollow, F::kGear, true},
+    {PH_GEAR_OUT, S::kDecelerating, R::kFollow, false, P::kFollow, F::kRunOut},
+    {PH_GEAR_CORRECT, S::kNone, R::kFollow, false, P::kFollow, F::kGear},
+    {PH_CAM_ENGAGE, S::kNone, R::kFollow, false, P::kFollow, F::kCam},
+    {PH_CAM_CATCH_UP, S::kAccelerating, R::kFollow, false, P::kFollow, F::kCam},
+    {PH_CAM_CORRECT, S::kNone, R::kFollow, false, P::kFollow, F::kCam},
+    {PH_CAM_SYNC, S::kNone, R::kFollow, false, P::kFollow, F::kCam, true},
+    {PH_CAM_OUT, S::kDecelerating, R::kFollow, false, P::kFollow, F::kRunOut},
+    {PH_TANGENT, S::kNone, R::kFollow, false, P::kFollow, F::kTangent},
+    {PH_GANTRY, S::kNone, R::kFollow, false, P::kFollow, F::kGantry},
 };
 
 constexpr PhaseKind kUnknownPhase{0xFFFF, S::kNone, R::kNone, false, P::kNone};
@@ -1174,7 +1175,9 @@ void FwTakeMotionRates(ProfileRecord& r) {
     r.rate_dec = sb.deceleration;
     return;
   }
+  // Each ramp's jerk from the ramp it shapes: the motion's span at the rate.
   const double dec_jerk = RampJerkOfRate(r, sb.deceleration);
+  sb.acceleration = JerkWord(RampJerkOfRate(r, sb.acceleration));
   sb.deceleration = JerkWord(dec_jerk);
   sb.profile_type = kProfileSCurve;
   r.rate_acc = sb.acceleration;

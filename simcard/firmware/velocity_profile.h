@@ -342,11 +342,11 @@ std::int32_t FwSpan(std::int64_t a, std::int64_t b);
 void FwTakeJerkSpans(ProfileRecord& r);
 // Takes the speed block's acceleration and deceleration words as the rates
 // in force of a motion being armed, with their spans. A block posted with
-// its deceleration rate (kProfileSCurveRates) becomes an S-curve with the
-// jerk word of the motion's deceleration ramp, derived at the record's
-// percentage (clipped to the 32-bit word), while the deceleration in force
-// keeps the rate itself: a jerk beyond the word is kept over a span widened
-// in proportion.
+// its rates (kProfileSCurveRates) becomes an S-curve with the jerk words of
+// the motion's acceleration and deceleration ramps, derived at the record's
+// percentage (each clipped to the 32-bit word), while the deceleration in
+// force keeps the rate itself: a jerk beyond the word is kept over a span
+// widened in proportion.
 void FwTakeMotionRates(ProfileRecord& r);
 
 }  // namespace simcard::fw

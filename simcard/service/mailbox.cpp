@@ -44,21 +44,22 @@ void WriteSpeedBlock(fw::SpeedBlock& b, const Speed& p, bool s_curve) {
   b.profile_type = s_curve ? 1 : 0;
 }
 
-// The moves whose S-curve travels with its deceleration rate: the card
-// derives the jerk of each deceleration ramp from it (point-to-point and
-// velocity moves, on their own or for a simultaneous start).
+// The commands whose S-curve travels with its rates: the card derives the
+// jerk of each ramp from them (point-to-point and velocity moves, on their
+// own or for a simultaneous start, and the homing runs).
 bool TakesSCurveRates(std::uint8_t type) {
   return type == fw::AXCMD_MOVE || type == fw::AXCMD_MOVE_VEL || type == fw::AXCMD_SIM_START_SUSPEND ||
-         type == fw::AXCMD_SIM_START_SUSPEND_VEL;
+         type == fw::AXCMD_SIM_START_SUSPEND_VEL || type == fw::AXCMD_HOME || type == fw::AXCMD_HOME_EX;
 }
 
 // An axis command's speed block takes the S-curve pair when either of its
-// values is set (for a move that takes it, with the deceleration rate and
-// the profile type that says so), and the direction byte.
+// values is set (for a command that takes them, the rates and the profile
+// type that says so), and the direction byte.
 void WriteAxisSpeedBlock(fw::SpeedBlock& b, const AxisCommandParams& p, std::uint8_t type) {
   const bool s_curve = p.s_acc != 0 || p.s_dec != 0;
   WriteSpeedBlock(b, p, s_curve);
   if (s_curve && TakesSCurveRates(type)) {
+    b.acceleration = p.trap_acc;
     b.deceleration = p.trap_dec;
     b.profile_type = fw::kProfileSCurveRates;
   }

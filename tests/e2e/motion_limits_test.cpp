@@ -272,6 +272,11 @@ Scenario Vel(Profile p, std::vector<Step> steps) {
   c.final_stop_after_ms = 400;
   return c;
 }
+Scenario Home(Profile p, std::vector<Step> steps) {
+  Scenario c = Vel(p, std::move(steps));
+  c.homing = true;
+  return c;
+}
 
 class MotionLimitsE2ERows : public MotionLimits, public ::testing::WithParamInterface<Row> {};
 
@@ -353,6 +358,10 @@ const Row kRows[] = {
      Ptp(Profile{true, 1, 0, 170743, 1108411, 2187161}, 12658, {{Act::kStopDec, 133, 0}})},
     {"S-curve stop of a velocity move at a rate whose jerk overflows the word",
      Vel(Profile{true, 1, 0, 170743, 1108411, 6000000}, {{Act::kStopDec, 300, 0}})},
+    // The same for a homing search: it braked at the rate its clipped jerk
+    // word stands for over the search's ramp.
+    {"S-curve stop of a homing search at a rate whose jerk overflows the word",
+     Home(Profile{true, 1, 0, 170743, 1108411, 6000000}, {{Act::kStopDec, 300, 0}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, MotionLimitsE2ERows, ::testing::ValuesIn(kRows), [](const auto& info) {

@@ -75,6 +75,10 @@ struct Step {
 struct Scenario {
   Profile p;
   bool velocity_move = false;  // Mvx_AxMoveVel, else Mvx_AxMoveRel
+  // With velocity_move: a homing search instead (Mvx_AxHome, mode 0, on the
+  // move set, its S-curve at the homing percentage, here the profile's),
+  // which no home input ends.
+  bool homing = false;
   int dir = 1;
   double distance = 0;  // of the relative move, 0 or more
   std::vector<Step> steps;
@@ -99,8 +103,12 @@ inline std::string Describe(const Scenario& c) {
   std::string s = std::string("jerk ") + (c.p.s_curve ? "1 percent " + std::to_string(c.p.percent) : "0") +
                   ", VelLow " + Num(c.p.vs) + ", VelHigh " + Num(c.p.vd) + ", Acc " + Num(c.p.acc) + ", Dec " +
                   Num(c.p.dec) + "; ";
-  s += c.velocity_move ? std::string("Mvx_AxMoveVel(") + (c.dir > 0 ? "0" : "1") + ")"
-                       : "Mvx_AxMoveRel(" + Num(c.dir * c.distance) + ")";
+  const std::string dir = c.dir > 0 ? "0" : "1";
+  if (c.homing) {
+    s += "home percent " + std::to_string(c.p.percent) + "; Mvx_AxHome(0, " + dir + ")";
+  } else {
+    s += c.velocity_move ? "Mvx_AxMoveVel(" + dir + ")" : "Mvx_AxMoveRel(" + Num(c.dir * c.distance) + ")";
+  }
   for (const Step& st : c.steps) {
     s += "; at " + Num(st.at_ms) + " ms " + ActName(st.act) + "(" +
          (st.act == Act::kStopDec || st.act == Act::kStopEmg ? "" : Num(st.value)) + ")";
@@ -159,6 +167,8 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
   for (const auto& pr : props) {
     if (Mvx_SetF64Property(ax, pr.id, pr.v) != MVX_SUCCESS) fail("property " + std::to_string(pr.id));
   }
+  if (c.homing && Mvx_SetF64Property(ax, MVX_PROP_AX_HOME_JERK_PERCENT, c.p.percent) != MVX_SUCCESS)
+    fail("the homing percentage");
   // Channels 0 and 1: position and velocity every cycle; 2 and 3 the same
   // every tenth cycle. Start mode 3 + axis: armed, sampling from the
   // axis's first moving cycle.
@@ -168,7 +178,11 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
   if (!r.trouble.empty()) return r;
 
   r.start = CmdPosition(ax);
-  r.move_ret = c.velocity_move ? Mvx_AxMoveVel(ax, c.dir > 0 ? 0 : 1) : Mvx_AxMoveRel(ax, c.dir * c.distance);
+  if (c.homing) {
+    r.move_ret = Mvx_AxHome(ax, 0, c.dir > 0 ? 0 : 1);
+  } else {
+    r.move_ret = c.velocity_move ? Mvx_AxMoveVel(ax, c.dir > 0 ? 0 : 1) : Mvx_AxMoveRel(ax, c.dir * c.distance);
+  }
   const auto t0 = std::chrono::steady_clock::now();
   r.move_last = Mvx_GetLastError(ax);
   auto call = [&](const Step& st, bool appended) {
@@ -196,7 +210,8 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
   if (c.velocity_move) {
     std::this_thread::sleep_until(
         t0 + std::chrono::microseconds(static_cast<std::int64_t>((last_at + c.final_stop_after_ms) * 1000)));
-    if (State(ax) == MVX_AX_STATE_CONTI) call({Act::kStopDec, last_at + c.final_stop_after_ms, 0}, true);
+    const std::uint16_t running = c.homing ? MVX_AX_STATE_HOMING : MVX_AX_STATE_CONTI;
+    if (State(ax) == running) call({Act::kStopDec, last_at + c.final_stop_after_ms, 0}, true);
   }
   // Until the axis stands, or the coarse record is full.
   svctest::WaitFor(
@@ -236,16 +251,33 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
 
 // The driver re-times a ramp to whole even milliseconds (at least 2), which
 // may steepen it: the rate the card runs a ramp of `dv` at `rate` with.
-inline double RetimedRate(double dv, double rate) {
-  if (dv <= 0 || rate <= 0) return rate;
+// The time of that ramp in whole milliseconds: rounded up, at least 2,
+// made even downwards.
+inline double GridRampMs(double dv, double rate) {
   const double n = std::trunc(dv / rate * 1000.0 * 10.0);
   double q = std::trunc(n / 10.0);
   if (n - 10 * q > 0) q += 1;
   if (q < 2) q = 2;
   if (std::fmod(q, 2.0) != 0) q -= 1;
+  return q;
+}
+
+inline double RetimedRate(double dv, double rate) {
+  if (dv <= 0 || rate <= 0) return rate;
+  const double q = GridRampMs(dv, rate);
   // The driver's millisecond count may come out one below.
   const double ms = q > 2 ? q - 1 : q;
   return std::max(rate, dv / (ms / 1000.0));
+}
+
+// The jerk of an S-curve ramp of `dv` at `rate` that spends the share p of
+// its time (at each end) in jerk: dv / ((1 - p) p T^2), T the ramp's time
+// on the millisecond grid. A narrower ramp at the same rate is shorter and
+// so has the larger jerk.
+inline double RampJerkOf(double dv, double rate, double p) {
+  if (dv <= 0 || rate <= 0 || p <= 0) return 0.0;
+  const double t = GridRampMs(dv, rate) / 1000.0;
+  return dv / ((1 - p) * p * t * t);
 }
 
 // The shortest time of a trapezoid that leaves velocity v (toward the
@@ -310,17 +342,14 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
   const double jerk_time_d = p * (c.p.vd - c.p.vs) / c.p.dec;
   // A jerk phase ends on the card's cycle: it may run into the cycle in
   // which it should have ended, and the acceleration pass the ramp's peak
-  // by up to one cycle of jerk (the driver's jerk of the ramp,
-  // dv / ((1 - p) p T^2)). That rounding is allowed up to a tenth of the
-  // peak (jerk phases of some 5 ms and more); beyond, the ramp no longer
-  // has the shape the percentage asks for (a 0.2 ms jerk phase run as a
-  // whole cycle peaks at five times the rate).
-  auto jerk_of = [&](double rate) {
-    const double span = c.p.vd - c.p.vs;
-    if (!c.p.s_curve || span <= 0 || rate <= 0) return 0.0;
-    const double ramp_time = span / rate;
-    return span / ((1 - p) * p * ramp_time * ramp_time);
-  };
+  // by up to one cycle of jerk (the jerk of the ramp it shapes: from the
+  // start velocity to the driving velocity the move runs at, for a short
+  // move the one it was lowered to). That rounding is allowed up to a
+  // tenth of the peak (jerk phases of some 5 ms and more); beyond, the ramp
+  // no longer has the shape the percentage asks for (a 0.2 ms jerk phase
+  // run as a whole cycle peaks at five times the rate).
+  const double ramp_span = (c.velocity_move ? c.p.vd : PlannedDriving(c)) - c.p.vs;
+  auto jerk_of = [&](double rate) { return c.p.s_curve ? RampJerkOf(ramp_span, rate, p) : 0.0; };
   const double jerk_cycle_a = std::min(jerk_of(A) * 1e-6, 0.1 * A * pf / 1000.0);
   const double jerk_cycle_d = std::min(jerk_of(D) * 1e-6, 0.1 * D * pf / 1000.0);
 

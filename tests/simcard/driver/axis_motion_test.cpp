@@ -276,14 +276,13 @@ TEST_F(DriverAxis, VelocityMovesAndJogCarryTheUnfittedSet) {
   EXPECT_EQ(r.speed.direction, 1);
   EXPECT_EQ(r.speed.driving_velocity, 8000);  // the jog set's defaults
 
-  // S-curve: the acceleration's jerk and the deceleration rate travel, with
-  // the profile type that says so, and the card arms the motion with the
-  // deceleration jerk it derives from the rate (the driver's own, bit for
-  // bit).
+  // S-curve: the rates travel, with the profile type that says so, and the
+  // card arms the motion with the jerks it derives from them (the driver's
+  // own, bit for bit).
   MvxHandle s = OpenAxis(1);
   ASSERT_EQ(Mvx_AxMoveVel(s, 0), MVX_SUCCESS);
   r = card_.Posted(1);
-  EXPECT_EQ(r.speed.acceleration, 66666);
+  EXPECT_EQ(r.speed.acceleration, 10000);
   EXPECT_EQ(r.speed.deceleration, 10000);
   EXPECT_EQ(r.speed.profile_type, simcard::fw::kProfileSCurveRates);
   const simcard::fw::AxisRecord& armed = card_.ctx().firmware->Axis(1);
@@ -394,9 +393,15 @@ TEST_F(DriverAxis, HomingPlansItsJerksWithTheHomingPercentage) {
     ASSERT_EQ(index == 1 ? Mvx_AxHome(ax, 0, 0) : Mvx_AxHomeEx(ax, 0), MVX_SUCCESS);
     const AxisCommandRecord r = card_.Posted(index);
     EXPECT_EQ(r.type, index == 1 ? simcard::fw::AXCMD_HOME : simcard::fw::AXCMD_HOME_EX);
-    ASSERT_EQ(r.speed.profile_type, 1);
-    EXPECT_EQ(r.speed.acceleration, jerk);
-    EXPECT_EQ(r.speed.deceleration, jerk);
+    // The rates travel; the card derives the jerks at the homing percentage.
+    ASSERT_EQ(r.speed.profile_type, simcard::fw::kProfileSCurveRates);
+    EXPECT_EQ(r.speed.acceleration, 10000);
+    EXPECT_EQ(r.speed.deceleration, 10000);
+    // The search is armed in a cycle of the homing routine's own.
+    const simcard::fw::AxisRecord& armed = card_.ctx().firmware->Axis(index);
+    ASSERT_TRUE(WaitUntil([&] { return armed.speed().profile_type == simcard::fw::kProfileSCurve; }));
+    EXPECT_EQ(armed.speed().acceleration, jerk);
+    EXPECT_EQ(armed.speed().deceleration, jerk);
     if (index == 1) {
       // The homing parameters, fitted over the cross distance (10,000
       // pulses, long enough for the whole ramps), carry the same jerks.

@@ -46,13 +46,13 @@ inline tessa::ProfileSet SetOf(const UserProfile& u) {
 }
 
 // The speed block the service writes from a driver profile for a move: an
-// S-curve travels with its acceleration jerk and its deceleration rate, from
-// which the card derives the jerks of its deceleration ramps.
+// S-curve travels with its rates, from which the card derives the jerks of
+// its ramps.
 inline void TakeProfile(AxisCommandRecord& r, const tessa::MoveProfile& p) {
   const bool s = p.acc_jerk != 0 || p.dec_jerk != 0;
   r.speed.start_velocity = p.start_vel;
   r.speed.driving_velocity = p.drive_vel;
-  r.speed.acceleration = s ? p.acc_jerk : p.acc;
+  r.speed.acceleration = p.acc;
   r.speed.deceleration = p.dec;
   r.speed.profile_type = s ? kProfileSCurveRates : kProfileTrapezoid;
 }

@@ -254,6 +254,33 @@ TEST(VelocityProfile, ThePhaseTableAgreesWithThePublishedCodes) {
   EXPECT_EQ(FwPhaseKind(0x7777).section, PhaseSection::kNone);
 }
 
+// The table says what each following phase follows: the cam phases that
+// read the cam table are the cam codes but the run-out, which a stopped
+// gear shares; no phase of another role follows anything. The phases in
+// step with their master (where a phase shift may start) are a gear's and
+// a cam's synchronised ones.
+TEST(VelocityProfile, ThePhaseTableSaysWhatEachFollowingPhaseFollows) {
+  struct Row {
+    std::uint16_t code;
+    FollowKind follow;
+  };
+  const Row rows[] = {{PH_GEAR_ACC, FollowKind::kGear},     {PH_GEAR_DEC, FollowKind::kGear},
+                      {PH_GEAR_SYNC, FollowKind::kGear},    {PH_GEAR_CORRECT, FollowKind::kGear},
+                      {PH_GEAR_OUT, FollowKind::kRunOut},   {PH_CAM_ENGAGE, FollowKind::kCam},
+                      {PH_CAM_CATCH_UP, FollowKind::kCam},  {PH_CAM_CORRECT, FollowKind::kCam},
+                      {PH_CAM_SYNC, FollowKind::kCam},      {PH_CAM_OUT, FollowKind::kRunOut},
+                      {PH_TANGENT, FollowKind::kTangent},   {PH_GANTRY, FollowKind::kGantry}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(FwPhaseKind(r.code).follow, r.follow) << std::hex << r.code;
+    EXPECT_EQ(FwPhaseKind(r.code).synchronised, r.code == PH_GEAR_SYNC || r.code == PH_CAM_SYNC) << std::hex << r.code;
+  }
+  for (std::uint16_t code : {PH_IDLE, PH_T_ACC, PH_T_STOP, PH_S_CONST, PH_S_STOP_DEC, PH_DWELL}) {
+    EXPECT_EQ(FwPhaseKind(code).follow, FollowKind::kNone) << std::hex << code;
+    EXPECT_FALSE(FwPhaseKind(code).synchronised) << std::hex << code;
+  }
+  EXPECT_EQ(FwPhaseKind(0x7777).follow, FollowKind::kNone);
+}
+
 TEST(VelocityProfile, DecelStopDuringAccelerationEndsAtStartVelocity) {
   for (bool s : {false, true}) {
     SCOPED_TRACE(s ? "S-curve" : "T-curve");

@@ -285,14 +285,15 @@ TEST(AxisMotion, EachCodePostsItsCommandWithTheRequestFields) {
   ASSERT_EQ(card.Open(1), 0u);
   // The S-curve words of the patterned requests are non-zero, so the speed
   // blocks carry them as the rates with profile type 1; the moves carry
-  // their deceleration rate instead, with the profile type that says so (2).
+  // their acceleration and deceleration rates instead, with the profile
+  // type that says so (2).
   const PostCase cases[] = {
-      {"move rel", IOCTL_AX_MOVE_REL, 48, fw::AXCMD_MOVE, 1008, 1016, 1020, 1032, 1028, 1040, 0xFF, 2},
-      {"move abs", IOCTL_AX_MOVE_ABS, 48, fw::AXCMD_MOVE, 1008, 1016, 1020, 1032, 1028, 1040, 0xFF, 2},
+      {"move rel", IOCTL_AX_MOVE_REL, 48, fw::AXCMD_MOVE, 1008, 1016, 1020, 1024, 1028, 1040, 0xFF, 2},
+      {"move abs", IOCTL_AX_MOVE_ABS, 48, fw::AXCMD_MOVE, 1008, 1016, 1020, 1024, 1028, 1040, 0xFF, 2},
       {"cmd28", IOCTL_AX_MOVE_CMD28, 48, fw::AXCMD_RESERVED_28, 1008, 1016, 1020, 1032, 1036, 1040, 0xFF, 1},
-      {"suspend rel", IOCTL_AX_SIM_START_SUSPEND_REL, 48, fw::AXCMD_SIM_START_SUSPEND, 1008, 1016, 1020, 1032, 1028, 1040, 0xFF, 2},
-      {"suspend vel", IOCTL_AX_SIM_START_SUSPEND_VEL, 48, fw::AXCMD_SIM_START_SUSPEND_VEL, -1, 1016, 1020, 1032, 1028, -1, 0xFF, 2},
-      {"move vel", IOCTL_AX_MOVE_VEL, 44, fw::AXCMD_MOVE_VEL, -1, 1012, 1016, 1028, 1024, -1, 0xFF, 2},
+      {"suspend rel", IOCTL_AX_SIM_START_SUSPEND_REL, 48, fw::AXCMD_SIM_START_SUSPEND, 1008, 1016, 1020, 1024, 1028, 1040, 0xFF, 2},
+      {"suspend vel", IOCTL_AX_SIM_START_SUSPEND_VEL, 48, fw::AXCMD_SIM_START_SUSPEND_VEL, -1, 1016, 1020, 1024, 1028, -1, 0xFF, 2},
+      {"move vel", IOCTL_AX_MOVE_VEL, 44, fw::AXCMD_MOVE_VEL, -1, 1012, 1016, 1020, 1024, -1, 0xFF, 2},
       {"jog", IOCTL_AX_JOG, 44, fw::AXCMD_JOG, -1, 1012, 1016, 1028, 1032, -1, 0xFF, 1},
       {"impose", IOCTL_AX_MOVE_IMPOSE, 44, fw::AXCMD_MOVE_IMPOSE, 1008, 1012, 1016, 1028, 1032, 1036, 0xFF, 1},
       {"change pos", IOCTL_AX_CHANGE_POS, 16, fw::AXCMD_CHANGE_POS, 1008, -1, -1, -1, -1, -1, 0xFF, 0xEE},

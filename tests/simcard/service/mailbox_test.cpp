@@ -209,12 +209,12 @@ TEST(MailboxAxis, SCurvePairChosenWhenEitherValueIsSet) {
   EXPECT_EQ(r.speed.acceleration, 0);
   EXPECT_EQ(r.speed.deceleration, 4400);
 
-  // A move (here a velocity move) takes its S-curve with the deceleration
-  // rate, and the profile type that says so: the card derives its jerks.
+  // A move (here a velocity move) takes its S-curve with its rates, and the
+  // profile type that says so: the card derives its jerks.
   ASSERT_EQ(mb.SendAxisCommand(0, p, 3), kMailboxOk);
   r = fwsim.TakenAxisRecord(0);
   EXPECT_EQ(r.speed.profile_type, fw::kProfileSCurveRates);
-  EXPECT_EQ(r.speed.acceleration, 0);
+  EXPECT_EQ(r.speed.acceleration, 1100);
   EXPECT_EQ(r.speed.deceleration, 1200);
 
   // The velocity changes take the profile type from the S-curve deceleration
