@@ -405,7 +405,8 @@ struct RobotCase {
     return "kind " + std::to_string(kind) + (s_curve ? " S-curve" : " trapezoid") + " v " + std::to_string(v) +
            " a " + std::to_string(a) + " " + Name(first) + " at " + std::to_string(share) + " change " +
            std::to_string(change) + (resume_braking ? " resumed braking" : "") + ", then " + Name(second) +
-           " after " + std::to_string(later_ms) + " ms";
+           " after " + std::to_string(later_ms) + " ms; move (" + std::to_string(move[0]) + ", " +
+           std::to_string(move[1]) + ", " + std::to_string(move[2]) + ", " + std::to_string(move[3]) + ")";
   }
 };
 
@@ -531,7 +532,14 @@ class RobotSweepE2E : public RobotLimitsE2E, public ::testing::WithParamInterfac
     std::vector<MvxErrorCode> refusals = {MVX_SUCCESS};
     const bool stopped = Events(c, refusals);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitStopped());
+    const auto velocity = [&] {
+      double v = -1.0;
+      Mvx_RbGetCmdVel(rb_, &v);
+      return v;
+    };
+    ASSERT_TRUE(WaitStopped()) << "state " << State() << ", velocity " << velocity()
+                               << ", last error " << Mvx_GetLastError(rb_) << ", replies "
+                               << ::testing::PrintToString(refusals);
     EXPECT_EQ(State(), MVX_GP_STATE_READY);
     const MvxErrorCode last = Mvx_GetLastError(rb_);
     EXPECT_NE(std::find(refusals.begin(), refusals.end(), last), refusals.end()) << "last error " << last;

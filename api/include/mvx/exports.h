@@ -1857,11 +1857,17 @@ typedef MvxErrorCode MvxFn_RbMoveLinearAbs(MvxHandle robot, double* values, uint
 MVX_EXPORT MvxFn_RbMoveLinearAbs Mvx_RbMoveLinearAbs;
 
 // Arc of the tool in MVX_PROP_RB_REF_PLANE about centre[3] (X, Y, Z) to
-// end[4] (X, Y, Z, RZ), absolute; *count 4 (in/out), direction 0 or 1.
+// end[4] (X, Y, Z, RZ), absolute; *count 4 (in/out), direction 0
+// (clockwise in the plane) or 1 (anticlockwise).
 // MVX_ERR_INVALID_RADIUS_IN_ROBOT, MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM;
+// for every arc export, refused before anything moves:
 // MVX_ERR_RB_CURRENT_HAND_DIRECTION_INVALID when the arm does not stand in
-// the elbow of MVX_PROP_RB_HAND_MODE (see Mvx_RbMoveDirectAbs), for every
-// arc export.
+// the elbow of MVX_PROP_RB_HAND_MODE (see Mvx_RbMoveDirectAbs),
+// MVX_ERR_INVALID_ROBOT_POINT when a point on the way is out of reach, and
+// MVX_ERR_RB_SPEED_TOO_HIGH when at the robot's driving velocity a joint
+// would somewhere on the arc turn more than 1 degree, or run faster than
+// its axis's maximum velocity, in one millisecond (an arc passing close to
+// the base: slow it down).
 typedef MvxErrorCode MvxFn_RbMoveArcAbs(MvxHandle robot, const double* centre, const double* end, uint32_t* count,
                                         uint16_t direction);
 MVX_EXPORT MvxFn_RbMoveArcAbs Mvx_RbMoveArcAbs;
