@@ -1532,7 +1532,8 @@ typedef MvxErrorCode MvxFn_GpGetPathStatus(MvxHandle group, uint32_t* index, uin
                                            uint32_t* free_entries);
 MVX_EXPORT MvxFn_GpGetPathStatus Mvx_GpGetPathStatus;
 
-// Decelerating stop of the group (MVX_PROP_GP_DEC).
+// Decelerating stop of the group (MVX_PROP_GP_DEC); a group a pause has
+// brought to rest (or below its start velocity) ends where it is.
 // Card: MVX_ERR_GP_INVALID_STATE (a group that neither moves nor stops); a
 // stop of a ready group answers 0. The same for Mvx_GpStopEmg.
 typedef MvxErrorCode MvxFn_GpStopDec(MvxHandle group);
@@ -1942,7 +1943,11 @@ MVX_EXPORT MvxFn_RbChangeVel Mvx_RbChangeVel;
 typedef MvxErrorCode MvxFn_RbChangeVelByRate(MvxHandle robot, uint32_t rate);
 MVX_EXPORT MvxFn_RbChangeVelByRate Mvx_RbChangeVelByRate;
 
-// Decelerating stop of the robot.
+// Decelerating stop of the robot: it brakes with its deceleration from the
+// velocity the arm has; an S-curve stopped while it accelerates first lets
+// its acceleration ease off at its jerk. A robot a pause has brought to
+// rest (or below MVX_PROP_RB_VEL_LOW) ends its motion where it is and moves
+// no further; nothing is left to resume.
 // Card: as Mvx_GpStopDec; the same for Mvx_RbStopEmg.
 typedef MvxErrorCode MvxFn_RbStopDec(MvxHandle robot);
 MVX_EXPORT MvxFn_RbStopDec Mvx_RbStopDec;
