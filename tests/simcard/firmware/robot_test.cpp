@@ -813,6 +813,19 @@ TEST(RobotPaths, SCurveSegmentsAreShapedWithThePercentageTheirJerksArePlannedWit
 namespace grouptest {
 namespace {
 
+// From joints (0, 90, 0, 0), robot move `code` to `words` with the speed
+// block the driver sends (rates in the words; the card shapes an S-curve).
+void StartFromBent(RobotCard& card, std::uint8_t code, const std::vector<std::int32_t>& words, const Profile& p,
+                   bool s_curve) {
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_ABS, {0, 90000, 0, 0}), kOk);
+  GroupCommandRecord r = GroupCmd(code);
+  r.axis_count = 4;
+  for (int i = 0; i < 4; ++i) r.end[i] = words[i];
+  AxisCommandRecord speed = MoveCmd(0, 1, p);
+  speed.speed.profile_type = s_curve ? 1 : 0;
+  ASSERT_EQ(card.Group(0, r, speed), kOk);
+}
+
 // The path velocity of a robot motion cycle by cycle (pulses/s), with the
 // steepest step and the steepest change of step (its acceleration's jump).
 struct VelocityTrace {
@@ -861,13 +874,8 @@ TEST(RobotSCurveEvents, StopsInTheAccelerationAndAboveTheDrivingVelocityKeepTheR
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RobotCard card;
-    ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_ABS, {0, 90000, 0, 0}), kOk);
-    GroupCommandRecord r = GroupCmd(row.code);
-    r.axis_count = 4;
-    for (int i = 0; i < 4; ++i) r.end[i] = row.words[i];
-    AxisCommandRecord speed = MoveCmd(0, 1, p);
-    speed.speed.profile_type = 1;
-    ASSERT_EQ(card.Group(0, r, speed), kOk);
+    StartFromBent(card, row.code, row.words, p, true);
+    if (HasFatalFailure()) return;
     VelocityTrace trace;
     enum class Step { kRunning, kRaised, kStopped } step = Step::kRunning;
     double top = p.vd;
@@ -969,6 +977,62 @@ TEST(RobotPauses, AStopOfAPausedRobotNeverMovesItOn) {
     // Still braking, the stop may end the cycle's step the arm was taking.
     const double most = before / 1000.0 + 2.0;
     for (int m = 0; m < 4; ++m) EXPECT_LE(std::abs(card.Position(m) - at[m]), most) << "joint " << m;
+  }
+}
+
+}  // namespace
+}  // namespace grouptest
+
+namespace grouptest {
+namespace {
+
+// A later change to the very velocity a lowering ramp has reached in that
+// cycle (a resume during a pause's braking may meet it so) holds the robot
+// there: it neither runs on down to the first change's velocity nor stands.
+// S-curve and trapezoid, a joint move and a line, VelHigh 100, Acc = Dec
+// 1,000, a change to 50 and, during its ramp, one to where it is.
+TEST(RobotChanges, AChangeToTheVelocityALoweringHasReachedHoldsItThere) {
+  struct Row {
+    const char* name;
+    std::uint8_t code;
+    std::vector<std::int32_t> words;
+    bool s_curve;
+  };
+  const Row rows[] = {
+      {"joint move, S-curve", GPCMD_RB_MOVE_REL, {200000, 0, 0, 0}, true},
+      {"joint move, trapezoid", GPCMD_RB_MOVE_REL, {200000, 0, 0, 0}, false},
+      {"line, S-curve", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 50000, 0, 90000}, true},
+      {"line, trapezoid", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 50000, 0, 90000}, false},
+  };
+  const Profile p{0, 100000, 1000000, 1000000};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RobotCard card;
+    StartFromBent(card, row.code, row.words, p, row.s_curve);
+    if (HasFatalFailure()) return;
+    const auto velocity = [&] { return static_cast<double>(card.Record(0).channel[0].velocity); };
+    const auto change = [&](std::int32_t v) {
+      AxisCommandRecord c = MoveCmd(0, 1, Profile{0, v, 1, 1});
+      c.speed.profile_type = 0;  // by value
+      return card.Group(0, GroupCmd(GPCMD_CHANGE_VEL), c);
+    };
+    for (int i = 0; i < 5000 && velocity() < p.vd - 1; ++i) card.Tick();
+    ASSERT_EQ(change(50000), kOk);
+    for (int i = 0; i < 5000 && velocity() > 75000; ++i) card.Tick();
+    // Taken before the cycle steps: at the velocity the ramp has now.
+    const auto held = static_cast<std::int32_t>(velocity());
+    ASSERT_GT(held, 60000);
+    ASSERT_EQ(change(held), kOk);
+    double low = velocity();
+    for (int i = 0; i < 300; ++i) {
+      card.Tick();
+      low = std::min(low, velocity());
+    }
+    EXPECT_GT(low, held - 20000) << "the arm runs on down to the first change's velocity";
+    EXPECT_NEAR(velocity(), held, 2000) << "held at the velocity the later change asked for";
+    for (int i = 0; i < 20000 && card.GroupState(0) != GP_PUB_READY; ++i) card.Tick();
+    EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+    EXPECT_EQ(card.GroupError(0), kOk);
   }
 }
 
