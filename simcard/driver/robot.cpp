@@ -226,6 +226,18 @@ void PlaceCentre(const double p[kJoints], unsigned plane, const double c[2], dou
   out[ax.second] = p[ax.second] + c[1] / 1000;
 }
 
+// The arc's way as the card will run it (geometry in thousandths relative
+// to the start), every joint within its rate: TessaScaraCheckArcWay.
+MvxErrorCode CheckArcWay(GpHandleBlock& g, const SegmentGeometry& geo, int sign, const MoveProfile& profile) {
+  if (!(geo.radius > 0.0f)) return MVX_SUCCESS;
+  const PlaneAxes ax = ReferencePlaneAxes(g.ref_plane);
+  const double centre[2] = {geo.centre[ax.first] / 1000.0, geo.centre[ax.second] / 1000.0};
+  double end[kJoints];
+  for (std::uint32_t m = 0; m < kJoints; ++m) end[m] = geo.end[m] / 1000.0;
+  const double sweep = sign * static_cast<double>(geo.length) / static_cast<double>(geo.radius);
+  return TessaScaraCheckArcWay(g, centre, sweep, end, static_cast<double>(profile.drive_vel) / 1000.0);
+}
+
 MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, std::uint32_t* count,
                      std::uint16_t direction, Arc kind) {
   MvxErrorCode rc = MVX_SUCCESS;
@@ -315,6 +327,7 @@ MvxErrorCode ArcMove(MvxHandle handle, const double* first, const double* end, s
   if (const MvxErrorCode st = TessaRbPrepareArc(*g, geo, sign, profile); st != MVX_SUCCESS) return st;
   if (static_cast<std::uint32_t>(profile.drive_vel) > WorldVelocityBound(*g))
     return MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM;
+  if (const MvxErrorCode st = CheckArcWay(*g, geo, sign, profile); st != MVX_SUCCESS) return st;
   RatesInSCurveWords(*g, profile);
   if (kind != Arc::kAbs) {
     r.radius = geo.radius;

@@ -5,6 +5,7 @@
 
 #include "mvx/exports.h"
 #include "platform/core/numeric.h"
+#include "simcard/driver/geometry.h"
 
 namespace tessa {
 namespace {
@@ -226,19 +227,16 @@ double Near(double angle, double near) {
 
 }  // namespace
 
-MvxErrorCode TessaScaraCheckLineWay(GpHandleBlock& g, const double target[4], double velocity) {
-  double from_j[4];
-  if (const MvxErrorCode rc = ReadJoints(g, &Mvx_AxGetCmdPosition, from_j); rc != MVX_SUCCESS) return rc;
-  double from[4];
-  TessaScaraForward(from, from_j, g);
-  double d[4];
-  for (int i = 0; i < 4; ++i) d[i] = target[i] - from[i];
-  // The card runs the line's length as the larger of its way in space and
-  // the turn of RZ, at `velocity` of it a second.
-  const double length = std::max(std::fabs(d[3]), std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+namespace {
+
+// The way from world point `from` (joints `from_j`) of `length` run at
+// `velocity` a second, its point at share f given by `point`: sampled one
+// point a cycle and solved as the card does; the codes of the way checks.
+template <typename Point>
+MvxErrorCode CheckWay(GpHandleBlock& g, const double from_j[4], double length, double velocity, Point point) {
   const double per_cycle = velocity / 1000.0;
   if (!(length > 0.0) || !(per_cycle > 0.0)) return MVX_SUCCESS;
-  // One point a cycle, at most a million points: a longer line is sampled
+  // One point a cycle, at most a million points: a longer way is sampled
   // more coarsely, each step allowed as many cycles' turn as it spans.
   constexpr double kMostPoints = 1e6;
   const double points = std::min(kMostPoints, std::ceil(length / per_cycle));
@@ -249,9 +247,8 @@ MvxErrorCode TessaScaraCheckLineWay(GpHandleBlock& g, const double target[4], do
   for (int m = 0; m < 4; ++m) prev[m] = from_j[m];
   const auto n = static_cast<std::int64_t>(points);
   for (std::int64_t i = 1; i <= n; ++i) {
-    const double f = static_cast<double>(i) / points;
     double p[4];
-    for (int c = 0; c < 4; ++c) p[c] = from[c] + d[c] * f;
+    point(static_cast<double>(i) / points, p);
     double j[4];
     if (TessaScaraInverse(g, p, j) != MVX_SUCCESS) return MVX_ERR_INVALID_ROBOT_POINT;
     j[0] = Near(j[0], prev[0]);
@@ -264,6 +261,41 @@ MvxErrorCode TessaScaraCheckLineWay(GpHandleBlock& g, const double target[4], do
     for (int m = 0; m < 4; ++m) prev[m] = j[m];
   }
   return MVX_SUCCESS;
+}
+
+}  // namespace
+
+MvxErrorCode TessaScaraCheckLineWay(GpHandleBlock& g, const double target[4], double velocity) {
+  double from_j[4];
+  if (const MvxErrorCode rc = ReadJoints(g, &Mvx_AxGetCmdPosition, from_j); rc != MVX_SUCCESS) return rc;
+  double from[4];
+  TessaScaraForward(from, from_j, g);
+  double d[4];
+  for (int i = 0; i < 4; ++i) d[i] = target[i] - from[i];
+  // The card runs the line's length as the larger of its way in space and
+  // the turn of RZ, at `velocity` of it a second.
+  const double length = std::max(std::fabs(d[3]), std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+  return CheckWay(g, from_j, length, velocity, [&](double f, double p[4]) {
+    for (int c = 0; c < 4; ++c) p[c] = from[c] + d[c] * f;
+  });
+}
+
+MvxErrorCode TessaScaraCheckArcWay(GpHandleBlock& g, const double centre[2], double sweep, const double end[4],
+                                   double velocity) {
+  double from_j[4];
+  if (const MvxErrorCode rc = ReadJoints(g, &Mvx_AxGetCmdPosition, from_j); rc != MVX_SUCCESS) return rc;
+  double from[4];
+  TessaScaraForward(from, from_j, g);
+  const PlaneAxes ax = ReferencePlaneAxes(g.ref_plane);
+  const double radius = std::hypot(centre[0], centre[1]);
+  const double a0 = std::atan2(-centre[1], -centre[0]);
+  // Clockwise (direction 0) runs the plane's angle down.
+  return CheckWay(g, from_j, radius * std::fabs(sweep), velocity, [&](double f, double p[4]) {
+    for (int c = 0; c < 4; ++c) p[c] = from[c] + end[c] * f;
+    const double a = a0 - sweep * f;
+    p[ax.first] = from[ax.first] + centre[0] + radius * std::cos(a);
+    p[ax.second] = from[ax.second] + centre[1] + radius * std::sin(a);
+  });
 }
 
 }  // namespace tessa

@@ -55,5 +55,13 @@ MvxErrorCode TessaScaraCheckHand(GpHandleBlock& robot);
 // MVX_ERR_INVALID_ROBOT_POINT, MVX_ERR_RB_SPEED_TOO_HIGH or the code of a
 // failed position read.
 MvxErrorCode TessaScaraCheckLineWay(GpHandleBlock& robot, const double target[4], double velocity);
+// A world arc from where the robot stands, about `centre` (the reference
+// plane's two values, world units relative to the start), through `sweep`
+// radians (positive: clockwise, as direction 0 runs; negative the other
+// way), the plane's third value and RZ going with it by `end` (world
+// values relative to the start, RZ in degrees), at `velocity` along the arc
+// a second: the checks and codes of TessaScaraCheckLineWay.
+MvxErrorCode TessaScaraCheckArcWay(GpHandleBlock& robot, const double centre[2], double sweep, const double end[4],
+                                   double velocity);
 
 }  // namespace tessa

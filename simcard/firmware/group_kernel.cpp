@@ -306,6 +306,7 @@ FwResult GroupKernel::FwGroupStopDec(int g) {
   GroupRecord& G = Group(g);
   if (AtRest(G.channel[G.active].state)) return kOk;
   if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
+  if (StandsPaused(G)) return AbortMotion(G);
   // A stop ends a pause with the motion: nothing is left to resume, also
   // where the stop runs on through a blended path's segments.
   G.flags &= ~GPF_PAUSED;
@@ -333,14 +334,29 @@ FwResult GroupKernel::FwGroupStopDec(int g) {
   return kOk;
 }
 
-FwResult GroupKernel::FwGroupStopEmg(int g) {
-  GroupRecord& G = Group(g);
-  if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
+// A group whose pause has brought it to rest, or below the start velocity,
+// from which a stop's ramp would first step up to it.
+bool GroupKernel::StandsPaused(const GroupRecord& G) {
+  const PathChannel& ch = G.channel[G.active];
+  return (G.flags & GPF_PAUSED) != 0 &&
+         (ch.velocity == 0.0f || ch.velocity < static_cast<float>(ch.speed().start_velocity));
+}
+
+// Ends the group's motion at once where it is: an emergency stop, and a
+// decelerating stop of a group a pause has brought to rest or below the
+// start velocity (a ramp from there would step up to it and move on).
+FwResult GroupKernel::AbortMotion(GroupRecord& G) {
   G.channel[0].motion_flags |= CHF_STOPPED_EARLY;
   G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_PAUSED);
   G.channel[0].path_mode = 0;
   for (PathChannel& ch : G.channel) ch.change_request = CHG_ABORT;
   return kOk;
+}
+
+FwResult GroupKernel::FwGroupStopEmg(int g) {
+  GroupRecord& G = Group(g);
+  if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
+  return AbortMotion(G);
 }
 
 FwResult GroupKernel::ResetError(int g) {

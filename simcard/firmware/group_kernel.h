@@ -55,6 +55,8 @@ class GroupKernel {
   // ---- Stops, also used by the supervision ----
   FwResult FwGroupStopDec(int group);
   FwResult FwGroupStopEmg(int group);
+  static bool StandsPaused(const GroupRecord& group);
+  static FwResult AbortMotion(GroupRecord& group);
 
   // ---- Velocity ----
   FwResult FwMoveChangeVel(int group, std::int32_t velocity);

@@ -32,6 +32,15 @@ bool Lowering(const ProfileRecord& r) {
   return FwPhaseKind(r.phase).role == PhaseRole::kLower || r.after_lead_in == CHG_LOWER;
 }
 
+// The ramp from velocity `cur` to `d`. A lowering (a pause's, a change's)
+// that passes the velocity asked for in this very cycle is still braking:
+// it is raised back to it, or it would run on down (a resume would leave
+// the group standing in motion at rest).
+std::uint8_t ChangeRequestFor(const ProfileRecord& r, std::int32_t cur, std::int32_t d) {
+  if (cur < d || (cur == d && Lowering(r))) return CHG_RAISE;
+  return d < cur ? CHG_LOWER : CHG_NONE;
+}
+
 // Decelerating to the segment's end (or its stop).
 bool EndingRamp(const ProfileRecord& r) { return Decelerating(r) && !Lowering(r); }
 
@@ -323,7 +332,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   // A change to the velocity the group has is nothing to do, unless a
   // change posted in this cycle (a pause run from the deferred byte) is
   // still to start: then it is withdrawn by planning this one.
-  if (v == cur && !ChangeAwaitingStep(ch)) return kOk;
+  if (v == cur && !ChangeAwaitingStep(ch) && !Lowering(ch)) return kOk;
   const std::int32_t start = ch.speed().start_velocity;
   const std::int32_t programmed = ch.commanded_velocity;
   // A single move that already decelerates to its end keeps that ramp; on a
@@ -380,7 +389,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   }
   G.speed_ratio = FwRatio(programmed, v);
   G.accel_ratio = FwFractionAbove(programmed, v, start);
-  ch.change_request = cur < d ? CHG_RAISE : (d < cur ? CHG_LOWER : CHG_NONE);
+  ch.change_request = ChangeRequestFor(ch, cur, d);
   // A path segment's cruise was fixed at its load; the new velocity plans
   // its own.
   if (path) ch.motion_flags &= ~AXF_CRUISE_PLANNED;

@@ -8,12 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mvx/error_codes.h"
@@ -21,6 +22,7 @@
 #include "mvx/path_commands.h"
 #include "mvx/properties.h"
 #include "tests/e2e/robot_card_e2e.h"
+#include "tests/simcard/firmware/sweep.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ double TopVelocity(const std::vector<double>& q) {
   return top;
 }
 
-// What an event does to a running move, once the robot cruises.
+// What an event does to a running move.
 enum class Event { kNone, kStopDec, kPause, kChangeVel };
 
 const char* Name(Event e) {
@@ -120,41 +122,17 @@ class RobotLimitsE2E : public svctest::RobotCardE2E {
     return SampledJoints();
   }
 
-  // Once the robot runs at `at` (or stands again first), event `e`: a stop,
-  // a pause resumed once it stands paused, a change to `lower` that the move
-  // takes or refuses (it may already brake to its end). Whether it stopped.
-  bool FireOnceAt(Event e, double at, double lower) {
-    double now = 0.0;
-    const bool reached = svctest::WaitFor([&] {
-      const std::uint16_t st = State();
-      if (st == MVX_GP_STATE_READY || st == MVX_GP_STATE_ERROR_STOP) return true;
-      return Mvx_RbGetCmdVel(rb_, &now) == MVX_SUCCESS && now >= at;
-    }, 20000);
-    EXPECT_TRUE(reached);
-    if (!reached || State() != MVX_GP_STATE_MOTION) return false;
-    switch (e) {
-      case Event::kStopDec:
-        EXPECT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
-        return true;
-      case Event::kPause:
-        EXPECT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
-        EXPECT_TRUE(svctest::WaitFor([&] {
-          const std::uint16_t st = State();
-          return st == MVX_GP_STATE_PAUSED || st == MVX_GP_STATE_READY;
-        }, 20000));
-        if (State() == MVX_GP_STATE_PAUSED) {
-          EXPECT_EQ(Mvx_RbResumeMotion(rb_), MVX_SUCCESS);
-        }
-        return false;
-      case Event::kChangeVel: {
-        const MvxErrorCode changed = Mvx_RbChangeVel(rb_, lower);
-        EXPECT_TRUE(changed == MVX_SUCCESS || changed == MVX_ERR_INVALID_ROBOT_STATES) << changed;
-        return false;
-      }
-      case Event::kNone:
-        break;
-    }
-    return false;
+  // The robot stands again, ready and without error: its samples along J1
+  // (a joint move) or along the tool's way (a line).
+  std::vector<double> StandsAndIsSampled(bool joint) {
+    EXPECT_TRUE(WaitStopped());
+    EXPECT_EQ(State(), MVX_GP_STATE_READY);
+    EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+    const std::vector<std::vector<double>> joints = SampledJoints();
+    if (!joint) return PathOf(joints);
+    std::vector<double> q;
+    for (const std::vector<double>& j : joints) q.push_back(j[0]);
+    return q;
   }
 
   // The tool's way along its path (world units) at every sample.
@@ -178,6 +156,17 @@ double RateBound(double a, double rounding = kJointRounding, int window = kWindo
   return 2.0 * a * 1.1 + 4.0 * rounding / (dt * dt);
 }
 double WayRateBound(double a) { return RateBound(a, kWayRounding, kWayWindow); }
+
+// The steepest change of velocity (units/s^2) of samples taken every
+// `period` cycles along a joint or along the tool's way, and what the
+// rounding of the samples adds to it over the windows.
+double SteepestOf(const std::vector<double>& q, bool joint, std::uint32_t period) {
+  return SteepestRate(q, joint ? kWindow : kWayWindow) / (period * period);
+}
+double SampleRounding(bool joint, std::uint32_t period) {
+  const double dt = (joint ? kWindow : kWayWindow) * period / 1000.0;
+  return 4.0 * (joint ? kJointRounding : kWayRounding) / (dt * dt);
+}
 
 TEST_F(RobotLimitsE2E, SCurveJointMovesRampWithinTheirRatesAndStopsBrakeWithinDec) {
   struct Row {
@@ -277,6 +266,76 @@ TEST_F(RobotLimitsE2E, SCurveLinesAndDirectMovesRampWithinTheirRates) {
   }
 }
 
+// An S-curve at VelHigh 100 and Acc = Dec 400 from the bent pose, a joint
+// move or a line: Mvx_RbStopDec while it still accelerates, or after
+// Mvx_RbChangeVel(150) once it runs there. The stop first lets the
+// acceleration ease off at its jerk, so the arm peaks a little above where
+// it was stopped, never at the velocity it was heading for; from its peak
+// it brakes within Dec to rest; no ramp is steeper than the S-curve's.
+TEST_F(RobotLimitsE2E, SCurveStopsInTheRampAndAboveTheDrivingVelocityBrakeWithinDec) {
+  struct Row {
+    const char* name;
+    bool joint;
+    double raise_to;  // 0: stopped in the acceleration
+  };
+  const Row rows[] = {{"joint move stopped in its ramp", true, 0},
+                      {"line stopped in its ramp", false, 0},
+                      {"joint move raised to 150, then stopped", true, 150},
+                      {"line raised to 150, then stopped", false, 150}};
+  constexpr std::uint32_t kPeriod = 2;
+  constexpr double kRate = 400;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bend();
+    Profile(100, kRate, true);
+    // J1 120 degrees, or a line of 250 units towards the base's side.
+    double move[4] = {0, -250, 0, 0};
+    if (row.joint) {
+      move[0] = 120;
+      move[1] = 0;
+    }
+    std::uint32_t n = 4;
+    ArmSampler(kPeriod);
+    ASSERT_EQ(row.joint ? Mvx_RbMoveRel(rb_, move, &n) : Mvx_RbMoveLinearRel(rb_, move, &n), MVX_SUCCESS);
+    ASSERT_TRUE(WaitSamplingStarted());
+    double v = 0.0;
+    const double stop_at = row.raise_to == 0 ? 30.0 : row.raise_to - 1.0;
+    if (row.raise_to != 0) {
+      ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_RbGetCmdVel(rb_, &v) == MVX_SUCCESS && v >= 99.0; }, 20000));
+      ASSERT_EQ(Mvx_RbChangeVel(rb_, row.raise_to), MVX_SUCCESS);
+    }
+    ASSERT_TRUE(svctest::WaitFor([&] { return Mvx_RbGetCmdVel(rb_, &v) == MVX_SUCCESS && v >= stop_at; }, 20000));
+    ASSERT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
+    if (row.raise_to == 0) {
+      ASSERT_LT(v, 90.0) << "the stop came during the acceleration";
+    }
+    const std::vector<double> q = StandsAndIsSampled(row.joint);
+    ASSERT_GE(q.size(), 50u);
+    EXPECT_LE(SteepestOf(q, row.joint, kPeriod), 2.0 * kRate * 1.1 + SampleRounding(row.joint, kPeriod))
+        << "a ramp steeper than the S-curve's";
+    const int window = row.joint ? kWindow : kWayWindow;
+    const double dt = window * kPeriod / 1000.0;
+    // The velocity over each window, its peak and the time from it to rest.
+    std::size_t peak_at = 0;
+    double peak = 0.0;
+    for (std::size_t i = 0; i + window < q.size(); ++i) {
+      const double w = std::fabs(q[i + window] - q[i]) / dt;
+      if (w > peak) {
+        peak = w;
+        peak_at = i + window / 2;
+      }
+    }
+    if (row.raise_to == 0) {
+      EXPECT_LT(peak, 95.0) << "the stopped arm runs on to its velocity";
+    } else {
+      EXPECT_LE(peak, row.raise_to * 1.01 + 1.0) << "above the velocity asked for";
+      EXPECT_GE(peak, row.raise_to * 0.98) << "the raise was taken";
+    }
+    const double braking_ms = static_cast<double>(q.size() - peak_at) * kPeriod;
+    EXPECT_LE(braking_ms, peak / kRate * 1000.0 * 1.1 + 30.0) << "the stop brakes longer than Dec allows";
+  }
+}
+
 // A path of two lines in stop mode: each segment ramps down to rest at its
 // end within Dec (S-curve or not), and once the path has ended the robot's
 // command velocity reads 0.
@@ -310,128 +369,258 @@ TEST_F(RobotLimitsE2E, PathSegmentsInStopModeRampToRestAndTheVelocityReadsZeroAf
   }
 }
 
-// Seeded robot motions through the public API, judged from the sampler:
-// joint, direct, line and arc moves, trapezoid and S-curve, with none or
-// one event (a decelerating stop; for a trapezoid also a pause and its
-// resume, a lower velocity) at a random moment. The tool's way (or the leading joint of a joint-space
-// move) changes its velocity within the rates, and a motion not stopped
-// ends on its target. MVX_SWEEP_SEED picks another run,
-// MVX_ROBOT_E2E_CASES the number of cases.
-TEST_F(RobotLimitsE2E, SeededMotionsKeepTheirRates) {
-  const char* seed_text = std::getenv("MVX_SWEEP_SEED");
-  const std::uint64_t seed = seed_text != nullptr && *seed_text != '\0' ? std::strtoull(seed_text, nullptr, 0) : 76;
-  const char* count_text = std::getenv("MVX_ROBOT_E2E_CASES");
-  const int cases = count_text != nullptr && *count_text != '\0' ? std::atoi(count_text) : 12;
-  std::mt19937_64 rng(seed);
-  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-  for (int i = 0; i < cases && !HasFatalFailure(); ++i) {
-    const int kind = static_cast<int>(uniform(0, 4));  // joint, direct, line, arc
-    const bool s_curve = uniform(0, 1) < 0.5;
-    double v = uniform(20, 100);
-    // (No S-curve pause nor change: a resume from rest is sometimes refused
-    // there, and a change in the acceleration can ramp several times Acc;
-    // both the group's, not the robot's.)
-    Event e = static_cast<Event>(static_cast<int>(uniform(0, 4)));
-    if (s_curve && (e == Event::kPause || e == Event::kChangeVel)) e = Event::kStopDec;
-    // (An S-curve's events come once it cruises: a stop in its
-    // acceleration can brake at several times Dec, the profile's, not the
-    // robot's.)
-    const double share = s_curve ? 0.99 : uniform(0.3, 0.95);
-    const double lower = uniform(0.6, 0.9);
-    double move[4] = {uniform(-40, 40), uniform(-40, 40), uniform(-10, 10), uniform(-30, 30)};
-    if (kind != 0) {
-      move[0] = uniform(-40, 40);
-      move[1] = uniform(-40, 40);
-      move[2] = uniform(-10, 10);
-      move[3] = uniform(-20, 20);
+// ---- The seeded sweep ----
+
+// Shards of the sweep, each a test of its own (ctest runs them side by
+// side, each on its own service).
+constexpr int kShards = 4;
+// One sample every two cycles: the record holds 4 s, a motion with a pause
+// and its resume, slowed by a change, included.
+constexpr std::uint32_t kSweepPeriod = 2;
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+// One drawn case: a joint, direct, line or arc move from the bent pose,
+// trapezoid or S-curve, with none, one or two events.
+struct RobotCase {
+  int kind = 0;  // joint, direct, line, arc
+  bool s_curve = false;
+  double v = 0.0;
+  double a = 0.0;
+  Event first = Event::kNone;
+  // After a change or a pause's resume: a stop, a pause or nothing.
+  Event second = Event::kNone;
+  double share = 0.5;   // of v at which the first event comes: in the ramp or cruising
+  double change = 1.0;  // a change's new velocity / v (a raise above 1)
+  bool resume_braking = false;  // a pause resumed while it still brakes
+  int later_ms = 0;             // after the first event, the second
+  double move[4] = {};
+  double centre[3] = {};
+  double arc_end[4] = {};
+  std::uint16_t dir = 0;
+  std::string Describe() const {
+    return "kind " + std::to_string(kind) + (s_curve ? " S-curve" : " trapezoid") + " v " + std::to_string(v) +
+           " a " + std::to_string(a) + " " + Name(first) + " at " + std::to_string(share) + " change " +
+           std::to_string(change) + (resume_braking ? " resumed braking" : "") + ", then " + Name(second) +
+           " after " + std::to_string(later_ms) + " ms; move (" + std::to_string(move[0]) + ", " +
+           std::to_string(move[1]) + ", " + std::to_string(move[2]) + ", " + std::to_string(move[3]) + ")";
+  }
+};
+
+RobotCase DrawCase(fwsweep::Rng& rng) {
+  RobotCase c;
+  c.kind = static_cast<int>(rng.Int(0, 3));
+  c.s_curve = rng.Chance(0.5);
+  c.v = rng.Uniform(20, 100);
+  c.first = static_cast<Event>(rng.Int(0, 3));
+  if (c.first == Event::kChangeVel || c.first == Event::kPause) {
+    c.second = static_cast<Event>(rng.Int(0, 2));
+    c.later_ms = static_cast<int>(rng.Int(0, 300));
+  }
+  c.share = rng.Uniform(0.2, 0.99);
+  c.change = rng.Chance(0.3) ? rng.Uniform(1.1, 1.4) : rng.Uniform(0.5, 0.9);
+  c.resume_braking = rng.Chance(0.5);
+  for (int m = 0; m < 4; ++m) c.move[m] = rng.Uniform(-40, 40);
+  c.move[2] = rng.Uniform(-10, 10);
+  c.move[3] = rng.Uniform(c.kind == 0 ? -30 : -20, c.kind == 0 ? 30 : 20);
+  const double angle = rng.Uniform(-M_PI, M_PI);
+  const double radius = rng.Uniform(15, 30);
+  const double turn = rng.Uniform(0.5, 2.5);
+  c.dir = rng.Chance(0.5) ? 0 : 1;
+  c.centre[0] = radius * std::cos(angle);
+  c.centre[1] = radius * std::sin(angle);
+  const double to_angle = angle + M_PI + (c.dir == 0 ? -turn : turn);
+  c.arc_end[0] = c.centre[0] + radius * std::cos(to_angle);
+  c.arc_end[1] = c.centre[1] + radius * std::sin(to_angle);
+  // Fast enough that the record holds the whole motion, slowed by a
+  // change, paused twice, or not.
+  double way = radius * turn;
+  if (c.kind != 3) {
+    way = 0.0;
+    for (int m = 0; m < 4; ++m) way = std::max(way, std::fabs(c.move[m]));
+    if (c.kind != 0) way = std::max(way, std::hypot(c.move[0], c.move[1]));
+  }
+  c.v = std::max(c.v, way / (1.2 * std::min(1.0, c.change)));
+  c.a = c.v * rng.Uniform(4, 15);
+  return c;
+}
+
+class RobotSweepE2E : public RobotLimitsE2E, public ::testing::WithParamInterface<int> {
+ protected:
+  // The case's events on the running motion; whether it was stopped. The
+  // codes a change or a resume was refused with (too late to take: the move
+  // ends as planned) go to `refusals`.
+  bool Events(const RobotCase& c, std::vector<MvxErrorCode>& refusals) {
+    if (Fire(c.first, c.share * c.v, c, refusals)) return true;
+    if (c.second == Event::kNone || c.first == Event::kNone || c.first == Event::kStopDec) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.later_ms));
+    return Fire(c.second, 0.0, c, refusals);
+  }
+
+  // Once the robot runs at `at` (or stands first), event `e`.
+  bool Fire(Event e, double at, const RobotCase& c, std::vector<MvxErrorCode>& refusals) {
+    double now = 0.0;
+    const bool reached = svctest::WaitFor([&] {
+      const std::uint16_t st = State();
+      if (st == MVX_GP_STATE_READY || st == MVX_GP_STATE_ERROR_STOP) return true;
+      return Mvx_RbGetCmdVel(rb_, &now) == MVX_SUCCESS && now >= at;
+    }, 20000);
+    EXPECT_TRUE(reached);
+    if (!reached || State() != MVX_GP_STATE_MOTION) return false;
+    switch (e) {
+      case Event::kStopDec:
+        EXPECT_EQ(Mvx_RbStopDec(rb_), MVX_SUCCESS);
+        return true;
+      case Event::kPause:
+        PauseAndResume(c.resume_braking, refusals);
+        return false;
+      case Event::kChangeVel: {
+        const MvxErrorCode changed = Mvx_RbChangeVel(rb_, c.change * c.v);
+        EXPECT_TRUE(changed == MVX_SUCCESS || changed == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL) << changed;
+        refusals.push_back(changed);
+        return false;
+      }
+      case Event::kNone:
+        break;
     }
-    const double angle = uniform(-M_PI, M_PI);
-    const double radius = uniform(15, 30);
-    const double turn = uniform(0.5, 2.5);
-    const std::uint16_t dir = uniform(0, 1) < 0.5 ? 0 : 1;
-    const double centre[3] = {radius * std::cos(angle), radius * std::sin(angle), 0};
-    const double to_angle = angle + M_PI + (dir == 0 ? -turn : turn);
-    const double arc_end[4] = {centre[0] + radius * std::cos(to_angle), centre[1] + radius * std::sin(to_angle), 0,
-                               0};
-    // Fast enough that the sampler's 2,000 cycles hold the whole motion,
-    // slowed by a change or not.
-    double way = radius * turn;
-    if (kind != 3) {
-      way = 0.0;
-      for (int m = 0; m < 4; ++m) way = std::max(way, std::fabs(move[m]));
-      if (kind != 0) way = std::max(way, std::hypot(move[0], move[1]));
+    return false;
+  }
+
+  // A pause, resumed while it still brakes or once the robot stands paused;
+  // a pause in the move's final deceleration lets it end as planned.
+  void PauseAndResume(bool braking, std::vector<MvxErrorCode>& refusals) {
+    EXPECT_EQ(Mvx_RbPauseMotion(rb_), MVX_SUCCESS);
+    if (!braking) {
+      EXPECT_TRUE(svctest::WaitFor([&] {
+        const std::uint16_t st = State();
+        return st == MVX_GP_STATE_PAUSED || st == MVX_GP_STATE_READY;
+      }, 20000));
     }
-    v = std::max(v, way / (1.2 * lower));
-    const double a = v * uniform(4, 15);
-    SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(i) + ": kind " + std::to_string(kind) +
-                 (s_curve ? " S-curve" : " trapezoid") + " v " + std::to_string(v) + " a " + std::to_string(a) +
-                 " " + Name(e) + " at " + std::to_string(share));
+    if (State() == MVX_GP_STATE_READY) return;
+    const MvxErrorCode resumed = Mvx_RbResumeMotion(rb_);
+    // Refused only where there was no pause to resume: the move ended.
+    if (resumed != MVX_SUCCESS) {
+      EXPECT_NE(State(), MVX_GP_STATE_PAUSED) << "a paused robot refuses its resume: " << resumed;
+      refusals.push_back(resumed);
+    }
+  }
+
+  // The case from the bent pose, judged from the sampler.
+  void RunCase(const RobotCase& c) {
     Bend();
-    Profile(v, a, s_curve);
+    Profile(c.v, c.a, c.s_curve);
     double from[4];
     World(from);
     double from_j[4];
-    for (std::uint16_t j = 0; j < 4; ++j) {
-      MvxHandle ax = nullptr;
-      ASSERT_EQ(Mvx_AxOpen(dev_, j, &ax), MVX_SUCCESS);
-      ASSERT_EQ(Mvx_AxGetCmdPosition(ax, &from_j[j]), MVX_SUCCESS);
-    }
+    JointPositions(from_j);
     std::uint32_t n = 4;
     double words[4];
-    std::copy(move, move + 4, words);
-    ArmSampler(1);
+    std::copy(c.move, c.move + 4, words);
+    ArmSampler(kSweepPeriod);
     MvxErrorCode rc = MVX_SUCCESS;
-    switch (kind) {
+    switch (c.kind) {
       case 0: rc = Mvx_RbMoveRel(rb_, words, &n); break;
       case 1: rc = Mvx_RbMoveDirectRel(rb_, words, &n); break;
       case 2: rc = Mvx_RbMoveLinearRel(rb_, words, &n); break;
-      default: rc = Mvx_RbMoveArcRel(rb_, centre, arc_end, &n, dir); break;
+      default: rc = Mvx_RbMoveArcRel(rb_, c.centre, c.arc_end, &n, c.dir); break;
     }
     ASSERT_EQ(rc, MVX_SUCCESS);
     ASSERT_TRUE(WaitSamplingStarted());
-    const bool stopped = e != Event::kNone && FireOnceAt(e, share * v, lower * v);
+    std::vector<MvxErrorCode> refusals = {MVX_SUCCESS};
+    const bool stopped = Events(c, refusals);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitStopped());
+    const auto velocity = [&] {
+      double v = -1.0;
+      Mvx_RbGetCmdVel(rb_, &v);
+      return v;
+    };
+    ASSERT_TRUE(WaitStopped()) << "state " << State() << ", velocity " << velocity()
+                               << ", last error " << Mvx_GetLastError(rb_) << ", replies "
+                               << ::testing::PrintToString(refusals);
     EXPECT_EQ(State(), MVX_GP_STATE_READY);
     const MvxErrorCode last = Mvx_GetLastError(rb_);
-    EXPECT_TRUE(last == MVX_SUCCESS || (e == Event::kChangeVel && last == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL))
-        << last;
-    const auto joints = SampledJoints();
+    EXPECT_NE(std::find(refusals.begin(), refusals.end(), last), refusals.end()) << "last error " << last;
+    JudgeRates(c, SampledJoints());
+    if (stopped) return;
+    double w[4];
+    World(w);
+    if (c.kind == 0) {
+      double at[4];
+      JointPositions(at);
+      for (int j = 0; j < 4; ++j) EXPECT_NEAR(at[j], from_j[j] + c.move[j], 0.002) << "joint " << j;
+    } else {
+      const double* d = c.kind == 3 ? c.arc_end : c.move;
+      EXPECT_NEAR(w[0], from[0] + d[0], 0.02);
+      EXPECT_NEAR(w[1], from[1] + d[1], 0.02);
+    }
+  }
+
+  // The tool's way (or the leading joint of a joint-space move) changes its
+  // velocity within the rates: an S-curve's peak, twice the mean, and a
+  // tenth more for ramps re-timed to whole even milliseconds and changes
+  // planned to the room left.
+  void JudgeRates(const RobotCase& c, const std::vector<std::vector<double>>& joints) {
     ASSERT_GE(joints.size(), 10u);
-    // Rates re-timed to whole even milliseconds and changes planned to the
-    // room left run a little steeper than asked: a tenth more.
-    const double bound = RateBound(a) * 1.1;
-    const double way_bound = WayRateBound(a) * 1.1;
-    if (kind == 0 || kind == 1) {
+    const bool joint_space = c.kind == 0 || c.kind == 1;
+    std::vector<double> q;
+    if (joint_space) {
       int lead = 0;
       for (int m = 1; m < 4; ++m) {
         if (std::fabs(joints.back()[m] - joints.front()[m]) > std::fabs(joints.back()[lead] - joints.front()[lead]))
           lead = m;
       }
-      std::vector<double> q;
       for (const std::vector<double>& row : joints) q.push_back(row[lead]);
-      EXPECT_LE(SteepestRate(q), bound) << "joint " << lead;
     } else {
-      EXPECT_LE(SteepestWayRate(PathOf(joints)), way_bound);
+      q = PathOf(joints);
     }
-    if (stopped) continue;
-    double w[4];
-    World(w);
-    if (kind == 0) {
-      for (std::uint16_t j = 0; j < 4; ++j) {
-        MvxHandle ax = nullptr;
-        ASSERT_EQ(Mvx_AxOpen(dev_, j, &ax), MVX_SUCCESS);
-        double at = 0;
-        ASSERT_EQ(Mvx_AxGetCmdPosition(ax, &at), MVX_SUCCESS);
-        EXPECT_NEAR(at, from_j[j] + move[j], 0.002) << "joint " << j;
-      }
-    } else {
-      const double* d = kind == 3 ? arc_end : move;
-      EXPECT_NEAR(w[0], from[0] + d[0], 0.02);
-      EXPECT_NEAR(w[1], from[1] + d[1], 0.02);
+    EXPECT_LE(SteepestOf(q, joint_space, kSweepPeriod),
+              2.0 * c.a * 1.1 * 1.1 + SampleRounding(joint_space, kSweepPeriod));
+  }
+
+  void JointPositions(double j[4]) {
+    for (std::uint16_t m = 0; m < 4; ++m) {
+      MvxHandle ax = nullptr;
+      ASSERT_EQ(Mvx_AxOpen(dev_, m, &ax), MVX_SUCCESS);
+      ASSERT_EQ(Mvx_AxGetCmdPosition(ax, &j[m]), MVX_SUCCESS);
     }
   }
+};
+
+// Seeded robot motions through the public API, judged from the sampler:
+// joint, direct, line and arc moves, trapezoid and S-curve, with none, one
+// or two events: a decelerating stop, a pause and its resume (while the
+// pause brakes or once it stands), a change to a lower or a higher
+// velocity, each during the acceleration or cruising, and after a change or
+// a resume a stop or a pause. The tool's way (or the leading joint of a
+// joint-space move) changes its velocity within the rates, and a motion not
+// stopped ends on its target. Environment:
+//   MVX_SWEEP_SEED        the run's seed; a failure names it and the case
+//   MVX_ROBOT_E2E_CASES   scenarios per shard (default 3; 4 shards)
+//   MVX_ROBOT_E2E_CASE    run this one case only, in its shard
+// Thousands (a case takes about 2 s; ctest ends a test at 300 s, so run the
+// binary, a shard at a time, for more):
+//   MVX_ROBOT_E2E_CASES=500 bin/e2e_robot_limits_tests --gtest_filter='*RobotSweepE2E*/0'
+TEST_P(RobotSweepE2E, SeededMotionsKeepTheirRates) {
+  const std::uint64_t seed = fwsweep::RunSeed();
+  int failed = 0;
+  for (const int index : fwsweep::ShardCases(GetParam(), kShards, EnvInt("MVX_ROBOT_E2E_CASES", 3),
+                                             EnvInt("MVX_ROBOT_E2E_CASE", -1))) {
+    fwsweep::Rng rng(seed, static_cast<std::uint64_t>(index) + 7600000);
+    const RobotCase c = DrawCase(rng);
+    SCOPED_TRACE(fwsweep::Where(seed, index) + " (MVX_ROBOT_E2E_CASE=" + std::to_string(index) +
+                 " runs it alone): " + c.Describe());
+    const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    RunCase(c);
+    if (HasFatalFailure()) return;
+    const int after = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    if (after != before && ++failed >= 5) break;  // enough to go on
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, RobotSweepE2E, ::testing::Range(0, kShards));
 
 }  // namespace
 
@@ -630,21 +819,9 @@ TEST_F(RobotChangesE2E, EventsDuringADecelerationActFromTheVelocityTheArmHas) {
         break;
       }
     }
-    ASSERT_TRUE(WaitStopped());
-    EXPECT_EQ(State(), MVX_GP_STATE_READY);
-    EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
-    const std::vector<std::vector<double>> joints = SampledJoints();
     // Judged along the tool's way (a line) or on J1 (the joint move).
-    std::vector<double> q;
-    if (row.joint) {
-      for (const std::vector<double>& j : joints) q.push_back(j[0]);
-    } else {
-      q = PathOf(joints);
-    }
-    const int window = row.joint ? kWindow : kWayWindow;
-    const double rounding = row.joint ? kJointRounding : kWayRounding;
-    const double dt = window * kPeriod / 1000.0;
-    EXPECT_LE(SteepestRate(q, window) / (kPeriod * kPeriod), row.rate * 1.1 + 4.0 * rounding / (dt * dt))
+    const std::vector<double> q = StandsAndIsSampled(row.joint);
+    EXPECT_LE(SteepestOf(q, row.joint, kPeriod), row.rate * 1.1 + SampleRounding(row.joint, kPeriod))
         << "every ramp within Acc and Dec";
     if (row.kind == Kind::kChangeInChange) {
       EXPECT_GE(top_after, 149.0);

@@ -158,6 +158,47 @@ TEST_F(RobotE2E, ALineTheJointsCannotFollowIsRefusedBeforeItMoves) {
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_LENGTH_ARM_3, 100.0), MVX_SUCCESS);
 }
 
+// The same for an arc: half a circle of radius 50 about (0, 55), without a
+// tool, from (-50, 55) anticlockwise through (0, 5) to (50, 55), by its
+// centre and through its middle point. At 100 units a second J1 would turn
+// 1,100 degrees a second passing the base: refused in the reply, nothing
+// moves; at 25 it runs to its end.
+TEST_F(RobotE2E, AnArcTheJointsCannotFollowIsRefusedBeforeItMoves) {
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_LENGTH_ARM_3, 0.0), MVX_SUCCESS);
+  const double centre[3] = {0, 55, 0};
+  const double middle[3] = {0, 5, 0};
+  double end[4] = {50, 55, 0, 0};
+  for (const bool three_point : {false, true}) {
+    SCOPED_TRACE(three_point ? "through its middle point" : "by its centre");
+    double start[4] = {-50, 55, 0, 0};
+    std::uint32_t n = 4;
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 60.0), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, start, &n), MVX_SUCCESS);
+    ASSERT_TRUE(WaitStopped());
+    ASSERT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+    const auto arc = [&] {
+      return three_point ? Mvx_RbMoveArcAbs_3P(rb_, middle, end, &n, 1) : Mvx_RbMoveArcAbs(rb_, centre, end, &n, 1);
+    };
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 100.0), MVX_SUCCESS);
+    double before[4];
+    World(before);
+    EXPECT_EQ(arc(), MVX_ERR_RB_SPEED_TOO_HIGH);
+    EXPECT_EQ(State(), kReady);
+    double w[4];
+    World(w);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], before[i], 1e-9) << i;
+    ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 25.0), MVX_SUCCESS);
+    ASSERT_EQ(arc(), MVX_SUCCESS);
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(State(), kReady);
+    EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+    World(w);
+    EXPECT_NEAR(w[0], 50, 0.01);
+    EXPECT_NEAR(w[1], 55, 0.01);
+  }
+  ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_LENGTH_ARM_3, 100.0), MVX_SUCCESS);
+}
+
 // The elbow and the hand mode: a line or an arc from an arm in the other
 // elbow is refused in its reply; a direct move brings the arm into the hand
 // mode's elbow, after which lines run.

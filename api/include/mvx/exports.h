@@ -1532,7 +1532,8 @@ typedef MvxErrorCode MvxFn_GpGetPathStatus(MvxHandle group, uint32_t* index, uin
                                            uint32_t* free_entries);
 MVX_EXPORT MvxFn_GpGetPathStatus Mvx_GpGetPathStatus;
 
-// Decelerating stop of the group (MVX_PROP_GP_DEC).
+// Decelerating stop of the group (MVX_PROP_GP_DEC); a group a pause has
+// brought to rest (or below its start velocity) ends where it is.
 // Card: 0 for a group that is ready or in error stop (nothing to stop);
 // MVX_ERR_GP_INVALID_STATE for a group that neither moves nor stops in any
 // other state.
@@ -1861,11 +1862,17 @@ typedef MvxErrorCode MvxFn_RbMoveLinearAbs(MvxHandle robot, double* values, uint
 MVX_EXPORT MvxFn_RbMoveLinearAbs Mvx_RbMoveLinearAbs;
 
 // Arc of the tool in MVX_PROP_RB_REF_PLANE about centre[3] (X, Y, Z) to
-// end[4] (X, Y, Z, RZ), absolute; *count 4 (in/out), direction 0 or 1.
+// end[4] (X, Y, Z, RZ), absolute; *count 4 (in/out), direction 0
+// (clockwise in the plane) or 1 (anticlockwise).
 // MVX_ERR_INVALID_RADIUS_IN_ROBOT, MVX_ERR_INVALID_ROBOT_DRIVING_VEL_PARAM;
+// for every arc export, refused before anything moves:
 // MVX_ERR_RB_CURRENT_HAND_DIRECTION_INVALID when the arm does not stand in
-// the elbow of MVX_PROP_RB_HAND_MODE (see Mvx_RbMoveDirectAbs), for every
-// arc export.
+// the elbow of MVX_PROP_RB_HAND_MODE (see Mvx_RbMoveDirectAbs),
+// MVX_ERR_INVALID_ROBOT_POINT when a point on the way is out of reach, and
+// MVX_ERR_RB_SPEED_TOO_HIGH when at the robot's driving velocity a joint
+// would somewhere on the arc turn more than 1 degree, or run faster than
+// its axis's maximum velocity, in one millisecond (an arc passing close to
+// the base: slow it down).
 typedef MvxErrorCode MvxFn_RbMoveArcAbs(MvxHandle robot, const double* centre, const double* end, uint32_t* count,
                                         uint16_t direction);
 MVX_EXPORT MvxFn_RbMoveArcAbs Mvx_RbMoveArcAbs;
@@ -1940,7 +1947,11 @@ MVX_EXPORT MvxFn_RbChangeVel Mvx_RbChangeVel;
 typedef MvxErrorCode MvxFn_RbChangeVelByRate(MvxHandle robot, uint32_t rate);
 MVX_EXPORT MvxFn_RbChangeVelByRate Mvx_RbChangeVelByRate;
 
-// Decelerating stop of the robot.
+// Decelerating stop of the robot: it brakes with its deceleration from the
+// velocity the arm has; an S-curve stopped while it accelerates first lets
+// its acceleration ease off at its jerk. A robot a pause has brought to
+// rest (or below MVX_PROP_RB_VEL_LOW) ends its motion where it is and moves
+// no further; nothing is left to resume.
 // Card: as Mvx_GpStopDec; the same for Mvx_RbStopEmg.
 typedef MvxErrorCode MvxFn_RbStopDec(MvxHandle robot);
 MVX_EXPORT MvxFn_RbStopDec Mvx_RbStopDec;

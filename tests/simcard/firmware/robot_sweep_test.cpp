@@ -1,10 +1,11 @@
 // Seeded random robot motions on a VRN-9641K, tick by tick: joint, direct,
 // line and arc moves, trapezoid and S-curve, elbow positive and negative,
 // with none, one or two events (a decelerating or an emergency stop, a
-// pause and its resume, a velocity change, a change then a stop, a pause or
-// a later change) at any moment of the motion; the second event (and a
-// resume) comes once the first one's ramp has settled or during it. Every
-// cycle the path velocity and each
+// pause and its resume, a velocity change below or above the driving
+// velocity, a change then a stop, a pause or a later change, two pauses, a
+// pause then a stop) at any moment of the motion, during the acceleration
+// too; the second event (and a resume) comes once the first one's ramp has
+// settled or during it. Every cycle the path velocity and each
 // joint are judged: the velocity changes no more than the rate in force
 // allows (an S-curve's acceleration, too, changes only by its jerk), each
 // joint's step changes no more than the path's rate and the curve's own
@@ -55,7 +56,9 @@ enum class Event {
   kChange,
   kChangeThenStop,
   kChangeThenPause,
-  kChangeThenChange
+  kChangeThenChange,
+  kPauseThenPause,
+  kPauseThenStop
 };
 
 const char* KindName(Kind k) {
@@ -65,7 +68,8 @@ const char* KindName(Kind k) {
 const char* EventName(Event e) {
   static const char* const kNames[] = {"none",         "stop dec",     "stop emg",
                                        "pause, resume", "change",       "change, stop",
-                                       "change, pause, resume", "change, change"};
+                                       "change, pause, resume", "change, change",
+                                       "pause, resume, pause, resume", "pause, stop"};
   return kNames[static_cast<int>(e)];
 }
 
@@ -388,6 +392,7 @@ struct Events {
   bool stopped = false;
   bool emergency = false;
   std::uint32_t refused = kOk;  // the code of a change refused on the way
+  double top = vd;  // the highest velocity in force so far
 
   // Runs `cycles` judged cycles, or until the robot stands.
   void run(int cycles) {
@@ -426,6 +431,15 @@ struct Events {
       case Event::kPauseResume:
         PauseResume();
         break;
+      case Event::kPauseThenPause:
+        if (PauseResume()) {
+          run(static_cast<int>(sc.later * expected));
+          if (card.GroupState(0) == GP_PUB_MOVING) PauseResume();
+        }
+        break;
+      case Event::kPauseThenStop:
+        PauseThenStop();
+        break;
       case Event::kChangeThenPause:
       case Event::kChange:
       case Event::kChangeThenStop:
@@ -447,7 +461,10 @@ struct Events {
   }
 
   // A decelerating stop, which stands within its ramp's time and way, with
-  // the tail of an S-curve's jerk and a few cycles of shaping.
+  // the tail of an S-curve's jerk and a few cycles of shaping. An S-curve
+  // stopped while it accelerates first lets its acceleration ease off at
+  // its jerk: it peaks a little above where it was stopped (never above the
+  // velocity in force) and brakes from there.
   void StopDec() {
     const double v0 = card.PathVelocity();
     const double s0 = card.PathPosition();
@@ -455,13 +472,27 @@ struct Events {
     EXPECT_EQ(command(GPCMD_STOP_DEC), kOk);
     stopped = true;
     const int from = judge.cycle();
-    run(bound);
+    double peak = std::max<double>(v0, card.PathVelocity());
+    double s_peak = card.PathPosition();
+    int peak_cycle = from;
+    for (int i = 0; i < bound && !::testing::Test::HasFatalFailure(); ++i) {
+      if (card.GroupState(0) == GP_PUB_READY || card.GroupState(0) == GP_PUB_ERROR_STOP) break;
+      judge.Step();
+      if (card.PathVelocity() > peak) {
+        peak = card.PathVelocity();
+        s_peak = card.PathPosition();
+        peak_cycle = judge.cycle();
+      }
+    }
+    EXPECT_LE(peak, std::max(v0, top) + 2.0) << "the stop runs above the velocity in force";
     const double dec = sc.profile.dec;
     const double jerk_time = sc.s_curve ? 0.5 * (vd - sc.profile.vs) / dec : 0.0;
-    EXPECT_LE(judge.cycle() - from, (v0 / dec + jerk_time) * 1000.0 * 1.1 + 10.0) << "the stop takes too long";
-    const double room = std::max(0.0, v0 * v0 - sc.profile.vs * sc.profile.vs) / (2.0 * dec) * 1.05 +
-                        2.0 * v0 / 1000.0 + v0 * jerk_time + 5.0;
-    EXPECT_LE(card.PathPosition() - s0, room) << "the stop runs too far";
+    EXPECT_LE(judge.cycle() - peak_cycle, (peak / dec + jerk_time) * 1000.0 * 1.1 + 10.0)
+        << "the stop takes too long";
+    const double room = std::max(0.0, peak * peak - sc.profile.vs * sc.profile.vs) / (2.0 * dec) * 1.05 +
+                        2.0 * peak / 1000.0 + peak * jerk_time + 5.0;
+    EXPECT_LE(s_peak - s0, peak * (peak_cycle - from + 1) / 1000.0 + 5.0) << "the stop eases off too late";
+    EXPECT_LE(card.PathPosition() - s_peak, room) << "the stop runs too far";
   }
 
   // A change of velocity, run until it has settled (the velocity at the new
@@ -490,36 +521,58 @@ struct Events {
     return true;
   }
 
-  // A pause, which stands, then its resume. (A pause that comes to rest a
-  // little short of the end cannot be resumed from there, with no room to
-  // start again and brake: the group's resume, not the robot's, and left
-  // out here; so is a pause in the final deceleration.)
-  void PauseResume() {
+  // A pause, which stands, then its resume; false when none came (a pause
+  // that comes to rest a little short of the end cannot be resumed from
+  // there, with no room to start again and brake: the group's resume, not
+  // the robot's, and left out here; so is a pause in the final
+  // deceleration).
+  bool PauseResume() {
+    if (!Pause()) return false;
+    // The resume comes while the pause still brakes, or at rest.
+    if (StillBraking()) {
+      EXPECT_EQ(command(GPCMD_RESUME), kOk);
+      judge.NoteStop(card.PathVelocity(), sc.profile.vd);
+      return true;
+    }
+    if (card.GroupState(0) != GP_PUB_PAUSED) return false;
+    run_while([&] { return card.PathVelocity() != 0.0f; }, bound);
+    EXPECT_EQ(card.PathVelocity(), 0.0f);
+    EXPECT_EQ(command(GPCMD_RESUME), kOk);
+    return true;
+  }
+
+  // A pause, then a decelerating stop while it still brakes (or once it
+  // stands paused): the stop ends the motion within the pause's ramp.
+  void PauseThenStop() {
+    if (!Pause()) return;
+    StillBraking();
+    if (card.GroupState(0) == GP_PUB_READY) return;
+    StopDec();
+  }
+
+  // A pause where there is room to pause and resume; false when none was
+  // sent.
+  bool Pause() {
     const double v_now = card.PathVelocity();
     const double room = card.Record(0).channel[0].remaining;
     if (Decelerating() ||
         room < 4.0 * v_now * v_now / (2.0 * std::min(sc.profile.acc, sc.profile.dec)) + v_now / 100.0) {
-      return;
+      return false;
     }
     judge.NoteStop(v_now);
     EXPECT_EQ(command(GPCMD_PAUSE), kOk);
-    run_while([&] { return card.GroupState(0) != GP_PUB_PAUSED && card.GroupState(0) != GP_PUB_READY; }, bound);
-    // The resume comes while the pause still brakes, or at rest.
+    return true;
+  }
+
+  // Runs the pause's braking for the scenario's cycles into it (or to its
+  // end); whether it still brakes.
+  bool StillBraking() {
     int ramp = 0;
     run_while([&] {
       return card.GroupState(0) != GP_PUB_PAUSED && card.GroupState(0) != GP_PUB_READY &&
              (sc.mid_ramp < 0 || ramp++ < sc.mid_ramp);
     }, bound);
-    const bool braking = card.GroupState(0) == GP_PUB_MOVING && card.PathVelocity() > 0.0f;
-    if (sc.mid_ramp >= 0 && braking) {
-      EXPECT_EQ(command(GPCMD_RESUME), kOk);
-      judge.NoteStop(card.PathVelocity(), sc.profile.vd);
-      return;
-    }
-    if (card.GroupState(0) != GP_PUB_PAUSED) return;
-    run_while([&] { return card.PathVelocity() != 0.0f; }, bound);
-    EXPECT_EQ(card.PathVelocity(), 0.0f);
-    EXPECT_EQ(command(GPCMD_RESUME), kOk);
+    return sc.mid_ramp >= 0 && card.GroupState(0) == GP_PUB_MOVING && card.PathVelocity() > 0.0f;
   }
 
   // A later change, which the robot takes from the velocity it has (or
@@ -534,6 +587,7 @@ struct Events {
   // then ends as planned).
   bool Change(double share, std::int32_t& to) {
     to = std::max<std::int32_t>(sc.profile.vs + 100, static_cast<std::int32_t>(share * sc.profile.vd));
+    top = std::max<double>(top, to);
     judge.NoteStop(card.PathVelocity(), to);
     judge.NoteStop(to);
     const std::uint32_t rc = change_vel(to);
@@ -674,14 +728,6 @@ bool RunScenario(fwsweep::Rng& rng, Scenario& sc) {
   const double vd = sc.profile.vd;
   const double expected = (length / vd + vd / sc.profile.acc + vd / sc.profile.dec) * 1000.0 + 10.0;
   Events ev{card, judge, sc, vd, expected, static_cast<int>(expected * 6 + 20000)};
-  // (An S-curve stopped or changed during its acceleration brakes at
-  // several times Dec: the profile generator's, not the robot's; its events
-  // come once it cruises.)
-  if (sc.s_curve) {
-    ev.run_while([&] {
-      return card.GroupState(0) == GP_PUB_MOVING && card.PathVelocity() < vd - 2.0 && !ev.Decelerating();
-    }, ev.bound);
-  }
   ev.run(static_cast<int>(sc.at * expected));
   if (card.GroupState(0) == GP_PUB_MOVING && sc.event != Event::kNone) ev.Fire();
   const int bound = ev.bound;
@@ -728,20 +774,11 @@ TEST(RobotSweep, EveryMotionKeepsItsRatesCycleByCycleOnEveryJoint) {
     sc.profile.vs = rng.Chance(0.5) ? 0 : static_cast<std::int32_t>(rng.Uniform(0, 0.2) * sc.profile.vd);
     sc.profile.acc = static_cast<std::int32_t>(sc.profile.vd * rng.LogUniform(2, 20));
     sc.profile.dec = static_cast<std::int32_t>(sc.profile.vd * rng.LogUniform(2, 20));
-    sc.event = static_cast<Event>(rng.Int(0, 7));
-    // (An S-curve paused to rest is sometimes refused its resume, which
-    // leaves it paused: the group's resume, not the robot's, and left out
-    // here: S-curves get the other events.)
-    if (sc.s_curve && (sc.event == Event::kPauseResume || sc.event == Event::kChangeThenPause)) {
-      sc.event = rng.Chance(0.5) ? Event::kStopDec : Event::kChangeThenStop;
-    }
+    sc.event = static_cast<Event>(rng.Int(0, 9));
     sc.at = rng.Uniform(0.0, 1.0);
     sc.later = rng.Uniform(0.0, 0.5);
-    // (An S-curve raised above its driving velocity brakes with the jerk of
-    // its planned ramps over a longer span, a steeper peak: the group's
-    // change, not the robot's, and left out here.)
-    sc.change = rng.Uniform(0.3, sc.s_curve ? 1.0 : 1.5);
-    sc.change2 = rng.Uniform(0.3, sc.s_curve ? 1.0 : 1.5);
+    sc.change = rng.Uniform(0.3, 1.5);
+    sc.change2 = rng.Uniform(0.3, 1.5);
     // Half the two-event cases (and pauses) fire the next event during the
     // first one's ramp.
     sc.mid_ramp = rng.Chance(0.5) ? static_cast<int>(rng.Int(1, 200)) : -1;

@@ -3,6 +3,7 @@
 // offset, 1000 pulses per degree or unit).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -803,6 +804,235 @@ TEST(RobotPaths, SCurveSegmentsAreShapedWithThePercentageTheirJerksArePlannedWit
     const double peak = 1000.0 / (1.0 - row.percent / 100.0);  // per cycle
     EXPECT_NEAR(steepest, peak, 0.03 * peak);
     EXPECT_LT(card.DistanceTo({200000, 200000}), 10.0);
+  }
+}
+
+}  // namespace
+}  // namespace grouptest
+
+namespace grouptest {
+namespace {
+
+// From joints (0, 90, 0, 0), robot move `code` to `words` with the speed
+// block the driver sends (rates in the words; the card shapes an S-curve).
+void StartFromBent(RobotCard& card, std::uint8_t code, const std::vector<std::int32_t>& words, const Profile& p,
+                   bool s_curve) {
+  ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_ABS, {0, 90000, 0, 0}), kOk);
+  GroupCommandRecord r = GroupCmd(code);
+  r.axis_count = 4;
+  for (int i = 0; i < 4; ++i) r.end[i] = words[i];
+  AxisCommandRecord speed = MoveCmd(0, 1, p);
+  speed.speed.profile_type = s_curve ? 1 : 0;
+  ASSERT_EQ(card.Group(0, r, speed), kOk);
+}
+
+// The path velocity of a robot motion cycle by cycle (pulses/s), with the
+// steepest step and the steepest change of step (its acceleration's jump).
+struct VelocityTrace {
+  std::vector<double> v;
+  double Steepest() const {
+    double most = 0.0;
+    for (std::size_t i = 1; i < v.size(); ++i) most = std::max(most, std::fabs(v[i] - v[i - 1]));
+    return most;
+  }
+  // The steps from and to rest aside (a start velocity steps there).
+  double SteepestJump() const {
+    double most = 0.0;
+    for (std::size_t i = 2; i < v.size(); ++i) {
+      if (v[i] == 0.0 || v[i - 2] == 0.0) continue;
+      most = std::max(most, std::fabs((v[i] - v[i - 1]) - (v[i - 1] - v[i - 2])));
+    }
+    return most;
+  }
+  double Top() const { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+};
+
+// An S-curve robot motion at VelHigh 100 and Acc = Dec 1,000 (per degree or
+// unit; the driver's speed block, the card shaping the S-curve), from
+// joints (0, 90, 0, 0): stopped while it still accelerates, or raised above
+// its driving velocity and stopped there. Every cycle the velocity changes
+// within the S-curve's peak rate (twice the mean) and its acceleration by a
+// small share of that, never above the velocity in force; the stop stands
+// within Dec of its peak and the robot is ready without error.
+TEST(RobotSCurveEvents, StopsInTheAccelerationAndAboveTheDrivingVelocityKeepTheRates) {
+  struct Row {
+    const char* name;
+    std::uint8_t code;
+    std::vector<std::int32_t> words;
+    double stop_at;         // the velocity (share of VelHigh) at which it stops while accelerating; 0: none
+    std::int32_t raise_to;  // a change once it cruises, and the stop once it runs at it; 0: none
+  };
+  const Row rows[] = {
+      {"joint move stopped at 20 % of its ramp", GPCMD_RB_MOVE_REL, {120000, 0, 0, 0}, 0.2, 0},
+      {"joint move stopped at 60 % of its ramp", GPCMD_RB_MOVE_REL, {120000, -40000, 0, 0}, 0.6, 0},
+      {"line stopped at 30 % of its ramp", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 100000, 0, 90000}, 0.3, 0},
+      {"line stopped at 80 % of its ramp", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 100000, 0, 90000}, 0.8, 0},
+      {"joint move raised to 150, then stopped", GPCMD_RB_MOVE_REL, {200000, 0, 0, 0}, 0, 150000},
+      {"line raised to 150, then stopped", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 100000, 0, 90000}, 0, 150000},
+  };
+  const Profile p{0, 100000, 1000000, 1000000};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RobotCard card;
+    StartFromBent(card, row.code, row.words, p, true);
+    if (HasFatalFailure()) return;
+    VelocityTrace trace;
+    enum class Step { kRunning, kRaised, kStopped } step = Step::kRunning;
+    double top = p.vd;
+    int stopped_at = 0;
+    double peak_after_stop = 0.0;
+    for (int i = 0; i < 20000 && card.GroupState(0) != GP_PUB_READY && card.GroupState(0) != GP_PUB_ERROR_STOP; ++i) {
+      card.Tick();
+      const double v = card.Record(0).channel[0].velocity;
+      trace.v.push_back(v);
+      if (step == Step::kStopped) {
+        if (v >= peak_after_stop) {
+          peak_after_stop = v;
+          stopped_at = i;
+        }
+        continue;
+      }
+      const bool stop_now = row.raise_to == 0 ? v >= row.stop_at * p.vd : step == Step::kRaised && v >= row.raise_to - 1;
+      if (stop_now) {
+        card.PostGroup(0, GroupCmd(GPCMD_STOP_DEC));
+        step = Step::kStopped;
+        peak_after_stop = v;
+        stopped_at = i;
+      } else if (row.raise_to != 0 && step == Step::kRunning && v >= p.vd - 1) {
+        AxisCommandRecord change = MoveCmd(0, 1, Profile{0, row.raise_to, 1, 1});
+        change.speed.profile_type = 0;  // by value
+        card.PostGroup(0, GroupCmd(GPCMD_CHANGE_VEL), change);
+        top = row.raise_to;
+        step = Step::kRaised;
+      }
+    }
+    ASSERT_EQ(step, Step::kStopped) << "the stop came while the robot moved";
+    EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+    EXPECT_EQ(card.GroupError(0), kOk);
+    const double peak_step = 2.0 * p.acc / 1000.0;  // pulses/s a cycle
+    EXPECT_LE(trace.Steepest(), peak_step * 1.1 + 2.0) << "a ramp steeper than the S-curve's peak";
+    // The jerk of a ramp over span w at mean rate Dec is 4 Dec^2 / w: the
+    // acceleration's over the whole ramp, or the stop's from its peak (a
+    // shorter span, a steeper jerk); a half more for the cycles that end a
+    // phase on its mark.
+    const double jerk = 4.0 * p.dec * p.dec / std::min<double>(p.vd, peak_after_stop) * 1e-6;
+    EXPECT_LE(trace.SteepestJump(), jerk * 1.5 + 5.0) << "the acceleration jumps";
+    EXPECT_LE(trace.Top(), top + 2.0) << "above the velocity in force";
+    // From its peak the stop brakes at Dec, with half of the ramp's jerk.
+    const double cycles = static_cast<double>(trace.v.size()) - stopped_at;
+    EXPECT_LE(cycles, (peak_after_stop / p.dec + 0.5 * peak_after_stop / p.dec) * 1000.0 * 1.1 + 10.0)
+        << "the stop takes too long";
+  }
+}
+
+}  // namespace
+}  // namespace grouptest
+
+namespace grouptest {
+namespace {
+
+// A robot with a start velocity (VelLow 20, VelHigh 100, Acc = Dec 1,000)
+// paused on a joint move or a line, then stopped: standing paused it stays
+// where it stands; still braking below its start velocity it ends there,
+// never stepping up to the start velocity to brake from it. Ready, no error.
+TEST(RobotPauses, AStopOfAPausedRobotNeverMovesItOn) {
+  struct Row {
+    const char* name;
+    std::uint8_t code;
+    std::vector<std::int32_t> words;
+    bool at_rest;  // stopped standing paused, or while the pause brakes below VelLow
+  };
+  const Row rows[] = {
+      {"joint move, standing paused", GPCMD_RB_MOVE_REL, {90000, 0, 0, 0}, true},
+      {"joint move, braking below VelLow", GPCMD_RB_MOVE_REL, {90000, 0, 0, 0}, false},
+      {"line, standing paused", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 100000, 0, 90000}, true},
+      {"line, braking below VelLow", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 100000, 0, 90000}, false},
+  };
+  const Profile p{20000, 100000, 1000000, 1000000};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RobotCard card;
+    ASSERT_EQ(card.MoveAndRun(GPCMD_RB_MOVE_ABS, {0, 90000, 0, 0}), kOk);
+    ASSERT_EQ(card.Move(row.code, row.words, p), kOk);
+    for (int i = 0; i < 5000 && card.Record(0).channel[0].velocity < p.vd; ++i) card.Tick();
+    card.PostGroup(0, GroupCmd(GPCMD_PAUSE));
+    const auto velocity = [&] { return static_cast<double>(card.Record(0).channel[0].velocity); };
+    for (int i = 0; i < 5000; ++i) {
+      card.Tick();
+      if (row.at_rest ? card.GroupState(0) == GP_PUB_PAUSED : velocity() > 0.0 && velocity() < 0.6 * p.vs) break;
+    }
+    const double before = velocity();
+    ASSERT_TRUE(row.at_rest ? before == 0.0 : before > 0.0 && before < 0.6 * p.vs) << before;
+    std::vector<std::int32_t> at;
+    for (int m = 0; m < 4; ++m) at.push_back(card.Position(m));
+    card.PostGroup(0, GroupCmd(GPCMD_STOP_DEC));
+    double top = 0.0;
+    for (int i = 0; i < 5000 && card.GroupState(0) != GP_PUB_READY && card.GroupState(0) != GP_PUB_ERROR_STOP; ++i) {
+      card.Tick();
+      top = std::max(top, velocity());
+    }
+    EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+    EXPECT_EQ(card.GroupError(0), kOk);
+    EXPECT_LE(top, before) << "the stop steps up to the start velocity";
+    // Still braking, the stop may end the cycle's step the arm was taking.
+    const double most = before / 1000.0 + 2.0;
+    for (int m = 0; m < 4; ++m) EXPECT_LE(std::abs(card.Position(m) - at[m]), most) << "joint " << m;
+  }
+}
+
+}  // namespace
+}  // namespace grouptest
+
+namespace grouptest {
+namespace {
+
+// A later change to the very velocity a lowering ramp has reached in that
+// cycle (a resume during a pause's braking may meet it so) holds the robot
+// there: it neither runs on down to the first change's velocity nor stands.
+// S-curve and trapezoid, a joint move and a line, VelHigh 100, Acc = Dec
+// 1,000, a change to 50 and, during its ramp, one to where it is.
+TEST(RobotChanges, AChangeToTheVelocityALoweringHasReachedHoldsItThere) {
+  struct Row {
+    const char* name;
+    std::uint8_t code;
+    std::vector<std::int32_t> words;
+    bool s_curve;
+  };
+  const Row rows[] = {
+      {"joint move, S-curve", GPCMD_RB_MOVE_REL, {200000, 0, 0, 0}, true},
+      {"joint move, trapezoid", GPCMD_RB_MOVE_REL, {200000, 0, 0, 0}, false},
+      {"line, S-curve", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 50000, 0, 90000}, true},
+      {"line, trapezoid", GPCMD_RB_MOVE_LINEAR_ABS, {250000, 50000, 0, 90000}, false},
+  };
+  const Profile p{0, 100000, 1000000, 1000000};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RobotCard card;
+    StartFromBent(card, row.code, row.words, p, row.s_curve);
+    if (HasFatalFailure()) return;
+    const auto velocity = [&] { return static_cast<double>(card.Record(0).channel[0].velocity); };
+    const auto change = [&](std::int32_t v) {
+      AxisCommandRecord c = MoveCmd(0, 1, Profile{0, v, 1, 1});
+      c.speed.profile_type = 0;  // by value
+      return card.Group(0, GroupCmd(GPCMD_CHANGE_VEL), c);
+    };
+    for (int i = 0; i < 5000 && velocity() < p.vd - 1; ++i) card.Tick();
+    ASSERT_EQ(change(50000), kOk);
+    for (int i = 0; i < 5000 && velocity() > 75000; ++i) card.Tick();
+    // Taken before the cycle steps: at the velocity the ramp has now.
+    const auto held = static_cast<std::int32_t>(velocity());
+    ASSERT_GT(held, 60000);
+    ASSERT_EQ(change(held), kOk);
+    double low = velocity();
+    for (int i = 0; i < 300; ++i) {
+      card.Tick();
+      low = std::min(low, velocity());
+    }
+    EXPECT_GT(low, held - 20000) << "the arm runs on down to the first change's velocity";
+    EXPECT_NEAR(velocity(), held, 2000) << "held at the velocity the later change asked for";
+    for (int i = 0; i < 20000 && card.GroupState(0) != GP_PUB_READY; ++i) card.Tick();
+    EXPECT_EQ(card.GroupState(0), GP_PUB_READY);
+    EXPECT_EQ(card.GroupError(0), kOk);
   }
 }
 
