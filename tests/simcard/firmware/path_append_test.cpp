@@ -146,11 +146,11 @@ TEST_P(PathFedWhileRunning, TheVelocityRisesToTheProgrammedOneAsTheQueueGrows) {
   EXPECT_GE(top, k.p.vd * 99 / 100) << "the run stayed at the velocity of its first entries";
   EXPECT_LE(top, k.p.vd);
   // The rise: one cycle's step at most the acceleration's, plus the
-  // whole-cycle rounding. No fall before the final braking, which lands on
-  // the queue's end from the cycle it falls due in: a little steeper than
-  // the deceleration, never a jump.
+  // whole-cycle rounding. No fall before the final braking, which falls due
+  // while the queue still holds its braking distance and so lands on the
+  // queue's end within the deceleration (a pulse/s or two of rounding).
   const std::int32_t rise = k.p.acc / 1000 + k.p.acc / 50000 + 2;
-  const std::int32_t fall = k.p.dec / 1000 * 11 / 10 + 2;
+  const std::int32_t fall = k.p.dec / 1000 + 2;
   bool falling = false;
   for (std::size_t i = 1; i < v.size(); ++i) {
     if (v[i] == 0 || v[i - 1] == 0) continue;
