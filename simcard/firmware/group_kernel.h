@@ -56,10 +56,17 @@ class GroupKernel {
   FwResult FwGroupStopDec(int group);
   FwResult FwGroupStopEmg(int group);
   static bool StandsPaused(const GroupRecord& group);
+  // Two segments of a path overlap: the one that finishes falls to its end
+  // while the next rises beside it.
+  static bool HandingOver(const GroupRecord& group);
   static FwResult AbortMotion(GroupRecord& group);
 
   // ---- Velocity ----
   FwResult FwMoveChangeVel(int group, std::int32_t velocity);
+  // The running segment of a plain path hands over to an overlapping next
+  // one at its end.
+  bool HandsOverAtEnd(int group) const;
+  void TakeHandOverChangeRates(int group, SpeedBlock& block, std::int32_t velocity);
 
   // The velocity change of a running path; `next_end_mode` is the
   // transition of the slot after the running one (an overlapping next

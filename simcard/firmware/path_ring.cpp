@@ -107,6 +107,24 @@ bool BrakingDue(const GroupRecord& G) {
   return left - 2.0 * cycle < G.lookahead.decel_distance;
 }
 
+// A stop during a hand-over: the segment that took over rises at what the
+// finishing one falls faster than the stop's rate, so that the path's
+// velocity, the sum of the two, falls at that rate; never faster than it
+// rose, and not at all when the finishing one falls slower than the stop.
+std::int32_t HandOverStopRise(const PathChannel& finishing, const PathChannel& rising, std::int32_t stop_rate) {
+  const std::int32_t fall = finishing.speed().deceleration;
+  return std::clamp(fall - stop_rate, 0, std::max(0, rising.speed().acceleration));
+}
+
+// A pause took back the hand-over to a segment queued to overlap: its
+// lowering, which the segment before did not finish, goes on in this one
+// as on a blended path, rather than from rest beside a segment that ended
+// moving.
+bool PauseRunsOn(const GroupRecord& G, std::uint8_t mode, const PathChannel& prev) {
+  return mode == kTransitionOverlap && (G.flags & GPF_PAUSED) != 0 && TruncToI32(prev.velocity) > 0 &&
+         G.lookahead.deceleration > 0;
+}
+
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
 
 // The distance of a stop from a segment's driving velocity down to its
@@ -656,7 +674,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // A segment that a dwell follows joins the one before as queued; it is
     // its end that stops, with the deceleration the dwell brought it.
     mode = kTransitionStop;
-  } else if (lookahead) {
+  } else if (lookahead || PauseRunsOn(G, mode, prev)) {
     mode = kTransitionBlend;
   }
   // An overlapping segment rises from rest: beside the one that handed
@@ -724,7 +742,12 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
         // holds there, as the pause's own lowering does: with no
         // deceleration onto the end, which would end the segment at rest
         // short of it and put the members on its end in one cycle.
-        if (vd == 0 && (G.flags & GPF_PAUSED)) ch.decel_distance = 0;
+        if (vd == 0 && (G.flags & GPF_PAUSED)) {
+          ch.decel_distance = 0;
+          // At the pause's own rate, not the hand-over's fall of a
+          // segment queued to overlap.
+          if (sc.sub_mode == kTransitionOverlap) sb.deceleration = G.lookahead.deceleration;
+        }
       } else {
         ch.phase = s_curve ? PH_S_CONST : PH_T_CONST;
       }
@@ -845,11 +868,10 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
   if (taken_over) {
     if (G.flags & GPF_STOP_ON_SEGMENT_END) {
       // A stop during the overlap: the segment that took over comes down
-      // to the path's end velocity.
-      other.change_request = CHG_STOP_DEC;
-      other.speed().start_velocity = G.lookahead.start_velocity;
-      other.change.deceleration = G.lookahead.deceleration;
-      other.change.decel_distance = 0;
+      // to the path's end velocity, planned in the next cycle, when it runs
+      // alone. In this one it still rises against the last step down of
+      // the one that has finished, which would otherwise add to its own.
+      G.flags &= ~GPF_STOP_PLANNED;
     }
   } else {
     // The segment that has just finished did not report the end while more
@@ -896,7 +918,7 @@ void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
     // finishing one has ended.
     x.change_request = CHG_NEW_ACC;
     x.change.decel_distance = 0;
-    x.change.acceleration = std::max(0, x.speed().acceleration - la.deceleration);
+    x.change.acceleration = HandOverStopRise(G.channel[a], x, la.deceleration);
     return;
   }
   x.change_request = CHG_STOP_DEC;
