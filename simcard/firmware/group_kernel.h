@@ -205,9 +205,10 @@ class GroupKernel {
   // the one before, into which travel can be carried.
   bool TakesCarry(int group, int k) const;
   // The deceleration distance of a segment in channel k whose velocity a
-  // velocity change rescaled (a trapezoid's velocity is also held to what
-  // its length can still stop from).
-  void RescaleDeceleration(int group, int k, const GroupCommandRecord& c);
+  // velocity change rescaled from the one it was `queued` with (its
+  // velocity is also held to what its length can still stop from; an
+  // S-curve's stop jerk is lowered for a wider span).
+  void RescaleDeceleration(int group, int k, const GroupCommandRecord& c, const SpeedBlock& queued);
   // A path segment loaded into channel k after a velocity change (or a
   // pause) takes the velocity the change asked for, or its own times the
   // speed ratio, within the maximum velocity (`robot`: a robot segment,

@@ -125,6 +125,17 @@ bool PauseRunsOn(const GroupRecord& G, std::uint8_t mode, const PathChannel& pre
          G.lookahead.deceleration > 0;
 }
 
+// An S-curve segment's deceleration word is the jerk of the ramp from the
+// velocity it was queued with (its own, which its length may have held
+// below the path's) down to its start velocity. Driven faster by a change,
+// its stop spans more: the jerk is lowered in proportion, so that the stop
+// peaks at the group's rate, not beyond it.
+void LowerStopJerkOverSpan(SpeedBlock& sb, const SpeedBlock& queued) {
+  if (sb.profile_type == 0) return;
+  sb.deceleration = FwJerkOverSpan(sb.deceleration, FwSpan(queued.driving_velocity, queued.start_velocity),
+                                   FwSpan(sb.driving_velocity, sb.start_velocity));
+}
+
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
 
 // The distance of a stop from a segment's driving velocity down to its
@@ -140,6 +151,38 @@ std::int32_t OwnStopDistance(const SpeedBlock& sb, float pct) {
   }
   const double t = std::sqrt((vd - vs) / (sb.deceleration * p * (1.0 - p)));
   return TruncToI32(std::ceil((vd + vs) * 0.5 * t));
+}
+
+// The distance of an S-curve segment's rise from its start velocity to its
+// driving velocity on its acceleration jerk.
+double OwnRiseDistance(const SpeedBlock& sb, float pct) {
+  SpeedBlock rise = sb;
+  rise.deceleration = sb.acceleration;
+  return OwnStopDistance(rise, pct);
+}
+
+// A change drives an S-curve segment faster than it was queued with: the
+// highest velocity, up to the one asked for and never below the queued one,
+// from which it still rises and stops (on its stop jerk lowered for that
+// span) within its length, as the host fits a short segment's peak; with a
+// cycle's travel to spare at each end.
+std::int32_t SCurvePeakForLength(const SpeedBlock& sb, const SpeedBlock& queued, float pct, std::int32_t length) {
+  const std::int32_t lo = std::max(queued.driving_velocity, sb.start_velocity);
+  if (sb.driving_velocity <= lo) return sb.driving_velocity;
+  const auto fits = [&](std::int32_t v) {
+    SpeedBlock t = sb;
+    t.driving_velocity = v;
+    LowerStopJerkOverSpan(t, queued);
+    return OwnRiseDistance(t, pct) + OwnStopDistance(t, pct) + v * 0.002 <= length;
+  };
+  if (fits(sb.driving_velocity)) return sb.driving_velocity;
+  std::int32_t ok = lo;
+  std::int32_t bad = sb.driving_velocity;
+  while (bad - ok > 1) {
+    const std::int32_t mid = ok + (bad - ok) / 2;
+    (fits(mid) ? ok : bad) = mid;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -931,7 +974,7 @@ void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
   x.change.deceleration = la.deceleration;
 }
 
-void GroupKernel::RescaleDeceleration(int g, int k, const GroupCommandRecord& c) {
+void GroupKernel::RescaleDeceleration(int g, int k, const GroupCommandRecord& c, const SpeedBlock& queued) {
   PathChannel& ch = Group(g).channel[k];
   SpeedBlock& sb = ch.speed();
   if (sb.profile_type == 0) {
@@ -941,6 +984,8 @@ void GroupKernel::RescaleDeceleration(int g, int k, const GroupCommandRecord& c)
                        static_cast<std::int32_t>(c.path_length), dd);
     sb.decel_distance = std::max(1, dd);
   } else {
+    sb.driving_velocity = SCurvePeakForLength(sb, queued, ShapingPercent(g), static_cast<std::int32_t>(c.path_length));
+    LowerStopJerkOverSpan(sb, queued);
     sb.decel_distance = std::max(sb.decel_distance, OwnStopDistance(sb, FwJerkPercent(ch)));
   }
   ch.commanded_decel_distance = sb.decel_distance;
@@ -957,6 +1002,7 @@ void GroupKernel::ApplyChangeToSegment(int g, int k, const GroupCommandRecord& c
   // common velocity, which the ratio already turns into the one asked for.
   const bool held = G.held_velocity > 0 && !lookahead && (G.flags & GPF_PAUSED) == 0;
   if (!held && G.speed_ratio == 1.0) return;
+  const SpeedBlock queued = sb;
   sb.driving_velocity =
       held ? G.held_velocity : TruncToI32(sb.driving_velocity * std::max(0.0, G.speed_ratio));
   // A change accepted for one segment never drives a later one beyond the
@@ -969,7 +1015,11 @@ void GroupKernel::ApplyChangeToSegment(int g, int k, const GroupCommandRecord& c
   // velocity: the distance planned for the old one would come too late. A
   // robot segment learns its length, and is fitted to it, when it is
   // planned from where the robot stands.
-  if (!robot && sb.decel_distance > 0 && sb.driving_velocity > sb.start_velocity) RescaleDeceleration(g, k, c);
+  if (!robot && sb.decel_distance > 0 && sb.driving_velocity > sb.start_velocity) {
+    RescaleDeceleration(g, k, c, queued);
+  } else {
+    LowerStopJerkOverSpan(sb, queued);
+  }
 }
 
 bool GroupKernel::OnlyPassedOverAhead(int g) const {
