@@ -448,7 +448,9 @@ FwResult GroupKernel::Pause(int g) {
   G.flags |= GPF_PAUSED;
   if (InPathMode(g)) {
     const std::uint8_t next = NextEndMode(g);
-    if (next == 2) {
+    // Also during a hand-over into the path's last segment, which has the
+    // path still before it.
+    if (next == 2 || HandingOver(G)) {
       G.flags &= ~GPF_OVERLAP_ARMED;
       if (EndingRamp(G.channel[G.active])) {
         // The pause stops the segment that takes over.

@@ -7,7 +7,8 @@
 // otherwise. The steps beyond it are the hand-over's own: a cycle of the
 // fall that the rise beside it does not make up for (at its start, or
 // where the rise has reached its velocity), and the last step of a segment
-// that has just handed over (what it still moved in its final cycle).
+// that has just handed over (what it still moved in its final cycle). A
+// pause during a hand-over pauses, and its resume ends on the path's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,8 @@ struct Recorded {
   std::vector<std::int32_t> residual;  // velocity of a channel in its last cycle (it has just ended)
   std::vector<std::int32_t> handover;  // the fall of the segment that hands over, while both run
   bool ended = false;
+  bool handing_over_at_event = false;  // both segments ran when the event came
+  bool paused = false;                 // the group read paused before the resume
   std::int32_t end[3] = {};
 };
 
@@ -82,8 +85,12 @@ Recorded RunWith(const HandOverPath& p, Event e, int at, int hold) {
     if (e == Event::kStop && i == at) c.PostGroup(0, GroupCmd(GPCMD_STOP_DEC));
     if (e == Event::kPause && i == at) c.PostGroup(0, GroupCmd(GPCMD_PAUSE));
     if (e == Event::kPause && i == at + hold) c.PostGroup(0, GroupCmd(GPCMD_RESUME));
-    c.Tick();
     const GroupRecord& G = c.Record(0);
+    if (i == at) {
+      r.handing_over_at_event = G.channel[0].state == GP_STATE_MOVING && G.channel[1].state == GP_STATE_MOVING;
+    }
+    c.Tick();
+    if (i > at && i < at + hold && c.GroupState(0) == GP_PUB_PAUSED) r.paused = true;
     r.velocity.push_back(c.GroupStatus(0).command_velocity);
     std::int32_t last = 0;
     for (const PathChannel& ch : G.channel) {
@@ -127,7 +134,7 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
   int failed = 0;
   for (int at = 2; at < length && failed < 3; at += 2) {
     for (const Event e : {Event::kStop, Event::kPause}) {
-      const Recorded r = RunWith(p, e, at, 60);
+      const Recorded r = RunWith(p, e, at, 300);
       const std::string what = std::string(e == Event::kStop ? "stop" : "pause") + " at cycle " + std::to_string(at);
       ASSERT_TRUE(r.ended) << what;
       const int steep = SteepFall(r, dec);
@@ -135,6 +142,11 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
         ++failed;
         ADD_FAILURE() << what << ": cycle " << steep << " falls from " << r.velocity[steep - 1] << " to "
                       << r.velocity[steep] << " pulses/s, the deceleration allows " << dec / 1000 << " a cycle";
+      }
+      // A pause during a hand-over pauses (one in the path's final ramp
+      // has nothing left to pause).
+      if (e == Event::kPause && r.handing_over_at_event) {
+        EXPECT_TRUE(r.paused) << what;
       }
       for (int m = 0; m < 3; ++m) {
         if (e == Event::kPause) {
