@@ -315,9 +315,13 @@ FwResult GroupKernel::FwGroupStopDec(int g) {
     G.flags &= ~GPF_MORE_SEGMENTS;
     const bool last = (G.ring.flags & kRingLastBit) != 0;
     const std::uint8_t next = NextEndMode(g);
-    if (!last && (G.flags & GPF_PATH_RUNNING) && (next == kTransitionBlend || next == kTransitionOverlap)) {
+    const bool blended_on = !last && (next == kTransitionBlend || next == kTransitionOverlap);
+    if ((G.flags & GPF_PATH_RUNNING) && (blended_on || HandingOver(G))) {
       // A blended continuation: the motion update brings the path to a
-      // stop through the segments that follow.
+      // stop through the segments that follow. So does a hand-over under
+      // way, whatever comes after it: the segment that finishes goes on
+      // falling to its end, and the one that took over is held to the
+      // stop's rate against it, then stops.
       G.flags |= GPF_STOP_ON_SEGMENT_END;
       stop_now = false;
     } else {
@@ -332,6 +336,11 @@ FwResult GroupKernel::FwGroupStopDec(int g) {
   G.channel[0].motion_flags |= CHF_STOPPED_EARLY;
   G.channel[0].path_mode = 0;
   return kOk;
+}
+
+bool GroupKernel::HandingOver(const GroupRecord& G) {
+  return (G.flags & GPF_OVERLAP_ACTIVE) != 0 && G.channel[G.other].state == GP_STATE_MOVING &&
+         G.channel[G.active].state == GP_STATE_MOVING;
 }
 
 // A group whose pause has brought it to rest, or below the start velocity,

@@ -56,10 +56,17 @@ class GroupKernel {
   FwResult FwGroupStopDec(int group);
   FwResult FwGroupStopEmg(int group);
   static bool StandsPaused(const GroupRecord& group);
+  // Two segments of a path overlap: the one that finishes falls to its end
+  // while the next rises beside it.
+  static bool HandingOver(const GroupRecord& group);
   static FwResult AbortMotion(GroupRecord& group);
 
   // ---- Velocity ----
   FwResult FwMoveChangeVel(int group, std::int32_t velocity);
+  // The running segment of a plain path hands over to an overlapping next
+  // one at its end.
+  bool HandsOverAtEnd(int group) const;
+  void TakeHandOverChangeRates(int group, SpeedBlock& block, std::int32_t velocity);
 
   // The velocity change of a running path; `next_end_mode` is the
   // transition of the slot after the running one (an overlapping next
@@ -198,9 +205,10 @@ class GroupKernel {
   // the one before, into which travel can be carried.
   bool TakesCarry(int group, int k) const;
   // The deceleration distance of a segment in channel k whose velocity a
-  // velocity change rescaled (a trapezoid's velocity is also held to what
-  // its length can still stop from).
-  void RescaleDeceleration(int group, int k, const GroupCommandRecord& c);
+  // velocity change rescaled from the one it was `queued` with (its
+  // velocity is also held to what its length can still stop from; an
+  // S-curve's stop jerk is lowered for a wider span).
+  void RescaleDeceleration(int group, int k, const GroupCommandRecord& c, const SpeedBlock& queued);
   // A path segment loaded into channel k after a velocity change (or a
   // pause) takes the velocity the change asked for, or its own times the
   // speed ratio, within the maximum velocity (`robot`: a robot segment,

@@ -320,7 +320,38 @@ FwResult GroupKernel::FwPathChangeVel(int g, std::int32_t v, std::uint8_t next_e
   // deceleration distance) has no such point, and the next segment then
   // starts when this one has ended.
   if (r == kOk && next_end_mode == 2 && (v == 0 || ch.commanded_decel_distance == 0)) G.flags &= ~GPF_OVERLAP_ARMED;
+  // A resume gives the segment its hand-over back, which the pause took:
+  // its fall to the end then has the next segment's rise beside it.
+  if (r == kOk && next_end_mode == 2 && v > 0 && ch.commanded_decel_distance != 0 && HandsOverAtEnd(g)) {
+    G.flags |= GPF_OVERLAP_ARMED;
+  }
   return r;
+}
+
+bool GroupKernel::HandsOverAtEnd(int g) const {
+  const GroupRecord& G = Group(g);
+  return (G.flags & GPF_LOOKAHEAD) == 0 && (G.ring.flags & kRingLastBit) == 0 &&
+         NextEndMode(g) == kTransitionOverlap && G.lookahead.deceleration > 0;
+}
+
+// A segment of a blend-time path has the hand-over's ramps as its rates:
+// it rises beside the fall of the segment before and falls to its end
+// beside the rise of the next. A change (a pause, a resume) has nothing
+// beside it: it runs at the group's rates, as a stop does, and one to a
+// velocity gives the segment its fall to the end back.
+void GroupKernel::TakeHandOverChangeRates(int g, SpeedBlock& block, std::int32_t v) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[G.active];
+  const LookAheadValues& la = G.lookahead;
+  if (block.profile_type != 0 || (G.flags & GPF_LOOKAHEAD) != 0) return;
+  if (G.command[G.active].sub_mode == kTransitionOverlap && la.acceleration > 0) {
+    block.acceleration = la.acceleration;
+    ch.speed().acceleration = block.acceleration;
+  }
+  if (HandsOverAtEnd(g)) {
+    if (v == 0) block.deceleration = la.deceleration;
+    ch.speed().deceleration = block.deceleration;
+  }
 }
 
 FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
@@ -359,6 +390,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
     const SegmentSpeedBlock& queued = G.slots[G.ring.current_slot].speed;
     if (queued.acceleration > 0) block.acceleration = queued.acceleration;
     if (queued.deceleration > 0) block.deceleration = queued.deceleration;
+    TakeHandOverChangeRates(g, block, v);
   }
   TakeSCurveChangeJerks(ch, block, cur, v);
   std::int32_t d = v;
@@ -419,7 +451,9 @@ FwResult GroupKernel::Pause(int g) {
   G.flags |= GPF_PAUSED;
   if (InPathMode(g)) {
     const std::uint8_t next = NextEndMode(g);
-    if (next == 2) {
+    // Also during a hand-over into the path's last segment, which has the
+    // path still before it.
+    if (next == 2 || HandingOver(G)) {
       G.flags &= ~GPF_OVERLAP_ARMED;
       if (EndingRamp(G.channel[G.active])) {
         // The pause stops the segment that takes over.

@@ -118,6 +118,35 @@ bool BrakingDue(const GroupRecord& G) {
   return left - 2.0 * cycle < G.lookahead.decel_distance;
 }
 
+// A stop during a hand-over: the segment that took over rises at what the
+// finishing one falls faster than the stop's rate, so that the path's
+// velocity, the sum of the two, falls at that rate; never faster than it
+// rose, and not at all when the finishing one falls slower than the stop.
+std::int32_t HandOverStopRise(const PathChannel& finishing, const PathChannel& rising, std::int32_t stop_rate) {
+  const std::int32_t fall = finishing.speed().deceleration;
+  return std::clamp(fall - stop_rate, 0, std::max(0, rising.speed().acceleration));
+}
+
+// A pause took back the hand-over to a segment queued to overlap: its
+// lowering, which the segment before did not finish, goes on in this one
+// as on a blended path, rather than from rest beside a segment that ended
+// moving.
+bool PauseRunsOn(const GroupRecord& G, std::uint8_t mode, const PathChannel& prev) {
+  return mode == kTransitionOverlap && (G.flags & GPF_PAUSED) != 0 && TruncToI32(prev.velocity) > 0 &&
+         G.lookahead.deceleration > 0;
+}
+
+// An S-curve segment's deceleration word is the jerk of the ramp from the
+// velocity it was queued with (its own, which its length may have held
+// below the path's) down to its start velocity. Driven faster by a change,
+// its stop spans more: the jerk is lowered in proportion, so that the stop
+// peaks at the group's rate, not beyond it.
+void LowerStopJerkOverSpan(SpeedBlock& sb, const SpeedBlock& queued) {
+  if (sb.profile_type == 0) return;
+  sb.deceleration = FwJerkOverSpan(sb.deceleration, FwSpan(queued.driving_velocity, queued.start_velocity),
+                                   FwSpan(sb.driving_velocity, sb.start_velocity));
+}
+
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
 
 // The distance of a stop from a segment's driving velocity down to its
@@ -133,6 +162,38 @@ std::int32_t OwnStopDistance(const SpeedBlock& sb, float pct) {
   }
   const double t = std::sqrt((vd - vs) / (sb.deceleration * p * (1.0 - p)));
   return TruncToI32(std::ceil((vd + vs) * 0.5 * t));
+}
+
+// The distance of an S-curve segment's rise from its start velocity to its
+// driving velocity on its acceleration jerk.
+double OwnRiseDistance(const SpeedBlock& sb, float pct) {
+  SpeedBlock rise = sb;
+  rise.deceleration = sb.acceleration;
+  return OwnStopDistance(rise, pct);
+}
+
+// A change drives an S-curve segment faster than it was queued with: the
+// highest velocity, up to the one asked for and never below the queued one,
+// from which it still rises and stops (on its stop jerk lowered for that
+// span) within its length, as the host fits a short segment's peak; with a
+// cycle's travel to spare at each end.
+std::int32_t SCurvePeakForLength(const SpeedBlock& sb, const SpeedBlock& queued, float pct, std::int32_t length) {
+  const std::int32_t lo = std::max(queued.driving_velocity, sb.start_velocity);
+  if (sb.driving_velocity <= lo) return sb.driving_velocity;
+  const auto fits = [&](std::int32_t v) {
+    SpeedBlock t = sb;
+    t.driving_velocity = v;
+    LowerStopJerkOverSpan(t, queued);
+    return OwnRiseDistance(t, pct) + OwnStopDistance(t, pct) + v * 0.002 <= length;
+  };
+  if (fits(sb.driving_velocity)) return sb.driving_velocity;
+  std::int32_t ok = lo;
+  std::int32_t bad = sb.driving_velocity;
+  while (bad - ok > 1) {
+    const std::int32_t mid = ok + (bad - ok) / 2;
+    (fits(mid) ? ok : bad) = mid;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -668,7 +729,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // A segment that a dwell follows joins the one before as queued; it is
     // its end that stops, with the deceleration the dwell brought it.
     mode = kTransitionStop;
-  } else if (lookahead) {
+  } else if (lookahead || PauseRunsOn(G, mode, prev)) {
     mode = kTransitionBlend;
   }
   // An overlapping segment rises from rest: beside the one that handed
@@ -736,7 +797,12 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
         // holds there, as the pause's own lowering does: with no
         // deceleration onto the end, which would end the segment at rest
         // short of it and put the members on its end in one cycle.
-        if (vd == 0 && (G.flags & GPF_PAUSED)) ch.decel_distance = 0;
+        if (vd == 0 && (G.flags & GPF_PAUSED)) {
+          ch.decel_distance = 0;
+          // At the pause's own rate, not the hand-over's fall of a
+          // segment queued to overlap.
+          if (sc.sub_mode == kTransitionOverlap) sb.deceleration = G.lookahead.deceleration;
+        }
       } else {
         ch.phase = s_curve ? PH_S_CONST : PH_T_CONST;
       }
@@ -857,11 +923,10 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
   if (taken_over) {
     if (G.flags & GPF_STOP_ON_SEGMENT_END) {
       // A stop during the overlap: the segment that took over comes down
-      // to the path's end velocity.
-      other.change_request = CHG_STOP_DEC;
-      other.speed().start_velocity = G.lookahead.start_velocity;
-      other.change.deceleration = G.lookahead.deceleration;
-      other.change.decel_distance = 0;
+      // to the path's end velocity, planned in the next cycle, when it runs
+      // alone. In this one it still rises against the last step down of
+      // the one that has finished, which would otherwise add to its own.
+      G.flags &= ~GPF_STOP_PLANNED;
     }
   } else {
     // The segment that has just finished did not report the end while more
@@ -908,7 +973,7 @@ void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
     // finishing one has ended.
     x.change_request = CHG_NEW_ACC;
     x.change.decel_distance = 0;
-    x.change.acceleration = std::max(0, x.speed().acceleration - la.deceleration);
+    x.change.acceleration = HandOverStopRise(G.channel[a], x, la.deceleration);
     return;
   }
   x.change_request = CHG_STOP_DEC;
@@ -921,7 +986,7 @@ void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
   x.change.deceleration = la.deceleration;
 }
 
-void GroupKernel::RescaleDeceleration(int g, int k, const GroupCommandRecord& c) {
+void GroupKernel::RescaleDeceleration(int g, int k, const GroupCommandRecord& c, const SpeedBlock& queued) {
   PathChannel& ch = Group(g).channel[k];
   SpeedBlock& sb = ch.speed();
   if (sb.profile_type == 0) {
@@ -931,6 +996,8 @@ void GroupKernel::RescaleDeceleration(int g, int k, const GroupCommandRecord& c)
                        static_cast<std::int32_t>(c.path_length), dd);
     sb.decel_distance = std::max(1, dd);
   } else {
+    sb.driving_velocity = SCurvePeakForLength(sb, queued, ShapingPercent(g), static_cast<std::int32_t>(c.path_length));
+    LowerStopJerkOverSpan(sb, queued);
     sb.decel_distance = std::max(sb.decel_distance, OwnStopDistance(sb, FwJerkPercent(ch)));
   }
   ch.commanded_decel_distance = sb.decel_distance;
@@ -947,6 +1014,7 @@ void GroupKernel::ApplyChangeToSegment(int g, int k, const GroupCommandRecord& c
   // common velocity, which the ratio already turns into the one asked for.
   const bool held = G.held_velocity > 0 && !lookahead && (G.flags & GPF_PAUSED) == 0;
   if (!held && G.speed_ratio == 1.0) return;
+  const SpeedBlock queued = sb;
   sb.driving_velocity =
       held ? G.held_velocity : TruncToI32(sb.driving_velocity * std::max(0.0, G.speed_ratio));
   // A change accepted for one segment never drives a later one beyond the
@@ -959,7 +1027,11 @@ void GroupKernel::ApplyChangeToSegment(int g, int k, const GroupCommandRecord& c
   // velocity: the distance planned for the old one would come too late. A
   // robot segment learns its length, and is fitted to it, when it is
   // planned from where the robot stands.
-  if (!robot && sb.decel_distance > 0 && sb.driving_velocity > sb.start_velocity) RescaleDeceleration(g, k, c);
+  if (!robot && sb.decel_distance > 0 && sb.driving_velocity > sb.start_velocity) {
+    RescaleDeceleration(g, k, c, queued);
+  } else {
+    LowerStopJerkOverSpan(sb, queued);
+  }
 }
 
 bool GroupKernel::OnlyPassedOverAhead(int g) const {

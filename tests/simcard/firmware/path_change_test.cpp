@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "path_card.h"
 #include "simcard/firmware/robot.h"
+#include "simcard/protocol/fw_params.h"
 
 namespace grouptest {
 namespace {
@@ -211,6 +214,134 @@ class RobotPathCard : public GroupCard {
  private:
   std::int32_t last_vd_ = 0;
 };
+
+// An S-curve path in stop mode (each line ends at rest) as the driver plans
+// it: each line's own driving velocity, which its length may hold below
+// the group's, and its words the jerks of its ramps (the deceleration word
+// of each line the jerk of its stop from its own velocity).
+struct SLine {
+  std::vector<std::int32_t> line;  // empty: the end entry
+  std::int32_t vd, acc_jerk, dec_jerk, dd;
+};
+
+struct SCurveChangeRow {
+  const char* name;
+  std::int32_t percent, acc, dec;  // the group's S-curve percentage and rates
+  std::int32_t change_to;          // by value, while the first line runs
+  std::vector<SLine> plan;
+};
+
+void PrintTo(const SCurveChangeRow& r, std::ostream* os) { *os << r.name; }
+
+void QueueSCurvePlan(PathCard& c, const SCurveChangeRow& row) {
+  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(row.percent)), kOk);
+  for (const SLine& l : row.plan) {
+    AxisCommandRecord r = MoveCmd(0, 1, Profile{0, l.vd, l.acc_jerk, l.dec_jerk});
+    r.speed.profile_type = 1;
+    r.speed.decel_distance = l.dd;
+    if (l.line.empty()) {
+      c.Queue(0, Kind(GPCMD_SPEED_ENTRY, 3), r);
+    } else {
+      c.Queue(0, Seg(l.line, kTransitionStop), r);
+    }
+  }
+}
+
+// The steepest change of the velocity over windows of 10 cycles, per
+// second, from one window to the next.
+double SteepestWindowed(const std::vector<std::int32_t>& v) {
+  double steepest = 0;
+  for (std::size_t i = 10; i < v.size(); ++i) steepest = std::max(steepest, std::abs(v[i] - v[i - 10]) / 0.01);
+  return steepest;
+}
+
+class SCurveStopModeChange : public ::testing::TestWithParam<SCurveChangeRow> {};
+
+// A change by value early in the path drives the later lines at the
+// velocity asked for, or at the most their lengths allow; each line's
+// stop at its corner peaks at the group's S-curve rate, not at the jerk it
+// was queued with for a slower stop.
+TEST_P(SCurveStopModeChange, EveryCornerAfterAnEarlyChangeStopsWithinTheSCurveRate) {
+  const SCurveChangeRow& row = GetParam();
+  std::int32_t target[3] = {};
+  for (const SLine& l : row.plan) {
+    for (std::size_t m = 0; m < l.line.size(); ++m) target[m] += l.line[m];
+  }
+  // The peak of an S-curve ramp at the group's rate, with the few per cent
+  // a ramp re-timed to whole cycles adds.
+  const double bound = std::max(row.acc, row.dec) / (1.0 - row.percent / 100.0) * 1.05;
+  // The first line's cycles: the change comes while it runs.
+  int first_line = 0;
+  {
+    PathCard c;
+    c.Form(0, {0, 1, 2});
+    QueueSCurvePlan(c, row);
+    ASSERT_EQ(c.Move(0), kOk);
+    while (c.GroupStatus(0).path_index_plus1 <= 1 && first_line < 20000) {
+      c.Tick();
+      ++first_line;
+    }
+  }
+  for (int at = 2; at < first_line; at += 3) {
+    SCOPED_TRACE("change at cycle " + std::to_string(at));
+    PathCard c;
+    c.Form(0, {0, 1, 2});
+    QueueSCurvePlan(c, row);
+    ASSERT_EQ(c.Move(0), kOk);
+    c.Tick(at);
+    if (c.GroupStatus(0).path_index_plus1 > 1) break;
+    ASSERT_EQ(c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), ChangeBy(row.change_to, false)), kOk);
+    const VelocityRun run = RunToRest(c);
+    ASSERT_EQ(c.GroupState(0), GP_PUB_READY);
+    EXPECT_LE(SteepestWindowed(run.velocity), bound);
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(c.Position(m), target[m]) << "member " << m;
+    if (HasFailure()) break;
+  }
+}
+
+// The driver's plans of the end-to-end sweep's paths (VelHigh, Acc, Dec
+// before each), three members, each line at the velocity its length holds.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SCurveStopModeChange,
+    ::testing::Values(
+        // 21 %, 33,711, 320,004, 728,222: a raise for lines held below it.
+        SCurveChangeRow{"ShortLinesRaised",
+                        21,
+                        320004,
+                        728222,
+                        23866,
+                        {{{2645, -2485, 49}, 33711, 18084792, 732847, 0},
+                         {{-1330, -1199, -1395}, 24175, 18084792, 96030587, 775},
+                         {{1052, 1288, -916}, 22111, 18084792, 126055634, 410},
+                         {{-988, 230, -567}, 17300, 18084792, 148087870, 331},
+                         {{3252, -2620, 1392}, 33711, 18084792, 181041122, 207},
+                         {{3158, -1545, -88}, 33711, 18084792, 96030587, 775},
+                         {{}, 0, 1, 96030587, 775}}},
+        // 30 %, 5,942, 49,720, 61,633.
+        SCurveChangeRow{"SlowLines",
+                        30,
+                        49720,
+                        61633,
+                        4847,
+                        {{{-430, 69, -378}, 4806, 1964947, 61895, 0},
+                         {{-350, 9, -217}, 4059, 1964947, 3761622, 187},
+                         {{468, 271, 41}, 4662, 1964947, 4437229, 133},
+                         {{-225, -257, -160}, 3888, 1964947, 3843490, 177},
+                         {{-394, 370, 53}, 4666, 1964947, 4816411, 120},
+                         {{-203, 209, -202}, 3767, 1964947, 3846788, 177},
+                         {{}, 0, 1, 4666518, 116}}},
+        // 41 %, 13,662, 142,133, 166,301.
+        SCurveChangeRow{"FourLines",
+                        41,
+                        142133,
+                        166301,
+                        7820,
+                        {{{-405, -360, -231}, 8239, 6128242, 166609, 0},
+                         {{-332, 171, 144}, 6789, 6128242, 13623811, 205},
+                         {{-993, -956, 555}, 13662, 6128242, 17540822, 135},
+                         {{-995, -394, 408}, 11488, 6128242, 8399447, 560},
+                         {{}, 0, 1, 10270479, 390}}}),
+    [](const ::testing::TestParamInfo<SCurveChangeRow>& i) { return std::string(i.param.name); });
 
 TEST(RobotPathChange, AChangeInARobotPathRunsTheRestAtTheVelocityAskedFor) {
   // Lines at 20 to (250, 200) and at 100 to (250, 50); the change at 0.5 s.

@@ -1,0 +1,201 @@
+// Blend-time paths in the firmware, tick by tick: each segment after the
+// first rises from rest beside the fall of the one before (the hand-over),
+// on the ramps the driver plans for the blend time, which may be far
+// steeper than the group's rates. A decelerating stop or a pause, at any
+// cycle of the run, brakes the path no harder than the group's
+// deceleration: the sum of both segments during a hand-over, one segment
+// otherwise. The steps beyond it are the hand-over's own: a cycle of the
+// fall that the rise beside it does not make up for (at its start, or
+// where the rise has reached its velocity), and the last step of a segment
+// that has just handed over (what it still moved in its final cycle). A
+// pause during a hand-over pauses, and its resume ends on the path's end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "group_card.h"
+#include "path_card.h"
+#include "simcard/firmware/path_ring.h"
+
+namespace grouptest {
+namespace {
+
+constexpr std::uint32_t kOk = MVX_SUCCESS;
+
+// One segment's speed block as the driver plans a blend-time path: the
+// first one on the group's rates, every later one on its blend's ramps
+// (its rise, and the fall of the one before over `dd` pulses), then the
+// end entry with the group's deceleration for the last one.
+struct Planned {
+  std::vector<std::int32_t> line;  // empty: the end entry
+  std::int32_t vd, acc, dec, dd;
+};
+
+struct HandOverPath {
+  const char* name;
+  std::vector<Planned> plan;
+};
+
+void PrintTo(const HandOverPath& p, std::ostream* os) { *os << p.name; }
+
+AxisCommandRecord Block(const Planned& s) {
+  AxisCommandRecord r = MoveCmd(0, 1, Profile{0, s.vd, s.acc, s.dec});
+  r.speed.decel_distance = s.dd;
+  return r;
+}
+
+void QueuePlan(PathCard& c, const HandOverPath& p) {
+  for (std::size_t i = 0; i < p.plan.size(); ++i) {
+    const Planned& s = p.plan[i];
+    if (s.line.empty()) {
+      c.Queue(0, Kind(GPCMD_SPEED_ENTRY, 3), Block(s));
+    } else {
+      c.Queue(0, Seg(s.line, i == 0 ? kTransitionBlend : kTransitionOverlap), Block(s));
+    }
+  }
+}
+
+enum class Event { kNone, kStop, kPause };
+
+struct Recorded {
+  std::vector<std::int32_t> velocity;  // the group's command velocity, per cycle
+  std::vector<std::int32_t> residual;  // velocity of a channel in its last cycle (it has just ended)
+  std::vector<std::int32_t> handover;  // the fall of the segment that hands over, while both run
+  bool ended = false;
+  bool handing_over_at_event = false;  // both segments ran when the event came
+  bool paused = false;                 // the group read paused before the resume
+  std::int32_t end[3] = {};
+};
+
+// Runs the path with the event posted before cycle `at` (a pause resumed
+// `hold` cycles later), so that it takes effect in that very cycle.
+Recorded RunWith(const HandOverPath& p, Event e, int at, int hold) {
+  PathCard c;
+  c.Form(0, {0, 1, 2});
+  QueuePlan(c, p);
+  Recorded r;
+  EXPECT_EQ(c.Move(0), kOk);
+  for (int i = 0; i < 20000 && c.Moving(0); ++i) {
+    if (e == Event::kStop && i == at) c.PostGroup(0, GroupCmd(GPCMD_STOP_DEC));
+    if (e == Event::kPause && i == at) c.PostGroup(0, GroupCmd(GPCMD_PAUSE));
+    if (e == Event::kPause && i == at + hold) c.PostGroup(0, GroupCmd(GPCMD_RESUME));
+    const GroupRecord& G = c.Record(0);
+    if (i == at) {
+      r.handing_over_at_event = G.channel[0].state == GP_STATE_MOVING && G.channel[1].state == GP_STATE_MOVING;
+    }
+    c.Tick();
+    if (i > at && i < at + hold && c.GroupState(0) == GP_PUB_PAUSED) r.paused = true;
+    r.velocity.push_back(c.GroupStatus(0).command_velocity);
+    std::int32_t last = 0;
+    for (const PathChannel& ch : G.channel) {
+      if (ch.state == GP_STATE_READY) last += static_cast<std::int32_t>(ch.velocity);
+    }
+    r.residual.push_back(last);
+    const bool both = G.channel[0].state == GP_STATE_MOVING && G.channel[1].state == GP_STATE_MOVING;
+    r.handover.push_back(both ? G.channel[G.active].speed().deceleration : 0);
+  }
+  c.Tick(5);
+  r.ended = !c.Moving(0);
+  for (int m = 0; m < 3; ++m) r.end[m] = c.Position(m);
+  return r;
+}
+
+// The first cycle whose fall exceeds the deceleration, -1 when none.
+int SteepFall(const Recorded& r, std::int32_t dec) {
+  // The rates are the group's, re-timed by the driver for each ramp.
+  for (std::size_t i = 1; i < r.velocity.size(); ++i) {
+    const std::int32_t rate = std::max({dec, r.handover[i - 1], r.handover[i]});
+    const double step = rate * 1.01 / 1000.0 + 2.0;
+    const double fall = static_cast<double>(r.velocity[i - 1]) - r.velocity[i];
+    if (fall > step + r.residual[i - 1]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+class BlendTimeEvents : public ::testing::TestWithParam<HandOverPath> {};
+
+TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration) {
+  const HandOverPath& p = GetParam();
+  std::int32_t target[3] = {};
+  for (const Planned& s : p.plan) {
+    for (std::size_t m = 0; m < s.line.size(); ++m) target[m] += s.line[m];
+  }
+  const std::int32_t dec = p.plan.front().dec;  // the group's, as the first segment has it
+  const Recorded plain = RunWith(p, Event::kNone, -1, 0);
+  ASSERT_TRUE(plain.ended);
+  EXPECT_EQ(SteepFall(plain, dec), -1);
+  const int length = static_cast<int>(plain.velocity.size());
+  int failed = 0;
+  for (int at = 2; at < length && failed < 3; at += 2) {
+    for (const Event e : {Event::kStop, Event::kPause}) {
+      const Recorded r = RunWith(p, e, at, 300);
+      const std::string what = std::string(e == Event::kStop ? "stop" : "pause") + " at cycle " + std::to_string(at);
+      ASSERT_TRUE(r.ended) << what;
+      const int steep = SteepFall(r, dec);
+      if (steep >= 0) {
+        ++failed;
+        ADD_FAILURE() << what << ": cycle " << steep << " falls from " << r.velocity[steep - 1] << " to "
+                      << r.velocity[steep] << " pulses/s, the deceleration allows " << dec / 1000 << " a cycle";
+      }
+      // A pause during a hand-over pauses (one in the path's final ramp
+      // has nothing left to pause).
+      if (e == Event::kPause && r.handing_over_at_event) {
+        EXPECT_TRUE(r.paused) << what;
+      }
+      for (int m = 0; m < 3; ++m) {
+        if (e == Event::kPause) {
+          EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
+        } else {
+          EXPECT_LE(r.end[m], target[m]) << what << ", member " << m;  // every part of the way is positive
+        }
+      }
+    }
+  }
+}
+
+// The driver's plans for the blend-time paths of the end-to-end sweep that
+// braked too hard (VelHigh, Acc, Dec, blend time), three members on one
+// straight way.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BlendTimeEvents,
+    ::testing::Values(
+        // 19,140, 499,867, 449,793, 40 ms: the hand-over into the last
+        // segment, whose fall is steeper than the deceleration.
+        HandOverPath{"TwoLines",
+                     {{{2592, 778, 1555}, 19140, 503684, 455714, 0},
+                      {{3854, 1156, 2312}, 19140, 478500, 478500, 383},
+                      {{}, 0, 0, 455714, 401}}},
+        // 20,169, 248,656, 508,290, 92 ms: hand-overs softer than the
+        // deceleration.
+        HandOverPath{"ThreeLines",
+                     {{{2010, 603, 1206}, 20169, 245963, 504225, 0},
+                      {{1751, 525, 1051}, 20169, 219228, 219228, 928},
+                      {{1211, 363, 727}, 20169, 315140, 310292, 656},
+                      {{}, 0, 0, 504225, 403}}},
+        // 10,561, 173,660, 153,946, 98 ms.
+        HandOverPath{"FourLines",
+                     {{{834, 250, 500}, 10561, 176016, 155308, 0},
+                      {{555, 167, 333}, 10561, 188589, 188589, 296},
+                      {{520, 156, 312}, 8874, 203096, 240022, 233},
+                      {{819, 246, 491}, 10561, 170338, 140857, 280},
+                      {{}, 0, 0, 155308, 359}}},
+        // 32,543, 375,211, 333,680, 74 ms: falls three times the
+        // deceleration, and each one's rise slower than the fall before.
+        HandOverPath{"SixLines",
+                     {{{1792, 538, 1075}, 24086, 378406, 332071, 0},
+                      {{1222, 367, 733}, 19890, 813575, 1003583, 289},
+                      {{1427, 428, 856}, 21496, 707456, 663000, 299},
+                      {{1254, 376, 752}, 20146, 813575, 895666, 258},
+                      {{1561, 468, 937}, 22481, 650860, 592529, 343},
+                      {{1466, 440, 880}, 21788, 677979, 702531, 360},
+                      {{}, 0, 0, 330121, 719}}}),
+    [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace grouptest
