@@ -30,6 +30,13 @@ bool AtRestState(std::uint16_t s) { return s == GP_STATE_READY || s == GP_STATE_
 bool IsDwell(const GroupCommandRecord& c) { return c.segment_kind == GPCMD_DWELL; }
 bool IsRobotKind(std::uint8_t k) { return k >= GPCMD_RB_MOVE_REL && k <= GPCMD_RB_MOVE_ARC_ABS; }
 
+// A stop that ends the path where it stands leaves no travel to carry; one
+// that runs on through the segments that follow carries it as any cycle
+// does (dropped, the stop's velocity dipped at every junction it crossed).
+bool StoppedHere(const GroupRecord& G) {
+  return (G.channel[0].motion_flags & CHF_STOPPED_EARLY) != 0 && (G.flags & GPF_STOP_ON_SEGMENT_END) == 0;
+}
+
 // A slot the loader passes over without a pause: a dwell of no time, an
 // output slot, a line, direct or robot relative move that moves no member.
 bool PassedOver(const PathSlot& s, int max_members) {
@@ -1053,7 +1060,7 @@ bool GroupKernel::TakesCarry(int g, int k) const {
   const PathChannel& ch = G.channel[k];
   return ch.state == GP_STATE_MOVING && ch.total_cycles == 0 && ch.phase_cycles == 0 && ch.velocity > 0.0f &&
          ch.phase != PH_IDLE && ch.phase != PH_DWELL && ch.callback != nullptr && ch.callback != &FwPathDwellStep &&
-         (G.flags & GPF_OVERLAP_ACTIVE) == 0 && (G.channel[0].motion_flags & CHF_STOPPED_EARLY) == 0;
+         (G.flags & GPF_OVERLAP_ACTIVE) == 0 && !StoppedHere(G);
 }
 
 void GroupKernel::AddMemberTravel(int g, int k, double* exact_sum) {

@@ -883,6 +883,70 @@ TEST_F(GroupWordE2E, APathEndingOnALineOfNoLengthEndsOnItsEnd) {
   }
 }
 
+// A decelerating stop while a look-ahead or blended path cruises runs on
+// through the lines that follow, and every cycle's travel goes on across
+// each junction it crosses: no member's pulses dip for a cycle (they
+// dipped from 19 to 8 and back to 17), so from one cycle to the next they
+// change by what the deceleration allows and a pulse of rounding either
+// side. The stop comes about half its ramp before the end of the second
+// line (each line just long enough to reach the velocity), and it stops
+// short of the path's end.
+TEST_F(GroupWordE2E, AStopThroughAPathCarriesEachCycleAcrossItsJunctions) {
+  constexpr double kLine = 1600;  // member 0's share of each line
+  for (const Kind kind : {Kind::kLookAheadPath, Kind::kBlendPath}) {
+    SCOPED_TRACE(KindName(kind));
+    Scenario c;
+    c.kind = kind;
+    c.vd = 28922;
+    c.acc = 432530;
+    c.dec = 468255;
+    c.legs.assign(6, {kLine, 480, 960});
+    // Each stop is judged; the stop comes late enough to cross no junction
+    // only when the reply takes most of its ramp, so a few tries cross one.
+    int crossed = 0;
+    for (int attempt = 0; attempt < 4 && crossed == 0; ++attempt) {
+      ASSERT_TRUE(WaitStopped(gp_));
+      Rates(c);
+      const std::vector<double> from = Positions();
+      ASSERT_TRUE(e2etest::ArmAxesSampler(dev_, 3, 1, 0));
+      ASSERT_EQ(Start(c), kOk);
+      ASSERT_TRUE(svctest::WaitFor([&] { return e2etest::CmdPosition(Axis(0)) - from[0] >= 2 * kLine - 370; }, 10000));
+      ASSERT_EQ(Mvx_GpStopDec(gp_), kOk);
+      ASSERT_TRUE(WaitStopped(gp_));
+      EXPECT_EQ(GroupState(gp_), MVX_GP_STATE_READY);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const e2etest::AxesRecord rec = e2etest::SampledAxesPulses(dev_, 3);
+      ASSERT_TRUE(rec.ok);
+      ASSERT_FALSE(rec.full);
+      ASSERT_GT(rec.rows.size(), 3u * kWindow);
+      for (std::size_t m = 0; m < 3; ++m) {
+        std::int32_t jolt = 0, last_step = 0;
+        std::size_t jolt_at = 0;
+        for (std::size_t i = 1; i < rec.rows.size(); ++i) {
+          const std::int32_t step = rec.rows[i][m] - rec.rows[i - 1][m];
+          if (std::abs(step - last_step) > jolt) {
+            jolt = std::abs(step - last_step);
+            jolt_at = i;
+          }
+          last_step = step;
+        }
+        EXPECT_LE(jolt, 3) << "member " << m << ", sample " << jolt_at << Around(rec, jolt_at);
+        EXPECT_LT(Positions()[m] - from[m], 6.0 * c.legs[0][m]) << "member " << m << " stops short of the end";
+      }
+      // Where the stop began: the last sample at the cruise's pulses.
+      std::int32_t cruise = 0;
+      for (std::size_t i = 1; i < rec.rows.size(); ++i) cruise = std::max(cruise, rec.rows[i][0] - rec.rows[i - 1][0]);
+      double began = 0;
+      for (std::size_t i = 1; i < rec.rows.size(); ++i) {
+        if (rec.rows[i][0] - rec.rows[i - 1][0] >= cruise - 1) began = rec.rows[i][0] - rec.rows.front()[0];
+      }
+      const double ended = rec.rows.back()[0] - rec.rows.front()[0];
+      if (std::floor(began / kLine) != std::floor(ended / kLine)) ++crossed;
+    }
+    EXPECT_GT(crossed, 0) << "no stop crossed a junction";
+  }
+}
+
 }  // namespace
 
 // ---- A reference return through the G-code system ----

@@ -591,5 +591,77 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const ::testing::TestParamInfo<JunctionCase>& i) { return std::string(i.param.name); });
 
+// ---- A stop or a pause that runs on through the segments that follow ----
+
+struct StopThroughCase {
+  const char* name;
+  bool look_ahead;
+  Profile p;
+  std::vector<std::vector<std::int32_t>> lines;
+};
+
+class PathStopThrough : public ::testing::TestWithParam<StopThroughCase> {};
+
+// A decelerating stop or a pause at every phase of a path of lines shorter
+// than its ramp: the ramp crosses junctions, and each cycle's travel goes
+// on into the next segment, so no member's pulses dip for a cycle. (The
+// stop dropped what was left of the cycle at each junction: 19, 8 and 17
+// pulses in three cycles at 468,000 pulses/s^2.) A pause, resumed, ends
+// on the path's end.
+TEST_P(PathStopThrough, CarriesEachCyclesTravelAcrossTheJunctionsAtItsRate) {
+  const StopThroughCase& k = GetParam();
+  std::int32_t end[3] = {0, 0, 0};
+  for (const auto& d : k.lines)
+    for (int m = 0; m < 3; ++m) end[m] += d[m];
+  const double rate = k.p.dec;
+  for (const bool pause : {false, true}) {
+    int judged = 0;
+    for (int at = 20;; at += 3) {
+      SCOPED_TRACE(std::string(pause ? "pause" : "stop") + " at cycle " + std::to_string(at));
+      PathCard c;
+      c.Form(0, {0, 1, 2});
+      if (k.look_ahead) {
+        ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+      }
+      c.QueueBlended(0, k.lines, k.p);
+      GroupWatch w(c, 0, {0, 1, 2});
+      ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+      w.Tick(at - w.cycles());
+      if (w.AtRest()) break;
+      ASSERT_EQ(w.Group(pause ? GPCMD_PAUSE : GPCMD_STOP_DEC), kOk);
+      // Judged from the event to rest: the end of the path, or the pause's
+      // standstill.
+      ASSERT_TRUE(w.TickUntil([&] { return w.AtRest() || (pause && w.Velocity() == 0.0); }, 20000));
+      w.Tick();
+      ++judged;
+      EXPECT_EQ(w.backward_steps(), 0);
+      EXPECT_LE(w.member_jolt(), rate / 1.0e6 + 3.0);
+      EXPECT_LE(w.steepest(), rate * 1.05 / 1000.0 + 2.0)
+          << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+      if (pause) {
+        const bool paused = (c.Record(0).flags & GPF_PAUSED) != 0;
+        ASSERT_EQ(w.Group(GPCMD_RESUME), paused ? kOk : MVX_ERR_GP_INVALID_STATE);
+        ASSERT_TRUE(w.RunToRest(20000));
+        for (int m = 0; m < 3; ++m) EXPECT_EQ(c.Position(m), end[m]) << "member " << m;
+      }
+      EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+    }
+    EXPECT_GT(judged, 10);
+  }
+}
+
+const std::vector<std::vector<std::int32_t>> kSixLines = {{1991, 597, 1195}, {1129, 339, 677},  {1287, 386, 772},
+                                                          {1612, 484, 967},  {2033, 610, 1220}, {1351, 405, 811}};
+const std::vector<std::vector<std::int32_t>> kShortLines = {{835, 251, 501},  {1001, 300, 601}, {642, 193, 385},
+                                                            {1329, 399, 797}, {889, 267, 533},  {1263, 379, 758}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, PathStopThrough,
+    ::testing::Values(StopThroughCase{"LookAhead", true, {0, 28922, 432530, 468255}, kSixLines},
+                      StopThroughCase{"LookAheadShortLines", true, {0, 21314, 482369, 515454}, kShortLines},
+                      StopThroughCase{"Blended", false, {0, 28922, 432530, 468255}, kSixLines},
+                      StopThroughCase{"BlendedShortLines", false, {0, 21314, 482369, 515454}, kShortLines}),
+    [](const ::testing::TestParamInfo<StopThroughCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace grouptest
