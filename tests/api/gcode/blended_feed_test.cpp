@@ -265,7 +265,11 @@ TEST_F(BlendedFeed, ARefusedResumeIsTheCommandsErrorOnlyWhileTheGroupStaysPaused
       held = dev().gp.executed;
       if (k.card == Card::kRanOn) dev().gp.paused = false;
     }
-    dev().failures["GpResumeMotion"] = k.refusal;
+    {
+      // The job thread reads the answers under the device's lock.
+      std::lock_guard<std::mutex> lock(dev().mu);
+      dev().failures["GpResumeMotion"] = k.refusal;
+    }
     dev().hooks.push_back({"GpResumeMotion", 1, [this, &k] {
                              std::lock_guard<std::mutex> lock(dev().mu);
                              gcodetest::GroupModel& g = dev().gp;
@@ -295,7 +299,10 @@ TEST_F(BlendedFeed, ARefusedResumeIsTheCommandsErrorOnlyWhileTheGroupStaysPaused
       EXPECT_EQ(dev().gp.executed, held);
     }
     EXPECT_TRUE(Calls("GpClose").empty());
-    dev().failures.clear();
+    {
+      std::lock_guard<std::mutex> lock(dev().mu);
+      dev().failures.clear();
+    }
     if (std::string(k.then) == "RE") {
       ASSERT_EQ(Mvx_GmCommand(gm_, "PS"), MVX_SUCCESS);
       ASSERT_TRUE(WaitFor(MVX_GMS_PAUSED));
