@@ -327,14 +327,19 @@ TEST_F(BlendedFeed, ASectionThatOnlyFeedsTakesManyBlocksATurnAndWritesItsProfile
   constexpr int rows = 400;
   dev().pathCapacity = 100000;
   Load(Job(rows));
-  const std::uint32_t turns0 = sys()->m_turns.load();
+  // The turns from the section's first add to its last, counted on the job
+  // thread: the idle loop's turns before and after the run are not the
+  // feed's.
+  std::atomic<std::uint32_t> firstAdd{0}, lastAdd{0};
+  dev().hooks.push_back({"GpAddPath", 1, [&] { firstAdd = sys()->m_turns.load(); }});
+  dev().hooks.push_back({"GpAddPath", rows, [&] { lastAdd = sys()->m_turns.load(); }});
   ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
   ASSERT_TRUE(WaitFor(MVX_GMS_READY));
   EXPECT_EQ(Error(), 0u);
   const std::vector<std::string> adds = Calls("GpAddPath");
   ASSERT_EQ(adds.size(), static_cast<std::size_t>(rows));
   for (int i = 0; i < rows; ++i) EXPECT_EQ(adds[i], "GpAddPath 1 0 10 0 (" + std::to_string(i + 1) + ",0)");
-  EXPECT_LT(sys()->m_turns.load() - turns0, static_cast<std::uint32_t>(rows / 4));
+  EXPECT_LT(lastAdd.load() - firstAdd.load(), static_cast<std::uint32_t>(rows / 4));
   EXPECT_EQ(Calls("SetProperty gp 702").size(), 1u);
   EXPECT_EQ(Calls("SetProperty gp 705").size(), 1u);
   EXPECT_EQ(dev().pos[0], static_cast<double>(rows));
