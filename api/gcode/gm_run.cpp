@@ -33,11 +33,20 @@ bool IsGroupKind(std::int32_t k) { return k == GMKIND_GROUP_DIRECT || k == GMKIN
 bool IsRobotKind(std::int32_t k) { return k == GMKIND_ROBOT_DIRECT || k == GMKIND_ROBOT_PATH; }
 bool IsAxesKind(std::int32_t k) { return k == GMKIND_AXES || k == GMKIND_SINGLE_AXIS; }
 
-// A pause that came while the motion already braked onto its end never
-// took: the card refuses the resume of a group that is not paused, and the
-// run goes on as the motion does.
-bool NothingToResume(MvxErrorCode rc, std::uint16_t state) {
-  return rc == MVX_ERR_GP_INVALID_STATE && state != MVX_GP_STATE_PAUSED;
+// Resumes a group or robot that reads moving or paused. The card refuses
+// the resume of one that is not paused; that refusal is harmless when,
+// read after it, nothing is paused any more: the pause never took (it came
+// while the motion braked onto its end) or the motion ended while paused
+// at its end, and the run goes on as the motion does. One that still reads
+// paused cannot go on: the refusal is the command's error.
+MvxErrorCode ResumeHeld(MvxHandle h, MvxFn_GpGetState* getState, MvxFn_GpResumeMotion* resume) {
+  std::uint16_t st = 0;
+  MvxErrorCode rc = getState(h, &st);
+  if (rc != MVX_SUCCESS) return rc;
+  if (st != MVX_GP_STATE_MOTION && st != MVX_GP_STATE_PATH && st != MVX_GP_STATE_PAUSED) return MVX_SUCCESS;
+  rc = resume(h);
+  if (rc != MVX_ERR_GP_INVALID_STATE) return rc;
+  return getState(h, &st) == MVX_SUCCESS && st != MVX_GP_STATE_PAUSED ? MVX_SUCCESS : rc;
 }
 
 }  // namespace
@@ -1051,19 +1060,11 @@ MvxErrorCode CGMSystem::PauseRobot() {
 }
 
 MvxErrorCode CGMSystem::ResumeGroup() {
-  if (!m_group) return MVX_SUCCESS;
-  std::uint16_t st = 0;
-  MvxErrorCode rc = m_api.GpGetState(m_group, &st);
-  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_PAUSED)) rc = m_api.GpResumeMotion(m_group);
-  return NothingToResume(rc, st) ? MVX_SUCCESS : rc;
+  return m_group ? ResumeHeld(m_group, m_api.GpGetState, m_api.GpResumeMotion) : MVX_SUCCESS;
 }
 
 MvxErrorCode CGMSystem::ResumeRobot() {
-  if (!m_robot) return MVX_SUCCESS;
-  std::uint16_t st = 0;
-  MvxErrorCode rc = m_api.RbGetState(m_robot, &st);
-  if (rc == MVX_SUCCESS && (st == MVX_GP_STATE_MOTION || st == MVX_GP_STATE_PATH || st == MVX_GP_STATE_PAUSED)) rc = m_api.RbResumeMotion(m_robot);
-  return NothingToResume(rc, st) ? MVX_SUCCESS : rc;
+  return m_robot ? ResumeHeld(m_robot, m_api.RbGetState, m_api.RbResumeMotion) : MVX_SUCCESS;
 }
 
 MvxErrorCode CGMSystem::StopMovingAxes() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -219,6 +220,106 @@ TEST_F(BlendedFeed, PauseThenResumeOrStopAtAnyMomentEndsWhereItShould) {
   }
 }
 
+// A resume the card refuses, after a pause that held the section. Where
+// the group still reads paused the run cannot go on: the card's code is
+// the command's error, the job reads running (a command's failing call
+// does not change its state) and the path stays where the pause held it,
+// until a pause and a resume that the card takes go on to the end, or a
+// stop ends the run. Where nothing is paused any more (the pause never
+// took and the path runs on, or the path ended while paused at its end)
+// the refusal is harmless: the run goes on to its end without an error.
+TEST_F(BlendedFeed, ARefusedResumeIsTheCommandsErrorOnlyWhileTheGroupStaysPaused) {
+  // kRanOn: the group already reads running when the resume comes; kRunsOn:
+  // it reads paused and the card then finds nothing paused.
+  enum class Card { kStaysPaused, kRanOn, kRunsOn, kEnded };
+  struct Case {
+    const char* name;
+    Card card;
+    MvxErrorCode refusal;
+    const char* then;  // the commands after the refusal: "PS" and "RE", or "ST"
+  };
+  const Case cases[] = {
+      {"still paused, then PS and RE", Card::kStaysPaused, MVX_ERR_GP_INVALID_STATE, "RE"},
+      {"still paused, then ST", Card::kStaysPaused, MVX_ERR_GP_INVALID_STATE, "ST"},
+      {"still paused, another code", Card::kStaysPaused, MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL, "RE"},
+      {"the pause never took, read running", Card::kRanOn, MVX_ERR_GP_INVALID_STATE, nullptr},
+      {"the pause never took, read paused", Card::kRunsOn, MVX_ERR_GP_INVALID_STATE, nullptr},
+      {"the path ended while paused at its end", Card::kEnded, MVX_ERR_GP_INVALID_STATE, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    dev().ClearTrace();
+    dev().hooks.clear();
+    dev().failures.clear();
+    dev().pathReads = 3;
+    dev().pathCapacity = 1000;
+    Load(Job(kRows));
+    dev().hooks.push_back({"GpMovePath", 1, [this] { (void)Mvx_GmCommand(gm_, "PS"); }});
+    KeepGroupAtClose();
+    ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_PAUSED));
+    std::uint64_t held = 0;
+    {
+      std::lock_guard<std::mutex> lock(dev().mu);
+      ASSERT_TRUE(dev().gp.paused);
+      held = dev().gp.executed;
+      if (k.card == Card::kRanOn) dev().gp.paused = false;
+    }
+    {
+      // The job thread reads the answers under the device's lock.
+      std::lock_guard<std::mutex> lock(dev().mu);
+      dev().failures["GpResumeMotion"] = k.refusal;
+    }
+    dev().hooks.push_back({"GpResumeMotion", 1, [this, &k] {
+                             std::lock_guard<std::mutex> lock(dev().mu);
+                             gcodetest::GroupModel& g = dev().gp;
+                             if (k.card == Card::kStaysPaused || k.card == Card::kRanOn) return;
+                             g.paused = false;
+                             if (k.card == Card::kRunsOn) return;
+                             while (g.executed < g.started) dev().ExecuteEntry(g);
+                             g.state = MVX_GP_STATE_READY;
+                           }});
+    ASSERT_EQ(Mvx_GmCommand(gm_, "RE"), MVX_SUCCESS);
+    if (k.card != Card::kStaysPaused) {
+      ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+      EXPECT_EQ(Error(), 0u);
+      EXPECT_EQ(atClose_.executed, static_cast<std::uint64_t>(kRows));
+      EXPECT_EQ(dev().pos[0], static_cast<double>(kRows));
+      continue;
+    }
+    ASSERT_TRUE(WaitFor(MVX_GMS_RUNNING));
+    // Many turns later the run still waits on the paused path.
+    const std::uint32_t turn = sys()->m_turns.load();
+    ASSERT_TRUE(mvxtest::WaitUntil([&] { return sys()->m_turns.load() - turn >= 50; }, std::chrono::seconds(20)));
+    EXPECT_EQ(sys()->m_state.load(), MVX_GMS_RUNNING);
+    EXPECT_EQ(Error(), static_cast<std::uint32_t>(k.refusal));
+    {
+      std::lock_guard<std::mutex> lock(dev().mu);
+      EXPECT_TRUE(dev().gp.paused);
+      EXPECT_EQ(dev().gp.executed, held);
+    }
+    EXPECT_TRUE(Calls("GpClose").empty());
+    {
+      std::lock_guard<std::mutex> lock(dev().mu);
+      dev().failures.clear();
+    }
+    if (std::string(k.then) == "RE") {
+      ASSERT_EQ(Mvx_GmCommand(gm_, "PS"), MVX_SUCCESS);
+      ASSERT_TRUE(WaitFor(MVX_GMS_PAUSED));
+    }
+    ASSERT_EQ(Mvx_GmCommand(gm_, k.then), MVX_SUCCESS);
+    ASSERT_TRUE(WaitFor(MVX_GMS_READY));
+    EXPECT_EQ(Error(), 0u);
+    if (std::string(k.then) == "RE") {
+      EXPECT_EQ(atClose_.executed, static_cast<std::uint64_t>(kRows));
+      EXPECT_EQ(dev().pos[0], static_cast<double>(kRows));
+    } else {
+      EXPECT_FALSE(atClose_.paused);
+      EXPECT_EQ(atClose_.started, atClose_.executed);
+    }
+  }
+}
+
 // A section that only feeds takes many blocks in one turn: far fewer loop
 // turns than blocks, each block added once, in order, and the profile of
 // the section written once (its words do not change).
@@ -226,14 +327,19 @@ TEST_F(BlendedFeed, ASectionThatOnlyFeedsTakesManyBlocksATurnAndWritesItsProfile
   constexpr int rows = 400;
   dev().pathCapacity = 100000;
   Load(Job(rows));
-  const std::uint32_t turns0 = sys()->m_turns.load();
+  // The turns from the section's first add to its last, counted on the job
+  // thread: the idle loop's turns before and after the run are not the
+  // feed's.
+  std::atomic<std::uint32_t> firstAdd{0}, lastAdd{0};
+  dev().hooks.push_back({"GpAddPath", 1, [&] { firstAdd = sys()->m_turns.load(); }});
+  dev().hooks.push_back({"GpAddPath", rows, [&] { lastAdd = sys()->m_turns.load(); }});
   ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
   ASSERT_TRUE(WaitFor(MVX_GMS_READY));
   EXPECT_EQ(Error(), 0u);
   const std::vector<std::string> adds = Calls("GpAddPath");
   ASSERT_EQ(adds.size(), static_cast<std::size_t>(rows));
   for (int i = 0; i < rows; ++i) EXPECT_EQ(adds[i], "GpAddPath 1 0 10 0 (" + std::to_string(i + 1) + ",0)");
-  EXPECT_LT(sys()->m_turns.load() - turns0, static_cast<std::uint32_t>(rows / 4));
+  EXPECT_LT(lastAdd.load() - firstAdd.load(), static_cast<std::uint32_t>(rows / 4));
   EXPECT_EQ(Calls("SetProperty gp 702").size(), 1u);
   EXPECT_EQ(Calls("SetProperty gp 705").size(), 1u);
   EXPECT_EQ(dev().pos[0], static_cast<double>(rows));

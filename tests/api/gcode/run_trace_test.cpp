@@ -68,6 +68,7 @@ std::string Hex(std::uint32_t v) {
 std::int32_t StateOf(const std::string& w) {
   if (w == "paused") return MVX_GMS_PAUSED;
   if (w == "error") return MVX_GMS_ERROR;
+  if (w == "running") return MVX_GMS_RUNNING;
   return MVX_GMS_READY;
 }
 

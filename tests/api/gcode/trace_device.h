@@ -537,7 +537,8 @@ inline MvxErrorCode Resume(MvxHandle h) {
   TraceDevice& d = D();
   MvxErrorCode rc = d.Record(d.GroupName(h) + "ResumeMotion");
   std::lock_guard<std::mutex> lock(d.mu);
-  d.Model(h).paused = false;
+  // A refused resume moves nothing.
+  if (rc == MVX_SUCCESS) d.Model(h).paused = false;
   return rc;
 }
 inline MvxErrorCode ChangeVel(MvxHandle h, double v) { return GroupCall("ChangeVel", h, Num(v)); }
