@@ -96,6 +96,11 @@ ProfileWants WantedProfile(const CGMSystem& s) {
           {feed * ratio, s.m_lowFeed * ratio, s.m_acc, s.m_dec, s.m_jerk}};
 }
 
+// Whether the device already holds `v` in the profile slot, as last written.
+bool CacheHolds(const GMProfileCache& c, int slot, double v) {
+  return c.valid && c.written[slot] && c.values[slot] == v;
+}
+
 // Whether a cached write would reach the device: not when every slot it
 // writes holds its value already and no feed is read back.
 bool ProfileChanges(const CGMSystem& s, const GMProfileCache& c) {
@@ -103,7 +108,7 @@ bool ProfileChanges(const CGMSystem& s, const GMProfileCache& c) {
   const ProfileWants w = WantedProfile(s);
   if (!w.want[0] || !w.want[1]) return true;
   for (int i = 0; i < 5; ++i) {
-    if (w.want[i] && !(c.written[i] && c.values[i] == w.value[i])) return true;
+    if (w.want[i] && !CacheHolds(c, i, w.value[i])) return true;
   }
   return false;
 }
@@ -117,7 +122,7 @@ MvxErrorCode ApplyProfile(CGMSystem& s, MvxHandle h, const ProfileIds& id, GMPro
   const double ratio = s.m_feedRatio.load();
   const ProfileWants w = WantedProfile(s);
   auto write = [&](int slot, std::uint32_t prop, double v) {
-    if (cache && !force && cache->valid && cache->written[slot] && cache->values[slot] == v) return MVX_SUCCESS;
+    if (cache && !force && CacheHolds(*cache, slot, v)) return MVX_SUCCESS;
     const MvxErrorCode rc = GMSetF64(api, h, prop, v);
     if (cache && rc == MVX_SUCCESS) {
       cache->written[slot] = true;

@@ -92,7 +92,10 @@ void FwSetupSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedB
   } else {
     ch.rate_acc = ch.rate_dec = 0;
   }
-  ch.motion_flags &= ~(CHF_KEEP_BASES | CHF_DECEL_POINT | AXF_DECEL_POINT_SET);
+  // A deceleration still pending from the channel's last motion (a pause's
+  // lowering that the segment's end overtook before its constant phase) is
+  // not this segment's: it would take it at its first cruise cycle.
+  ch.motion_flags &= ~(CHF_KEEP_BASES | CHF_DECEL_POINT | AXF_DECEL_POINT_SET | AXF_NEW_DEC_PENDING);
   // S-curve marks: the jerk phases end and begin at the same velocities on
   // the way up and down.
   const double p = FwJerkPercent(ch);

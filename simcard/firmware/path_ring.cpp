@@ -89,6 +89,17 @@ void RefitGrowingLookAhead(GroupRecord& G) {
   la.decel_distance = std::max(0, decel_distance);
 }
 
+// An entry appended to a plain run that still runs, neither stopping nor
+// ended: the segment it runs, loaded as the last one queued, is the last no
+// more. Its end is a junction, not the path's end, so it neither reports
+// the motion done nor ends a pause whose ramp runs on across it.
+void NoteRunGoesOn(GroupRecord& G) {
+  if ((G.flags & GPF_PATH_RUNNING) == 0 || (G.flags & GPF_STOP_ON_SEGMENT_END) != 0) return;
+  if (G.channel[0].path_mode != 1 || (G.ring.flags & kRingRangeBit) != 0) return;
+  G.flags |= GPF_MORE_SEGMENTS;
+  G.ring.flags &= ~kRingLastBit;
+}
+
 int Wrapped(int first, int offset) { return (first + offset) % kPathSlots; }
 
 // Slots from the range start to the range end, both counted.
@@ -425,6 +436,7 @@ FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const
   R.last_slot = target;
   if (R.queued == 0) R.first_slot = target;
   ++R.queued;
+  NoteRunGoesOn(G);
   FwUpdatePathStatus(Status(g), R, G.slots);
   return kOk;
 }

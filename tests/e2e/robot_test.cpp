@@ -33,6 +33,41 @@ class RobotE2E : public svctest::RobotCardE2E {
     for (const std::vector<double>& w : way) f(w.data());
     EXPECT_GE(way.size(), 20u) << "too few samples to judge the path";
   }
+
+  // Brings the tool to `w` by a direct move and waits for it to stand.
+  void MoveDirectTo(const double (&w)[4]) {
+    double to[4] = {w[0], w[1], w[2], w[3]};
+    std::uint32_t n = 4;
+    ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, to, &n), MVX_SUCCESS);
+    ASSERT_TRUE(WaitStopped());
+    ASSERT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  }
+
+  // A move the joints cannot follow: refused in its reply, the robot ready
+  // and standing where it stood.
+  template <typename Move>
+  void ExpectRefusedWhereItStands(Move move) {
+    double before[4];
+    World(before);
+    EXPECT_EQ(move(), MVX_ERR_RB_SPEED_TOO_HIGH);
+    EXPECT_EQ(State(), kReady);
+    double w[4];
+    World(w);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], before[i], 1e-9) << i;
+  }
+
+  // A move slow enough to follow: it runs to its end at (x, y), no error.
+  template <typename Move>
+  void ExpectRunsTo(Move move, double x, double y) {
+    ASSERT_EQ(move(), MVX_SUCCESS);
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(State(), kReady);
+    EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+    double w[4];
+    World(w);
+    EXPECT_NEAR(w[0], x, 0.01);
+    EXPECT_NEAR(w[1], y, 0.01);
+  }
 };
 
 TEST_F(RobotE2E, JointLineAndArcMovesReachTheirTargets) {
@@ -118,43 +153,25 @@ TEST_F(RobotE2E, UnreachableAndOverLimitTargetsAreRefusedUnmoved) {
 TEST_F(RobotE2E, ALineTheJointsCannotFollowIsRefusedBeforeItMoves) {
   // A fast line on which the wrist (the tool less its 100 along X) passes
   // the base 5 thousandths away.
-  double start[4] = {100.005, -300, 0, 0};
-  std::uint32_t n = 4;
-  ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, start, &n), MVX_SUCCESS);
-  ASSERT_TRUE(WaitStopped());
-  ASSERT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  MoveDirectTo({100.005, -300, 0, 0});
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 300.0), MVX_SUCCESS);
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_ACC, 10000.0), MVX_SUCCESS);
-  double before[4];
-  World(before);
+  std::uint32_t n = 4;
   double past[4] = {100.005, 300, 0, 0};
-  EXPECT_EQ(Mvx_RbMoveLinearAbs(rb_, past, &n), MVX_ERR_RB_SPEED_TOO_HIGH);
-  EXPECT_EQ(State(), kReady);
-  double w[4];
-  World(w);
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], before[i], 1e-9) << i;
+  ExpectRefusedWhereItStands([&] { return Mvx_RbMoveLinearAbs(rb_, past, &n); });
 
   // From (0, 5) to (200, 5) without a tool: J1 would pass 1000 degrees a
   // second at 100 units a second; at 20 it runs to its end.
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_LENGTH_ARM_3, 0.0), MVX_SUCCESS);
-  double near_base[4] = {0, 5, 0, 0};
-  ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, near_base, &n), MVX_SUCCESS);
-  ASSERT_TRUE(WaitStopped());
-  ASSERT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+  MoveDirectTo({0, 5, 0, 0});
+  const auto line = [&] {
+    double along[4] = {200, 5, 0, 0};
+    return Mvx_RbMoveLinearAbs(rb_, along, &n);
+  };
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 100.0), MVX_SUCCESS);
-  double along[4] = {200, 5, 0, 0};
-  EXPECT_EQ(Mvx_RbMoveLinearAbs(rb_, along, &n), MVX_ERR_RB_SPEED_TOO_HIGH);
-  EXPECT_EQ(State(), kReady);
+  ExpectRefusedWhereItStands(line);
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 20.0), MVX_SUCCESS);
-  along[0] = 200;
-  along[1] = 5;
-  ASSERT_EQ(Mvx_RbMoveLinearAbs(rb_, along, &n), MVX_SUCCESS);
-  ASSERT_TRUE(WaitStopped());
-  EXPECT_EQ(State(), kReady);
-  EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
-  World(w);
-  EXPECT_NEAR(w[0], 200, 0.01);
-  EXPECT_NEAR(w[1], 5, 0.01);
+  ExpectRunsTo(line, 200, 5);
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_LENGTH_ARM_3, 100.0), MVX_SUCCESS);
 }
 
@@ -170,31 +187,16 @@ TEST_F(RobotE2E, AnArcTheJointsCannotFollowIsRefusedBeforeItMoves) {
   double end[4] = {50, 55, 0, 0};
   for (const bool three_point : {false, true}) {
     SCOPED_TRACE(three_point ? "through its middle point" : "by its centre");
-    double start[4] = {-50, 55, 0, 0};
-    std::uint32_t n = 4;
     ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 60.0), MVX_SUCCESS);
-    ASSERT_EQ(Mvx_RbMoveDirectAbs(rb_, start, &n), MVX_SUCCESS);
-    ASSERT_TRUE(WaitStopped());
-    ASSERT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
+    MoveDirectTo({-50, 55, 0, 0});
+    std::uint32_t n = 4;
     const auto arc = [&] {
       return three_point ? Mvx_RbMoveArcAbs_3P(rb_, middle, end, &n, 1) : Mvx_RbMoveArcAbs(rb_, centre, end, &n, 1);
     };
     ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 100.0), MVX_SUCCESS);
-    double before[4];
-    World(before);
-    EXPECT_EQ(arc(), MVX_ERR_RB_SPEED_TOO_HIGH);
-    EXPECT_EQ(State(), kReady);
-    double w[4];
-    World(w);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], before[i], 1e-9) << i;
+    ExpectRefusedWhereItStands(arc);
     ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_VEL_HIGH, 25.0), MVX_SUCCESS);
-    ASSERT_EQ(arc(), MVX_SUCCESS);
-    ASSERT_TRUE(WaitStopped());
-    EXPECT_EQ(State(), kReady);
-    EXPECT_EQ(Mvx_GetLastError(rb_), MVX_SUCCESS);
-    World(w);
-    EXPECT_NEAR(w[0], 50, 0.01);
-    EXPECT_NEAR(w[1], 55, 0.01);
+    ExpectRunsTo(arc, 50, 55);
   }
   ASSERT_EQ(Mvx_SetF64Property(rb_, MVX_PROP_RB_LENGTH_ARM_3, 100.0), MVX_SUCCESS);
 }

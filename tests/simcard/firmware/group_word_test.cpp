@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "group_card.h"
 #include "group_watch.h"
@@ -201,6 +202,76 @@ INSTANTIATE_TEST_SUITE_P(
                       RestCase{"SCurveTenPercent", true, 10.0f, {0, 7570, 76680, 15575}, 12000},
                       RestCase{"SCurveStartVelocity", true, 30.0f, {1000, 30000, 200000, 60000}, 40000}),
     [](const ::testing::TestParamInfo<RestCase>& i) { return std::string(i.param.name); });
+
+// A look-ahead path paused and resumed anywhere along its way, its pause's
+// ramp run on across junctions (a segment that ended inside it), then the
+// group's next motion: a direct move paused and resumed, or stopped, and a
+// blended path stopped. The next motion brakes at its own deceleration,
+// never at one the paused path left pending in a channel (it braked at the
+// path's 340,000 pulses/s^2 there).
+enum class Next { kMovePausedAndResumed, kMoveStopped, kBlendedPathStopped, kBlendedPathStoppedLater };
+
+void RunPausedLookAhead(PathCard& c, int pause_at) {
+  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+  const Profile p{0, 27237, 581787, 340462};
+  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  sp.speed.decel_distance = 0;
+  for (const std::vector<std::int32_t>& d :
+       std::vector<std::vector<std::int32_t>>{{1500, 400, 900}, {1100, 300, 600}, {2000, 600, 1200}, {1400, 500, 900}}) {
+    c.Queue(0, Seg(d), sp);
+  }
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(p));
+  ASSERT_EQ(c.Move(0), kOk);
+  c.Tick(pause_at);
+  ASSERT_TRUE(c.Moving(0));
+  ASSERT_EQ(c.Group(0, GPCMD_PAUSE), kOk);
+  c.Tick(60);
+  if (c.Record(0).flags & GPF_PAUSED) {
+    ASSERT_EQ(c.Group(0, GPCMD_RESUME), kOk);
+  }
+  ASSERT_TRUE(c.RunGroupToRest(0));
+  ASSERT_EQ(c.GroupState(0), GP_PUB_READY);
+}
+
+TEST(GroupFreshMotion, TheMotionAfterAPausedLookAheadPathBrakesAtItsOwnDeceleration) {
+  const Profile p{0, 13285, 169982, 208127};
+  const double bound = p.dec * 1.05 / 1000.0 + 2.0;
+  for (const Next next :
+       {Next::kMovePausedAndResumed, Next::kMoveStopped, Next::kBlendedPathStopped, Next::kBlendedPathStoppedLater}) {
+    for (int pause_at = 20; pause_at < 240; pause_at += 4) {
+      SCOPED_TRACE("next " + std::to_string(static_cast<int>(next)) + ", path paused at " + std::to_string(pause_at));
+      PathCard c;
+      c.Form(0, {0, 1, 2});
+      RunPausedLookAhead(c, pause_at);
+      if (::testing::Test::HasFatalFailure()) return;
+      GroupWatch w(c, 0, {0, 1, 2});
+      const bool path = next == Next::kBlendedPathStopped || next == Next::kBlendedPathStoppedLater;
+      if (path) {
+        ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 0), kOk);
+        c.QueueBlended(0, {{1575, 473, 945}, {1505, 452, 903}}, p);
+        ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+      } else {
+        ASSERT_EQ(w.Group(LineCmd({-6281, 944, 1389}, true), MoveCmd(0, 1, p)), kOk);
+      }
+      // At its cruise; the later stop comes in the path's second segment.
+      w.Tick(next == Next::kBlendedPathStoppedLater ? 230 : 150);
+      if (next == Next::kMovePausedAndResumed) {
+        ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+        w.Tick(140);
+        ASSERT_EQ(w.Group(GPCMD_RESUME), kOk);
+      } else {
+        ASSERT_EQ(w.Group(GPCMD_STOP_DEC), kOk);
+      }
+      ASSERT_TRUE(w.RunToRest());
+      EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+      EXPECT_LE(w.steepest(), bound) << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+      if (next == Next::kMovePausedAndResumed) {
+        EXPECT_EQ(c.Position(0), 6000 - 6281);
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace grouptest

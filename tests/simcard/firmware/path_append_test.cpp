@@ -146,11 +146,11 @@ TEST_P(PathFedWhileRunning, TheVelocityRisesToTheProgrammedOneAsTheQueueGrows) {
   EXPECT_GE(top, k.p.vd * 99 / 100) << "the run stayed at the velocity of its first entries";
   EXPECT_LE(top, k.p.vd);
   // The rise: one cycle's step at most the acceleration's, plus the
-  // whole-cycle rounding. No fall before the final braking, which lands on
-  // the queue's end from the cycle it falls due in: a little steeper than
-  // the deceleration, never a jump.
+  // whole-cycle rounding. No fall before the final braking, which falls due
+  // while the queue still holds its braking distance and so lands on the
+  // queue's end within the deceleration (a pulse/s or two of rounding).
   const std::int32_t rise = k.p.acc / 1000 + k.p.acc / 50000 + 2;
-  const std::int32_t fall = k.p.dec / 1000 * 11 / 10 + 2;
+  const std::int32_t fall = k.p.dec / 1000 + 2;
   bool falling = false;
   for (std::size_t i = 1; i < v.size(); ++i) {
     if (v[i] == 0 || v[i - 1] == 0) continue;
@@ -184,6 +184,101 @@ INSTANTIATE_TEST_SUITE_P(
         FedCase{"FromOneEntry", {2000, 100000, 2000000, 2000000}, {177, 177}, 1, 600},
         FedCase{"SlowRamp", {1000, 8000, 100000, 100000}, {40, -30}, 3, 3000}),
     [](const ::testing::TestParamInfo<FedCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace grouptest
+
+namespace grouptest {
+namespace {
+
+// A look-ahead run started as a G-code feed starts it: a row that moves
+// nothing and one 2,000-pulse row queued, the rest appended a few at a time
+// while it runs, then its end entry. A pause whose lowering runs on across
+// the junctions of appended rows holds the run paused at rest, and the
+// resume takes it to its end: the junctions are no end of the path, so
+// they neither report the motion done nor end the pause (a run that lost
+// its pause there came to rest in motion, and the resume was refused).
+class FedPauseCard : public PathCard {
+ public:
+  static constexpr int kRows = 20;
+  static constexpr std::int32_t kRow = 2000;
+  FedPauseCard() {
+    Form(0, {0, 1});
+    EXPECT_EQ(SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+    sp_ = MoveCmd(0, 1, kProfile);
+    sp_.speed.decel_distance = 0;
+    Queue(0, Seg({0, 0}), sp_);
+    Queue(0, Seg({kRow, 0}), sp_);
+    fed_ = 1;
+  }
+  // One cycle of the run: every 40th a row is appended (a queue no longer
+  // than a few rows ahead), and the end entry after the last.
+  void Step() {
+    if (fed_ < kRows && ++since_ >= 40) {
+      since_ = 0;
+      ++fed_;
+      Queue(0, Seg({kRow, 0}), sp_);  // queueing runs the cycle
+    } else if (fed_ == kRows) {
+      ++fed_;
+      Queue(0, Kind(GPCMD_SPEED_ENTRY), Ending(kProfile));
+    } else {
+      Tick();
+    }
+    done_ += (TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) != 0 ? 1 : 0;
+  }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) Step();
+  }
+  std::uint32_t Command(std::uint8_t code) {
+    const std::uint32_t r = Group(0, GroupCmd(code));
+    done_ += (TakeGroupEvents(0) & GP_EVENT_MOTION_DONE) != 0 ? 1 : 0;
+    return r;
+  }
+  int done() const { return done_; }
+  static constexpr Profile kProfile{0, 10000, 10000, 10000};
+
+ private:
+  AxisCommandRecord sp_{};
+  int fed_ = 0;
+  int since_ = 0;
+  int done_ = 0;
+};
+
+TEST(PathFedPause, APauseAcrossTheJunctionsOfAppendedRowsHoldsAndResumesToTheEnd) {
+  int held_at_rest = 0;
+  for (int at = 60; at < 3600; at += 97) {
+    for (const int hold : {40, 450, 1600}) {
+      SCOPED_TRACE("pause at " + std::to_string(at) + " held " + std::to_string(hold));
+      FedPauseCard c;
+      ASSERT_EQ(c.Move(0), kOk);
+      c.Steps(at);
+      ASSERT_TRUE(c.Moving(0));
+      ASSERT_EQ(c.Command(GPCMD_PAUSE), kOk);
+      c.Steps(hold);
+      const bool paused = (c.Record(0).flags & GPF_PAUSED) != 0;
+      if (c.GroupStatus(0).command_velocity == 0 && c.Moving(0)) {
+        // At rest inside the path: paused, never standing in motion.
+        EXPECT_EQ(c.GroupState(0), GP_PUB_PAUSED);
+        EXPECT_TRUE(paused);
+        ++held_at_rest;
+      }
+      if (!c.Moving(0)) {
+        EXPECT_FALSE(paused);
+      }
+      ASSERT_EQ(c.Command(GPCMD_RESUME), paused ? kOk : MVX_ERR_GP_INVALID_STATE);
+      for (int i = 0; i < 20000 && c.Moving(0); ++i) c.Step();
+      ASSERT_FALSE(c.Moving(0)) << "velocity " << c.GroupStatus(0).command_velocity << " state "
+                                << c.GroupState(0);
+      EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+      EXPECT_EQ(c.GroupError(0), kOk);
+      EXPECT_EQ(c.Position(0), FedPauseCard::kRows * FedPauseCard::kRow);
+      EXPECT_EQ(c.Position(1), 0);
+      EXPECT_EQ(c.done(), 1);
+    }
+  }
+  // The sweep held the run at rest inside its path.
+  EXPECT_GT(held_at_rest, 10);
+}
 
 }  // namespace
 }  // namespace grouptest
