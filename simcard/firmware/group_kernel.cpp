@@ -55,7 +55,9 @@ void HoldRunOnCruise(const GroupRecord& G, PathChannel& ch) {
     return;
   }
   if (ch.state != GP_STATE_MOVING || ch.callback == nullptr || ch.callback == &FwPathDwellStep) return;
-  if (FwPhaseKind(ch.phase).section != PhaseSection::kConstant) return;
+  // A segment standing in it (a pause's rest) is left to its own plan,
+  // which moves it on only when it has a velocity to move at.
+  if (FwPhaseKind(ch.phase).section != PhaseSection::kConstant || ch.velocity <= 0.0f) return;
   ch.motion_flags |= AXF_CRUISE_PLANNED;
   ch.cruise_velocity = ch.velocity;
 }
