@@ -10,6 +10,8 @@
 #include "simcard/firmware/axis_kernel.h"
 #include "simcard/firmware/firmware.h"
 #include "simcard/firmware/following.h"
+#include "simcard/firmware/path_ring.h"
+#include "simcard/firmware/phase_kinds.h"
 #include "simcard/firmware/robot.h"
 #include "simcard/protocol/group_commands.h"
 
@@ -42,6 +44,22 @@ std::uint32_t AddPathGate(const GroupCommandRecord& c) {
   if (c.segment_kind == GPCMD_MOVE_HELIX) gate |= kGpGateHelix;
   if (c.sub_mode == 2) gate |= kGpGateOverlap;
   return gate;
+}
+
+// A path segment that runs on into the next keeps the velocity a change or
+// a resume brought it to, as it keeps its load velocity: a cruise spread
+// over the whole cycles left would make the path's velocity jump for the
+// rest of the segment and back at its end.
+void HoldRunOnCruise(const GroupRecord& G, PathChannel& ch) {
+  if ((G.flags & GPF_PATH_RUNNING) == 0 || ch.decel_distance != 0 || (ch.motion_flags & AXF_CRUISE_PLANNED) != 0) {
+    return;
+  }
+  if (ch.state != GP_STATE_MOVING || ch.callback == nullptr || ch.callback == &FwPathDwellStep) return;
+  // A segment standing in it (a pause's rest) is left to its own plan,
+  // which moves it on only when it has a velocity to move at.
+  if (FwPhaseKind(ch.phase).section != PhaseSection::kConstant || ch.velocity <= 0.0f) return;
+  ch.motion_flags |= AXF_CRUISE_PLANNED;
+  ch.cruise_velocity = ch.velocity;
 }
 
 void ResetChannelForGroup(PathChannel& ch) {
@@ -606,6 +624,7 @@ void GroupKernel::StepActiveChannel(int g) {
   PathChannel& ch = G.channel[a];
   const std::uint16_t r = FwProfileStep(ch, nullptr);
   ch.step_result = static_cast<std::uint8_t>(r);
+  HoldRunOnCruise(G, ch);
   if (ch.callback != nullptr) ch.callback(Status(g), G.command[a], G, ch, r, a);
   FwGroupEndOfCycle(g, r, a);
 }

@@ -44,6 +44,15 @@ std::uint8_t ChangeRequestFor(const ProfileRecord& r, std::int32_t cur, std::int
 // Decelerating to the segment's end (or its stop).
 bool EndingRamp(const ProfileRecord& r) { return Decelerating(r) && !Lowering(r); }
 
+// A look-ahead queue whose final braking has fallen due is on its way to
+// its end, in whichever segment that braking runs: a pause would replace
+// the braking fitted to the length left by its own lowering, and stand
+// short of the end with nothing left to brake onto it when resumed.
+bool FinalBrakingDue(const GroupRecord& G) {
+  return (G.flags & GPF_LOOKAHEAD) != 0 && (G.flags & GPF_STOP_PLANNED) != 0 &&
+         (G.flags & GPF_STOP_ON_SEGMENT_END) == 0;
+}
+
 bool ChangeAwaitingStep(const ProfileRecord& r) {
   return r.change_request == CHG_RAISE || r.change_request == CHG_LOWER || r.change_request == CHG_TO_TARGET;
 }
@@ -462,7 +471,7 @@ FwResult GroupKernel::Pause(int g) {
         return kOk;
       }
     }
-    if ((G.flags & GPF_MORE_SEGMENTS) == 0 && EndingRamp(G.channel[G.active])) {
+    if (((G.flags & GPF_MORE_SEGMENTS) == 0 && EndingRamp(G.channel[G.active])) || FinalBrakingDue(G)) {
       // The path's last segment already on its way to the end: nothing to
       // pause, as for a single move.
       G.flags &= ~GPF_PAUSED;

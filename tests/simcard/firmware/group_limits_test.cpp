@@ -650,6 +650,56 @@ TEST_P(PathStopThrough, CarriesEachCyclesTravelAcrossTheJunctionsAtItsRate) {
   }
 }
 
+// A pause at every phase of the path, resumed once the path stands: from
+// the first cycle to the path's end the path velocity and each member keep
+// the path's rates, across the junctions that follow the resume too, and
+// the resumed run cruises at the path's velocity, not above it. (A resumed
+// look-ahead path began its next segment at 16,000 pulses/s from 28,922 in
+// one cycle; a blended one paused in its first segment cruised at 29,571.)
+TEST_P(PathStopThrough, APausedAndResumedPathKeepsItsRatesToItsEnd) {
+  const StopThroughCase& k = GetParam();
+  std::int32_t end[3] = {0, 0, 0};
+  for (const auto& d : k.lines)
+    for (int m = 0; m < 3; ++m) end[m] += d[m];
+  const double rate = std::max(k.p.acc, k.p.dec);
+  int resumed = 0;
+  for (int at = 20;; at += 3) {
+    SCOPED_TRACE("pause at cycle " + std::to_string(at));
+    PathCard c;
+    c.Form(0, {0, 1, 2});
+    if (k.look_ahead) {
+      ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+    }
+    c.QueueBlended(0, k.lines, k.p);
+    GroupWatch w(c, 0, {0, 1, 2});
+    ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+    w.Tick(at - w.cycles());
+    if (w.AtRest()) break;
+    ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+    ASSERT_TRUE(w.TickUntil([&] { return w.AtRest() || w.Velocity() == 0.0; }, 20000));
+    w.Tick(200);
+    const bool paused = (c.Record(0).flags & GPF_PAUSED) != 0;
+    ASSERT_EQ(w.Group(GPCMD_RESUME), paused ? kOk : MVX_ERR_GP_INVALID_STATE);
+    double fastest = 0.0;
+    ASSERT_TRUE(w.TickUntil(
+        [&] {
+          fastest = std::max(fastest, w.Velocity());
+          return w.AtRest();
+        },
+        20000));
+    w.Tick();
+    if (paused) ++resumed;
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(c.Position(m), end[m]) << "member " << m;
+    EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+    EXPECT_EQ(w.backward_steps(), 0);
+    EXPECT_LE(w.member_jolt(), rate / 1.0e6 + 3.0);
+    EXPECT_LE(w.steepest(), rate * 1.05 / 1000.0 + 2.0)
+        << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+    EXPECT_LE(fastest, k.p.vd + 1.0);
+  }
+  EXPECT_GT(resumed, 10);
+}
+
 const std::vector<std::vector<std::int32_t>> kSixLines = {{1991, 597, 1195}, {1129, 339, 677},  {1287, 386, 772},
                                                           {1612, 484, 967},  {2033, 610, 1220}, {1351, 405, 811}};
 const std::vector<std::vector<std::int32_t>> kShortLines = {{835, 251, 501},  {1001, 300, 601}, {642, 193, 385},
