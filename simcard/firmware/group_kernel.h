@@ -67,6 +67,8 @@ class GroupKernel {
   // one at its end.
   bool HandsOverAtEnd(int group) const;
   void TakeHandOverChangeRates(int group, SpeedBlock& block, std::int32_t velocity);
+  void LowerAtGroupRate(int group, const SpeedBlock& block, std::int32_t current, std::int32_t& velocity,
+                        std::int32_t& ramp);
 
   // The velocity change of a running path; `next_end_mode` is the
   // transition of the slot after the running one (an overlapping next

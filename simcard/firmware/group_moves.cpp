@@ -2,6 +2,7 @@
 // straight-line and direct moves, and the velocity change, pause and resume
 // of a running single move.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "mvx/error_codes.h"
@@ -363,6 +364,35 @@ void GroupKernel::TakeHandOverChangeRates(int g, SpeedBlock& block, std::int32_t
   }
 }
 
+// A lowering on a segment that hands over at its end runs at the group's
+// deceleration, not at the segment's fall to the end (the hand-over's,
+// which the next segment's rise is timed against and which the end ramp
+// keeps). Where the rest of the segment has no room to lower that far and
+// still fall to its end, it lowers as far as it can: the velocity asked
+// for holds from the next segment on.
+void GroupKernel::LowerAtGroupRate(int g, const SpeedBlock& block, std::int32_t cur, std::int32_t& d,
+                                   std::int32_t& ramp) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[G.active];
+  const double dec = G.lookahead.deceleration;
+  const double fall = block.deceleration;
+  if (block.profile_type != 0 || (G.flags & GPF_LOOKAHEAD) != 0 || d <= 0 || d >= cur || dec >= fall ||
+      !HandsOverAtEnd(g)) {
+    return;
+  }
+  const double vs = block.start_velocity;
+  const double c = cur;
+  // A cycle's travel at the velocity the segment has, for the ramps' rounding.
+  const double room = static_cast<double>(FwDistanceToTarget(ch)) - c * 0.002 - 2.0;
+  // The lowest velocity u with (c² - u²) / 2dec + (u² - vs²) / 2fall <= room.
+  const double lowest = (c * c / (2.0 * dec) - vs * vs / (2.0 * fall) - room) / (1.0 / (2.0 * dec) - 1.0 / (2.0 * fall));
+  if (lowest > static_cast<double>(d) * d) {
+    d = std::min(cur, static_cast<std::int32_t>(std::ceil(std::sqrt(lowest))));
+    ramp = FwRampDistance(d, block.start_velocity, block.deceleration);
+  }
+  if (d < cur) ch.speed().deceleration = G.lookahead.deceleration;
+}
+
 FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   GroupRecord& G = Group(g);
   PathChannel& ch = G.channel[G.active];
@@ -411,6 +441,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   const std::int32_t rest = TruncToI32(static_cast<double>(FwDistanceToTarget(ch)));
   if (ch.commanded_decel_distance != 0 && v != 0) {
     FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, FwJerkPercent(ch));
+    if (path) LowerAtGroupRate(g, block, cur, d, ramp);
     if (cur >= d && cur < v) {
       if (!Lowering(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
       // A ramp down (a pause's) too near the end to rise again: the

@@ -9,6 +9,7 @@
 // where the rise has reached its velocity), and the last step of a segment
 // that has just handed over (what it still moved in its final cycle). A
 // pause during a hand-over pauses, and its resume ends on the path's end.
+// A change that lowers the velocity lowers within the deceleration too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +62,7 @@ void QueuePlan(PathCard& c, const HandOverPath& p) {
   }
 }
 
-enum class Event { kNone, kStop, kPause };
+enum class Event { kNone, kStop, kPause, kLower };
 
 struct Recorded {
   std::vector<std::int32_t> velocity;  // the group's command velocity, per cycle
@@ -73,8 +74,16 @@ struct Recorded {
   std::int32_t end[3] = {};
 };
 
+// A change by value to `v` pulses/s.
+AxisCommandRecord ChangeTo(std::int32_t v) {
+  AxisCommandRecord r = GroupSpeed();
+  r.speed.driving_velocity = v;
+  return r;
+}
+
 // Runs the path with the event posted before cycle `at` (a pause resumed
-// `hold` cycles later), so that it takes effect in that very cycle.
+// `hold` cycles later; a lowering to `hold` pulses/s), so that it takes
+// effect in that very cycle.
 Recorded RunWith(const HandOverPath& p, Event e, int at, int hold) {
   PathCard c;
   c.Form(0, {0, 1, 2});
@@ -85,12 +94,13 @@ Recorded RunWith(const HandOverPath& p, Event e, int at, int hold) {
     if (e == Event::kStop && i == at) c.PostGroup(0, GroupCmd(GPCMD_STOP_DEC));
     if (e == Event::kPause && i == at) c.PostGroup(0, GroupCmd(GPCMD_PAUSE));
     if (e == Event::kPause && i == at + hold) c.PostGroup(0, GroupCmd(GPCMD_RESUME));
+    if (e == Event::kLower && i == at) c.PostGroup(0, GroupCmd(GPCMD_CHANGE_VEL), ChangeTo(hold));
     const GroupRecord& G = c.Record(0);
     if (i == at) {
       r.handing_over_at_event = G.channel[0].state == GP_STATE_MOVING && G.channel[1].state == GP_STATE_MOVING;
     }
     c.Tick();
-    if (i > at && i < at + hold && c.GroupState(0) == GP_PUB_PAUSED) r.paused = true;
+    if (e == Event::kPause && i > at && i < at + hold && c.GroupState(0) == GP_PUB_PAUSED) r.paused = true;
     r.velocity.push_back(c.GroupStatus(0).command_velocity);
     std::int32_t last = 0;
     for (const PathChannel& ch : G.channel) {
@@ -118,6 +128,15 @@ int SteepFall(const Recorded& r, std::int32_t dec) {
   return -1;
 }
 
+// Reports the first cycle that falls beyond the deceleration; true when one did.
+bool FallsSteeper(const Recorded& r, std::int32_t dec, const std::string& what) {
+  const int steep = SteepFall(r, dec);
+  if (steep < 0) return false;
+  ADD_FAILURE() << what << ": cycle " << steep << " falls from " << r.velocity[steep - 1] << " to " << r.velocity[steep]
+                << " pulses/s, the deceleration allows " << dec / 1000 << " a cycle";
+  return true;
+}
+
 class BlendTimeEvents : public ::testing::TestWithParam<HandOverPath> {};
 
 TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration) {
@@ -137,12 +156,7 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
       const Recorded r = RunWith(p, e, at, 300);
       const std::string what = std::string(e == Event::kStop ? "stop" : "pause") + " at cycle " + std::to_string(at);
       ASSERT_TRUE(r.ended) << what;
-      const int steep = SteepFall(r, dec);
-      if (steep >= 0) {
-        ++failed;
-        ADD_FAILURE() << what << ": cycle " << steep << " falls from " << r.velocity[steep - 1] << " to "
-                      << r.velocity[steep] << " pulses/s, the deceleration allows " << dec / 1000 << " a cycle";
-      }
+      if (FallsSteeper(r, dec, what)) ++failed;
       // A pause during a hand-over pauses (one in the path's final ramp
       // has nothing left to pause).
       if (e == Event::kPause && r.handing_over_at_event) {
@@ -155,6 +169,31 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
           EXPECT_LE(r.end[m], target[m]) << what << ", member " << m;  // every part of the way is positive
         }
       }
+    }
+  }
+}
+
+// A change that lowers the velocity (to a part of the first segment's,
+// which holds for the rest of the path) lowers no harder than the group's
+// deceleration either: it has no rise beside it, and the segment's fall to
+// its end, which the next one's rise makes up for, stays the hand-over's.
+TEST_P(BlendTimeEvents, ALoweringChangeAtAnyCycleBrakesWithinTheGroupsDeceleration) {
+  const HandOverPath& p = GetParam();
+  std::int32_t target[3] = {};
+  for (const Planned& s : p.plan) {
+    for (std::size_t m = 0; m < s.line.size(); ++m) target[m] += s.line[m];
+  }
+  const std::int32_t dec = p.plan.front().dec;
+  const int length = static_cast<int>(RunWith(p, Event::kNone, -1, 0).velocity.size());
+  int failed = 0;
+  // Far down, and a little (which has room more often).
+  for (const std::int32_t lowered : {p.plan.front().vd / 2, p.plan.front().vd * 4 / 5}) {
+    for (int at = 2; at < length && failed < 3; at += 2) {
+      const Recorded r = RunWith(p, Event::kLower, at, lowered);
+      const std::string what = "a lowering to " + std::to_string(lowered) + " at cycle " + std::to_string(at);
+      ASSERT_TRUE(r.ended) << what;
+      if (FallsSteeper(r, dec, what)) ++failed;
+      for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
     }
   }
 }
