@@ -42,6 +42,15 @@ bool Decelerating(const AxisRecord& a) { return FwPhaseKind(a.phase).section == 
 bool Stopping(const AxisRecord& a) { return FwEndsTheMotion(a.phase); }
 bool IsSCurve(const SpeedBlock& s) { return s.profile_type != 0; }
 
+// The final deceleration of an S-curve move is fitted to the distance it
+// starts at and may brake softer than the rate in force: a stop there still
+// goes to the profile, which takes it where it stops short of the target.
+// (Not under a superimposed move, which the stop would end even where the
+// profile keeps its deceleration.)
+bool StopsSoonerThanTheMoveEnd(const AxisRecord& a) {
+  return FwIsMoveEnd(a.phase) && IsSCurve(a.speed()) && (a.motion_flags & AXF_IMPOSE) == 0;
+}
+
 // The stop commands act only on an axis at rest or in one of these states.
 bool StopTestPasses(const AxisRecord& a) { return (a.state & 0xFF31) == 0; }
 
@@ -416,7 +425,7 @@ FwResult AxisKernel::StopDec(int a) {
     ax.jog_request = 1;
     return kOk;
   }
-  if (Stopping(ax)) {
+  if (Stopping(ax) && !StopsSoonerThanTheMoveEnd(ax)) {
     // Already stopping: a homing run still ends with this stop.
     if (Homing(ax)) ax.motion_flags |= AXF_HOME_ABORT;
     return kOk;

@@ -930,6 +930,180 @@ void DecelerateToTarget(ProfileRecord& r, bool s_curve) {
   r.phase = PH_T_DEC;
 }
 
+// ---- Stops planned from the state the motion is in ----
+
+// The ramp of a decelerating stop over dv from the velocity the axis has: a
+// trapezoid's rate (`t_rate`, else its deceleration word); an S-curve's jerk
+// over the span of the stop from the deceleration in force, with the peak
+// that jerk reaches over that span (rate / (1 - p) at the nominal rate).
+plan::RampLimit StopRampOf(const ProfileRecord& r, bool s_curve, double dv, std::int32_t t_rate) {
+  if (!s_curve) return {static_cast<double>(t_rate > 0 ? t_rate : r.speed().deceleration), 0.0};
+  const double jerk = r.rate_dec > 0 ? FwStopJerk(r, dv) : r.speed().deceleration;
+  return {SafeSqrt(jerk * dv * PlanValuesOf(r).q), jerk};
+}
+
+// The acceleration a stop plans from: an S-curve's accelerating phases give
+// theirs from their formulas, a cruise has none, a deceleration the one of
+// its last cycle (a trapezoid's ramps change at once: none).
+double StopFromAcceleration(const ProfileRecord& r, bool s_curve) {
+  if (!s_curve) return 0.0;
+  switch (FwPhaseKind(r.phase).section) {
+    case PhaseSection::kAccelerating:
+      return std::max(0.0, r.acceleration);
+    case PhaseSection::kDecelerating:
+      return std::min(0.0, r.acceleration);
+    default:
+      return 0.0;
+  }
+}
+
+// Whether the plan's velocity keeps at or above `floor` throughout: at the
+// ends of its segments and where a segment's acceleration passes 0.
+bool KeepsAbove(const plan::MotionPlan& p, double floor) {
+  for (int i = 0; i < p.count; ++i) {
+    const plan::PlanSegment& g = p.segments[i];
+    const double t = g.cycles * 0.001;
+    double lowest = std::min(g.velocity, g.velocity + g.acceleration * t + g.jerk * t * t / 2.0);
+    const double turn = g.jerk != 0.0 ? -g.acceleration / g.jerk : -1.0;
+    if (turn > 0.0 && turn < t) lowest = std::min(lowest, g.velocity + g.acceleration * turn / 2.0);
+    if (lowest < floor - 0.5) return false;
+  }
+  return true;
+}
+
+// The distance to the target from the exact position (what the whole
+// pulses of the remaining distance leave out of the last one).
+double ExactRoom(const ProfileRecord& r) {
+  return static_cast<double>(DistanceToTarget(r)) - DirSign(r) * (r.exact_position - static_cast<double>(r.position));
+}
+
+// The phase code the cycle `cycle` of a planned stop runs in: the cycles
+// that still speed up (taking out the acceleration the stop came in, and
+// the one after them) the accelerating jerk-down of the ramp it came from;
+// the others the S-curve stop's jerk-up, constant and jerk-down phases by
+// the jerk of the segment they end in; a trapezoid's one stop phase.
+std::uint16_t PlannedStopPhase(const ProfileRecord& r, std::int64_t cycle) {
+  if (r.stop_plan_lead_in == PH_IDLE) return PH_T_STOP;
+  const plan::MotionPlan& p = r.stop_plan;
+  const double v0 = plan::PlanSample(p, cycle - 2).velocity;
+  const double v1 = plan::PlanSample(p, cycle - 1).velocity;
+  const double v2 = plan::PlanSample(p, cycle).velocity;
+  if (v2 > v1 || (cycle >= 2 && v1 > v0)) return r.stop_plan_lead_in;
+  std::int64_t left = cycle;
+  int i = 0;
+  while (i + 1 < p.count && left > p.segments[i].cycles) left -= p.segments[i++].cycles;
+  const double jerk = p.count > 0 ? p.segments[i].jerk : 0.0;
+  return jerk < 0.0 ? PH_S_STOP_JERK_UP : jerk > 0.0 ? PH_S_STOP_JERK_DOWN : PH_S_STOP_DEC;
+}
+
+// Publishes the phase of the next cycle of a planned stop (any other code
+// set since ends the plan); its lead-in counts as the start of the stop.
+void PublishPlannedPhase(ProfileRecord& r) {
+  r.phase = PlannedStopPhase(r, static_cast<std::int64_t>(r.stop_plan_cycle) + 1);
+  r.stop_plan_phase = r.phase;
+  r.after_lead_in = FwPhaseKind(r.phase).role == PhaseRole::kStop ? CHG_NONE : CHG_STOP;
+}
+
+// Plans a decelerating stop from the velocity and acceleration the axis
+// has, at `stop` (the ramp in force or the stop's own), never above the
+// driving velocity or the velocity it has as it takes an acceleration out.
+// A stop that would carry a motion with a target past it lands on the
+// target instead, on the motion's own deceleration `own` (the one its target
+// was planned reachable with), never below the start velocity, if
+// `may_land`. False when no plan fits, or it would land and may not (the
+// stop then runs by the phase table).
+bool PlanStopFromState(ProfileRecord& r, bool s_curve, plan::RampLimit stop, const plan::RampLimit& own,
+                       bool may_land) {
+  const SpeedBlock& sb = r.speed();
+  const double v = r.velocity;
+  const double vs = sb.start_velocity;
+  // (A stop that one cycle at its rate takes off ends as the table ends it.)
+  if (!r.plans_stops || !(stop.rate > 0.0) || !(v - vs > stop.rate * 0.001)) return false;
+  const plan::PlanState from{v, StopFromAcceleration(r, s_curve)};
+  // The acceleration comes out no slower than the ramp it interrupts would
+  // have taken it out, nor than the move's own ramp up (a raise over a
+  // wider span runs at a softer jerk and would carry the stop on further).
+  if (from.acceleration > 0.0) {
+    stop.jerk = std::max({stop.jerk, static_cast<double>(sb.acceleration), static_cast<double>(r.rate_acc)});
+  }
+  const double vmax = std::max<double>(v, sb.driving_velocity);
+  plan::MotionPlan p = plan::PlanStop(from, stop, vs, vmax);
+  const bool target = HasTarget(r);
+  const double room = target ? ExactRoom(r) : 0.0;
+  if (target && !(room > 0.0)) return false;
+  const bool lands = target && (!p.ok || p.end.distance > room);
+  // (A trapezoid's stop short of the target is its stop phase's one ramp at
+  // the rate: the table runs it.)
+  if ((!s_curve && !lands) || (lands && !may_land)) return false;
+  if (lands) {
+    plan::RampLimit lead = own;
+    if (from.acceleration > 0.0 && vmax > v) {
+      lead.jerk = std::max({stop.jerk, own.jerk, from.acceleration * from.acceleration / (2.0 * (vmax - v))});
+    }
+    p = plan::PlanTarget(from, {v, {std::max(own.rate, from.acceleration), lead.jerk}, own}, room, vs);
+  }
+  if (!p.ok || p.cycles <= 0 || !KeepsAbove(p, vs)) return false;
+  r.remaining = target ? ClipI32(DistanceToTarget(r)) : ClipI32(static_cast<std::int64_t>(std::ceil(p.end.distance)));
+  r.change.kept_aside = 0;
+  r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
+  ClearRamp(r);
+  r.stop_plan = p;
+  r.stop_plan_cycle = 0;
+  r.stop_plan_lands = lands;
+  r.stop_plan_room = room;
+  // A landing whose whole cycles end short of the target (by less than a
+  // cycle at the start velocity) takes one more cycle at it onto the target.
+  r.stop_plan_end = ClipI32(p.cycles + (lands && p.end.distance < room - 1e-3 ? 1 : 0));
+  r.stop_plan_lead_in = !s_curve ? PH_IDLE : IsRaiseVariant(r.phase) ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN;
+  PublishPlannedPhase(r);
+  return true;
+}
+
+bool RunsPlannedStop(const ProfileRecord& r) { return r.stop_plan_phase != PH_IDLE && r.phase == r.stop_plan_phase; }
+
+// Moves the axis on by `d` pulses of exact travel: the whole pulses it
+// passes, never back and never past the target.
+void PlannedTravel(ProfileRecord& r, double d) {
+  r.exact_position += DirSign(r) * std::max(0.0, d);
+  std::int32_t position = TruncToI32(r.exact_position);
+  if (r.speed().direction == 1 ? position < r.prev_position : position > r.prev_position) position = r.prev_position;
+  std::int64_t pulses = static_cast<std::int64_t>(position) - r.prev_position;
+  if (HasTarget(r)) pulses = std::clamp<std::int64_t>(pulses, -std::max(r.remaining, 0), std::max(r.remaining, 0));
+  r.cycle_pulses = ClipI32(pulses);
+  r.position = ClipI32(static_cast<std::int64_t>(r.prev_position) + r.cycle_pulses);
+  r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) - Abs32(r.cycle_pulses));
+}
+
+// One cycle of a planned stop: the velocity, acceleration and travel its
+// plan has at the end of the cycle. It ends by the plan's own count of
+// cycles: at rest on the start velocity, or, landing, exactly on the
+// target.
+bool StepPlannedStop(ProfileRecord& r) {
+  Advance(r);
+  const plan::MotionPlan& p = r.stop_plan;
+  const double limit = r.stop_plan_lands ? r.stop_plan_room : INFINITY;
+  const double before = std::min(plan::PlanSample(p, r.stop_plan_cycle).distance, limit);
+  ++r.stop_plan_cycle;
+  const plan::PlanPoint pt = plan::PlanSample(p, r.stop_plan_cycle);
+  r.velocity = static_cast<float>(std::max(0.0, pt.velocity));
+  r.acceleration = pt.acceleration;
+  PlannedTravel(r, std::min(pt.distance, limit) - before);
+  if (r.stop_plan_cycle < r.stop_plan_end) {
+    PublishPlannedPhase(r);
+    return false;
+  }
+  r.stop_plan_phase = PH_IDLE;
+  r.after_lead_in = CHG_NONE;
+  if (r.stop_plan_lands) return ExactEnd(r, true);
+  const std::int32_t vs = r.speed().start_velocity;
+  r.phase = PH_IDLE;
+  r.vbeg = vs;
+  r.velocity = static_cast<float>(vs);
+  r.remaining = 0;
+  ClearRamp(r);
+  return true;
+}
+
 // ---- Change requests ----
 
 enum class Row { kTAccel, kTConst, kTDecel, kSJerk, kSConst, kSDecelJerk, kSAccel, kSDecel, kIgnored };
@@ -973,6 +1147,7 @@ void AbortProfile(ProfileRecord& r) {
   r.correction.phase = 0;
   r.acceleration = 0.0;
   r.after_lead_in = CHG_NONE;
+  r.stop_plan_phase = PH_IDLE;
   ClearRamp(r);
 }
 
@@ -990,6 +1165,21 @@ void NewDeceleration(ProfileRecord& r, std::uint16_t phase) {
   r.decel_distance = r.change.decel_distance;
 }
 
+// The deceleration the motion runs in force, as a stop's ramp from the
+// velocity the axis has.
+plan::RampLimit OwnDecelRamp(const ProfileRecord& r, Row row) {
+  return StopRampOf(r, !IsTCurve(row), static_cast<double>(r.velocity) - r.speed().start_velocity, 0);
+}
+
+// A decelerating stop planned from the state the axis is in, at the rate in
+// force or `t_rate` (a trapezoid's own); one that would land on the target
+// only if `may_land`.
+bool PlannedStop(ProfileRecord& r, Row row, std::int32_t t_rate, const plan::RampLimit& own, bool may_land) {
+  const bool s_curve = !IsTCurve(row);
+  const double dv = static_cast<double>(r.velocity) - r.speed().start_velocity;
+  return PlanStopFromState(r, s_curve, StopRampOf(r, s_curve, dv, t_rate), own, may_land);
+}
+
 // Applies code to the current phase; false when the table ignores it.
 bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
   const Row row = RowOf(r.phase);
@@ -1002,11 +1192,17 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
         AbortProfile(r);
         return true;
       }
-      // A stop that its rate would carry past the target of the motion
+      // Planned from the state the axis is in. In the final deceleration of
+      // a move only a stop short of the target is: the deceleration under
+      // way already ends on it (an S-curve's, fitted to the distance, may
+      // brake softer than the stop).
+      if (PlannedStop(r, row, 0, OwnDecelRamp(r, row), !InFinalDeceleration(r.phase))) return true;
+      if (FwIsMoveEnd(r.phase) && !IsTCurve(row)) return false;
+      // Else a stop that its rate would carry past the target of the motion
       // ends on the target instead: at once onto it, or, already in its
       // final deceleration, as that runs.
+      if (StopPassesTarget(r) && InFinalDeceleration(r.phase)) return false;
       if (StopPassesTarget(r)) {
-        if (InFinalDeceleration(r.phase)) return false;
         if ((row == Row::kSJerk || row == Row::kSAccel) && LeadInFits(r) && StartLeadIn(r, CHG_TO_TARGET)) {
           return true;
         }
@@ -1041,11 +1237,21 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
         AbortProfile(r);
         return true;
       }
-      if (!IsTCurve(row)) {
-        // An S-curve keeps its shape: the new rate is the one in force, and
-        // the stop plans from the velocity and acceleration there are.
-        FwTakeStopRate(r, r.change.deceleration);
-        return ApplyChange(r, CHG_STOP);
+      {
+        // (A stop that lands on the target does so on the motion's own
+        // deceleration, taken before the stop's rate comes into force.)
+        const plan::RampLimit own = OwnDecelRamp(r, row);
+        if (!IsTCurve(row)) {
+          // An S-curve keeps its shape: the new rate is the one in force, and
+          // the stop plans from the velocity and acceleration there are.
+          FwTakeStopRate(r, r.change.deceleration);
+          if (PlannedStop(r, row, 0, own, !InFinalDeceleration(r.phase))) return true;
+          return ApplyChange(r, CHG_STOP);
+        }
+        if (PlannedStop(r, row, r.change.deceleration, own, true)) {
+          r.speed().deceleration = r.change.deceleration;
+          return true;
+        }
       }
       NewDeceleration(r, PH_T_STOP);
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
@@ -1269,7 +1475,11 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
     // A stop under way (or its lead-in) runs as planned: a target short of
     // where it ends is refused.
     if (rest < StopTravelLeft(r)) return false;
+    const std::int32_t left = r.remaining;
     FwSetRemainingDistance(r, rest);
+    // A planned stop keeps the distance it plans over (a landing lands on
+    // the target it was planned for, short of a farther one).
+    if (RunsPlannedStop(r)) r.remaining = std::min(std::max(left, 0), r.remaining);
     return true;
   }
   const bool final_decel = FwIsMoveEnd(r.phase);
@@ -1562,9 +1772,17 @@ void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
   if (code == CHG_ABORT) {
     AbortProfile(r);
     applied = true;
-  } else if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code) : ApplyChange(r, code)) {
-    r.vbeg = Trunc(r.velocity);
-    applied = true;
+  } else {
+    // A change taken ends a planned stop (unless it plans one again); one
+    // the table ignores leaves it running.
+    const std::uint16_t planned = r.stop_plan_phase;
+    r.stop_plan_phase = PH_IDLE;
+    if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code) : ApplyChange(r, code)) {
+      r.vbeg = Trunc(r.velocity);
+      applied = true;
+    } else {
+      r.stop_plan_phase = planned;
+    }
   }
   r.change_request = CHG_NONE;
   if (applied) RestartPhase(r);
@@ -1587,6 +1805,7 @@ void FwResetProfile(ProfileRecord& r) {
   r.impose_total = 0;
   r.acceleration = 0.0;
   r.after_lead_in = CHG_NONE;
+  r.stop_plan_phase = PH_IDLE;
   ClearRamp(r);
 }
 
@@ -1656,6 +1875,8 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
   bool ended = false;
   const std::uint16_t ran = r.phase;
   const PhaseKind& kind = FwPhaseKind(r.phase);
+  const bool planned = RunsPlannedStop(r);
+  if (!planned) r.stop_plan_phase = PH_IDLE;
   if (r.phase == PH_IDLE) {
     r.change_request = CHG_NONE;
     r.cycle_pulses = 0;
@@ -1680,7 +1901,7 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
     r.motion_word = kind.section == PhaseSection::kAccelerating ? MW_ACCEL
                     : kind.section == PhaseSection::kConstant   ? MW_CONST
                                                                 : MW_DECEL;
-    ended = RunPhase(kind.step, r);
+    ended = planned ? StepPlannedStop(r) : RunPhase(kind.step, r);
   }
 
   // A lowering runs on its own distance, with the rest of the move kept
@@ -1718,7 +1939,7 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
   }
 
   // (An S-curve's accelerating phases give theirs from their formulas.)
-  if (!SetsOwnAcceleration(ran) || r.phase == PH_IDLE) {
+  if ((!SetsOwnAcceleration(ran) && !planned) || r.phase == PH_IDLE) {
     r.acceleration = (static_cast<double>(r.velocity) - r.prev_velocity) * 1000.0;
   }
   r.prev_position = r.position;

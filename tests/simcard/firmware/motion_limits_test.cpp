@@ -427,6 +427,106 @@ TEST(MotionLimits, SCurveStopDuringTheAccelerationTakesTheAccelerationOutFirst) 
   }
 }
 
+// The same move stopped at every cycle of its acceleration, at its own
+// deceleration and at a stop rate of its own: the stop is planned from the
+// velocity and acceleration the axis has, so the acceleration turns within
+// the jerk in force (no slack beyond the rounding of a cycle's velocity),
+// and the stop ends within its rate's distance.
+TEST(MotionLimits, SCurveStopAtAnyCycleOfTheAccelerationTurnsWithinTheJerk) {
+  for (const bool own_rate : {false, true}) {
+    for (int at = 5; at <= 150; ++at) {
+      SCOPED_TRACE(std::string(own_rate ? "a stop at 300,000" : "a stop") + " at cycle " + std::to_string(at));
+      UserProfile u{0, 100000, 200000, 200000, true, 50.0f};
+      Machine m(u);
+      ASSERT_EQ(m.MoveRel(2000000), MVX_SUCCESS);
+      m.RunCycles(at - m.cycles());
+      ASSERT_EQ(own_rate ? m.StopDecEx(300000) : m.StopDec(), MVX_SUCCESS);
+      ASSERT_TRUE(m.RunToEnd(4000));
+      EXPECT_LE(m.sharpest_turn(), m.jerk_in_force() * 1e-6 + 1.0);
+      EXPECT_LE(m.stop_overrun(), 0.0);
+      EXPECT_LT(m.Position(), 2000000);
+    }
+  }
+}
+
+// A stop with its own rate whose ramp would carry the axis past its target
+// ends on the target on the move's own deceleration, no later than the
+// whole stop at its rate would end: a trapezoid (VelLow 395, VelHigh
+// 31,720, Acc 130,624, Dec 129,434) moving 16,632 pulses, stopped at 83,269
+// near the end of its cruise, ended on the target after 0.379 s where that
+// stop takes 0.344 s (it braked at the softer rate that fits the distance).
+TEST(MotionLimits, StopDecExPastTheTargetEndsOnItNoLaterThanItsOwnStop) {
+  const UserProfile u{395, 31720, 130624, 129434};
+  int tried = 0;
+  for (int at = 418; at <= 540; at += 3) {
+    SCOPED_TRACE("stop at cycle " + std::to_string(at));
+    Machine m(u);
+    ASSERT_EQ(m.MoveRel(16632), MVX_SUCCESS);
+    m.RunCycles(at - m.cycles());
+    if (m.Ready()) break;
+    const double v = m.axis().velocity;
+    const double own_stop = (v * v - u.vs * static_cast<double>(u.vs)) / (2.0 * 83269.0);
+    // (Only where the target lies within what that stop runs over.)
+    if (16632 - m.Position() >= own_stop) continue;
+    ++tried;
+    const int from = m.cycles();
+    ASSERT_EQ(m.StopDecEx(83269), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(2000));
+    EXPECT_EQ(m.Position(), 16632);
+    // The whole stop's cycles at its rate, and the cycle that ends it.
+    EXPECT_LE(m.cycles() - from, std::ceil((v - u.vs) / 83269.0 * 1000.0) + 1.0) << "from " << v;
+  }
+  EXPECT_GT(tried, 10);
+}
+
+// A decelerating stop during a raise of an S-curve takes the acceleration
+// out at least at the jerk of the move's own ramp up, so it gains no more
+// than that ramp's jerk-down would (p / (2 (1 - p)) of its span): at 29 %
+// (VelLow 17,123, VelHigh 62,154, Acc 373,580, Dec 173,006), raised to
+// 104,176 at 35 ms and stopped about 40 ms later at 48,090 pulses/s, the stop
+// sped the axis up to 63,586 (the raise's softer jerk over its wider span).
+TEST(MotionLimits, StopDuringAnSCurveRaiseGainsNoMoreThanTheMovesOwnRamp) {
+  const UserProfile u{17123, 62154, 373580, 173006, true, 29.0f};
+  const double p = u.pct / 100.0;
+  const double gain = p / (2.0 * (1.0 - p)) * (u.vd - u.vs);
+  for (int after : {20, 30, 40, 50}) {
+    SCOPED_TRACE("stop " + std::to_string(after) + " cycles into the raise");
+    Machine m(u);
+    ASSERT_EQ(m.MoveRel(34472), MVX_SUCCESS);
+    m.RunCycles(35 - m.cycles());
+    m.ChangeVel(104176);
+    m.RunCycles(after);
+    ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+    const double v = m.axis().velocity;
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(4000));
+    // (And the cycle that takes the stop, at most one of the ramp's peak.)
+    EXPECT_LE(m.peak_velocity(), v + gain + u.acc / (1.0 - p) / 1000.0 + 2.0);
+    EXPECT_LE(m.stop_overrun(), 0.0);
+  }
+}
+
+// A decelerating stop during an S-curve's final deceleration that a change
+// of velocity fitted to the distance left (so softer than the rate in force)
+// stops at its rate where that ends short of the target: 1 % (VelLow 1,082,
+// VelHigh 59,648, Acc 2,150,321, Dec 2,605,160) moving 7,967 pulses, raised
+// to 68,790 at 118 ms and stopped 37 ms later at 32,339 pulses/s with 437
+// pulses to go, it ran on to the target where its rate stops it in about
+// 200.
+TEST(MotionLimits, StopInASofterFinalDecelerationStopsAtItsRate) {
+  UserProfile u{1082, 59648, 2150321, 2605160, true, 1.0f};
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(7967), MVX_SUCCESS);
+  m.RunCycles(118);
+  m.ChangeVel(68790);
+  m.RunCycles(37);
+  ASSERT_EQ(m.axis().phase, PH_S_DEC);
+  ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+  ASSERT_TRUE(m.RunToEnd(2000));
+  EXPECT_LE(m.stop_overrun(), 0.0);
+  EXPECT_LT(m.Position(), 7967);
+}
+
 // The acceleration of an S-curve with a constant part goes on into the
 // jerk-down without a dip: the cycle that crosses from one phase into the
 // next runs the rest of its time in the next (the velocity's increment went
