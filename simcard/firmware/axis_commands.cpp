@@ -477,8 +477,14 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
   StopAndUnlink(a, false);
   if (ax.change_request != CHG_STOP) return kOk;
   if (passes) {
-    // It would carry the axis past its target: it ends on the target.
-    ax.change_request = CHG_TO_TARGET;
+    // It would carry the axis past its target: it ends on the target, on
+    // the move's own deceleration (the profile takes the stop's rate after
+    // it has planned from the one in force).
+    ax.rate_dec = old_rate;
+    ax.dec_span = old_span;
+    ax.change_request = CHG_STOP_DEC;
+    ax.change.deceleration = dec;
+    ax.change.decel_distance = 0;
   } else if (!IsSCurve(ax.speed())) {
     ax.change_request = CHG_STOP_DEC;
     ax.change.deceleration = dec;

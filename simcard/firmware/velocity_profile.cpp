@@ -1248,9 +1248,18 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
           if (PlannedStop(r, row, 0, own, !InFinalDeceleration(r.phase))) return true;
           return ApplyChange(r, CHG_STOP);
         }
-        if (PlannedStop(r, row, r.change.deceleration, own, true)) {
-          r.speed().deceleration = r.change.deceleration;
-          return true;
+        // An axis's trapezoid stop that would pass the target, landing
+        // there (on the planner, or else at the rate that fits the distance).
+        if (r.plans_stops) {
+          FwTakeStopRate(r, r.change.deceleration);
+          if (PlannedStop(r, row, r.change.deceleration, own, true)) {
+            r.speed().deceleration = r.change.deceleration;
+            return true;
+          }
+          if (StopPassesTarget(r)) {
+            DecelerateToTarget(r, false);
+            return true;
+          }
         }
       }
       NewDeceleration(r, PH_T_STOP);
