@@ -957,18 +957,30 @@ double StopFromAcceleration(const ProfileRecord& r, bool s_curve) {
   }
 }
 
-// Whether the plan's velocity keeps at or above `floor` throughout: at the
-// ends of its segments and where a segment's acceleration passes 0.
-bool KeepsAbove(const plan::MotionPlan& p, double floor) {
+// Whether the plan's velocity keeps within [floor, ceiling] throughout: at
+// the ends of its segments and where a segment's acceleration passes 0.
+bool KeepsWithin(const plan::MotionPlan& p, double floor, double ceiling) {
   for (int i = 0; i < p.count; ++i) {
     const plan::PlanSegment& g = p.segments[i];
     const double t = g.cycles * 0.001;
-    double lowest = std::min(g.velocity, g.velocity + g.acceleration * t + g.jerk * t * t / 2.0);
+    const double end = g.velocity + g.acceleration * t + g.jerk * t * t / 2.0;
+    double lowest = std::min(g.velocity, end);
+    double highest = std::max(g.velocity, end);
     const double turn = g.jerk != 0.0 ? -g.acceleration / g.jerk : -1.0;
-    if (turn > 0.0 && turn < t) lowest = std::min(lowest, g.velocity + g.acceleration * turn / 2.0);
-    if (lowest < floor - 0.5) return false;
+    if (turn > 0.0 && turn < t) {
+      lowest = std::min(lowest, g.velocity + g.acceleration * turn / 2.0);
+      highest = std::max(highest, g.velocity + g.acceleration * turn / 2.0);
+    }
+    if (lowest < floor - 0.5 || highest > ceiling + 0.5) return false;
   }
   return true;
+}
+
+// The highest velocity a stop from v at acceleration a may reach as it
+// takes a out at `jerk` (whole cycles may soften that jerk: up to a cycle
+// more at a).
+double LeadInTop(double v, double a, double jerk, double vmax) {
+  return a > 0.0 && jerk > 0.0 ? std::min(vmax, v + a * a / (2.0 * jerk) + a * 0.001 + 1.0) : v;
 }
 
 // The distance to the target from the exact position (what the whole
@@ -1035,14 +1047,18 @@ bool PlanStopFromState(ProfileRecord& r, bool s_curve, plan::RampLimit stop, con
   // (A trapezoid's stop short of the target is its stop phase's one ramp at
   // the rate: the table runs it.)
   if ((!s_curve && !lands) || (lands && !may_land)) return false;
+  double top = LeadInTop(v, from.acceleration, stop.jerk, vmax);
   if (lands) {
     plan::RampLimit lead = own;
     if (from.acceleration > 0.0 && vmax > v) {
       lead.jerk = std::max({stop.jerk, own.jerk, from.acceleration * from.acceleration / (2.0 * (vmax - v))});
     }
     p = plan::PlanTarget(from, {v, {std::max(own.rate, from.acceleration), lead.jerk}, own}, room, vs);
+    top = LeadInTop(v, from.acceleration, lead.jerk, vmax);
   }
-  if (!p.ok || p.cycles <= 0 || !KeepsAbove(p, vs)) return false;
+  // (A plan whose whole cycles softened the lead-in so that it runs on
+  // higher than its jerk takes it is no stop to run.)
+  if (!p.ok || p.cycles <= 0 || !KeepsWithin(p, vs, top)) return false;
   r.remaining = target ? ClipI32(DistanceToTarget(r)) : ClipI32(static_cast<std::int64_t>(std::ceil(p.end.distance)));
   r.change.kept_aside = 0;
   r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);

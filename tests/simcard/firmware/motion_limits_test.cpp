@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "motion_limits.h"
 #include "mvx/error_codes.h"
@@ -481,28 +483,44 @@ TEST(MotionLimits, StopDecExPastTheTargetEndsOnItNoLaterThanItsOwnStop) {
 
 // A decelerating stop during a raise of an S-curve takes the acceleration
 // out at least at the jerk of the move's own ramp up, so it gains no more
-// than that ramp's jerk-down would (p / (2 (1 - p)) of its span): at 29 %
-// (VelLow 17,123, VelHigh 62,154, Acc 373,580, Dec 173,006), raised to
-// 104,176 at 35 ms and stopped about 40 ms later at 48,090 pulses/s, the stop
-// sped the axis up to 63,586 (the raise's softer jerk over its wider span).
+// than that ramp's jerk-down would (p / (2 (1 - p)) of its span), and the
+// cycle that takes it one cycle of the ramp's peak: at 29 % (VelLow 17,123,
+// VelHigh 62,154, Acc 373,580, Dec 173,006), raised to 104,176 at 35 ms and
+// stopped about 40 ms later at 48,090 pulses/s, the stop sped the axis up
+// to 63,586 (the raise's softer jerk over its wider span). A stop with its
+// own rate that lands on the target does so too (at 7 %, raised to 367,120
+// and stopped at 455,083 near 290,000 pulses/s, whole cycles softened the
+// landing's lead-in to 19,900 pulses/s above).
 TEST(MotionLimits, StopDuringAnSCurveRaiseGainsNoMoreThanTheMovesOwnRamp) {
-  const UserProfile u{17123, 62154, 373580, 173006, true, 29.0f};
-  const double p = u.pct / 100.0;
-  const double gain = p / (2.0 * (1.0 - p)) * (u.vd - u.vs);
-  for (int after : {20, 30, 40, 50}) {
-    SCOPED_TRACE("stop " + std::to_string(after) + " cycles into the raise");
-    Machine m(u);
-    ASSERT_EQ(m.MoveRel(34472), MVX_SUCCESS);
-    m.RunCycles(35 - m.cycles());
-    m.ChangeVel(104176);
-    m.RunCycles(after);
-    ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
-    const double v = m.axis().velocity;
-    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
-    ASSERT_TRUE(m.RunToEnd(4000));
-    // (And the cycle that takes the stop, at most one of the ramp's peak.)
-    EXPECT_LE(m.peak_velocity(), v + gain + u.acc / (1.0 - p) / 1000.0 + 2.0);
-    EXPECT_LE(m.stop_overrun(), 0.0);
+  struct Case {
+    UserProfile u;
+    std::int32_t distance;
+    int raise_at;
+    std::int32_t raise_to;
+    std::int32_t stop_rate;  // 0: the deceleration in force
+    std::vector<int> stops_at;
+  };
+  const Case cases[] = {
+      {{17123, 62154, 373580, 173006, true, 29.0f}, 34472, 35, 104176, 0, {55, 65, 75, 85}},
+      {{0, 204654, 1940847, 1299623, true, 7.0f}, 199966, 540, 367120, 455083, {560, 575, 590}},
+  };
+  for (const Case& c : cases) {
+    const double p = c.u.pct / 100.0;
+    const double gain = p / (2.0 * (1.0 - p)) * (c.u.vd - c.u.vs) + c.u.acc / (1.0 - p) / 1000.0;
+    for (int at : c.stops_at) {
+      SCOPED_TRACE(std::to_string(c.u.pct) + " %, stop at cycle " + std::to_string(at));
+      Machine m(c.u);
+      ASSERT_EQ(m.MoveRel(c.distance), MVX_SUCCESS);
+      m.RunCycles(c.raise_at - m.cycles());
+      m.ChangeVel(c.raise_to);
+      m.RunCycles(at - m.cycles());
+      ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+      const double v = m.axis().velocity;
+      ASSERT_EQ(c.stop_rate > 0 ? m.StopDecEx(c.stop_rate) : m.StopDec(), MVX_SUCCESS);
+      ASSERT_TRUE(m.RunToEnd(4000));
+      EXPECT_LE(m.peak_velocity(), v + gain + 2.0);
+      EXPECT_LE(m.stop_overrun(), 0.0);
+    }
   }
 }
 
