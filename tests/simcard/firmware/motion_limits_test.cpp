@@ -4,7 +4,9 @@
 // refused, and nothing that crawls. Each row is a case a user met.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "motion_limits.h"
 #include "mvx/error_codes.h"
@@ -490,6 +492,109 @@ TEST(MotionLimits, SCurveStopAtARateWhoseJerkOverflowsTheWordBrakesAtThatRate) {
     if (c.distance > 0) {
       EXPECT_LT(m.Position(), c.distance);
     }
+  }
+}
+
+// A second change of velocity while the first one's ramp runs is planned
+// from the velocity and acceleration the axis has: a raise during a raise
+// (S 50 %, a velocity move raised to 287,209 during its acceleration, then
+// to 817,136) ran its acceleration out 124,000 pulses/s short and jumped the
+// rest in one cycle; a raise during a lowering still under its lead-in (S
+// 26 %, a move lowered to 7,536 while it accelerated, raised to 10,765 a
+// cycle later) jumped 10,183 -> 10,765. Each second change comes at several
+// cycles of the first one's ramp (a move's, while it still speeds up);
+// every cycle holds the rate in force, and the acceleration of a raise
+// turns by no more than a cycle of its jerk.
+TEST(MotionLimits, SecondChangeOfVelocityDuringARampPlansFromTheStateOfTheAxis) {
+  struct Case {
+    UserProfile u;
+    std::int32_t distance;  // 0: a velocity move
+    int first_at;           // cycle of the first change
+    std::int32_t first;
+    std::int32_t second;
+  };
+  const Case cases[] = {
+      {{0, 382946, 1783116, 1993337, true, 50.0f}, 0, 119, 287209, 817136},
+      {{1241, 11977, 139776, 377902, true, 26.0f}, 9939, 46, 7536, 10765},
+  };
+  for (const Case& c : cases) {
+    int taken = 0;
+    for (int after : {1, 2, 3, 5, 8, 13, 21, 34}) {
+      SCOPED_TRACE("vd " + std::to_string(c.u.vd) + " second change " + std::to_string(after) + " cycles later");
+      Machine m(c.u);
+      ASSERT_EQ(c.distance > 0 ? m.MoveRel(c.distance) : m.MoveVel(), MVX_SUCCESS);
+      m.RunCycles(c.first_at - m.cycles());
+      ASSERT_EQ(m.ChangeVel(c.first), MVX_SUCCESS);
+      m.RunCycles(after - 1);
+      ASSERT_FALSE(m.Ready());
+      // (A move's velocity is not changed while it slows down.)
+      const bool slows = (m.axis().phase & kPhaseDecelerating) != 0;
+      const std::uint32_t rc = m.ChangeVel(c.second);
+      if (c.distance > 0 && slows && rc == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL) continue;
+      ASSERT_EQ(rc, MVX_SUCCESS);
+      ++taken;
+      // The raise's acceleration, cycle by cycle, up to its cruise.
+      const double jerk = m.jerk_in_force() * 1e-6;
+      double prev_v = m.axis().velocity;
+      double prev_step = -1.0;
+      for (int i = 0; i < 4000 && !m.Ready() && m.axis().phase != PH_S_CONST; ++i) {
+        m.RunCycles(1);
+        ASSERT_FALSE(HasFatalFailure());
+        const double step = static_cast<double>(m.axis().velocity) - prev_v;
+        if (prev_step >= 0.0 && step >= 0.0 && m.axis().phase != PH_S_CONST) {
+          EXPECT_LE(std::fabs(step - prev_step), jerk + 2.0) << "cycle " << m.cycles();
+        }
+        prev_step = step;
+        prev_v = m.axis().velocity;
+      }
+      if (c.distance == 0) {
+        EXPECT_EQ(m.axis().phase, PH_S_CONST);
+        EXPECT_NEAR(m.axis().velocity, c.second, 1.0);
+        ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+      }
+      ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+      if (c.distance > 0) {
+        EXPECT_EQ(m.Position(), c.distance);
+      }
+    }
+    EXPECT_GE(taken, 2) << "vd " << c.u.vd;
+  }
+}
+
+// A stop with its own rate during a raise that a change of velocity made
+// while the move accelerated (S 48 %, VelHigh 15,852, Acc 47,909, Dec
+// 109,750; raised to 23,530 at 150 or 156 ms, stopped at 39,366 10 to 120
+// cycles later) takes the raise's acceleration out from the state the raise
+// is in, and gains no more than that does at the raise's jerk: the raise
+// over its wider span runs at the jerk that keeps the ramp's peak rate, so
+// taking out that peak gains p / 2 (1 - p) of the raise's span, more than
+// of the move's (12,081 -> 19,912 pulses/s).
+TEST(MotionLimits, StopDuringARaiseFromAnAccelerationTakesItsAccelerationOut) {
+  const UserProfile u{0, 15852, 47909, 109750, true, 48.0f};
+  for (const auto& [change_at, stop_after] : {std::pair{150, 60}, {150, 10}, {150, 120}, {156, 40}, {156, 75}}) {
+    SCOPED_TRACE("raise at " + std::to_string(change_at) + ", stop " + std::to_string(stop_after) + " cycles later");
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(change_at - m.cycles());
+    ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+    ASSERT_EQ(m.ChangeVel(23530), MVX_SUCCESS);
+    m.RunCycles(stop_after - 1);
+    ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+    const double v = m.axis().velocity;
+    ASSERT_EQ(m.StopDecEx(39366), MVX_SUCCESS);
+    // (What taking out the ramp's peak acceleration at its jerk gains, and
+    // a cycle at that peak.)
+    const double p = u.pct / 100.0;
+    const double gain = p / (2.0 * (1.0 - p)) * (23530 - u.vs) + u.acc / (1.0 - p) / 1000.0;
+    float highest = m.axis().velocity;
+    while (!m.Ready() && m.cycles() < 20000) {
+      m.RunCycles(1);
+      ASSERT_FALSE(HasFatalFailure());
+      highest = std::max(highest, m.axis().velocity);
+    }
+    ASSERT_TRUE(m.Ready());
+    EXPECT_LE(highest, v + gain + 2.0) << "from " << v;
+    EXPECT_LE(m.stop_overrun(), 0.0);
   }
 }
 
