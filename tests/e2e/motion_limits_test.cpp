@@ -364,7 +364,7 @@ const Row kRows[] = {
      Home(Profile{true, 1, 0, 170743, 1108411, 6000000}, {{Act::kStopDec, 300, 0}})},
     // Two changes of velocity a quarter of a millisecond apart while an
     // S-curve move accelerates: the raise came during the lowering's
-    // lead-in and jumped 10,183 -> 10,765 pulses/s in one cycle.
+    // lead-in and jumped 10,163 -> 10,765 pulses/s in one cycle.
     {"S-curve raise during the lead-in of a lowering",
      Ptp(Profile{true, 26, 1241, 11977, 139776, 377902}, 9939,
          {{Act::kChangeVel, 45.857, 7536}, {Act::kChangeVel, 46.098, 10765}})},

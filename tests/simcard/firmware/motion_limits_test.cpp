@@ -501,7 +501,7 @@ TEST(MotionLimits, SCurveStopAtARateWhoseJerkOverflowsTheWordBrakesAtThatRate) {
 // to 817,136) ran its acceleration out 124,000 pulses/s short and jumped the
 // rest in one cycle; a raise during a lowering still under its lead-in (S
 // 26 %, a move lowered to 7,536 while it accelerated, raised to 10,765 a
-// cycle later) jumped 10,183 -> 10,765. Each second change comes at several
+// cycle later) jumped 10,163 -> 10,765. Each second change comes at several
 // cycles of the first one's ramp (a move's, while it still speeds up);
 // every cycle holds the rate in force, and the acceleration of a raise
 // turns by no more than a cycle of its jerk.
@@ -537,12 +537,13 @@ TEST(MotionLimits, SecondChangeOfVelocityDuringARampPlansFromTheStateOfTheAxis) 
       const double jerk = m.jerk_in_force() * 1e-6;
       double prev_v = m.axis().velocity;
       double prev_step = -1.0;
+      // (The cycle that reaches the cruise is one of the raise's.)
       for (int i = 0; i < 4000 && !m.Ready() && m.axis().phase != PH_S_CONST; ++i) {
         m.RunCycles(1);
         ASSERT_FALSE(HasFatalFailure());
         const double step = static_cast<double>(m.axis().velocity) - prev_v;
-        if (prev_step >= 0.0 && step >= 0.0 && m.axis().phase != PH_S_CONST) {
-          EXPECT_LE(std::fabs(step - prev_step), jerk + 2.0) << "cycle " << m.cycles();
+        if (prev_step >= 0.0 && step >= 0.0) {
+          EXPECT_LE(std::fabs(step - prev_step), jerk + 2.0) << "cycle " << m.cycles() << " at " << prev_v;
         }
         prev_step = step;
         prev_v = m.axis().velocity;
