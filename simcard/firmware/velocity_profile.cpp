@@ -949,6 +949,39 @@ plan::PlanLimits ChangeLimits(const ProfileRecord& r, double v, double vn) {
   return l;
 }
 
+// `tail` appended to `head` (which ends where the tail starts); false when
+// the segments do not fit one plan.
+bool AppendPlan(plan::MotionPlan& head, const plan::MotionPlan& tail) {
+  if (!head.ok || !tail.ok || head.count + tail.count > plan::MotionPlan::kMaxSegments) return false;
+  for (int i = 0; i < tail.count; ++i) {
+    plan::PlanSegment g = tail.segments[i];
+    g.distance += head.end.distance;
+    head.segments[head.count++] = g;
+  }
+  head.end = {head.end.distance + tail.end.distance, tail.end.velocity, tail.end.acceleration};
+  head.cycles += tail.cycles;
+  return true;
+}
+
+// The plan of a change of velocity from the state s to vn. An acceleration
+// that carries the axis past vn even as it is taken out at the jerk of the
+// ramp toward vn (a raise to a velocity the axis speeds past, a lowering to
+// one it slows past) is taken out first, and the axis comes back to vn at
+// the ramp of that direction: the plan of one ramp would come back at the
+// rate of the other.
+plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLimits& l, double vn) {
+  const double a = s.acceleration;
+  const bool up = vn >= s.velocity;
+  const double jerk = up ? l.accel.jerk : l.decel.jerk;
+  const double brake = s.velocity + a * std::fabs(a) / (2.0 * jerk);
+  const bool passes = up ? a > 0.0 && brake > vn : a < 0.0 && brake < vn;
+  if (!passes) return plan::PlanVelocity(s, l, vn);
+  plan::MotionPlan p = plan::PlanVelocity(s, l, brake);
+  if (!p.ok) return p;
+  if (!AppendPlan(p, plan::PlanVelocity({p.end.velocity, 0.0}, l, vn))) return plan::MotionPlan{};
+  return p;
+}
+
 // The phase code a cycle of a planned change publishes: a raise's or a
 // lowering's jerk-up, constant and jerk-down phases by the direction the
 // velocity goes in that cycle and the jerk of the segment it runs in.
@@ -987,7 +1020,7 @@ bool PlanChangeFromState(ProfileRecord& r) {
   const double a = k.section == PhaseSection::kConstant ? 0.0 : r.acceleration;
   const plan::PlanLimits limits = ChangeLimits(r, v, vn);
   if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return false;
-  const plan::MotionPlan p = plan::PlanVelocity({v, a}, limits, vn);
+  const plan::MotionPlan p = PlanVelocityChange({v, a}, limits, vn);
   if (!p.ok || p.cycles <= 0 || p.cycles > kMaxRampCycles || !RoomAfter(r, p.end.distance, vn)) return false;
   SpeedBlock& sb = r.speed();
   const PlanValues pv = PlanValuesOf(r);

@@ -599,5 +599,36 @@ TEST(MotionLimits, StopDuringARaiseFromAnAccelerationTakesItsAccelerationOut) {
   }
 }
 
+// A raise to a velocity that the acceleration the axis has carries it past
+// (S 35 %, VelHigh 21,686, Acc 222,553, Dec 71,156; raised to 15,087 at
+// about 11,500 pulses/s while the move accelerates) takes that acceleration
+// out and comes back down at the deceleration, not at the acceleration's
+// rate (it fell 145 pulses/s a cycle where the deceleration allows 110).
+TEST(MotionLimits, RaisePassedByTheAccelerationComesBackAtTheDeceleration) {
+  const UserProfile u{0, 21686, 222553, 71156, true, 35.0f};
+  const double p = u.pct / 100.0;
+  const double fall = u.dec / (1.0 - p) / 1000.0 * 1.05 + 2.0;
+  for (int at : {48, 50, 52, 56}) {
+    SCOPED_TRACE("raise at cycle " + std::to_string(at));
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(at - m.cycles());
+    ASSERT_EQ(m.ChangeVel(15087), MVX_SUCCESS);
+    float highest = m.axis().velocity;
+    float prev = m.axis().velocity;
+    for (int i = 0; i < 2000 && !(m.axis().phase == PH_S_CONST && m.axis().velocity <= 15088.0f); ++i) {
+      m.RunCycles(1);
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_LE(prev - m.axis().velocity, fall) << "cycle " << m.cycles() << " at " << prev;
+      highest = std::max(highest, m.axis().velocity);
+      prev = m.axis().velocity;
+    }
+    EXPECT_GT(highest, 15087.0f);  // (the acceleration carried it past)
+    EXPECT_NEAR(m.axis().velocity, 15087.0f, 1.0f);
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(20000));
+  }
+}
+
 }  // namespace
 }  // namespace limitstest
