@@ -380,6 +380,7 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
   }
   ax.change_request = cur < d ? CHG_RAISE : (d < cur ? CHG_LOWER : CHG_NONE);
   ax.change.driving_velocity = d;
+  ax.change.from_state = ax.change_request != CHG_NONE;
   ax.change.deceleration = e;
   ax.change.decel_distance = FwAdjustDecelDistance(g, block.profile_type, d);
   ax.speed().decel_distance = ax.change.decel_distance;

@@ -1120,6 +1120,164 @@ bool StepPlannedStop(ProfileRecord& r) {
   return true;
 }
 
+// ---- Changes of velocity planned from the state the axis is in ----
+
+// The limits of an S-curve change of velocity from v to vn: each ramp at
+// its jerk in force over the span of the change (lowered in proportion over
+// a span wider than the one its word was planned for), held to the peak
+// acceleration of the ramp that word was planned for, sqrt(j q span).
+plan::PlanLimits ChangeLimits(const ProfileRecord& r, double v, double vn) {
+  const PlanValues pv = PlanValuesOf(r);
+  const double dv = std::max(1.0, std::fabs(vn - v));
+  const double ja = AccRate(r, v, vn);
+  const double jd = DecRate(r, v, vn);
+  const double acc_span = std::max<double>(dv, r.acc_span);
+  plan::PlanLimits l;
+  l.velocity = std::max(v, vn);
+  l.accel = {SafeSqrt(ja * pv.q * acc_span), ja};
+  l.decel = {SafeSqrt(jd * pv.q * dv), jd};
+  return l;
+}
+
+// `tail` appended to `head` (which ends where the tail starts); false when
+// the segments do not fit one plan.
+bool AppendPlan(plan::MotionPlan& head, const plan::MotionPlan& tail) {
+  if (!head.ok || !tail.ok || head.count + tail.count > plan::MotionPlan::kMaxSegments) return false;
+  for (int i = 0; i < tail.count; ++i) {
+    plan::PlanSegment g = tail.segments[i];
+    g.distance += head.end.distance;
+    head.segments[head.count++] = g;
+  }
+  head.end = {head.end.distance + tail.end.distance, tail.end.velocity, tail.end.acceleration};
+  head.cycles += tail.cycles;
+  return true;
+}
+
+// The plan of a change of velocity from the state s to vn. An acceleration
+// that carries the axis past vn even as it is taken out at the jerk of the
+// ramp toward vn (a raise to a velocity the axis speeds past, a lowering to
+// one it slows past) is taken out first, and the axis comes back to vn at
+// the ramp of that direction: the plan of one ramp would come back at the
+// rate of the other.
+plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLimits& l, double vn) {
+  const double a = s.acceleration;
+  const bool up = vn >= s.velocity;
+  const double jerk = up ? l.accel.jerk : l.decel.jerk;
+  const double brake = s.velocity + a * std::fabs(a) / (2.0 * jerk);
+  const bool passes = up ? a > 0.0 && brake > vn : a < 0.0 && brake < vn;
+  if (!passes) return plan::PlanVelocity(s, l, vn);
+  plan::MotionPlan p = plan::PlanVelocity(s, l, brake);
+  if (!p.ok) return p;
+  if (!AppendPlan(p, plan::PlanVelocity({p.end.velocity, 0.0}, l, vn))) return plan::MotionPlan{};
+  return p;
+}
+
+// The phase code a cycle of a planned change publishes: a raise's or a
+// lowering's jerk-up, constant and jerk-down phases by the direction the
+// velocity goes in that cycle and the jerk of the segment it runs in.
+std::uint16_t PlannedChangePhase(const plan::MotionPlan& p, std::int64_t cycle) {
+  std::int64_t left = cycle;
+  int i = 0;
+  while (i + 1 < p.count && left > p.segments[i].cycles) left -= p.segments[i++].cycles;
+  const double jerk = p.count > 0 ? p.segments[i].jerk : 0.0;
+  const double dv = plan::PlanSample(p, cycle).velocity - plan::PlanSample(p, cycle - 1).velocity;
+  const bool rises = dv > 0.0 || (dv == 0.0 && p.end.velocity >= p.start.velocity);
+  if (rises) return jerk > 0.0 ? PH_S_RAISE_JERK_UP : jerk < 0.0 ? PH_S_RAISE_JERK_DOWN : PH_S_RAISE_ACC;
+  return jerk < 0.0 ? PH_S_LOWER_JERK_UP : jerk > 0.0 ? PH_S_LOWER_JERK_DOWN : PH_S_LOWER_DEC;
+}
+
+// Whether a point-to-point motion still stops on its target at the
+// deceleration in force after `distance` more pulses at the velocity v.
+bool RoomAfter(const ProfileRecord& r, double distance, double v) {
+  if (!HasTarget(r)) return true;
+  const double need = distance + DecRampDistance(r, v, r.speed().start_velocity) + v * 0.002;
+  return need < static_cast<double>(DistanceToTarget(r));
+}
+
+// Plans an axis's S-curve raise or lowering to the change's driving
+// velocity from the velocity and acceleration the axis has (a cruise has
+// none): the plan first brings back an acceleration the new ramp does not
+// allow, then ramps to the new velocity at the rates in force. False when
+// the change is not an axis's, the phase is not one a change of velocity
+// re-plans, or the plan does not fit before the target (the phase table
+// then takes the change).
+bool PlanChangeFromState(ProfileRecord& r) {
+  const PhaseKind& k = FwPhaseKind(r.phase);
+  if (!r.change.from_state || !k.s_curve || (r.state != AXS_PTP && r.state != AXS_VELOCITY)) return false;
+  if (k.role == PhaseRole::kStop || FwEndsTheMotion(r.phase)) return false;
+  const double v = r.velocity;
+  const double vn = r.change.driving_velocity;
+  const double a = k.section == PhaseSection::kConstant ? 0.0 : r.acceleration;
+  const plan::PlanLimits limits = ChangeLimits(r, v, vn);
+  if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return false;
+  const plan::MotionPlan p = PlanVelocityChange({v, a}, limits, vn);
+  if (!p.ok || p.cycles <= 0 || p.cycles > kMaxRampCycles || !RoomAfter(r, p.end.distance, vn)) return false;
+  SpeedBlock& sb = r.speed();
+  const PlanValues pv = PlanValuesOf(r);
+  const double vs = sb.start_velocity;
+  // The marks of the final deceleration and of a later raise, as the
+  // phase table's own raise sets them.
+  r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
+  r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(r.change.driving_velocity) - r.v_jerk_up_end + sb.start_velocity);
+  r.v_final_jerk_down = r.v_jerk_up_end;
+  r.v_decel_jerk_up_end = r.v_jerk_down_start;
+  sb.driving_velocity = r.change.driving_velocity;
+  r.decel_distance = r.change.decel_distance;
+  r.motion_flags |= AXF_NEW_DEC_PENDING;
+  // (A braking lead-in of a later stop reads the ramp's jerk here.)
+  sb.acceleration = std::max(1, AccRate(r, v, vn));
+  // A point-to-point motion keeps the distance to its target; a lowering
+  // of a velocity motion, as the phase table's, the distance it runs over
+  // (an input stop's offset beyond it runs on after it).
+  r.remaining = RunsUntilStopped(r) && vn < v ? ClipI32(static_cast<std::int64_t>(std::ceil(p.end.distance)))
+                                              : ClipI32(DistanceToTarget(r));
+  r.change.kept_aside = 0;
+  r.after_lead_in = CHG_NONE;
+  r.resume_time = 0.0;
+  ClearRamp(r);
+  r.change_plan = p;
+  r.change_plan_cycle = 0;
+  r.phase = r.change_plan_phase = PlannedChangePhase(p, 1);
+  return true;
+}
+
+bool RunsPlannedChange(const ProfileRecord& r) {
+  return r.change_plan_phase != PH_IDLE && r.phase == r.change_plan_phase;
+}
+
+// One cycle of a planned change: the velocity and acceleration its plan has
+// at the end of the cycle; at its end the cruise at the new velocity. A
+// point-to-point raise whose target has come nearer (a change of target)
+// decelerates onto it from here, as the phase table's raise does.
+bool StepPlannedChange(ProfileRecord& r) {
+  // (A change of target or an input stop during a lowering sets the rest
+  // aside: it is the distance to go.)
+  r.remaining = ClipI32(DistanceToTarget(r));
+  r.change.kept_aside = 0;
+  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) {
+    r.change_plan_phase = PH_IDLE;
+    if (!SetsOwnAcceleration(r.phase)) r.acceleration = (static_cast<double>(r.velocity) - r.prev_velocity) * 1000.0;
+    return ended;
+  }
+  Advance(r);
+  ++r.change_plan_cycle;
+  const plan::PlanPoint pt = plan::PlanSample(r.change_plan, r.change_plan_cycle);
+  const bool done = r.change_plan_cycle >= r.change_plan.cycles;
+  r.velocity = static_cast<float>(std::max(pt.velocity, 0.0));
+  r.acceleration = done ? 0.0 : pt.acceleration;
+  r.phase = r.change_plan_phase = PlannedChangePhase(r.change_plan, r.change_plan_cycle);
+  FwIntegrateCycle(r, r.speed().direction);
+  if (ExactEndDue(r)) {
+    r.change_plan_phase = PH_IDLE;
+    return ExactEnd(r, true);
+  }
+  if (!done) return false;
+  r.change_plan_phase = PH_IDLE;
+  EnterPhase(r, PH_S_CONST, r.speed().driving_velocity);
+  r.motion_flags &= ~AXF_CRUISE_PLANNED;
+  return true;
+}
+
 // ---- Change requests ----
 
 enum class Row { kTAccel, kTConst, kTDecel, kSJerk, kSConst, kSDecelJerk, kSAccel, kSDecel, kIgnored };
@@ -1238,6 +1396,10 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       return true;
     case CHG_RAISE:
     case CHG_LOWER:
+      if (PlanChangeFromState(r)) {
+        if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
+        return true;
+      }
       if (IsTCurve(row)) {
         r.phase = code == CHG_RAISE ? PH_T_RAISE : PH_T_LOWER;
         NewDrivingVelocity(r);
@@ -1336,6 +1498,8 @@ bool (*const kStepHandlers[])(ProfileRecord&) = {
 };
 
 bool RunPhase(PhaseStep step, ProfileRecord& r) {
+  if (RunsPlannedChange(r)) return StepPlannedChange(r);
+  r.change_plan_phase = PH_IDLE;
   const auto i = static_cast<std::size_t>(step);
   return i < std::size(kStepHandlers) && kStepHandlers[i] != nullptr && kStepHandlers[i](r);
 }
@@ -1794,22 +1958,27 @@ void FwPlanSCurveLower(ProfileRecord& r) {
 void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
   const std::uint8_t code = r.change_request;
   bool applied = false;
+  // (A change taken ends a planned one; a change of velocity may plan anew.)
+  const std::uint16_t planned_change = r.change_plan_phase;
+  r.change_plan_phase = PH_IDLE;
   if (code == CHG_ABORT) {
     AbortProfile(r);
     applied = true;
   } else {
     // A change taken ends a planned stop (unless it plans one again); one
     // the table ignores leaves it running.
-    const std::uint16_t planned = r.stop_plan_phase;
+    const std::uint16_t planned_stop = r.stop_plan_phase;
     r.stop_plan_phase = PH_IDLE;
     if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code) : ApplyChange(r, code)) {
       r.vbeg = Trunc(r.velocity);
       applied = true;
     } else {
-      r.stop_plan_phase = planned;
+      r.stop_plan_phase = planned_stop;
     }
   }
   r.change_request = CHG_NONE;
+  r.change.from_state = false;
+  if (!applied) r.change_plan_phase = planned_change;
   if (applied) RestartPhase(r);
   if (applied && r.resume_time > 0.0) {
     r.phase_time = r.resume_time;
@@ -1831,6 +2000,7 @@ void FwResetProfile(ProfileRecord& r) {
   r.acceleration = 0.0;
   r.after_lead_in = CHG_NONE;
   r.stop_plan_phase = PH_IDLE;
+  r.change_plan_phase = PH_IDLE;
   ClearRamp(r);
 }
 
@@ -1900,8 +2070,10 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
   bool ended = false;
   const std::uint16_t ran = r.phase;
   const PhaseKind& kind = FwPhaseKind(r.phase);
-  const bool planned = RunsPlannedStop(r);
-  if (!planned) r.stop_plan_phase = PH_IDLE;
+  const bool planned_stop = RunsPlannedStop(r);
+  if (!planned_stop) r.stop_plan_phase = PH_IDLE;
+  const bool planned_change = RunsPlannedChange(r);
+  const bool planned = planned_stop || planned_change;
   if (r.phase == PH_IDLE) {
     r.change_request = CHG_NONE;
     r.cycle_pulses = 0;
@@ -1926,7 +2098,7 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
     r.motion_word = kind.section == PhaseSection::kAccelerating ? MW_ACCEL
                     : kind.section == PhaseSection::kConstant   ? MW_CONST
                                                                 : MW_DECEL;
-    ended = planned ? StepPlannedStop(r) : RunPhase(kind.step, r);
+    ended = planned_stop ? StepPlannedStop(r) : planned_change ? StepPlannedChange(r) : RunPhase(kind.step, r);
   }
 
   // A lowering runs on its own distance, with the rest of the move kept
@@ -1964,7 +2136,7 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
   }
 
   // (An S-curve's accelerating phases give theirs from their formulas.)
-  if ((!SetsOwnAcceleration(ran) && !planned) || r.phase == PH_IDLE) {
+  if (!(SetsOwnAcceleration(ran) || planned) || r.phase == PH_IDLE) {
     r.acceleration = (static_cast<double>(r.velocity) - r.prev_velocity) * 1000.0;
   }
   r.prev_position = r.position;

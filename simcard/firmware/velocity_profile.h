@@ -110,6 +110,9 @@ struct ChangeParams {
   std::int32_t deceleration = 0;
   std::int32_t acceleration = 0;
   std::int32_t kept_aside = 0;        // distance kept aside while an S-curve slows down
+  // An axis's change of velocity: its raise or lowering is planned from the
+  // state the axis is in (set by the command, taken by the change).
+  bool from_state = false;
 };
 
 // The sub-profile of a superimposed move or a phase shift.
@@ -212,6 +215,13 @@ struct ProfileRecord {
   std::uint16_t stop_plan_lead_in = PH_IDLE;
   bool stop_plan_lands = false;
   double stop_plan_room = 0.0;
+  // An S-curve change of an axis's velocity planned from its velocity and
+  // acceleration into whole-cycle segments that its cycles sample: the
+  // plan, the cycles of it run and the phase code it last published
+  // (PH_IDLE: none; any other phase, or any change taken since, ends it).
+  plan::MotionPlan change_plan;
+  std::int32_t change_plan_cycle = 0;
+  std::uint16_t change_plan_phase = PH_IDLE;
   float cruise_velocity = 0.0f;
   float prev_velocity = 0.0f;
   float accel_seen = 0.0f;            // |velocity change| x 1000 of the cycle

@@ -4,8 +4,10 @@
 // refused, and nothing that crawls. Each row is a case a user met.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "motion_limits.h"
@@ -609,6 +611,176 @@ TEST(MotionLimits, SCurveStopAtARateWhoseJerkOverflowsTheWordBrakesAtThatRate) {
       EXPECT_LT(m.Position(), c.distance);
     }
   }
+}
+
+// A second change of velocity while the first one's ramp runs is planned
+// from the velocity and acceleration the axis has: a raise during a raise
+// (S 50 %, a velocity move raised to 287,209 during its acceleration, then
+// to 817,136) ran its acceleration out 124,000 pulses/s short and jumped the
+// rest in one cycle; a raise during a lowering still under its lead-in (S
+// 26 %, a move lowered to 7,536 while it accelerated, raised to 10,765 a
+// cycle later) jumped 10,163 -> 10,765. Each second change comes at several
+// cycles of the first one's ramp (a move's, while it still speeds up);
+// every cycle holds the rate in force, and the acceleration of a raise
+// turns by no more than a cycle of its jerk.
+TEST(MotionLimits, SecondChangeOfVelocityDuringARampPlansFromTheStateOfTheAxis) {
+  struct Case {
+    UserProfile u;
+    std::int32_t distance;  // 0: a velocity move
+    int first_at;           // cycle of the first change
+    std::int32_t first;
+    std::int32_t second;
+  };
+  const Case cases[] = {
+      {{0, 382946, 1783116, 1993337, true, 50.0f}, 0, 119, 287209, 817136},
+      {{1241, 11977, 139776, 377902, true, 26.0f}, 9939, 46, 7536, 10765},
+  };
+  for (const Case& c : cases) {
+    int taken = 0;
+    for (int after : {1, 2, 3, 5, 8, 13, 21, 34}) {
+      SCOPED_TRACE("vd " + std::to_string(c.u.vd) + " second change " + std::to_string(after) + " cycles later");
+      Machine m(c.u);
+      ASSERT_EQ(c.distance > 0 ? m.MoveRel(c.distance) : m.MoveVel(), MVX_SUCCESS);
+      m.RunCycles(c.first_at - m.cycles());
+      ASSERT_EQ(m.ChangeVel(c.first), MVX_SUCCESS);
+      m.RunCycles(after - 1);
+      ASSERT_FALSE(m.Ready());
+      // (A move's velocity is not changed while it slows down.)
+      const bool slows = (m.axis().phase & kPhaseDecelerating) != 0;
+      const std::uint32_t rc = m.ChangeVel(c.second);
+      if (c.distance > 0 && slows && rc == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL) continue;
+      ASSERT_EQ(rc, MVX_SUCCESS);
+      ++taken;
+      // The raise's acceleration, cycle by cycle, up to its cruise.
+      const double jerk = m.jerk_in_force() * 1e-6;
+      double prev_v = m.axis().velocity;
+      double prev_step = -1.0;
+      // (The cycle that reaches the cruise is one of the raise's.)
+      for (int i = 0; i < 4000 && !m.Ready() && m.axis().phase != PH_S_CONST; ++i) {
+        m.RunCycles(1);
+        ASSERT_FALSE(HasFatalFailure());
+        const double step = static_cast<double>(m.axis().velocity) - prev_v;
+        if (prev_step >= 0.0 && step >= 0.0) {
+          EXPECT_LE(std::fabs(step - prev_step), jerk + 2.0) << "cycle " << m.cycles() << " at " << prev_v;
+        }
+        prev_step = step;
+        prev_v = m.axis().velocity;
+      }
+      if (c.distance == 0) {
+        EXPECT_EQ(m.axis().phase, PH_S_CONST);
+        EXPECT_NEAR(m.axis().velocity, c.second, 1.0);
+        ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+      }
+      ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+      if (c.distance > 0) {
+        EXPECT_EQ(m.Position(), c.distance);
+      }
+    }
+    EXPECT_GE(taken, 2) << "vd " << c.u.vd;
+  }
+}
+
+// A stop with its own rate during a raise that a change of velocity made
+// while the move accelerated (S 48 %, VelHigh 15,852, Acc 47,909, Dec
+// 109,750; raised to 23,530 at 150 or 156 ms, stopped at 39,366 10 to 120
+// cycles later) takes the raise's acceleration out from the state the raise
+// is in, and gains no more than that does at the raise's jerk: the raise
+// over its wider span runs at the jerk that keeps the ramp's peak rate, so
+// taking out that peak gains p / 2 (1 - p) of the raise's span, more than
+// of the move's (12,081 -> 19,912 pulses/s).
+TEST(MotionLimits, StopDuringARaiseFromAnAccelerationTakesItsAccelerationOut) {
+  const UserProfile u{0, 15852, 47909, 109750, true, 48.0f};
+  for (const auto& [change_at, stop_after] : {std::pair{150, 60}, {150, 10}, {150, 120}, {156, 40}, {156, 75}}) {
+    SCOPED_TRACE("raise at " + std::to_string(change_at) + ", stop " + std::to_string(stop_after) + " cycles later");
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(change_at - m.cycles());
+    ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+    ASSERT_EQ(m.ChangeVel(23530), MVX_SUCCESS);
+    m.RunCycles(stop_after - 1);
+    ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+    const double v = m.axis().velocity;
+    ASSERT_EQ(m.StopDecEx(39366), MVX_SUCCESS);
+    // (What taking out the ramp's peak acceleration at its jerk gains, and
+    // a cycle at that peak.)
+    const double p = u.pct / 100.0;
+    const double gain = p / (2.0 * (1.0 - p)) * (23530 - u.vs) + u.acc / (1.0 - p) / 1000.0;
+    float highest = m.axis().velocity;
+    while (!m.Ready() && m.cycles() < 20000) {
+      m.RunCycles(1);
+      ASSERT_FALSE(HasFatalFailure());
+      highest = std::max(highest, m.axis().velocity);
+    }
+    ASSERT_TRUE(m.Ready());
+    EXPECT_LE(highest, v + gain + 2.0) << "from " << v;
+    EXPECT_LE(m.stop_overrun(), 0.0);
+  }
+}
+
+// A raise to a velocity that the acceleration the axis has carries it past
+// (S 35 %, VelHigh 21,686, Acc 222,553, Dec 71,156; raised to 15,087 at
+// about 11,500 pulses/s while the move accelerates) takes that acceleration
+// out and comes back down at the deceleration, not at the acceleration's
+// rate (it fell 145 pulses/s a cycle where the deceleration allows 110).
+TEST(MotionLimits, RaisePassedByTheAccelerationComesBackAtTheDeceleration) {
+  const UserProfile u{0, 21686, 222553, 71156, true, 35.0f};
+  const double p = u.pct / 100.0;
+  const double fall = u.dec / (1.0 - p) / 1000.0 * 1.05 + 2.0;
+  for (int at : {48, 50, 52, 56}) {
+    SCOPED_TRACE("raise at cycle " + std::to_string(at));
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(at - m.cycles());
+    ASSERT_EQ(m.ChangeVel(15087), MVX_SUCCESS);
+    float highest = m.axis().velocity;
+    float prev = m.axis().velocity;
+    for (int i = 0; i < 2000 && !(m.axis().phase == PH_S_CONST && m.axis().velocity <= 15088.0f); ++i) {
+      m.RunCycles(1);
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_LE(prev - m.axis().velocity, fall) << "cycle " << m.cycles() << " at " << prev;
+      highest = std::max(highest, m.axis().velocity);
+      prev = m.axis().velocity;
+    }
+    EXPECT_GT(highest, 15087.0f);  // (the acceleration carried it past)
+    EXPECT_NEAR(m.axis().velocity, 15087.0f, 1.0f);
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(20000));
+  }
+}
+
+// A stop posted while a change of velocity planned from the axis's state
+// runs (a raise from the cruise, a lowering from it) is planned from the
+// velocity and acceleration that change left: at its own deceleration or a
+// rate of its own, at any cycle of the change, the acceleration turns within
+// the jerk in force and the stop ends within its rate's distance.
+TEST(MotionLimits, StopDuringAPlannedChangeOfVelocityPlansFromTheStateItLeft) {
+  const UserProfile u{0, 40000, 200000, 200000, true, 50.0f};
+  int stopped = 0;
+  for (const std::int32_t vn : {80000, 15000}) {
+    for (const bool own_rate : {false, true}) {
+      for (int after = 1; after <= 400; after += 7) {
+        SCOPED_TRACE("change to " + std::to_string(vn) + (own_rate ? ", a stop at 300,000 " : ", a stop ") +
+                     std::to_string(after) + " cycles later");
+        Machine m(u);
+        ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+        m.RunCycles(400 - m.cycles());
+        ASSERT_EQ(m.axis().phase, PH_S_CONST);
+        ASSERT_EQ(m.ChangeVel(vn), MVX_SUCCESS);
+        m.RunCycles(after);
+        if (m.axis().phase == PH_S_CONST) break;  // the change is over
+        ASSERT_NE(m.axis().change_plan_phase, PH_IDLE);
+        ASSERT_EQ(m.axis().phase, m.axis().change_plan_phase);
+        const double v = m.axis().velocity;
+        ASSERT_EQ(own_rate ? m.StopDecEx(300000) : m.StopDec(), MVX_SUCCESS);
+        ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+        EXPECT_LE(m.sharpest_turn(), m.jerk_in_force() * 1e-6 + 1.0);
+        EXPECT_LE(m.stop_overrun(), 0.0);
+        EXPECT_GT(m.cycles(), 400 + after) << "from " << v;
+        ++stopped;
+      }
+    }
+  }
+  EXPECT_GE(stopped, 40);
 }
 
 }  // namespace
