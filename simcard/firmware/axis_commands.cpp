@@ -42,6 +42,15 @@ bool Decelerating(const AxisRecord& a) { return FwPhaseKind(a.phase).section == 
 bool Stopping(const AxisRecord& a) { return FwEndsTheMotion(a.phase); }
 bool IsSCurve(const SpeedBlock& s) { return s.profile_type != 0; }
 
+// The final deceleration of an S-curve move is fitted to the distance it
+// starts at and may brake softer than the rate in force: a stop there still
+// goes to the profile, which takes it where it stops short of the target.
+// (Not under a superimposed move, which the stop would end even where the
+// profile keeps its deceleration.)
+bool StopsSoonerThanTheMoveEnd(const AxisRecord& a) {
+  return FwIsMoveEnd(a.phase) && IsSCurve(a.speed()) && (a.motion_flags & AXF_IMPOSE) == 0;
+}
+
 // The stop commands act only on an axis at rest or in one of these states.
 bool StopTestPasses(const AxisRecord& a) { return (a.state & 0xFF31) == 0; }
 
@@ -371,6 +380,7 @@ FwResult AxisKernel::FwChangeVelocity(int a, const SpeedBlock& given, std::int32
   }
   ax.change_request = cur < d ? CHG_RAISE : (d < cur ? CHG_LOWER : CHG_NONE);
   ax.change.driving_velocity = d;
+  ax.change.from_state = ax.change_request != CHG_NONE;
   ax.change.deceleration = e;
   ax.change.decel_distance = FwAdjustDecelDistance(g, block.profile_type, d);
   ax.speed().decel_distance = ax.change.decel_distance;
@@ -416,7 +426,7 @@ FwResult AxisKernel::StopDec(int a) {
     ax.jog_request = 1;
     return kOk;
   }
-  if (Stopping(ax)) {
+  if (Stopping(ax) && !StopsSoonerThanTheMoveEnd(ax)) {
     // Already stopping: a homing run still ends with this stop.
     if (Homing(ax)) ax.motion_flags |= AXF_HOME_ABORT;
     return kOk;
@@ -468,8 +478,14 @@ FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
   StopAndUnlink(a, false);
   if (ax.change_request != CHG_STOP) return kOk;
   if (passes) {
-    // It would carry the axis past its target: it ends on the target.
-    ax.change_request = CHG_TO_TARGET;
+    // It would carry the axis past its target: it ends on the target, on
+    // the move's own deceleration (the profile takes the stop's rate after
+    // it has planned from the one in force).
+    ax.rate_dec = old_rate;
+    ax.dec_span = old_span;
+    ax.change_request = CHG_STOP_DEC;
+    ax.change.deceleration = dec;
+    ax.change.decel_distance = 0;
   } else if (!IsSCurve(ax.speed())) {
     ax.change_request = CHG_STOP_DEC;
     ax.change.deceleration = dec;

@@ -80,6 +80,7 @@ using PathCallback = void (*)(GroupStatusBlock& status, const GroupCommandRecord
 // A path channel: the generator's record (its position is the distance
 // travelled along the segment) and what only a channel has.
 struct PathChannel : ProfileRecord {
+  PathChannel() { plans_stops = false; }
   std::uint8_t path_mode = 0;       // channel 0: 1 while the path ring runs
   std::uint8_t ext_drive_mode = 0;  // channel 0: the group's external-drive mode
   std::int32_t jog_request = 0;     // 0 none, 1 stop, 2 positive, 3 negative

@@ -930,6 +930,354 @@ void DecelerateToTarget(ProfileRecord& r, bool s_curve) {
   r.phase = PH_T_DEC;
 }
 
+// ---- Stops planned from the state the motion is in ----
+
+// The ramp of a decelerating stop over dv from the velocity the axis has: a
+// trapezoid's rate (`t_rate`, else its deceleration word); an S-curve's jerk
+// over the span of the stop from the deceleration in force, with the peak
+// that jerk reaches over that span (rate / (1 - p) at the nominal rate).
+plan::RampLimit StopRampOf(const ProfileRecord& r, bool s_curve, double dv, std::int32_t t_rate) {
+  if (!s_curve) return {static_cast<double>(t_rate > 0 ? t_rate : r.speed().deceleration), 0.0};
+  const double jerk = r.rate_dec > 0 ? FwStopJerk(r, dv) : r.speed().deceleration;
+  return {SafeSqrt(jerk * dv * PlanValuesOf(r).q), jerk};
+}
+
+// The acceleration a stop plans from: an S-curve's accelerating phases give
+// theirs from their formulas, a cruise has none, a deceleration the one of
+// its last cycle (a trapezoid's ramps change at once: none).
+double StopFromAcceleration(const ProfileRecord& r, bool s_curve) {
+  if (!s_curve) return 0.0;
+  switch (FwPhaseKind(r.phase).section) {
+    case PhaseSection::kAccelerating:
+      return std::max(0.0, r.acceleration);
+    case PhaseSection::kDecelerating:
+      return std::min(0.0, r.acceleration);
+    default:
+      return 0.0;
+  }
+}
+
+// Whether the plan's velocity keeps within [floor, ceiling] throughout: at
+// the ends of its segments and where a segment's acceleration passes 0.
+bool KeepsWithin(const plan::MotionPlan& p, double floor, double ceiling) {
+  for (int i = 0; i < p.count; ++i) {
+    const plan::PlanSegment& g = p.segments[i];
+    const double t = g.cycles * 0.001;
+    const double end = g.velocity + g.acceleration * t + g.jerk * t * t / 2.0;
+    double lowest = std::min(g.velocity, end);
+    double highest = std::max(g.velocity, end);
+    const double turn = g.jerk != 0.0 ? -g.acceleration / g.jerk : -1.0;
+    if (turn > 0.0 && turn < t) {
+      lowest = std::min(lowest, g.velocity + g.acceleration * turn / 2.0);
+      highest = std::max(highest, g.velocity + g.acceleration * turn / 2.0);
+    }
+    if (lowest < floor - 0.5 || highest > ceiling + 0.5) return false;
+  }
+  return true;
+}
+
+// The highest velocity a stop from v at acceleration a may reach as it
+// takes a out at `jerk` (whole cycles may soften that jerk: up to a cycle
+// more at a).
+double LeadInTop(double v, double a, double jerk, double vmax) {
+  return a > 0.0 && jerk > 0.0 ? std::min(vmax, v + a * a / (2.0 * jerk) + a * 0.001 + 1.0) : v;
+}
+
+// The distance to the target from the exact position (what the whole
+// pulses of the remaining distance leave out of the last one).
+double ExactRoom(const ProfileRecord& r) {
+  return static_cast<double>(DistanceToTarget(r)) - DirSign(r) * (r.exact_position - static_cast<double>(r.position));
+}
+
+// The phase code the cycle `cycle` of a planned stop runs in: the cycles
+// that still speed up (taking out the acceleration the stop came in, and
+// the one after them) the accelerating jerk-down of the ramp it came from;
+// the others the S-curve stop's jerk-up, constant and jerk-down phases by
+// the jerk of the segment they end in; a trapezoid's one stop phase.
+std::uint16_t PlannedStopPhase(const ProfileRecord& r, std::int64_t cycle) {
+  if (r.stop_plan_lead_in == PH_IDLE) return PH_T_STOP;
+  const plan::MotionPlan& p = r.stop_plan;
+  const double v0 = plan::PlanSample(p, cycle - 2).velocity;
+  const double v1 = plan::PlanSample(p, cycle - 1).velocity;
+  const double v2 = plan::PlanSample(p, cycle).velocity;
+  if (v2 > v1 || (cycle >= 2 && v1 > v0)) return r.stop_plan_lead_in;
+  std::int64_t left = cycle;
+  int i = 0;
+  while (i + 1 < p.count && left > p.segments[i].cycles) left -= p.segments[i++].cycles;
+  const double jerk = p.count > 0 ? p.segments[i].jerk : 0.0;
+  return jerk < 0.0 ? PH_S_STOP_JERK_UP : jerk > 0.0 ? PH_S_STOP_JERK_DOWN : PH_S_STOP_DEC;
+}
+
+// Publishes the phase of the next cycle of a planned stop (any other code
+// set since ends the plan); its lead-in counts as the start of the stop.
+void PublishPlannedPhase(ProfileRecord& r) {
+  r.phase = PlannedStopPhase(r, static_cast<std::int64_t>(r.stop_plan_cycle) + 1);
+  r.stop_plan_phase = r.phase;
+  r.after_lead_in = FwPhaseKind(r.phase).role == PhaseRole::kStop ? CHG_NONE : CHG_STOP;
+}
+
+// Plans a decelerating stop from the velocity and acceleration the axis
+// has, at `stop` (the ramp in force or the stop's own), never above the
+// driving velocity or the velocity it has as it takes an acceleration out.
+// A stop that would carry a motion with a target past it lands on the
+// target instead, on the motion's own deceleration `own` (the one its target
+// was planned reachable with), never below the start velocity, if
+// `may_land`. False when no plan fits, or it would land and may not (the
+// stop then runs by the phase table).
+bool PlanStopFromState(ProfileRecord& r, bool s_curve, plan::RampLimit stop, const plan::RampLimit& own,
+                       bool may_land) {
+  const SpeedBlock& sb = r.speed();
+  const double v = r.velocity;
+  const double vs = sb.start_velocity;
+  // (A stop that one cycle at its rate takes off ends as the table ends it.)
+  if (!r.plans_stops || !(stop.rate > 0.0) || !(v - vs > stop.rate * 0.001)) return false;
+  const plan::PlanState from{v, StopFromAcceleration(r, s_curve)};
+  // The acceleration comes out no slower than the ramp it interrupts would
+  // have taken it out, nor than the move's own ramp up (a raise over a
+  // wider span runs at a softer jerk and would carry the stop on further).
+  if (from.acceleration > 0.0) {
+    stop.jerk = std::max({stop.jerk, static_cast<double>(sb.acceleration), static_cast<double>(r.rate_acc)});
+  }
+  const double vmax = std::max<double>(v, sb.driving_velocity);
+  plan::MotionPlan p = plan::PlanStop(from, stop, vs, vmax);
+  const bool target = HasTarget(r);
+  const double room = target ? ExactRoom(r) : 0.0;
+  if (target && !(room > 0.0)) return false;
+  const bool lands = target && (!p.ok || p.end.distance > room);
+  // (A trapezoid's stop short of the target is its stop phase's one ramp at
+  // the rate: the table runs it.)
+  if ((!s_curve && !lands) || (lands && !may_land)) return false;
+  double top = LeadInTop(v, from.acceleration, stop.jerk, vmax);
+  if (lands) {
+    plan::RampLimit lead = own;
+    if (from.acceleration > 0.0 && vmax > v) {
+      lead.jerk = std::max({stop.jerk, own.jerk, from.acceleration * from.acceleration / (2.0 * (vmax - v))});
+    }
+    p = plan::PlanTarget(from, {v, {std::max(own.rate, from.acceleration), lead.jerk}, own}, room, vs);
+    top = LeadInTop(v, from.acceleration, lead.jerk, vmax);
+  }
+  // (A plan whose whole cycles softened the lead-in so that it runs on
+  // higher than its jerk takes it is no stop to run.)
+  if (!p.ok || p.cycles <= 0 || !KeepsWithin(p, vs, top)) return false;
+  r.remaining = target ? ClipI32(DistanceToTarget(r)) : ClipI32(static_cast<std::int64_t>(std::ceil(p.end.distance)));
+  r.change.kept_aside = 0;
+  r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
+  ClearRamp(r);
+  r.stop_plan = p;
+  r.stop_plan_cycle = 0;
+  r.stop_plan_lands = lands;
+  r.stop_plan_room = room;
+  // A landing whose whole cycles end short of the target (by less than a
+  // cycle at the start velocity) takes one more cycle at it onto the target.
+  r.stop_plan_end = ClipI32(p.cycles + (lands && p.end.distance < room - 1e-3 ? 1 : 0));
+  r.stop_plan_lead_in = !s_curve ? PH_IDLE : IsRaiseVariant(r.phase) ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN;
+  PublishPlannedPhase(r);
+  return true;
+}
+
+bool RunsPlannedStop(const ProfileRecord& r) { return r.stop_plan_phase != PH_IDLE && r.phase == r.stop_plan_phase; }
+
+// Moves the axis on by `d` pulses of exact travel: the whole pulses it
+// passes, never back and never past the target.
+void PlannedTravel(ProfileRecord& r, double d) {
+  r.exact_position += DirSign(r) * std::max(0.0, d);
+  std::int32_t position = TruncToI32(r.exact_position);
+  if (r.speed().direction == 1 ? position < r.prev_position : position > r.prev_position) position = r.prev_position;
+  std::int64_t pulses = static_cast<std::int64_t>(position) - r.prev_position;
+  if (HasTarget(r)) pulses = std::clamp<std::int64_t>(pulses, -std::max(r.remaining, 0), std::max(r.remaining, 0));
+  r.cycle_pulses = ClipI32(pulses);
+  r.position = ClipI32(static_cast<std::int64_t>(r.prev_position) + r.cycle_pulses);
+  r.remaining = ClipI32(static_cast<std::int64_t>(r.remaining) - Abs32(r.cycle_pulses));
+}
+
+// One cycle of a planned stop: the velocity, acceleration and travel its
+// plan has at the end of the cycle. It ends by the plan's own count of
+// cycles: at rest on the start velocity, or, landing, exactly on the
+// target.
+bool StepPlannedStop(ProfileRecord& r) {
+  Advance(r);
+  const plan::MotionPlan& p = r.stop_plan;
+  const double limit = r.stop_plan_lands ? r.stop_plan_room : INFINITY;
+  const double before = std::min(plan::PlanSample(p, r.stop_plan_cycle).distance, limit);
+  ++r.stop_plan_cycle;
+  const plan::PlanPoint pt = plan::PlanSample(p, r.stop_plan_cycle);
+  r.velocity = static_cast<float>(std::max(0.0, pt.velocity));
+  r.acceleration = pt.acceleration;
+  PlannedTravel(r, std::min(pt.distance, limit) - before);
+  if (r.stop_plan_cycle < r.stop_plan_end) {
+    PublishPlannedPhase(r);
+    return false;
+  }
+  r.stop_plan_phase = PH_IDLE;
+  r.after_lead_in = CHG_NONE;
+  if (r.stop_plan_lands) return ExactEnd(r, true);
+  const std::int32_t vs = r.speed().start_velocity;
+  r.phase = PH_IDLE;
+  r.vbeg = vs;
+  r.velocity = static_cast<float>(vs);
+  r.remaining = 0;
+  ClearRamp(r);
+  return true;
+}
+
+// ---- Changes of velocity planned from the state the axis is in ----
+
+// The limits of an S-curve change of velocity from v to vn: each ramp at
+// its jerk in force over the span of the change (lowered in proportion over
+// a span wider than the one its word was planned for), held to the peak
+// acceleration of the ramp that word was planned for, sqrt(j q span).
+plan::PlanLimits ChangeLimits(const ProfileRecord& r, double v, double vn) {
+  const PlanValues pv = PlanValuesOf(r);
+  const double dv = std::max(1.0, std::fabs(vn - v));
+  const double ja = AccRate(r, v, vn);
+  const double jd = DecRate(r, v, vn);
+  const double acc_span = std::max<double>(dv, r.acc_span);
+  plan::PlanLimits l;
+  l.velocity = std::max(v, vn);
+  l.accel = {SafeSqrt(ja * pv.q * acc_span), ja};
+  l.decel = {SafeSqrt(jd * pv.q * dv), jd};
+  return l;
+}
+
+// `tail` appended to `head` (which ends where the tail starts); false when
+// the segments do not fit one plan.
+bool AppendPlan(plan::MotionPlan& head, const plan::MotionPlan& tail) {
+  if (!head.ok || !tail.ok || head.count + tail.count > plan::MotionPlan::kMaxSegments) return false;
+  for (int i = 0; i < tail.count; ++i) {
+    plan::PlanSegment g = tail.segments[i];
+    g.distance += head.end.distance;
+    head.segments[head.count++] = g;
+  }
+  head.end = {head.end.distance + tail.end.distance, tail.end.velocity, tail.end.acceleration};
+  head.cycles += tail.cycles;
+  return true;
+}
+
+// The plan of a change of velocity from the state s to vn. An acceleration
+// that carries the axis past vn even as it is taken out at the jerk of the
+// ramp toward vn (a raise to a velocity the axis speeds past, a lowering to
+// one it slows past) is taken out first, and the axis comes back to vn at
+// the ramp of that direction: the plan of one ramp would come back at the
+// rate of the other.
+plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLimits& l, double vn) {
+  const double a = s.acceleration;
+  const bool up = vn >= s.velocity;
+  const double jerk = up ? l.accel.jerk : l.decel.jerk;
+  const double brake = s.velocity + a * std::fabs(a) / (2.0 * jerk);
+  const bool passes = up ? a > 0.0 && brake > vn : a < 0.0 && brake < vn;
+  if (!passes) return plan::PlanVelocity(s, l, vn);
+  plan::MotionPlan p = plan::PlanVelocity(s, l, brake);
+  if (!p.ok) return p;
+  if (!AppendPlan(p, plan::PlanVelocity({p.end.velocity, 0.0}, l, vn))) return plan::MotionPlan{};
+  return p;
+}
+
+// The phase code a cycle of a planned change publishes: a raise's or a
+// lowering's jerk-up, constant and jerk-down phases by the direction the
+// velocity goes in that cycle and the jerk of the segment it runs in.
+std::uint16_t PlannedChangePhase(const plan::MotionPlan& p, std::int64_t cycle) {
+  std::int64_t left = cycle;
+  int i = 0;
+  while (i + 1 < p.count && left > p.segments[i].cycles) left -= p.segments[i++].cycles;
+  const double jerk = p.count > 0 ? p.segments[i].jerk : 0.0;
+  const double dv = plan::PlanSample(p, cycle).velocity - plan::PlanSample(p, cycle - 1).velocity;
+  const bool rises = dv > 0.0 || (dv == 0.0 && p.end.velocity >= p.start.velocity);
+  if (rises) return jerk > 0.0 ? PH_S_RAISE_JERK_UP : jerk < 0.0 ? PH_S_RAISE_JERK_DOWN : PH_S_RAISE_ACC;
+  return jerk < 0.0 ? PH_S_LOWER_JERK_UP : jerk > 0.0 ? PH_S_LOWER_JERK_DOWN : PH_S_LOWER_DEC;
+}
+
+// Whether a point-to-point motion still stops on its target at the
+// deceleration in force after `distance` more pulses at the velocity v.
+bool RoomAfter(const ProfileRecord& r, double distance, double v) {
+  if (!HasTarget(r)) return true;
+  const double need = distance + DecRampDistance(r, v, r.speed().start_velocity) + v * 0.002;
+  return need < static_cast<double>(DistanceToTarget(r));
+}
+
+// Plans an axis's S-curve raise or lowering to the change's driving
+// velocity from the velocity and acceleration the axis has (a cruise has
+// none): the plan first brings back an acceleration the new ramp does not
+// allow, then ramps to the new velocity at the rates in force. False when
+// the change is not an axis's, the phase is not one a change of velocity
+// re-plans, or the plan does not fit before the target (the phase table
+// then takes the change).
+bool PlanChangeFromState(ProfileRecord& r) {
+  const PhaseKind& k = FwPhaseKind(r.phase);
+  if (!r.change.from_state || !k.s_curve || (r.state != AXS_PTP && r.state != AXS_VELOCITY)) return false;
+  if (k.role == PhaseRole::kStop || FwEndsTheMotion(r.phase)) return false;
+  const double v = r.velocity;
+  const double vn = r.change.driving_velocity;
+  const double a = k.section == PhaseSection::kConstant ? 0.0 : r.acceleration;
+  const plan::PlanLimits limits = ChangeLimits(r, v, vn);
+  if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return false;
+  const plan::MotionPlan p = PlanVelocityChange({v, a}, limits, vn);
+  if (!p.ok || p.cycles <= 0 || p.cycles > kMaxRampCycles || !RoomAfter(r, p.end.distance, vn)) return false;
+  SpeedBlock& sb = r.speed();
+  const PlanValues pv = PlanValuesOf(r);
+  const double vs = sb.start_velocity;
+  // The marks of the final deceleration and of a later raise, as the
+  // phase table's own raise sets them.
+  r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
+  r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(r.change.driving_velocity) - r.v_jerk_up_end + sb.start_velocity);
+  r.v_final_jerk_down = r.v_jerk_up_end;
+  r.v_decel_jerk_up_end = r.v_jerk_down_start;
+  sb.driving_velocity = r.change.driving_velocity;
+  r.decel_distance = r.change.decel_distance;
+  r.motion_flags |= AXF_NEW_DEC_PENDING;
+  // (A braking lead-in of a later stop reads the ramp's jerk here.)
+  sb.acceleration = std::max(1, AccRate(r, v, vn));
+  // A point-to-point motion keeps the distance to its target; a lowering
+  // of a velocity motion, as the phase table's, the distance it runs over
+  // (an input stop's offset beyond it runs on after it).
+  r.remaining = RunsUntilStopped(r) && vn < v ? ClipI32(static_cast<std::int64_t>(std::ceil(p.end.distance)))
+                                              : ClipI32(DistanceToTarget(r));
+  r.change.kept_aside = 0;
+  r.after_lead_in = CHG_NONE;
+  r.resume_time = 0.0;
+  ClearRamp(r);
+  r.change_plan = p;
+  r.change_plan_cycle = 0;
+  r.phase = r.change_plan_phase = PlannedChangePhase(p, 1);
+  return true;
+}
+
+bool RunsPlannedChange(const ProfileRecord& r) {
+  return r.change_plan_phase != PH_IDLE && r.phase == r.change_plan_phase;
+}
+
+// One cycle of a planned change: the velocity and acceleration its plan has
+// at the end of the cycle; at its end the cruise at the new velocity. A
+// point-to-point raise whose target has come nearer (a change of target)
+// decelerates onto it from here, as the phase table's raise does.
+bool StepPlannedChange(ProfileRecord& r) {
+  // (A change of target or an input stop during a lowering sets the rest
+  // aside: it is the distance to go.)
+  r.remaining = ClipI32(DistanceToTarget(r));
+  r.change.kept_aside = 0;
+  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) {
+    r.change_plan_phase = PH_IDLE;
+    if (!SetsOwnAcceleration(r.phase)) r.acceleration = (static_cast<double>(r.velocity) - r.prev_velocity) * 1000.0;
+    return ended;
+  }
+  Advance(r);
+  ++r.change_plan_cycle;
+  const plan::PlanPoint pt = plan::PlanSample(r.change_plan, r.change_plan_cycle);
+  const bool done = r.change_plan_cycle >= r.change_plan.cycles;
+  r.velocity = static_cast<float>(std::max(pt.velocity, 0.0));
+  r.acceleration = done ? 0.0 : pt.acceleration;
+  r.phase = r.change_plan_phase = PlannedChangePhase(r.change_plan, r.change_plan_cycle);
+  FwIntegrateCycle(r, r.speed().direction);
+  if (ExactEndDue(r)) {
+    r.change_plan_phase = PH_IDLE;
+    return ExactEnd(r, true);
+  }
+  if (!done) return false;
+  r.change_plan_phase = PH_IDLE;
+  EnterPhase(r, PH_S_CONST, r.speed().driving_velocity);
+  r.motion_flags &= ~AXF_CRUISE_PLANNED;
+  return true;
+}
+
 // ---- Change requests ----
 
 enum class Row { kTAccel, kTConst, kTDecel, kSJerk, kSConst, kSDecelJerk, kSAccel, kSDecel, kIgnored };
@@ -973,6 +1321,7 @@ void AbortProfile(ProfileRecord& r) {
   r.correction.phase = 0;
   r.acceleration = 0.0;
   r.after_lead_in = CHG_NONE;
+  r.stop_plan_phase = PH_IDLE;
   ClearRamp(r);
 }
 
@@ -990,6 +1339,21 @@ void NewDeceleration(ProfileRecord& r, std::uint16_t phase) {
   r.decel_distance = r.change.decel_distance;
 }
 
+// The deceleration the motion runs in force, as a stop's ramp from the
+// velocity the axis has.
+plan::RampLimit OwnDecelRamp(const ProfileRecord& r, Row row) {
+  return StopRampOf(r, !IsTCurve(row), static_cast<double>(r.velocity) - r.speed().start_velocity, 0);
+}
+
+// A decelerating stop planned from the state the axis is in, at the rate in
+// force or `t_rate` (a trapezoid's own); one that would land on the target
+// only if `may_land`.
+bool PlannedStop(ProfileRecord& r, Row row, std::int32_t t_rate, const plan::RampLimit& own, bool may_land) {
+  const bool s_curve = !IsTCurve(row);
+  const double dv = static_cast<double>(r.velocity) - r.speed().start_velocity;
+  return PlanStopFromState(r, s_curve, StopRampOf(r, s_curve, dv, t_rate), own, may_land);
+}
+
 // Applies code to the current phase; false when the table ignores it.
 bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
   const Row row = RowOf(r.phase);
@@ -1002,11 +1366,17 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
         AbortProfile(r);
         return true;
       }
-      // A stop that its rate would carry past the target of the motion
+      // Planned from the state the axis is in. In the final deceleration of
+      // a move only a stop short of the target is: the deceleration under
+      // way already ends on it (an S-curve's, fitted to the distance, may
+      // brake softer than the stop).
+      if (PlannedStop(r, row, 0, OwnDecelRamp(r, row), !InFinalDeceleration(r.phase))) return true;
+      if (FwIsMoveEnd(r.phase) && !IsTCurve(row)) return false;
+      // Else a stop that its rate would carry past the target of the motion
       // ends on the target instead: at once onto it, or, already in its
       // final deceleration, as that runs.
+      if (StopPassesTarget(r) && InFinalDeceleration(r.phase)) return false;
       if (StopPassesTarget(r)) {
-        if (InFinalDeceleration(r.phase)) return false;
         if ((row == Row::kSJerk || row == Row::kSAccel) && LeadInFits(r) && StartLeadIn(r, CHG_TO_TARGET)) {
           return true;
         }
@@ -1026,6 +1396,10 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       return true;
     case CHG_RAISE:
     case CHG_LOWER:
+      if (PlanChangeFromState(r)) {
+        if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
+        return true;
+      }
       if (IsTCurve(row)) {
         r.phase = code == CHG_RAISE ? PH_T_RAISE : PH_T_LOWER;
         NewDrivingVelocity(r);
@@ -1041,11 +1415,30 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
         AbortProfile(r);
         return true;
       }
-      if (!IsTCurve(row)) {
-        // An S-curve keeps its shape: the new rate is the one in force, and
-        // the stop plans from the velocity and acceleration there are.
-        FwTakeStopRate(r, r.change.deceleration);
-        return ApplyChange(r, CHG_STOP);
+      {
+        // (A stop that lands on the target does so on the motion's own
+        // deceleration, taken before the stop's rate comes into force.)
+        const plan::RampLimit own = OwnDecelRamp(r, row);
+        if (!IsTCurve(row)) {
+          // An S-curve keeps its shape: the new rate is the one in force, and
+          // the stop plans from the velocity and acceleration there are.
+          FwTakeStopRate(r, r.change.deceleration);
+          if (PlannedStop(r, row, 0, own, !InFinalDeceleration(r.phase))) return true;
+          return ApplyChange(r, CHG_STOP);
+        }
+        // An axis's trapezoid stop that would pass the target, landing
+        // there (on the planner, or else at the rate that fits the distance).
+        if (r.plans_stops) {
+          FwTakeStopRate(r, r.change.deceleration);
+          if (PlannedStop(r, row, r.change.deceleration, own, true)) {
+            r.speed().deceleration = r.change.deceleration;
+            return true;
+          }
+          if (StopPassesTarget(r)) {
+            DecelerateToTarget(r, false);
+            return true;
+          }
+        }
       }
       NewDeceleration(r, PH_T_STOP);
       if (clears_cruise) r.motion_flags &= ~AXF_CRUISE_PLANNED;
@@ -1105,6 +1498,8 @@ bool (*const kStepHandlers[])(ProfileRecord&) = {
 };
 
 bool RunPhase(PhaseStep step, ProfileRecord& r) {
+  if (RunsPlannedChange(r)) return StepPlannedChange(r);
+  r.change_plan_phase = PH_IDLE;
   const auto i = static_cast<std::size_t>(step);
   return i < std::size(kStepHandlers) && kStepHandlers[i] != nullptr && kStepHandlers[i](r);
 }
@@ -1269,7 +1664,11 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
     // A stop under way (or its lead-in) runs as planned: a target short of
     // where it ends is refused.
     if (rest < StopTravelLeft(r)) return false;
+    const std::int32_t left = r.remaining;
     FwSetRemainingDistance(r, rest);
+    // A planned stop keeps the distance it plans over (a landing lands on
+    // the target it was planned for, short of a farther one).
+    if (RunsPlannedStop(r)) r.remaining = std::min(std::max(left, 0), r.remaining);
     return true;
   }
   const bool final_decel = FwIsMoveEnd(r.phase);
@@ -1559,14 +1958,27 @@ void FwPlanSCurveLower(ProfileRecord& r) {
 void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
   const std::uint8_t code = r.change_request;
   bool applied = false;
+  // (A change taken ends a planned one; a change of velocity may plan anew.)
+  const std::uint16_t planned_change = r.change_plan_phase;
+  r.change_plan_phase = PH_IDLE;
   if (code == CHG_ABORT) {
     AbortProfile(r);
     applied = true;
-  } else if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code) : ApplyChange(r, code)) {
-    r.vbeg = Trunc(r.velocity);
-    applied = true;
+  } else {
+    // A change taken ends a planned stop (unless it plans one again); one
+    // the table ignores leaves it running.
+    const std::uint16_t planned_stop = r.stop_plan_phase;
+    r.stop_plan_phase = PH_IDLE;
+    if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code) : ApplyChange(r, code)) {
+      r.vbeg = Trunc(r.velocity);
+      applied = true;
+    } else {
+      r.stop_plan_phase = planned_stop;
+    }
   }
   r.change_request = CHG_NONE;
+  r.change.from_state = false;
+  if (!applied) r.change_plan_phase = planned_change;
   if (applied) RestartPhase(r);
   if (applied && r.resume_time > 0.0) {
     r.phase_time = r.resume_time;
@@ -1587,6 +1999,8 @@ void FwResetProfile(ProfileRecord& r) {
   r.impose_total = 0;
   r.acceleration = 0.0;
   r.after_lead_in = CHG_NONE;
+  r.stop_plan_phase = PH_IDLE;
+  r.change_plan_phase = PH_IDLE;
   ClearRamp(r);
 }
 
@@ -1656,6 +2070,10 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
   bool ended = false;
   const std::uint16_t ran = r.phase;
   const PhaseKind& kind = FwPhaseKind(r.phase);
+  const bool planned_stop = RunsPlannedStop(r);
+  if (!planned_stop) r.stop_plan_phase = PH_IDLE;
+  const bool planned_change = RunsPlannedChange(r);
+  const bool planned = planned_stop || planned_change;
   if (r.phase == PH_IDLE) {
     r.change_request = CHG_NONE;
     r.cycle_pulses = 0;
@@ -1680,7 +2098,7 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
     r.motion_word = kind.section == PhaseSection::kAccelerating ? MW_ACCEL
                     : kind.section == PhaseSection::kConstant   ? MW_CONST
                                                                 : MW_DECEL;
-    ended = RunPhase(kind.step, r);
+    ended = planned_stop ? StepPlannedStop(r) : planned_change ? StepPlannedChange(r) : RunPhase(kind.step, r);
   }
 
   // A lowering runs on its own distance, with the rest of the move kept
@@ -1718,7 +2136,7 @@ std::uint16_t FwProfileStep(ProfileRecord& r, const AxisStatusBlock* master, Fol
   }
 
   // (An S-curve's accelerating phases give theirs from their formulas.)
-  if (!SetsOwnAcceleration(ran) || r.phase == PH_IDLE) {
+  if (!(SetsOwnAcceleration(ran) || planned) || r.phase == PH_IDLE) {
     r.acceleration = (static_cast<double>(r.velocity) - r.prev_velocity) * 1000.0;
   }
   r.prev_position = r.position;

@@ -19,6 +19,7 @@
 #include "simcard/firmware/axis_params.h"
 #include "simcard/firmware/phase_kinds.h"
 #include "simcard/firmware/shared_block.h"
+#include "simcard/motion_plan/motion_plan.h"
 
 namespace simcard::fw {
 
@@ -109,6 +110,9 @@ struct ChangeParams {
   std::int32_t deceleration = 0;
   std::int32_t acceleration = 0;
   std::int32_t kept_aside = 0;        // distance kept aside while an S-curve slows down
+  // An axis's change of velocity: its raise or lowering is planned from the
+  // state the axis is in (set by the command, taken by the change).
+  bool from_state = false;
 };
 
 // The sub-profile of a superimposed move or a phase shift.
@@ -192,6 +196,32 @@ struct ProfileRecord {
   // resume_vbeg, rather than at its start (0: at its start).
   double resume_time = 0.0;
   std::int32_t resume_vbeg = 0;
+  // A stop planned from the state the motion was in (velocity and
+  // acceleration) into whole-cycle segments that its cycles sample: the
+  // plan, the cycles of it run and the cycle it ends with, the phase code
+  // it last published (PH_IDLE: none; any other code set since ends it),
+  // and whether it lands on the target (a stop that its rate would carry
+  // past it) `stop_plan_room` exact pulses ahead. Its cycles that still
+  // speed up (taking out the acceleration the stop came in) publish
+  // stop_plan_lead_in, the accelerating jerk-down of the ramp it came from
+  // (PH_IDLE: a trapezoid's stop). Whether stops are planned so; a path
+  // channel's stop runs on through the segments its queue still holds, by
+  // its phases.
+  bool plans_stops = true;
+  plan::MotionPlan stop_plan;
+  std::int32_t stop_plan_cycle = 0;
+  std::int32_t stop_plan_end = 0;
+  std::uint16_t stop_plan_phase = PH_IDLE;
+  std::uint16_t stop_plan_lead_in = PH_IDLE;
+  bool stop_plan_lands = false;
+  double stop_plan_room = 0.0;
+  // An S-curve change of an axis's velocity planned from its velocity and
+  // acceleration into whole-cycle segments that its cycles sample: the
+  // plan, the cycles of it run and the phase code it last published
+  // (PH_IDLE: none; any other phase, or any change taken since, ends it).
+  plan::MotionPlan change_plan;
+  std::int32_t change_plan_cycle = 0;
+  std::uint16_t change_plan_phase = PH_IDLE;
   float cruise_velocity = 0.0f;
   float prev_velocity = 0.0f;
   float accel_seen = 0.0f;            // |velocity change| x 1000 of the cycle

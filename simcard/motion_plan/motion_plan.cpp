@@ -332,8 +332,40 @@ MotionPlan PlanVelocity(const PlanState& state, const PlanLimits& limits, double
   return Transition(state, RampToward(state, limits, velocity), velocity);
 }
 
-MotionPlan PlanStop(const PlanState& state, const RampLimit& decel, double end_velocity) {
-  return Transition(state, decel, end_velocity);
+namespace {
+
+// The highest velocity a plan passes through.
+double TopVelocity(const MotionPlan& plan) {
+  double top = plan.start.velocity;
+  for (int i = 0; i < plan.count; ++i) {
+    double vlo = 0.0;
+    double vhi = 0.0;
+    VelocityRange(plan.segments[i], vlo, vhi);
+    top = std::max(top, vhi);
+  }
+  return top;
+}
+
+}  // namespace
+
+MotionPlan PlanStop(const PlanState& state, const RampLimit& decel, double end_velocity, double vmax) {
+  RampLimit ramp = decel;
+  // A stop that comes while the motion still speeds up takes that
+  // acceleration out first; where the ramp's jerk would carry it above vmax,
+  // the stop runs at the jerk that keeps it there (whole cycles soften a
+  // jerk a little, so it is raised until the plan itself stays below).
+  if (vmax > 0.0 && IsSCurve(ramp) && state.acceleration > 0.0 && vmax > state.velocity) {
+    const double gain = state.acceleration * state.acceleration / (2.0 * (vmax - state.velocity));
+    ramp.jerk = std::max(ramp.jerk, gain);
+  }
+  MotionPlan plan = Transition(state, ramp, end_velocity);
+  for (int tries = 0; tries < 60 && vmax > 0.0 && IsSCurve(ramp) && state.acceleration > 0.0 && plan.ok &&
+                      TopVelocity(plan) > std::max(vmax, state.velocity) + 0.25;
+       ++tries) {
+    ramp.jerk *= 1.05;
+    plan = Transition(state, ramp, end_velocity);
+  }
+  return plan;
 }
 
 // A target plan through a plateau near vc with `extra` cycles of cruise

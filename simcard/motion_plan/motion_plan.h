@@ -90,8 +90,11 @@ struct MotionPlan {
 MotionPlan PlanVelocity(const PlanState& state, const PlanLimits& limits, double velocity);
 
 // A stop at the ramp given (the deceleration in force, or a stop's own) down
-// to `end_velocity`.
-MotionPlan PlanStop(const PlanState& state, const RampLimit& decel, double end_velocity);
+// to `end_velocity`. With `vmax` > 0 a stop that comes while the motion
+// speeds up never passes vmax (or the velocity it starts from, if higher)
+// as it takes that acceleration out: its jerk is then raised to the one
+// that keeps it there.
+MotionPlan PlanStop(const PlanState& state, const RampLimit& decel, double end_velocity, double vmax = 0.0);
 
 // A stop down to `end_velocity` that rests at or before `room` pulses: the
 // stop at its ramp when it fits, else one that lands exactly on `room` at

@@ -362,6 +362,17 @@ const Row kRows[] = {
     // word stands for over the search's ramp.
     {"S-curve stop of a homing search at a rate whose jerk overflows the word",
      Home(Profile{true, 1, 0, 170743, 1108411, 6000000}, {{Act::kStopDec, 300, 0}})},
+    // Two changes of velocity a quarter of a millisecond apart while an
+    // S-curve move accelerates: the raise came during the lowering's
+    // lead-in and jumped 10,163 -> 10,765 pulses/s in one cycle.
+    {"S-curve raise during the lead-in of a lowering",
+     Ptp(Profile{true, 26, 1241, 11977, 139776, 377902}, 9939,
+         {{Act::kChangeVel, 45.857, 7536}, {Act::kChangeVel, 46.098, 10765}})},
+    // A stop with its own rate during a raise made while the move
+    // accelerated: it takes out the raise's acceleration at the raise's
+    // jerk, which over the raise's wider span is lower than the move's.
+    {"S-curve stop during a raise from the acceleration",
+     Vel(Profile{true, 48, 0, 15852, 47909, 109750}, {{Act::kChangeVel, 155.615, 23530}, {Act::kStopDecEx, 230.375, 39366}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, MotionLimitsE2ERows, ::testing::ValuesIn(kRows), [](const auto& info) {

@@ -530,6 +530,7 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
   bool stopped = false;
   double target = c.velocity_move ? NAN : r.start + d0 * c.distance;
   double vd_in_force = c.p.vd;
+  double vd_highest = c.p.vd;  // the widest span a raise may have run over
   int from_index = 0;           // the bound runs from this point
   double bound_ms = ShortestTime(0, c.distance, c.p.vd, c.p.acc, c.p.dec) * 1000.0;
   for (std::size_t k = 0; k < r.done.size(); ++k) {
@@ -542,7 +543,10 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     // A call that came after the motion had ended (a slow host) has no
     // motion to act on.
     if (b.from > end_index) continue;
-    if (dn.step.act == Act::kChangeVel && dn.Accepted()) vd_in_force = dn.step.value;
+    if (dn.step.act == Act::kChangeVel && dn.Accepted()) {
+      vd_in_force = dn.step.value;
+      vd_highest = std::max(vd_highest, vd_in_force);
+    }
     if (dn.step.act == Act::kChangePos && dn.Accepted()) target = r.start + dn.step.value;
     if (IsStop(dn.step.act) && !dn.Accepted()) {
       // A stop is refused only when there is nothing left to stop.
@@ -559,10 +563,13 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
       }
       const double rate = dn.step.act == Act::kStopDecEx ? dn.step.value : D;
       // The S-curve takes out the acceleration first, at the jerk of the
-      // ramp it is in.
+      // ramp it is in: a raise over a wider span than the move's keeps the
+      // peak rate at a jerk lowered in proportion, and gains p / 2 (1 - p)
+      // of its own span.
       double vtop = 0;
       for (int i = b.from; i < n; ++i) vtop = std::max<double>(vtop, t[i].vel);
-      const double gain = c.p.s_curve ? p / (2 * (1 - p)) * (c.p.vd - c.p.vs) : 0.0;
+      const double span = vd_highest - c.p.vs;
+      const double gain = c.p.s_curve ? p / (2 * (1 - p)) * span : 0.0;
       double v_at = 0;
       for (int i = b.from; i <= b.to; ++i) v_at = std::max<double>(v_at, t[i].vel);
       if (vtop > v_at + gain + A * pf / 1000.0 + 2)

@@ -4,7 +4,11 @@
 // refused, and nothing that crawls. Each row is a case a user met.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "motion_limits.h"
 #include "mvx/error_codes.h"
@@ -427,6 +431,122 @@ TEST(MotionLimits, SCurveStopDuringTheAccelerationTakesTheAccelerationOutFirst) 
   }
 }
 
+// The same move stopped at every cycle of its acceleration, at its own
+// deceleration and at a stop rate of its own: the stop is planned from the
+// velocity and acceleration the axis has, so the acceleration turns within
+// the jerk in force (no slack beyond the rounding of a cycle's velocity),
+// and the stop ends within its rate's distance.
+TEST(MotionLimits, SCurveStopAtAnyCycleOfTheAccelerationTurnsWithinTheJerk) {
+  for (const bool own_rate : {false, true}) {
+    for (int at = 5; at <= 150; ++at) {
+      SCOPED_TRACE(std::string(own_rate ? "a stop at 300,000" : "a stop") + " at cycle " + std::to_string(at));
+      UserProfile u{0, 100000, 200000, 200000, true, 50.0f};
+      Machine m(u);
+      ASSERT_EQ(m.MoveRel(2000000), MVX_SUCCESS);
+      m.RunCycles(at - m.cycles());
+      ASSERT_EQ(own_rate ? m.StopDecEx(300000) : m.StopDec(), MVX_SUCCESS);
+      ASSERT_TRUE(m.RunToEnd(4000));
+      EXPECT_LE(m.sharpest_turn(), m.jerk_in_force() * 1e-6 + 1.0);
+      EXPECT_LE(m.stop_overrun(), 0.0);
+      EXPECT_LT(m.Position(), 2000000);
+    }
+  }
+}
+
+// A stop with its own rate whose ramp would carry the axis past its target
+// ends on the target on the move's own deceleration, no later than the
+// whole stop at its rate would end: a trapezoid (VelLow 395, VelHigh
+// 31,720, Acc 130,624, Dec 129,434) moving 16,632 pulses, stopped at 83,269
+// near the end of its cruise, ended on the target after 0.379 s where that
+// stop takes 0.344 s (it braked at the softer rate that fits the distance).
+TEST(MotionLimits, StopDecExPastTheTargetEndsOnItNoLaterThanItsOwnStop) {
+  const UserProfile u{395, 31720, 130624, 129434};
+  int tried = 0;
+  for (int at = 418; at <= 540; at += 3) {
+    SCOPED_TRACE("stop at cycle " + std::to_string(at));
+    Machine m(u);
+    ASSERT_EQ(m.MoveRel(16632), MVX_SUCCESS);
+    m.RunCycles(at - m.cycles());
+    if (m.Ready()) break;
+    const double v = m.axis().velocity;
+    const double own_stop = (v * v - u.vs * static_cast<double>(u.vs)) / (2.0 * 83269.0);
+    // (Only where the target lies within what that stop runs over.)
+    if (16632 - m.Position() >= own_stop) continue;
+    ++tried;
+    const int from = m.cycles();
+    ASSERT_EQ(m.StopDecEx(83269), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(2000));
+    EXPECT_EQ(m.Position(), 16632);
+    // The whole stop's cycles at its rate, and the cycle that ends it.
+    EXPECT_LE(m.cycles() - from, std::ceil((v - u.vs) / 83269.0 * 1000.0) + 1.0) << "from " << v;
+  }
+  EXPECT_GT(tried, 10);
+}
+
+// A decelerating stop during a raise of an S-curve takes the acceleration
+// out at least at the jerk of the move's own ramp up, so it gains no more
+// than that ramp's jerk-down would (p / (2 (1 - p)) of its span), and the
+// cycle that takes it one cycle of the ramp's peak: at 29 % (VelLow 17,123,
+// VelHigh 62,154, Acc 373,580, Dec 173,006), raised to 104,176 at 35 ms and
+// stopped about 40 ms later at 48,090 pulses/s, the stop sped the axis up
+// to 63,586 (the raise's softer jerk over its wider span). A stop with its
+// own rate that lands on the target does so too (at 7 %, raised to 367,120
+// and stopped at 455,083 near 290,000 pulses/s, whole cycles softened the
+// landing's lead-in to 19,900 pulses/s above).
+TEST(MotionLimits, StopDuringAnSCurveRaiseGainsNoMoreThanTheMovesOwnRamp) {
+  struct Case {
+    UserProfile u;
+    std::int32_t distance;
+    int raise_at;
+    std::int32_t raise_to;
+    std::int32_t stop_rate;  // 0: the deceleration in force
+    std::vector<int> stops_at;
+  };
+  const Case cases[] = {
+      {{17123, 62154, 373580, 173006, true, 29.0f}, 34472, 35, 104176, 0, {55, 65, 75, 85}},
+      {{0, 204654, 1940847, 1299623, true, 7.0f}, 199966, 540, 367120, 455083, {560, 575, 590}},
+  };
+  for (const Case& c : cases) {
+    const double p = c.u.pct / 100.0;
+    const double gain = p / (2.0 * (1.0 - p)) * (c.u.vd - c.u.vs) + c.u.acc / (1.0 - p) / 1000.0;
+    for (int at : c.stops_at) {
+      SCOPED_TRACE(std::to_string(c.u.pct) + " %, stop at cycle " + std::to_string(at));
+      Machine m(c.u);
+      ASSERT_EQ(m.MoveRel(c.distance), MVX_SUCCESS);
+      m.RunCycles(c.raise_at - m.cycles());
+      m.ChangeVel(c.raise_to);
+      m.RunCycles(at - m.cycles());
+      ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+      const double v = m.axis().velocity;
+      ASSERT_EQ(c.stop_rate > 0 ? m.StopDecEx(c.stop_rate) : m.StopDec(), MVX_SUCCESS);
+      ASSERT_TRUE(m.RunToEnd(4000));
+      EXPECT_LE(m.peak_velocity(), v + gain + 2.0);
+      EXPECT_LE(m.stop_overrun(), 0.0);
+    }
+  }
+}
+
+// A decelerating stop during an S-curve's final deceleration that a change
+// of velocity fitted to the distance left (so softer than the rate in force)
+// stops at its rate where that ends short of the target: 1 % (VelLow 1,082,
+// VelHigh 59,648, Acc 2,150,321, Dec 2,605,160) moving 7,967 pulses, raised
+// to 68,790 at 118 ms and stopped 37 ms later at 32,339 pulses/s with 437
+// pulses to go, it ran on to the target where its rate stops it in about
+// 200.
+TEST(MotionLimits, StopInASofterFinalDecelerationStopsAtItsRate) {
+  UserProfile u{1082, 59648, 2150321, 2605160, true, 1.0f};
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(7967), MVX_SUCCESS);
+  m.RunCycles(118);
+  m.ChangeVel(68790);
+  m.RunCycles(37);
+  ASSERT_EQ(m.axis().phase, PH_S_DEC);
+  ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+  ASSERT_TRUE(m.RunToEnd(2000));
+  EXPECT_LE(m.stop_overrun(), 0.0);
+  EXPECT_LT(m.Position(), 7967);
+}
+
 // The acceleration of an S-curve with a constant part goes on into the
 // jerk-down without a dip: the cycle that crosses from one phase into the
 // next runs the rest of its time in the next (the velocity's increment went
@@ -491,6 +611,176 @@ TEST(MotionLimits, SCurveStopAtARateWhoseJerkOverflowsTheWordBrakesAtThatRate) {
       EXPECT_LT(m.Position(), c.distance);
     }
   }
+}
+
+// A second change of velocity while the first one's ramp runs is planned
+// from the velocity and acceleration the axis has: a raise during a raise
+// (S 50 %, a velocity move raised to 287,209 during its acceleration, then
+// to 817,136) ran its acceleration out 124,000 pulses/s short and jumped the
+// rest in one cycle; a raise during a lowering still under its lead-in (S
+// 26 %, a move lowered to 7,536 while it accelerated, raised to 10,765 a
+// cycle later) jumped 10,163 -> 10,765. Each second change comes at several
+// cycles of the first one's ramp (a move's, while it still speeds up);
+// every cycle holds the rate in force, and the acceleration of a raise
+// turns by no more than a cycle of its jerk.
+TEST(MotionLimits, SecondChangeOfVelocityDuringARampPlansFromTheStateOfTheAxis) {
+  struct Case {
+    UserProfile u;
+    std::int32_t distance;  // 0: a velocity move
+    int first_at;           // cycle of the first change
+    std::int32_t first;
+    std::int32_t second;
+  };
+  const Case cases[] = {
+      {{0, 382946, 1783116, 1993337, true, 50.0f}, 0, 119, 287209, 817136},
+      {{1241, 11977, 139776, 377902, true, 26.0f}, 9939, 46, 7536, 10765},
+  };
+  for (const Case& c : cases) {
+    int taken = 0;
+    for (int after : {1, 2, 3, 5, 8, 13, 21, 34}) {
+      SCOPED_TRACE("vd " + std::to_string(c.u.vd) + " second change " + std::to_string(after) + " cycles later");
+      Machine m(c.u);
+      ASSERT_EQ(c.distance > 0 ? m.MoveRel(c.distance) : m.MoveVel(), MVX_SUCCESS);
+      m.RunCycles(c.first_at - m.cycles());
+      ASSERT_EQ(m.ChangeVel(c.first), MVX_SUCCESS);
+      m.RunCycles(after - 1);
+      ASSERT_FALSE(m.Ready());
+      // (A move's velocity is not changed while it slows down.)
+      const bool slows = (m.axis().phase & kPhaseDecelerating) != 0;
+      const std::uint32_t rc = m.ChangeVel(c.second);
+      if (c.distance > 0 && slows && rc == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL) continue;
+      ASSERT_EQ(rc, MVX_SUCCESS);
+      ++taken;
+      // The raise's acceleration, cycle by cycle, up to its cruise.
+      const double jerk = m.jerk_in_force() * 1e-6;
+      double prev_v = m.axis().velocity;
+      double prev_step = -1.0;
+      // (The cycle that reaches the cruise is one of the raise's.)
+      for (int i = 0; i < 4000 && !m.Ready() && m.axis().phase != PH_S_CONST; ++i) {
+        m.RunCycles(1);
+        ASSERT_FALSE(HasFatalFailure());
+        const double step = static_cast<double>(m.axis().velocity) - prev_v;
+        if (prev_step >= 0.0 && step >= 0.0) {
+          EXPECT_LE(std::fabs(step - prev_step), jerk + 2.0) << "cycle " << m.cycles() << " at " << prev_v;
+        }
+        prev_step = step;
+        prev_v = m.axis().velocity;
+      }
+      if (c.distance == 0) {
+        EXPECT_EQ(m.axis().phase, PH_S_CONST);
+        EXPECT_NEAR(m.axis().velocity, c.second, 1.0);
+        ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+      }
+      ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+      if (c.distance > 0) {
+        EXPECT_EQ(m.Position(), c.distance);
+      }
+    }
+    EXPECT_GE(taken, 2) << "vd " << c.u.vd;
+  }
+}
+
+// A stop with its own rate during a raise that a change of velocity made
+// while the move accelerated (S 48 %, VelHigh 15,852, Acc 47,909, Dec
+// 109,750; raised to 23,530 at 150 or 156 ms, stopped at 39,366 10 to 120
+// cycles later) takes the raise's acceleration out from the state the raise
+// is in, and gains no more than that does at the raise's jerk: the raise
+// over its wider span runs at the jerk that keeps the ramp's peak rate, so
+// taking out that peak gains p / 2 (1 - p) of the raise's span, more than
+// of the move's (12,081 -> 19,912 pulses/s).
+TEST(MotionLimits, StopDuringARaiseFromAnAccelerationTakesItsAccelerationOut) {
+  const UserProfile u{0, 15852, 47909, 109750, true, 48.0f};
+  for (const auto& [change_at, stop_after] : {std::pair{150, 60}, {150, 10}, {150, 120}, {156, 40}, {156, 75}}) {
+    SCOPED_TRACE("raise at " + std::to_string(change_at) + ", stop " + std::to_string(stop_after) + " cycles later");
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(change_at - m.cycles());
+    ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+    ASSERT_EQ(m.ChangeVel(23530), MVX_SUCCESS);
+    m.RunCycles(stop_after - 1);
+    ASSERT_NE(m.axis().phase & kPhaseAccelerating, 0);
+    const double v = m.axis().velocity;
+    ASSERT_EQ(m.StopDecEx(39366), MVX_SUCCESS);
+    // (What taking out the ramp's peak acceleration at its jerk gains, and
+    // a cycle at that peak.)
+    const double p = u.pct / 100.0;
+    const double gain = p / (2.0 * (1.0 - p)) * (23530 - u.vs) + u.acc / (1.0 - p) / 1000.0;
+    float highest = m.axis().velocity;
+    while (!m.Ready() && m.cycles() < 20000) {
+      m.RunCycles(1);
+      ASSERT_FALSE(HasFatalFailure());
+      highest = std::max(highest, m.axis().velocity);
+    }
+    ASSERT_TRUE(m.Ready());
+    EXPECT_LE(highest, v + gain + 2.0) << "from " << v;
+    EXPECT_LE(m.stop_overrun(), 0.0);
+  }
+}
+
+// A raise to a velocity that the acceleration the axis has carries it past
+// (S 35 %, VelHigh 21,686, Acc 222,553, Dec 71,156; raised to 15,087 at
+// about 11,500 pulses/s while the move accelerates) takes that acceleration
+// out and comes back down at the deceleration, not at the acceleration's
+// rate (it fell 145 pulses/s a cycle where the deceleration allows 110).
+TEST(MotionLimits, RaisePassedByTheAccelerationComesBackAtTheDeceleration) {
+  const UserProfile u{0, 21686, 222553, 71156, true, 35.0f};
+  const double p = u.pct / 100.0;
+  const double fall = u.dec / (1.0 - p) / 1000.0 * 1.05 + 2.0;
+  for (int at : {48, 50, 52, 56}) {
+    SCOPED_TRACE("raise at cycle " + std::to_string(at));
+    Machine m(u);
+    ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+    m.RunCycles(at - m.cycles());
+    ASSERT_EQ(m.ChangeVel(15087), MVX_SUCCESS);
+    float highest = m.axis().velocity;
+    float prev = m.axis().velocity;
+    for (int i = 0; i < 2000 && !(m.axis().phase == PH_S_CONST && m.axis().velocity <= 15088.0f); ++i) {
+      m.RunCycles(1);
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_LE(prev - m.axis().velocity, fall) << "cycle " << m.cycles() << " at " << prev;
+      highest = std::max(highest, m.axis().velocity);
+      prev = m.axis().velocity;
+    }
+    EXPECT_GT(highest, 15087.0f);  // (the acceleration carried it past)
+    EXPECT_NEAR(m.axis().velocity, 15087.0f, 1.0f);
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(20000));
+  }
+}
+
+// A stop posted while a change of velocity planned from the axis's state
+// runs (a raise from the cruise, a lowering from it) is planned from the
+// velocity and acceleration that change left: at its own deceleration or a
+// rate of its own, at any cycle of the change, the acceleration turns within
+// the jerk in force and the stop ends within its rate's distance.
+TEST(MotionLimits, StopDuringAPlannedChangeOfVelocityPlansFromTheStateItLeft) {
+  const UserProfile u{0, 40000, 200000, 200000, true, 50.0f};
+  int stopped = 0;
+  for (const std::int32_t vn : {80000, 15000}) {
+    for (const bool own_rate : {false, true}) {
+      for (int after = 1; after <= 400; after += 7) {
+        SCOPED_TRACE("change to " + std::to_string(vn) + (own_rate ? ", a stop at 300,000 " : ", a stop ") +
+                     std::to_string(after) + " cycles later");
+        Machine m(u);
+        ASSERT_EQ(m.MoveVel(), MVX_SUCCESS);
+        m.RunCycles(400 - m.cycles());
+        ASSERT_EQ(m.axis().phase, PH_S_CONST);
+        ASSERT_EQ(m.ChangeVel(vn), MVX_SUCCESS);
+        m.RunCycles(after);
+        if (m.axis().phase == PH_S_CONST) break;  // the change is over
+        ASSERT_NE(m.axis().change_plan_phase, PH_IDLE);
+        ASSERT_EQ(m.axis().phase, m.axis().change_plan_phase);
+        const double v = m.axis().velocity;
+        ASSERT_EQ(own_rate ? m.StopDecEx(300000) : m.StopDec(), MVX_SUCCESS);
+        ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+        EXPECT_LE(m.sharpest_turn(), m.jerk_in_force() * 1e-6 + 1.0);
+        EXPECT_LE(m.stop_overrun(), 0.0);
+        EXPECT_GT(m.cycles(), 400 + after) << "from " << v;
+        ++stopped;
+      }
+    }
+  }
+  EXPECT_GE(stopped, 40);
 }
 
 }  // namespace

@@ -143,6 +143,48 @@ TEST(MotionPlan, AStopDuringAnSCurveAccelerationBringsTheAccelerationDownAtTheJe
   }
 }
 
+// A stop that comes while the motion still speeds up hard, close below the
+// velocity it was bound for: at the ramp's jerk, taking the acceleration out
+// would carry it past that velocity; with it as vmax the stop runs at the
+// jerk that keeps it there (each cycle still within the rate, the
+// acceleration's change within that jerk), and ends at rest.
+TEST(MotionPlan, AStopThatWouldPassVmaxTakesTheAccelerationOutHarder) {
+  struct Row {
+    const char* name;
+    PlanState s0;
+    double vmax;
+    RampLimit ramp;
+    double v_end;
+    bool would_pass;  // at the ramp's own jerk
+  };
+  const Row rows[] = {
+      {"near the top", {95000, 150000}, 100000, {200000, 1.6e6}, 0.0, true},
+      {"a hair below the top", {99900, 40000}, 100000, {200000, 1.6e6}, 0.0, true},
+      {"far below the top", {20000, 150000}, 100000, {200000, 1.6e6}, 0.0, false},
+      {"a steep ramp at a low jerk", {440000, 2e7}, 441000, {2e7, 1e8}, 0.0, true},
+      {"to a start velocity", {52000, 90000}, 54000, {100000, 2e6}, 10000.0, true},
+  };
+  for (const Row& r : rows) {
+    const double v_end = r.v_end;
+    const MotionPlan p = simcard::plan::PlanStop(r.s0, r.ramp, v_end, r.vmax);
+    double jerk = r.ramp.jerk;
+    for (int i = 0; i < p.count; ++i) jerk = std::max(jerk, std::fabs(p.segments[i].jerk));
+    CheckPlan(p, r.s0, {r.ramp.rate, r.ramp.rate, jerk}, v_end, std::nullopt, r.name);
+    double top = 0.0;
+    for (std::int64_t k = 0; k <= p.cycles; ++k) top = std::max(top, PlanSample(p, k).velocity);
+    EXPECT_LE(top, r.vmax + 0.25) << r.name;
+    // Where the ramp's own jerk keeps below vmax it is the plan without one.
+    const MotionPlan free = simcard::plan::PlanStop(r.s0, r.ramp, v_end);
+    double free_top = 0.0;
+    for (std::int64_t k = 0; k <= free.cycles; ++k) free_top = std::max(free_top, PlanSample(free, k).velocity);
+    EXPECT_EQ(free_top > r.vmax, r.would_pass) << r.name;
+    if (free_top <= r.vmax) {
+      EXPECT_EQ(p.cycles, free.cycles) << r.name;
+      EXPECT_NEAR(p.end.distance, free.end.distance, 1e-9) << r.name;
+    }
+  }
+}
+
 // A state outside the new limits (an acceleration three times the new rate,
 // or a deceleration twice it) is brought back at the jerk first, and once
 // within the rate it stays there.
