@@ -227,8 +227,17 @@ inline Recording Play(MvxHandle dev, MvxHandle ax, std::uint16_t index, const Sc
     svctest::WaitFor([&] { return State(ax) != MVX_AX_STATE_PTP && State(ax) != MVX_AX_STATE_CONTI; }, 10000);
     Mvx_AxResetError(ax);
   } else {
-    // A few cycles at rest after the end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A few cycles at rest after the end, as the card's sampler records
+    // them (a loaded host may wake before the card has run them).
+    // (Channel 0 takes every cycle, channel 2 every tenth.)
+    std::uint16_t fine_at_end = 0, coarse_at_end = 0;
+    SamplerChannelState(dev, 0, &fine_at_end);
+    SamplerChannelState(dev, 2, &coarse_at_end);
+    const auto past = [&](std::uint16_t ch, std::uint16_t at_end, int more) {
+      std::uint16_t n = 0;
+      return SamplerChannelState(dev, ch, &n) == 0xFF || n >= kSamples || n >= at_end + more;
+    };
+    svctest::WaitFor([&] { return past(0, fine_at_end, 20) && past(2, coarse_at_end, 2); }, 10000);
   }
   std::vector<std::vector<std::uint32_t>> data;
   fail(ReadSampler(dev, 4, data));
