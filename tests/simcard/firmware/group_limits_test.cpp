@@ -600,7 +600,29 @@ struct StopThroughCase {
   std::vector<std::vector<std::int32_t>> lines;
 };
 
-class PathStopThrough : public ::testing::TestWithParam<StopThroughCase> {};
+class PathStopThrough : public ::testing::TestWithParam<StopThroughCase> {
+ protected:
+  // Where the case's path ends: the sum of its lines.
+  std::vector<std::int32_t> PathEnd() const {
+    std::vector<std::int32_t> end(3, 0);
+    for (const auto& d : GetParam().lines)
+      for (int m = 0; m < 3; ++m) end[m] += d[m];
+    return end;
+  }
+
+  // Forms the group on a fresh card, queues the case's lines and runs the
+  // path to cycle `at`; `w` watches it from its start.
+  void StartAndRunTo(PathCard& c, GroupWatch& w, int at) {
+    const StopThroughCase& k = GetParam();
+    c.Form(0, {0, 1, 2});
+    if (k.look_ahead) {
+      ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+    }
+    c.QueueBlended(0, k.lines, k.p);
+    ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
+    w.Tick(at - w.cycles());
+  }
+};
 
 // A decelerating stop or a pause at every phase of a path of lines shorter
 // than its ramp: the ramp crosses junctions, and each cycle's travel goes
@@ -610,23 +632,16 @@ class PathStopThrough : public ::testing::TestWithParam<StopThroughCase> {};
 // on the path's end.
 TEST_P(PathStopThrough, CarriesEachCyclesTravelAcrossTheJunctionsAtItsRate) {
   const StopThroughCase& k = GetParam();
-  std::int32_t end[3] = {0, 0, 0};
-  for (const auto& d : k.lines)
-    for (int m = 0; m < 3; ++m) end[m] += d[m];
+  const std::vector<std::int32_t> end = PathEnd();
   const double rate = k.p.dec;
   for (const bool pause : {false, true}) {
     int judged = 0;
     for (int at = 20;; at += 3) {
       SCOPED_TRACE(std::string(pause ? "pause" : "stop") + " at cycle " + std::to_string(at));
       PathCard c;
-      c.Form(0, {0, 1, 2});
-      if (k.look_ahead) {
-        ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
-      }
-      c.QueueBlended(0, k.lines, k.p);
       GroupWatch w(c, 0, {0, 1, 2});
-      ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
-      w.Tick(at - w.cycles());
+      StartAndRunTo(c, w, at);
+      if (HasFatalFailure()) return;
       if (w.AtRest()) break;
       ASSERT_EQ(w.Group(pause ? GPCMD_PAUSE : GPCMD_STOP_DEC), kOk);
       // Judged from the event to rest: the end of the path, or the pause's
@@ -658,22 +673,15 @@ TEST_P(PathStopThrough, CarriesEachCyclesTravelAcrossTheJunctionsAtItsRate) {
 // one cycle; a blended one paused in its first segment cruised at 29,571.)
 TEST_P(PathStopThrough, APausedAndResumedPathKeepsItsRatesToItsEnd) {
   const StopThroughCase& k = GetParam();
-  std::int32_t end[3] = {0, 0, 0};
-  for (const auto& d : k.lines)
-    for (int m = 0; m < 3; ++m) end[m] += d[m];
+  const std::vector<std::int32_t> end = PathEnd();
   const double rate = std::max(k.p.acc, k.p.dec);
   int resumed = 0;
   for (int at = 20;; at += 3) {
     SCOPED_TRACE("pause at cycle " + std::to_string(at));
     PathCard c;
-    c.Form(0, {0, 1, 2});
-    if (k.look_ahead) {
-      ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
-    }
-    c.QueueBlended(0, k.lines, k.p);
     GroupWatch w(c, 0, {0, 1, 2});
-    ASSERT_EQ(w.Group(GPCMD_MOVE_PATH), kOk);
-    w.Tick(at - w.cycles());
+    StartAndRunTo(c, w, at);
+    if (HasFatalFailure()) return;
     if (w.AtRest()) break;
     ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
     ASSERT_TRUE(w.TickUntil([&] { return w.AtRest() || w.Velocity() == 0.0; }, 20000));
