@@ -168,7 +168,11 @@ MVX_EXPORT MvxFn_GmClose Mvx_GmClose;
 //              MVX_GMS_ERROR.
 // A null text answers 0 and posts nothing. A command that the thread cannot
 // carry out (a motion call that fails during "PS") leaves its code for
-// Mvx_GmGetError without a change of state.
+// Mvx_GmGetError without a change of state. A resume the card refuses while
+// the move still reads paused leaves the card's code for Mvx_GmGetError and
+// the job RUNNING with its move standing ("PS" then "RE" tries again, "ST"
+// ends the run); one refused because nothing is paused any more (the path
+// ended while paused at its end) is no error, and the run goes on.
 typedef MvxErrorCode MvxFn_GmCommand(MvxHandle gm, const char* text);
 MVX_EXPORT MvxFn_GmCommand Mvx_GmCommand;
 
