@@ -141,10 +141,7 @@ class BlendTimeEvents : public ::testing::TestWithParam<HandOverPath> {};
 
 TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration) {
   const HandOverPath& p = GetParam();
-  std::int32_t target[3] = {};
-  for (const Planned& s : p.plan) {
-    for (std::size_t m = 0; m < s.line.size(); ++m) target[m] += s.line[m];
-  }
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
   const std::int32_t dec = p.plan.front().dec;  // the group's, as the first segment has it
   const Recorded plain = RunWith(p, Event::kNone, -1, 0);
   ASSERT_TRUE(plain.ended);
@@ -179,10 +176,7 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
 // its end, which the next one's rise makes up for, stays the hand-over's.
 TEST_P(BlendTimeEvents, ALoweringChangeAtAnyCycleBrakesWithinTheGroupsDeceleration) {
   const HandOverPath& p = GetParam();
-  std::int32_t target[3] = {};
-  for (const Planned& s : p.plan) {
-    for (std::size_t m = 0; m < s.line.size(); ++m) target[m] += s.line[m];
-  }
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
   const std::int32_t dec = p.plan.front().dec;
   const int length = static_cast<int>(RunWith(p, Event::kNone, -1, 0).velocity.size());
   int failed = 0;
