@@ -302,6 +302,7 @@ struct BatchCase {
   Profile p;
   int first = 0;   // rows of the first batch, started
   int second = 0;  // rows of the batch that lands at the cycle swept
+  bool end_entry = false;  // the last batch closes the path with its end entry
 };
 
 void PrintTo(const BatchCase& k, std::ostream* os) { *os << k.name; }
@@ -311,16 +312,19 @@ class PathFedInBatches : public ::testing::TestWithParam<BatchCase> {};
 class BatchCard : public PathCard {
  public:
   static constexpr std::int32_t kRow = 250;
-  explicit BatchCard(const Profile& p) {
+  explicit BatchCard(const Profile& p) : p_(p) {
     Form(0, {0, 1});
     EXPECT_EQ(SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
     sp_ = MoveCmd(0, 1, p);
     sp_.speed.decel_distance = 0;
   }
-  // A call's rows, queued between two cycles; a run that has stood is
-  // started on them.
-  void Batch(int n) {
+  // A call's rows, queued between two cycles, and the path's end entry
+  // after them when `closes`; a run that has stood is started on them.
+  void Batch(int n, bool closes = false) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(fw().QueuePathSegment(0, Seg({kRow, 0}), sp_.speed), kOk);
+    if (closes) {
+      ASSERT_EQ(fw().QueuePathSegment(0, Kind(GPCMD_SPEED_ENTRY), Ending(p_).speed), kOk);
+    }
     rows_ += n;
     if (!Moving(0)) {
       ASSERT_EQ(Move(0), kOk);
@@ -329,6 +333,7 @@ class BatchCard : public PathCard {
   int rows() const { return rows_; }
 
  private:
+  Profile p_;
   AxisCommandRecord sp_{};
   int rows_ = 0;
 };
@@ -352,7 +357,8 @@ FedRun RunFed(BatchCard& c, const BatchCase& k, int at) {
   int next = at;
   for (; r.cycles < 20000; ++r.cycles) {
     if (c.rows() < kFedRows && r.cycles == next) {
-      c.Batch(std::min(c.rows() == k.first ? k.second : kLaterBatch, kFedRows - c.rows()));
+      const int n = std::min(c.rows() == k.first ? k.second : kLaterBatch, kFedRows - c.rows());
+      c.Batch(n, k.end_entry && c.rows() + n == kFedRows);
       next += kLaterGap;
     }
     if (c.rows() == kFedRows && !c.Moving(0)) break;
@@ -410,7 +416,11 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"TwelveRowsThenOne", {2000, 100000, 2000000, 2000000}, 12, 1},
         BatchCase{"TwelveRowsThenEight", {2000, 100000, 2000000, 2000000}, 12, 8},
         BatchCase{"FromRestOneRowThenEight", {0, 100000, 2000000, 2000000}, 1, 8},
-        BatchCase{"FromRestTwelveRowsThenOne", {0, 100000, 2000000, 2000000}, 12, 1}),
+        BatchCase{"FromRestTwelveRowsThenOne", {0, 100000, 2000000, 2000000}, 12, 1},
+        // A host that closes its path: the end entry comes with the last
+        // batch, after the runs before it have braked or stood.
+        BatchCase{"ClosedOneRowThenEight", {2000, 100000, 2000000, 2000000}, 1, 8, true},
+        BatchCase{"ClosedTwelveRowsThenOne", {2000, 100000, 2000000, 2000000}, 12, 1, true}),
     [](const ::testing::TestParamInfo<BatchCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
