@@ -89,6 +89,20 @@ void RefitGrowingLookAhead(GroupRecord& G) {
   la.decel_distance = std::max(0, decel_distance);
 }
 
+// The final braking has already brought the path down to its end velocity
+// in a segment before the last (entries appended after it fell due, or its
+// ramp ended short of the queue's end): carried on, it would hold this one
+// and every one after it at that velocity, at rest for ever when it is 0,
+// a crawl along the rest of the path otherwise (a paused run, standing
+// below that velocity, is left to its pause).
+bool BrakedToEndVelocity(const GroupRecord& G, const PathChannel& prev) {
+  if ((G.flags & GPF_STOP_PLANNED) == 0) return false;
+  const std::int32_t v = TruncToI32(prev.velocity);
+  const std::int32_t end = G.lookahead.start_velocity;
+  if (end <= 0) return v <= 0;
+  return v <= end && (G.flags & GPF_PAUSED) == 0;
+}
+
 // An entry appended to a plain run that still runs, neither stopping nor
 // ended: the segment it runs, loaded as the last one queued, is the last no
 // more. Its end is a junction, not the path's end, so it neither reports
@@ -711,15 +725,14 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     sb.direction = 1;
   }
   const bool lookahead = (G.flags & GPF_LOOKAHEAD) != 0;
-  // The final braking has already brought the path down to its end
-  // velocity, 0, in a segment before the last: carried on, it would hold
-  // this one at rest for ever.
-  const bool braked_to_rest = lookahead && !first && !IsDwell(sc) && G.lookahead.start_velocity <= 0 &&
-                              TruncToI32(prev.velocity) <= 0 && (G.flags & GPF_STOP_PLANNED) != 0;
+  const bool braked_to_end = lookahead && !first && !IsDwell(sc) && BrakedToEndVelocity(G, prev);
   // Passes of a range with more to come never brake: they keep the plan.
   const bool last_pass = (G.ring.flags & kRingRangeBit) == 0 || G.ring.repeat == 0;
-  if (lookahead && (IsDwell(sc) || braked_to_rest) && last_pass && (G.flags & GPF_STOP_ON_SEGMENT_END) == 0) {
+  if (lookahead && (IsDwell(sc) || braked_to_end) && last_pass && (G.flags & GPF_STOP_ON_SEGMENT_END) == 0) {
     ReplanFromRest(g);
+    // The braking fell due on a shorter queue than there is now: what
+    // follows is fitted to the programmed velocity again.
+    if (braked_to_end) RefitGrowingLookAhead(G);
   }
   // Under look-ahead the queue is one motion: up to the slot in which the
   // braking begins no segment decelerates, so none can stop or hand over.

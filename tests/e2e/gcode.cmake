@@ -45,3 +45,11 @@ mvx_test(e2e_gcode_path_rows_tests
   DEPS mvx_api_gcode mvx_api_front mvx_platform
   LABELS gcode)
 add_dependencies(e2e_gcode_path_rows_tests KrvTessa KrvSimtrakSvc)
+
+# A look-ahead path fed as the blended feed feeds it: rows sent while the
+# run's final braking runs go on at the feed, in the card's sampler.
+mvx_test(e2e_gcode_feed_braking_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gcode_feed_braking_test.cpp
+  DEPS KRVMOT mvx_platform
+  LABELS gcode)
+add_dependencies(e2e_gcode_feed_braking_tests KrvTessa KrvSimtrakSvc)

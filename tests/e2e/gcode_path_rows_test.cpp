@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -41,6 +42,9 @@ std::vector<std::uint32_t> g_calls;
 std::uint32_t g_sent = 0;
 Where g_where = Where::kNone;
 std::int32_t g_spoiled = 0;
+// The job's group, as its first call of rows names it: what the test reads
+// of the card when a job does not end.
+MvxHandle g_group = nullptr;
 
 // A call of three rows or more after the job's first call takes the
 // spoiled row where the case puts it; the job's first row is spoiled in
@@ -57,6 +61,7 @@ MvxErrorCode SeenAddPathRows(MvxHandle group, const MvxPathRow* rows, std::uint3
   std::vector<MvxPathRow> sent(rows, rows + count);
   {
     std::lock_guard<std::mutex> lock(g_lock);
+    g_group = group;
     g_calls.push_back(count);
     const std::int32_t k = SpoilIndex(count);
     if (k >= 0) {
@@ -103,6 +108,7 @@ class GcodePathRowsE2E : public e2etest::GcodeCardE2E {
   }
   void Arm(Where where) {
     std::lock_guard<std::mutex> lock(g_lock);
+    g_group = nullptr;
     g_calls.clear();
     g_sent = 0;
     g_where = where;
@@ -117,13 +123,61 @@ class GcodePathRowsE2E : public e2etest::GcodeCardE2E {
   }
 };
 
+// What the card and the job read now, for a job that did not end: the
+// job's state, row and error; its group's state, velocity and path (the
+// entry it runs, the entries waiting, the free room, the group's last
+// error); each axis's state, position and velocity; the rows sent so far.
+std::string CardState(MvxHandle gm, MvxHandle* ax) {
+  char b[512];
+  std::int32_t state = -1, row = -1, error = 0, detail = 0;
+  Mvx_GmGetState(gm, &state);
+  Mvx_GmGetCurrentRow(gm, &row);
+  Mvx_GmGetError(gm, &error, &detail);
+  std::string out;
+  std::snprintf(b, sizeof b, "job: state %d row %d error 0x%x\n", state, row, static_cast<unsigned>(error));
+  out += b;
+  MvxHandle group = nullptr;
+  std::uint32_t sent = 0, calls = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    group = g_group;
+    sent = g_sent;
+    calls = static_cast<std::uint32_t>(g_calls.size());
+  }
+  if (group != nullptr) {
+    std::uint16_t gs = 0xFFFF;
+    double v = std::nan("");
+    std::uint32_t index = 0, command = 0, waiting = 0, free = 0;
+    const MvxErrorCode sr = Mvx_GpGetState(group, &gs);
+    const MvxErrorCode vr = Mvx_GpGetCmdVel(group, &v);
+    const MvxErrorCode pr = Mvx_GpGetPathStatus(group, &index, &command, &waiting, &free);
+    std::snprintf(b, sizeof b,
+                  "group: state %u (read %d) velocity %.3f (read %d) path entry %u command %u waiting %u free %u "
+                  "(read %d) last error 0x%x\n",
+                  gs, sr, v, vr, index, command, waiting, free, pr, static_cast<unsigned>(Mvx_GetLastError(group)));
+    out += b;
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::snprintf(b, sizeof b, "axis %d: state %u position %.3f (%.3f short of the end) velocity %.3f\n", i,
+                  e2etest::State(ax[i]), CmdPosition(ax[i]), i == 0 ? kRows * kStep - CmdPosition(ax[i]) : 0.0,
+                  e2etest::CmdVelocity(ax[i]));
+    out += b;
+  }
+  std::snprintf(b, sizeof b, "rows sent %u of %d in %u calls", sent, kRows, calls);
+  return out + b;
+}
+
 // A clean run: every row reaches the card, most of them many a call, each
-// call within a batch, and the job ends on its last row's point.
+// call within a batch, and the job ends on its last row's point. A job that
+// does not end says what the card reads.
 TEST_F(GcodePathRowsE2E, TheRowsGoSeveralACallAndTheJobEndsOnItsLastPoint) {
   Load(Job().c_str());
   Arm(Where::kNone);
-  RunToEnd();
-  ASSERT_TRUE(svctest::WaitFor([&] { return AxesStand(); }, 10000));
+  ASSERT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
+  ASSERT_TRUE(svctest::WaitFor([&] { return GmState() != MVX_GMS_READY; }, 10000));
+  ASSERT_TRUE(WaitGm(MVX_GMS_READY)) << CardState(gm_, ax_);
+  EXPECT_EQ(Error(), 0u);
+  ASSERT_TRUE(svctest::WaitFor([&] { return AxesStand(); }, 10000)) << CardState(gm_, ax_);
   EXPECT_NEAR(CmdPosition(ax_[0]), kRows * kStep, 1e-9);
   std::lock_guard<std::mutex> lock(g_lock);
   EXPECT_EQ(g_sent, static_cast<std::uint32_t>(kRows));

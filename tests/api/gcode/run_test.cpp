@@ -232,6 +232,9 @@ std::int32_t ExtDi(std::int32_t ch) {
   return g_extDiLevel;
 }
 
+// Ten times the longest wait of a job here (an input that comes after 30 s).
+constexpr std::uint32_t kRunClockMs = 300000;
+
 class GcodeFlow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -260,7 +263,11 @@ class GcodeFlow : public ::testing::Test {
     EXPECT_EQ(Mvx_GmLoadJobText(gm_, job, &errRow), MVX_SUCCESS) << job;
     start_ = dev().now.load();
     EXPECT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
-    EXPECT_TRUE(gcodetest::WaitSettled(g_sys, want, std::chrono::seconds(30))) << job;
+    // On the device's clock: a wait the job times itself (an input wait's
+    // time-out, a dwell) ends on that clock, however slowly a loaded
+    // machine runs the job thread that advances it.
+    EXPECT_TRUE(gcodetest::WaitSettledOnClock(g_sys, want, dev(), kRunClockMs))
+        << job << ": the device clock ran " << dev().now.load() - start_ << " ms";
     std::int32_t e = 0, d = 0;
     EXPECT_EQ(Mvx_GmGetError(gm_, &e, &d), MVX_SUCCESS);
     char buf[256] = {};

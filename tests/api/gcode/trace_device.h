@@ -690,21 +690,53 @@ inline const mvx::gcode::GMMotionApi kTraceApi = {
 };
 
 // Waits until the command last posted to `s` has been handled and the
-// system stands in `want` (its reported state too).
-inline bool WaitSettled(mvx::gcode::CGMSystem* s, std::int32_t want, std::chrono::milliseconds bound) {
-  const auto end = std::chrono::steady_clock::now() + bound;
+// system stands in `want` (its reported state too), as long as `goOn()`
+// holds.
+template <typename GoOn>
+bool WaitSettledWhile(mvx::gcode::CGMSystem* s, std::int32_t want, GoOn goOn) {
   auto taken = [&] { return (s->m_mailbox.posted.load() & 1u) == (s->m_mailbox.taken.load() & 1u); };
   while (!taken()) {
-    if (std::chrono::steady_clock::now() > end) return false;
+    if (!goOn()) return false;
     std::this_thread::yield();
   }
   // The turn that took it ends after handling it.
   const std::uint32_t turn = s->m_turns.load();
   while (s->m_turns.load() - turn < 2 || s->m_state.load() != want || s->m_reportedState.load() != want) {
-    if (std::chrono::steady_clock::now() > end) return false;
+    if (!goOn()) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   return true;
+}
+
+// The same within `bound` of wall time.
+inline bool WaitSettled(mvx::gcode::CGMSystem* s, std::int32_t want, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  return WaitSettledWhile(s, want, [&] { return std::chrono::steady_clock::now() <= end; });
+}
+
+// WaitSettled bounded on the device's fake clock, which only the job
+// thread's own sleeps advance: it gives up once that clock has run
+// `clock_ms` on, however long a loaded machine takes for it, or when neither
+// the clock nor the job thread's turns have moved for `stall` (a thread
+// that hangs).
+inline bool WaitSettledOnClock(mvx::gcode::CGMSystem* s, std::int32_t want, const TraceDevice& d,
+                               std::uint32_t clock_ms,
+                               std::chrono::milliseconds stall = std::chrono::seconds(30)) {
+  const std::uint32_t from = d.now.load();
+  std::uint32_t seen = from;
+  std::uint32_t turns = s->m_turns.load();
+  auto moved = std::chrono::steady_clock::now();
+  return WaitSettledWhile(s, want, [&] {
+    const std::uint32_t now = d.now.load();
+    const std::uint32_t t = s->m_turns.load();
+    const auto wall = std::chrono::steady_clock::now();
+    if (now != seen || t != turns) {
+      seen = now;
+      turns = t;
+      moved = wall;
+    }
+    return now - from <= clock_ms && wall - moved <= stall;
+  });
 }
 
 // A test fixture's device: current for systems opened while it lives.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -279,6 +280,148 @@ TEST(PathFedPause, APauseAcrossTheJunctionsOfAppendedRowsHoldsAndResumesToTheEnd
   // The sweep held the run at rest inside its path.
   EXPECT_GT(held_at_rest, 10);
 }
+
+}  // namespace
+}  // namespace grouptest
+
+namespace grouptest {
+namespace {
+
+// A look-ahead run fed as the G-code feed feeds it: rows of 0.25 mm at
+// F6000, 2,000 mm/s² (1000 pulses per mm) and the feed's low velocity as
+// the start velocity, a first batch queued and started, the next batch
+// landing at every cycle of the run (the running row's last cycle, the
+// ring drained to its last row, the final braking planned, the path come
+// to its end and stood), then the rest in batches a little slower than the
+// motion, each queued between two cycles as the service queues a call's
+// rows. A run that stands is started again, as the feed starts what waits.
+// Every run ends on the sum of its rows, with the group ready; inside it
+// the path never crawls at its end velocity, nor steps beyond its rates.
+struct BatchCase {
+  const char* name;
+  Profile p;
+  int first = 0;   // rows of the first batch, started
+  int second = 0;  // rows of the batch that lands at the cycle swept
+  bool end_entry = false;  // the last batch closes the path with its end entry
+};
+
+void PrintTo(const BatchCase& k, std::ostream* os) { *os << k.name; }
+
+class PathFedInBatches : public ::testing::TestWithParam<BatchCase> {};
+
+class BatchCard : public PathCard {
+ public:
+  static constexpr std::int32_t kRow = 250;
+  explicit BatchCard(const Profile& p) : p_(p) {
+    Form(0, {0, 1});
+    EXPECT_EQ(SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+    sp_ = MoveCmd(0, 1, p);
+    sp_.speed.decel_distance = 0;
+  }
+  // A call's rows, queued between two cycles, and the path's end entry
+  // after them when `closes`; a run that has stood is started on them.
+  void Batch(int n, bool closes = false) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(fw().QueuePathSegment(0, Seg({kRow, 0}), sp_.speed), kOk);
+    if (closes) {
+      ASSERT_EQ(fw().QueuePathSegment(0, Kind(GPCMD_SPEED_ENTRY), Ending(p_).speed), kOk);
+    }
+    rows_ += n;
+    if (!Moving(0)) {
+      ASSERT_EQ(Move(0), kOk);
+    }
+  }
+  int rows() const { return rows_; }
+
+ private:
+  Profile p_;
+  AxisCommandRecord sp_{};
+  int rows_ = 0;
+};
+
+// What a fed run did after its first batch: its cycles, the cycles it
+// crawled at its end velocity or below while moving, its steepest steps.
+struct FedRun {
+  int cycles = 0;
+  int crawl = 0;
+  std::int32_t rise = 0;
+  std::int32_t fall = 0;
+};
+
+constexpr int kFedRows = 40;
+constexpr int kLaterBatch = 8;   // rows of each later batch
+constexpr int kLaterGap = 25;    // cycles between them (8 rows run in 20)
+
+FedRun RunFed(BatchCard& c, const BatchCase& k, int at) {
+  FedRun r;
+  const std::int32_t slow = k.p.vs + k.p.acc / 1000;
+  int next = at;
+  for (; r.cycles < 20000; ++r.cycles) {
+    if (c.rows() < kFedRows && r.cycles == next) {
+      const int n = std::min(c.rows() == k.first ? k.second : kLaterBatch, kFedRows - c.rows());
+      c.Batch(n, k.end_entry && c.rows() + n == kFedRows);
+      next += kLaterGap;
+    }
+    if (c.rows() == kFedRows && !c.Moving(0)) break;
+    const std::int32_t before = c.GroupStatus(0).command_velocity;
+    c.Tick();
+    if (!c.Moving(0)) continue;
+    const std::int32_t v = c.GroupStatus(0).command_velocity;
+    if (before > 0) {
+      r.rise = std::max(r.rise, v - before);
+      r.fall = std::max(r.fall, before - v);
+    }
+    if (v <= slow) ++r.crawl;
+  }
+  return r;
+}
+
+TEST_P(PathFedInBatches, EveryRunEndsOnItsSumWithoutCrawlingAtItsEndVelocity) {
+  const BatchCase& k = GetParam();
+  int plain = 0;
+  {
+    BatchCard c(k.p);
+    c.Batch(k.first);
+    for (; plain < 20000 && c.Moving(0); ++plain) c.Tick();
+  }
+  ASSERT_GT(plain, 0);
+  int braking_cases = 0;
+  for (int at = 0; at <= plain + 3; ++at) {
+    SCOPED_TRACE("second batch at cycle " + std::to_string(at));
+    BatchCard c(k.p);
+    c.Batch(k.first);
+    const FedRun r = RunFed(c, k, at);
+    if (at <= plain) ++braking_cases;
+    ASSERT_FALSE(c.Moving(0)) << "velocity " << c.GroupStatus(0).command_velocity << " queued "
+                              << c.GroupStatus(0).queued_segments;
+    EXPECT_EQ(c.GroupStatus(0).queued_segments, 0u);
+    EXPECT_EQ(c.Position(0), kFedRows * BatchCard::kRow);
+    EXPECT_EQ(c.Position(1), 0);
+    EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+    EXPECT_EQ(c.GroupError(0), kOk);
+    // A run starts at, and ends through, its end velocity: a few cycles of
+    // each ramp's foot for every start, never a crawl along the rows.
+    EXPECT_LE(r.crawl, 40) << "cycles at the end velocity or below";
+    EXPECT_LE(r.rise, k.p.acc / 1000 + 2);
+    EXPECT_LE(r.fall, k.p.dec / 1000 + 2);
+  }
+  EXPECT_GT(braking_cases, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, PathFedInBatches,
+    ::testing::Values(
+        // The feed's low velocity, 2 mm/s, and none.
+        BatchCase{"OneRowThenOne", {2000, 100000, 2000000, 2000000}, 1, 1},
+        BatchCase{"OneRowThenEight", {2000, 100000, 2000000, 2000000}, 1, 8},
+        BatchCase{"TwelveRowsThenOne", {2000, 100000, 2000000, 2000000}, 12, 1},
+        BatchCase{"TwelveRowsThenEight", {2000, 100000, 2000000, 2000000}, 12, 8},
+        BatchCase{"FromRestOneRowThenEight", {0, 100000, 2000000, 2000000}, 1, 8},
+        BatchCase{"FromRestTwelveRowsThenOne", {0, 100000, 2000000, 2000000}, 12, 1},
+        // A host that closes its path: the end entry comes with the last
+        // batch, after the runs before it have braked or stood.
+        BatchCase{"ClosedOneRowThenEight", {2000, 100000, 2000000, 2000000}, 1, 8, true},
+        BatchCase{"ClosedTwelveRowsThenOne", {2000, 100000, 2000000, 2000000}, 12, 1, true}),
+    [](const ::testing::TestParamInfo<BatchCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace grouptest
