@@ -303,9 +303,11 @@ FwResult GroupKernel::ChangeVel(int g) {
   }
   const std::uint8_t next = NextEndMode(g);
   FwResult r = kOk;
-  if (next == 2 && EndingRamp(ch)) {
+  if ((next == 2 || HandingOver(G)) && EndingRamp(ch)) {
     // The segment hands over to an overlapping one: the change is for the
-    // segment that takes over, right after it has been loaded.
+    // segment that takes over, right after it has been loaded; during a
+    // hand-over, once the finishing one has ended (whatever follows the
+    // one that took over), rather than beside its fall or not at all.
     G.pending_velocity = v;
     G.flags |= GPF_VEL_CHANGE_PENDING;
   } else {
