@@ -71,6 +71,21 @@ void TakeSCurveChangeJerks(const PathChannel& ch, SpeedBlock& block, std::int32_
   block.deceleration = FwJerkOverSpan(block.deceleration, ch.dec_span, FwSpan(v, block.start_velocity));
 }
 
+// An S-curve change's stop from the peak it plans, on the jerk it plans:
+// the profile's ramp runs a cycle or so longer than the planning's distance
+// at the ramp's average rate gives it, and begun there the segment reaches
+// its end still moving and steps to rest. The stop begins a cycle's travel
+// earlier at each end, as far as the rest of the segment holds.
+void RoomForSCurveStop(const SpeedBlock& block, std::int32_t peak, std::int32_t jerk, std::int32_t rest, float pct,
+                       std::int32_t& ramp) {
+  if (block.profile_type == 0 || peak <= block.start_velocity || jerk <= 0) return;
+  SpeedBlock stop = block;
+  stop.driving_velocity = peak;
+  stop.deceleration = jerk;
+  const std::int32_t need = FwSegmentStopDistance(stop, pct) + TruncToI32(std::ceil(peak * 0.002));
+  ramp = std::max(ramp, std::min(need, rest));
+}
+
 }  // namespace
 
 // ---- Line segments ----
@@ -303,9 +318,11 @@ FwResult GroupKernel::ChangeVel(int g) {
   }
   const std::uint8_t next = NextEndMode(g);
   FwResult r = kOk;
-  if (next == 2 && EndingRamp(ch)) {
+  if ((next == 2 || HandingOver(G)) && EndingRamp(ch)) {
     // The segment hands over to an overlapping one: the change is for the
-    // segment that takes over, right after it has been loaded.
+    // segment that takes over, right after it has been loaded; during a
+    // hand-over, once the finishing one has ended (whatever follows the
+    // one that took over), rather than beside its fall or not at all.
     G.pending_velocity = v;
     G.flags |= GPF_VEL_CHANGE_PENDING;
   } else {
@@ -441,7 +458,10 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   const std::int32_t rest = TruncToI32(static_cast<double>(FwDistanceToTarget(ch)));
   if (ch.commanded_decel_distance != 0 && v != 0) {
     FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, FwJerkPercent(ch));
-    if (path) LowerAtGroupRate(g, block, cur, d, ramp);
+    if (path) {
+      LowerAtGroupRate(g, block, cur, d, ramp);
+      RoomForSCurveStop(block, d, dec, rest, FwJerkPercent(ch), ramp);
+    }
     if (cur >= d && cur < v) {
       if (!Lowering(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
       // A ramp down (a pause's) too near the end to rise again: the

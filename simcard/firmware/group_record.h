@@ -197,6 +197,12 @@ void FwPathLineStep(GroupStatusBlock& status, const GroupCommandRecord& command,
 // next one at speed keeps none; an S-curve keeps the rates its set-up took.
 void FwTakeTrapezoidRates(PathChannel& channel, const SpeedBlock& rates, std::int32_t decel_distance);
 
+// The distance of a stop from the block's driving velocity down to its
+// start velocity at its deceleration, as the host plans a move's (an
+// S-curve's deceleration word is the jerk of that ramp, `pct` its jerk
+// percentage).
+std::int32_t FwSegmentStopDistance(const SpeedBlock& speed, float pct);
+
 // Whether the channel's segment has ended so that its members land exactly
 // on their commanded distances: its profile has finished and no stop ended
 // it early.

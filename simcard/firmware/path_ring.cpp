@@ -219,6 +219,8 @@ std::int32_t SCurvePeakForLength(const SpeedBlock& sb, const SpeedBlock& queued,
 
 }  // namespace
 
+std::int32_t FwSegmentStopDistance(const SpeedBlock& sb, float pct) { return OwnStopDistance(sb, pct); }
+
 // ---- Look-ahead ----
 
 void GroupKernel::FitLookAhead(int g) {

@@ -257,23 +257,37 @@ double SteepestWindowed(const std::vector<std::int32_t>& v) {
 
 class SCurveStopModeChange : public ::testing::TestWithParam<SCurveChangeRow> {};
 
+// The row's path started on a fresh card.
+void StartRow(PathCard& c, const SCurveChangeRow& row) {
+  c.Form(0, {0, 1, 2});
+  QueueSCurvePlan(c, row);
+  ASSERT_EQ(c.Move(0), kOk);
+}
+
+// Runs the rest of the row's path to rest: it ends ready on the sum of its
+// lines, and every corner's stop peaks within the group's S-curve rate
+// (the peak of an S-curve ramp at the group's rate, with the few per cent
+// a ramp re-timed to whole cycles adds).
+void ExpectCornersWithinTheSCurveRate(PathCard& c, const SCurveChangeRow& row) {
+  const std::vector<std::int32_t> target = PathEnd(row.plan);
+  const double bound = std::max(row.acc, row.dec) / (1.0 - row.percent / 100.0) * 1.05;
+  const VelocityRun run = RunToRest(c);
+  ASSERT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_LE(SteepestWindowed(run.velocity), bound);
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(c.Position(m), target[m]) << "member " << m;
+}
+
 // A change by value early in the path drives the later lines at the
 // velocity asked for, or at the most their lengths allow; each line's
 // stop at its corner peaks at the group's S-curve rate, not at the jerk it
 // was queued with for a slower stop.
 TEST_P(SCurveStopModeChange, EveryCornerAfterAnEarlyChangeStopsWithinTheSCurveRate) {
   const SCurveChangeRow& row = GetParam();
-  const std::vector<std::int32_t> target = PathEnd(row.plan);
-  // The peak of an S-curve ramp at the group's rate, with the few per cent
-  // a ramp re-timed to whole cycles adds.
-  const double bound = std::max(row.acc, row.dec) / (1.0 - row.percent / 100.0) * 1.05;
   // The first line's cycles: the change comes while it runs.
   int first_line = 0;
   {
     PathCard c;
-    c.Form(0, {0, 1, 2});
-    QueueSCurvePlan(c, row);
-    ASSERT_EQ(c.Move(0), kOk);
+    StartRow(c, row);
     while (c.GroupStatus(0).path_index_plus1 <= 1 && first_line < 20000) {
       c.Tick();
       ++first_line;
@@ -282,16 +296,38 @@ TEST_P(SCurveStopModeChange, EveryCornerAfterAnEarlyChangeStopsWithinTheSCurveRa
   for (int at = 2; at < first_line; at += 3) {
     SCOPED_TRACE("change at cycle " + std::to_string(at));
     PathCard c;
-    c.Form(0, {0, 1, 2});
-    QueueSCurvePlan(c, row);
-    ASSERT_EQ(c.Move(0), kOk);
+    StartRow(c, row);
     c.Tick(at);
     if (c.GroupStatus(0).path_index_plus1 > 1) break;
     ASSERT_EQ(c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), ChangeBy(row.change_to, false)), kOk);
-    const VelocityRun run = RunToRest(c);
-    ASSERT_EQ(c.GroupState(0), GP_PUB_READY);
-    EXPECT_LE(SteepestWindowed(run.velocity), bound);
-    for (int m = 0; m < 3; ++m) EXPECT_EQ(c.Position(m), target[m]) << "member " << m;
+    ExpectCornersWithinTheSCurveRate(c, row);
+    if (HasFailure()) break;
+  }
+}
+
+// A change by value at any cycle of the run, also on a line that is
+// already running late in the path: the line's stop from the peak the
+// change plans has room for the profile's whole ramp, and comes to rest on
+// the corner instead of reaching it still moving and stepping to rest.
+TEST_P(SCurveStopModeChange, AChangeAtAnyCycleOfTheRunStopsEveryCornerWithinTheSCurveRate) {
+  const SCurveChangeRow& row = GetParam();
+  int length = 0;
+  {
+    PathCard c;
+    StartRow(c, row);
+    length = static_cast<int>(RunToRest(c).velocity.size());
+  }
+  for (int at = 2; at < length; at += 2) {
+    SCOPED_TRACE("change at cycle " + std::to_string(at));
+    PathCard c;
+    StartRow(c, row);
+    c.Tick(at);
+    if (!c.Moving(0)) break;
+    // Too near a line's corner to rise the change is refused, and the
+    // caller told so; the line stops on its corner as planned.
+    const std::uint32_t r = c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), ChangeBy(row.change_to, false));
+    ASSERT_TRUE(r == kOk || r == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL) << r;
+    ExpectCornersWithinTheSCurveRate(c, row);
     if (HasFailure()) break;
   }
 }

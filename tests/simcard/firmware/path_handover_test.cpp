@@ -9,7 +9,8 @@
 // where the rise has reached its velocity), and the last step of a segment
 // that has just handed over (what it still moved in its final cycle). A
 // pause during a hand-over pauses, and its resume ends on the path's end.
-// A change that lowers the velocity lowers within the deceleration too.
+// A change that lowers the velocity lowers within the deceleration too;
+// one posted during a hand-over lowers the segment that takes over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +191,52 @@ TEST_P(BlendTimeEvents, ALoweringChangeAtAnyCycleBrakesWithinTheGroupsDecelerati
       for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
     }
   }
+}
+
+// A lowering posted while a segment hands over is for the segment that
+// takes over, whatever follows that one (also the path's last segment): it
+// lowers that one once the finishing one has ended, not beside its fall,
+// and the rest of the path runs at the lowered velocity.
+TEST_P(BlendTimeEvents, ALoweringDuringAHandOverLowersTheSegmentThatTakesOver) {
+  const HandOverPath& p = GetParam();
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
+  const std::int32_t dec = p.plan.front().dec;
+  const std::int32_t lowered = p.plan.front().vd / 2;
+  std::int32_t top = 0;
+  std::int32_t softest = dec;
+  for (const Planned& s : p.plan) {
+    top = std::max(top, s.vd);
+    softest = std::min(softest, s.dec);
+  }
+  // Cycles to come down from the highest velocity to the lowered one at
+  // the softest of the rates (a segment's fall to its end softer than the
+  // deceleration lowers at that fall), and a few for the ramp's ends.
+  const int down = static_cast<int>((top - lowered) * 1000.0 / softest) + 3;
+  const int length = static_cast<int>(RunWith(p, Event::kNone, -1, 0).velocity.size());
+  int failed = 0;
+  int handovers = 0;
+  for (int at = 2; at < length && failed < 3; ++at) {
+    const Recorded r = RunWith(p, Event::kLower, at, lowered);
+    if (!r.handing_over_at_event) continue;
+    ++handovers;
+    const std::string what = "a lowering to " + std::to_string(lowered) + " at cycle " + std::to_string(at);
+    ASSERT_TRUE(r.ended) << what;
+    if (FallsSteeper(r, dec, what)) ++failed;
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
+    // The hand-over under way when the lowering came ends, then the group
+    // comes down to the lowered velocity and stays at or below it (the
+    // sum of two segments during a later hand-over is that one's shape).
+    std::size_t ended = static_cast<std::size_t>(at);
+    while (ended < r.handover.size() && r.handover[ended] != 0) ++ended;
+    for (std::size_t i = ended + down; i < r.velocity.size(); ++i) {
+      if (r.handover[i] == 0 && r.residual[i] == 0 && r.velocity[i] > lowered + 2) {
+        ADD_FAILURE() << what << ": cycle " << i << " runs at " << r.velocity[i] << " pulses/s";
+        ++failed;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(handovers, 0);
 }
 
 // The driver's plans for the blend-time paths of the end-to-end sweep that

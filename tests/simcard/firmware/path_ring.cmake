@@ -8,7 +8,7 @@ mvx_test(simcard_firmware_path_ring_tests
 mvx_test(simcard_firmware_path_change_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_change_test.cpp
   DEPS mvx_simcard_firmware)
-# Blend-time paths: stops and pauses at every cycle of the hand-overs
+# Blend-time paths: stops, pauses and velocity changes at every cycle of the hand-overs
 # between their segments, tick by tick.
 mvx_test(simcard_firmware_path_handover_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_handover_test.cpp
