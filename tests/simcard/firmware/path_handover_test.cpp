@@ -9,10 +9,13 @@
 // where the rise has reached its velocity), and the last step of a segment
 // that has just handed over (what it still moved in its final cycle). A
 // pause during a hand-over pauses, and its resume ends on the path's end.
-// A change that lowers the velocity lowers within the deceleration too.
+// A change that lowers the velocity lowers within the deceleration too. A
+// rise that runs on alone, past the fall it was planned to sum with, rises
+// at the group's acceleration.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -128,6 +131,18 @@ int SteepFall(const Recorded& r, std::int32_t dec) {
   return -1;
 }
 
+// The first cycle of a rise that runs alone, one segment moving in it and
+// in the cycle before (none ending), steeper than the acceleration; -1
+// when none.
+int SteepLoneRise(const Recorded& r, std::int32_t acc) {
+  const double step = acc * 1.01 / 1000.0 + 2.0;
+  for (std::size_t i = 1; i < r.velocity.size(); ++i) {
+    if (r.handover[i - 1] != 0 || r.handover[i] != 0 || r.residual[i - 1] != 0 || r.residual[i] != 0) continue;
+    if (static_cast<double>(r.velocity[i]) - r.velocity[i - 1] > step) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // Reports the first cycle that falls beyond the deceleration; true when one did.
 bool FallsSteeper(const Recorded& r, std::int32_t dec, const std::string& what) {
   const int steep = SteepFall(r, dec);
@@ -137,14 +152,20 @@ bool FallsSteeper(const Recorded& r, std::int32_t dec, const std::string& what) 
   return true;
 }
 
+// Where the members end: the sum of the path's lines.
+std::array<std::int32_t, 3> PathEnd(const HandOverPath& p) {
+  std::array<std::int32_t, 3> end = {};
+  for (const Planned& s : p.plan) {
+    for (std::size_t m = 0; m < s.line.size(); ++m) end[m] += s.line[m];
+  }
+  return end;
+}
+
 class BlendTimeEvents : public ::testing::TestWithParam<HandOverPath> {};
 
 TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration) {
   const HandOverPath& p = GetParam();
-  std::int32_t target[3] = {};
-  for (const Planned& s : p.plan) {
-    for (std::size_t m = 0; m < s.line.size(); ++m) target[m] += s.line[m];
-  }
+  const std::array<std::int32_t, 3> target = PathEnd(p);
   const std::int32_t dec = p.plan.front().dec;  // the group's, as the first segment has it
   const Recorded plain = RunWith(p, Event::kNone, -1, 0);
   ASSERT_TRUE(plain.ended);
@@ -179,10 +200,7 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
 // its end, which the next one's rise makes up for, stays the hand-over's.
 TEST_P(BlendTimeEvents, ALoweringChangeAtAnyCycleBrakesWithinTheGroupsDeceleration) {
   const HandOverPath& p = GetParam();
-  std::int32_t target[3] = {};
-  for (const Planned& s : p.plan) {
-    for (std::size_t m = 0; m < s.line.size(); ++m) target[m] += s.line[m];
-  }
+  const std::array<std::int32_t, 3> target = PathEnd(p);
   const std::int32_t dec = p.plan.front().dec;
   const int length = static_cast<int>(RunWith(p, Event::kNone, -1, 0).velocity.size());
   int failed = 0;
@@ -193,6 +211,38 @@ TEST_P(BlendTimeEvents, ALoweringChangeAtAnyCycleBrakesWithinTheGroupsDecelerati
       const std::string what = "a lowering to " + std::to_string(lowered) + " at cycle " + std::to_string(at);
       ASSERT_TRUE(r.ended) << what;
       if (FallsSteeper(r, dec, what)) ++failed;
+      for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
+    }
+  }
+}
+
+// A segment after the first rises on the blend ramp the driver planned to
+// sum with the fall of the one before. When it came below the velocity it
+// was planned at (a pause resumed near a segment's end, a change), that fall
+// ends first, and the rise runs on alone: at the group's acceleration, as
+// the first segment rises, never at the blend ramp. A segment whose
+// hand-over never came goes on from the velocity the one before ended with.
+TEST_P(BlendTimeEvents, ARiseThatRunsAloneRisesAtTheGroupsAcceleration) {
+  const HandOverPath& p = GetParam();
+  const std::array<std::int32_t, 3> target = PathEnd(p);
+  const std::int32_t acc = p.plan.front().acc;  // the group's, as the first segment has it
+  const std::int32_t dec = p.plan.front().dec;
+  const Recorded plain = RunWith(p, Event::kNone, -1, 0);
+  EXPECT_EQ(SteepLoneRise(plain, acc), -1) << "without an event";
+  const int length = static_cast<int>(plain.velocity.size());
+  int failed = 0;
+  for (int at = 2; at < length && failed < 3; ++at) {
+    for (const Event e : {Event::kPause, Event::kLower}) {
+      const Recorded r = RunWith(p, e, at, e == Event::kPause ? 300 : p.plan.front().vd * 4 / 5);
+      const std::string what = std::string(e == Event::kPause ? "pause" : "lowering") + " at cycle " + std::to_string(at);
+      ASSERT_TRUE(r.ended) << what;
+      if (FallsSteeper(r, dec, what)) ++failed;
+      const int steep = SteepLoneRise(r, acc);
+      if (steep >= 0) {
+        ADD_FAILURE() << what << ": cycle " << steep << " rises alone from " << r.velocity[steep - 1] << " to "
+                      << r.velocity[steep] << " pulses/s, the acceleration allows " << acc / 1000 << " a cycle";
+        ++failed;
+      }
       for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
     }
   }
