@@ -71,6 +71,7 @@ struct Recorded {
   std::vector<std::int32_t> velocity;  // the group's command velocity, per cycle
   std::vector<std::int32_t> residual;  // velocity of a channel in its last cycle (it has just ended)
   std::vector<std::int32_t> handover;  // the fall of the segment that hands over, while both run
+  std::vector<bool> braking;           // the running segment stops or lowers (an event's ramp)
   bool ended = false;
   bool handing_over_at_event = false;  // both segments ran when the event came
   bool paused = false;                 // the group read paused before the resume
@@ -112,6 +113,8 @@ Recorded RunWith(const HandOverPath& p, Event e, int at, int hold) {
     r.residual.push_back(last);
     const bool both = G.channel[0].state == GP_STATE_MOVING && G.channel[1].state == GP_STATE_MOVING;
     r.handover.push_back(both ? G.channel[G.active].speed().deceleration : 0);
+    const std::uint16_t phase = G.channel[G.active].phase;
+    r.braking.push_back(phase == PH_T_STOP || phase == PH_T_LOWER);
   }
   c.Tick(5);
   r.ended = !c.Moving(0);
@@ -127,6 +130,20 @@ int SteepFall(const Recorded& r, std::int32_t dec) {
     const double step = rate * 1.01 / 1000.0 + 2.0;
     const double fall = static_cast<double>(r.velocity[i - 1]) - r.velocity[i];
     if (fall > step + r.residual[i - 1]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The first cycle of an event's ramp that falls beyond the deceleration
+// from the velocity the group had in the cycle before, -1 when none: a
+// ramp that starts in the cycle right after a hand-over ended counts the
+// last step the finished segment made in it (it is no allowance of the
+// hand-over's own there).
+int SteepEventStart(const Recorded& r, std::int32_t dec) {
+  const double step = dec * 1.01 / 1000.0 + 2.0;
+  for (std::size_t i = 1; i < r.velocity.size(); ++i) {
+    if (!r.braking[i] || r.braking[i - 1] || r.residual[i - 1] == 0) continue;
+    if (static_cast<double>(r.velocity[i - 1]) - r.velocity[i] > step) return static_cast<int>(i);
   }
   return -1;
 }
@@ -248,6 +265,46 @@ TEST_P(BlendTimeEvents, ARiseThatRunsAloneRisesAtTheGroupsAcceleration) {
   }
 }
 
+// A decelerating stop, a pause or a lowering change that starts in the
+// cycle right after a hand-over ended brakes at the group's deceleration
+// from the velocity the group had, the finished segment's last step
+// counted: the two never add up to a steeper fall.
+TEST_P(BlendTimeEvents, ARampRightAfterAHandOverBrakesFromTheGroupsVelocity) {
+  const HandOverPath& p = GetParam();
+  const std::array<std::int32_t, 3> target = PathEnd(p);
+  const std::int32_t dec = p.plan.front().dec;
+  const Recorded plain = RunWith(p, Event::kNone, -1, 0);
+  int ends = 0;
+  int failed = 0;
+  for (std::size_t n = 0; n + 1 < plain.residual.size() && failed < 3; ++n) {
+    if (plain.residual[n] == 0 || plain.handover[n == 0 ? 0 : n - 1] == 0) continue;
+    ++ends;  // a hand-over ended in cycle n
+    for (int at = static_cast<int>(n); at <= static_cast<int>(n) + 2; ++at) {
+      for (const Event e : {Event::kStop, Event::kPause, Event::kLower}) {
+        const Recorded r = RunWith(p, e, at, e == Event::kPause ? 300 : p.plan.front().vd / 2);
+        const std::string what = std::string(e == Event::kStop ? "stop" : e == Event::kPause ? "pause" : "lowering") +
+                                 " at cycle " + std::to_string(at) + ", a hand-over ended in " + std::to_string(n);
+        ASSERT_TRUE(r.ended) << what;
+        const int steep = SteepEventStart(r, dec);
+        if (steep >= 0) {
+          ADD_FAILURE() << what << ": cycle " << steep << " falls from " << r.velocity[steep - 1] << " to "
+                        << r.velocity[steep] << " pulses/s, the deceleration allows " << dec / 1000 << " a cycle";
+          ++failed;
+        }
+        if (FallsSteeper(r, dec, what)) ++failed;
+        for (int m = 0; m < 3; ++m) {
+          if (e == Event::kStop) {
+            EXPECT_LE(r.end[m], target[m]) << what << ", member " << m;
+          } else {
+            EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(ends, 0) << "no hand-over ended";
+}
+
 // The driver's plans for the blend-time paths of the end-to-end sweep that
 // braked too hard (VelHigh, Acc, Dec, blend time), three members on one
 // straight way.
@@ -260,6 +317,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{{2592, 778, 1555}, 19140, 503684, 455714, 0},
                       {{3854, 1156, 2312}, 19140, 478500, 478500, 383},
                       {{}, 0, 0, 455714, 401}}},
+        // 10,675, 125,565, 138,769, 78 ms: a stop into the last segment
+        // right after the hand-over.
+        HandOverPath{"TwoSlowLines",
+                     {{{1960, 588, 1176}, 10675, 127083, 140460, 0},
+                      {{1606, 482, 964}, 10675, 136858, 136858, 417},
+                      {{}, 0, 0, 140460, 405}}},
         // 20,169, 248,656, 508,290, 92 ms: hand-overs softer than the
         // deceleration.
         HandOverPath{"ThreeLines",
