@@ -148,21 +148,22 @@ std::int32_t RiseAlone(const GroupRecord& G, const SpeedBlock& sb) {
 // the group's velocity there was the sum of both: the segment that took
 // over goes on from that sum. Whatever it runs next (its rise, a stop, a
 // pause, a change) then counts the velocity the group has, and the finished
-// segment's last step never adds to a ramp of its own. Not while a stop
-// runs on through the path: its held rise already makes up for that step.
-bool TakeOverLastStep(const GroupRecord& G, const PathChannel& finished, PathChannel& rising) {
-  if ((G.flags & GPF_STOP_ON_SEGMENT_END) != 0 || rising.speed().profile_type != 0) return false;
-  if (rising.change_request != CHG_NONE || !(finished.velocity > 0.0f)) return false;
-  rising.velocity += finished.velocity;
-  rising.prev_velocity = rising.velocity;
+// segment's last step never adds to a ramp of its own. False for an
+// S-curve, whose shaped ramps keep the velocity they have.
+bool TakeOverLastStep(const PathChannel& finished, PathChannel& rising) {
+  if (rising.speed().profile_type != 0) return false;
+  if (finished.velocity > 0.0f) {
+    rising.velocity += finished.velocity;
+    rising.prev_velocity = rising.velocity;
+  }
   return true;
 }
 
 // The segment that took over, still rising when the one before has ended,
-// rises on alone from the velocity it took over.
-void RiseOnAlone(const GroupRecord& G, PathChannel& rising, bool took_over_step) {
+// rises on alone (from the velocity it took over, when `restart`).
+void RiseOnAlone(const GroupRecord& G, PathChannel& rising, bool restart) {
   const std::int32_t acc = RiseAlone(G, rising.speed());
-  if (acc >= rising.speed().acceleration && !took_over_step) return;
+  if (acc >= rising.speed().acceleration && !restart) return;
   if (rising.change_request != CHG_NONE || rising.phase != PH_T_ACC) return;
   rising.change_request = CHG_NEW_ACC;
   rising.change.acceleration = acc;
@@ -965,13 +966,18 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
   const bool taken_over = (G.flags & GPF_OVERLAP_ACTIVE) != 0 && other.state == GP_STATE_MOVING;
   G.flags &= ~GPF_OVERLAP_ACTIVE;
   if (taken_over) {
-    RiseOnAlone(G, other, TakeOverLastStep(G, c, other));
-    if (G.flags & GPF_STOP_ON_SEGMENT_END) {
+    const bool carries_group = TakeOverLastStep(c, other);
+    if ((G.flags & GPF_STOP_ON_SEGMENT_END) && carries_group) {
       // A stop during the overlap: the segment that took over comes down
-      // to the path's end velocity, planned in the next cycle, when it runs
-      // alone. In this one it still rises against the last step down of
-      // the one that has finished, which would otherwise add to its own.
+      // from the group's velocity to the path's end velocity at once.
+      FwPlanChannelStop(g, o, G.active);
+    } else if (G.flags & GPF_STOP_ON_SEGMENT_END) {
+      // An S-curve's stop is planned in the next cycle, when it runs alone.
+      // In this one it still rises against the last step down of the one
+      // that has finished, which would otherwise add to its own.
       G.flags &= ~GPF_STOP_PLANNED;
+    } else {
+      RiseOnAlone(G, other, carries_group);
     }
   } else {
     // The segment that has just finished did not report the end while more

@@ -7,8 +7,10 @@
 // otherwise. The steps beyond it are the hand-over's own: a cycle of the
 // fall that the rise beside it does not make up for (at its start, or
 // where the rise has reached its velocity), and the last step of a segment
-// that has just handed over (what it still moved in its final cycle). A
-// pause during a hand-over pauses, and its resume ends on the path's end.
+// that has just handed over (what it still moved in its final cycle), which
+// a stop in force, or a pause or a change starting right then, counts in
+// its ramp. A pause during a hand-over pauses, and its resume ends on the
+// path's end.
 // A change that lowers the velocity lowers within the deceleration too. A
 // rise that runs on alone, past the fall it was planned to sum with, rises
 // at the group's acceleration.
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -134,16 +137,28 @@ int SteepFall(const Recorded& r, std::int32_t dec) {
   return -1;
 }
 
+// The first cycle from `from` to `to` that falls beyond the deceleration
+// (the sum of both segments' rates during a hand-over), -1 when none. It
+// allows no last step of a finished segment: a stop or a pause in force
+// when a hand-over ends counts that step in its own ramp.
+int SteepFallInForce(const Recorded& r, std::int32_t dec, int from, int to) {
+  const int end = std::min(to, static_cast<int>(r.velocity.size()));
+  for (int i = std::max(1, from); i < end; ++i) {
+    const std::int32_t rate = std::max({dec, r.handover[i - 1], r.handover[i]});
+    if (static_cast<double>(r.velocity[i - 1]) - r.velocity[i] > rate * 1.01 / 1000.0 + 2.0) return i;
+  }
+  return -1;
+}
+
 // The first cycle of an event's ramp that falls beyond the deceleration
 // from the velocity the group had in the cycle before, -1 when none: a
 // ramp that starts in the cycle right after a hand-over ended counts the
-// last step the finished segment made in it (it is no allowance of the
-// hand-over's own there).
+// last step the finished segment made in it.
 int SteepEventStart(const Recorded& r, std::int32_t dec) {
-  const double step = dec * 1.01 / 1000.0 + 2.0;
   for (std::size_t i = 1; i < r.velocity.size(); ++i) {
     if (!r.braking[i] || r.braking[i - 1] || r.residual[i - 1] == 0) continue;
-    if (static_cast<double>(r.velocity[i - 1]) - r.velocity[i] > step) return static_cast<int>(i);
+    const int at = static_cast<int>(i);
+    if (SteepFallInForce(r, dec, at, at + 1) >= 0) return at;
   }
   return -1;
 }
@@ -265,27 +280,39 @@ TEST_P(BlendTimeEvents, ARiseThatRunsAloneRisesAtTheGroupsAcceleration) {
   }
 }
 
-// A decelerating stop, a pause or a lowering change that starts in the
-// cycle right after a hand-over ended brakes at the group's deceleration
-// from the velocity the group had, the finished segment's last step
-// counted: the two never add up to a steeper fall.
-TEST_P(BlendTimeEvents, ARampRightAfterAHandOverBrakesFromTheGroupsVelocity) {
+// A decelerating stop in force when a hand-over ends (posted while both
+// segments run, or right after), and a pause or a lowering change that
+// starts right after it, brake at the group's deceleration from the
+// velocity the group had: the finished segment's last step is counted in
+// the ramp, never added to it. (A pause posted during a hand-over waits
+// for the segment that takes over; the hand-over's own last step comes
+// before its ramp.)
+TEST_P(BlendTimeEvents, ARampThroughTheEndOfAHandOverBrakesFromTheGroupsVelocity) {
   const HandOverPath& p = GetParam();
   const std::array<std::int32_t, 3> target = PathEnd(p);
   const std::int32_t dec = p.plan.front().dec;
+  constexpr int kHold = 300;
   const Recorded plain = RunWith(p, Event::kNone, -1, 0);
   int ends = 0;
   int failed = 0;
-  for (std::size_t n = 0; n + 1 < plain.residual.size() && failed < 3; ++n) {
-    if (plain.residual[n] == 0 || plain.handover[n == 0 ? 0 : n - 1] == 0) continue;
+  for (std::size_t n = 1; n + 1 < plain.residual.size() && failed < 3; ++n) {
+    if (plain.residual[n] == 0 || plain.handover[n - 1] == 0) continue;
     ++ends;  // a hand-over ended in cycle n
-    for (int at = static_cast<int>(n); at <= static_cast<int>(n) + 2; ++at) {
+    int begun = static_cast<int>(n) - 1;
+    while (begun > 0 && plain.handover[static_cast<std::size_t>(begun) - 1] != 0) --begun;
+    for (int at = begun; at <= static_cast<int>(n) + 2 && failed < 3; ++at) {
       for (const Event e : {Event::kStop, Event::kPause, Event::kLower}) {
-        const Recorded r = RunWith(p, e, at, e == Event::kPause ? 300 : p.plan.front().vd / 2);
+        const Recorded r = RunWith(p, e, at, e == Event::kPause ? kHold : p.plan.front().vd / 2);
         const std::string what = std::string(e == Event::kStop ? "stop" : e == Event::kPause ? "pause" : "lowering") +
                                  " at cycle " + std::to_string(at) + ", a hand-over ended in " + std::to_string(n);
         ASSERT_TRUE(r.ended) << what;
-        const int steep = SteepEventStart(r, dec);
+        // A stop through the path is planned in the cycle it comes in and
+        // brakes from the next one; one that ends the path, at once.
+        const auto i = static_cast<std::size_t>(at);
+        const int from = i < r.braking.size() && r.braking[i] ? at : at + 1;
+        const int steep = e == Event::kStop    ? SteepFallInForce(r, dec, from, INT32_MAX)
+                          : e == Event::kPause && at > static_cast<int>(n) ? SteepFallInForce(r, dec, at, at + kHold)
+                                                                           : SteepEventStart(r, dec);
         if (steep >= 0) {
           ADD_FAILURE() << what << ": cycle " << steep << " falls from " << r.velocity[steep - 1] << " to "
                         << r.velocity[steep] << " pulses/s, the deceleration allows " << dec / 1000 << " a cycle";
