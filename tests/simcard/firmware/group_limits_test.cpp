@@ -602,14 +602,6 @@ struct StopThroughCase {
 
 class PathStopThrough : public ::testing::TestWithParam<StopThroughCase> {
  protected:
-  // Where the case's path ends: the sum of its lines.
-  std::vector<std::int32_t> PathEnd() const {
-    std::vector<std::int32_t> end(3, 0);
-    for (const auto& d : GetParam().lines)
-      for (int m = 0; m < 3; ++m) end[m] += d[m];
-    return end;
-  }
-
   // Forms the group on a fresh card, queues the case's lines and runs the
   // path to cycle `at`; `w` watches it from its start.
   void StartAndRunTo(PathCard& c, GroupWatch& w, int at) {
@@ -632,7 +624,7 @@ class PathStopThrough : public ::testing::TestWithParam<StopThroughCase> {
 // on the path's end.
 TEST_P(PathStopThrough, CarriesEachCyclesTravelAcrossTheJunctionsAtItsRate) {
   const StopThroughCase& k = GetParam();
-  const std::vector<std::int32_t> end = PathEnd();
+  const std::vector<std::int32_t> end = PathEnd(k.lines);
   const double rate = k.p.dec;
   for (const bool pause : {false, true}) {
     int judged = 0;
@@ -673,7 +665,7 @@ TEST_P(PathStopThrough, CarriesEachCyclesTravelAcrossTheJunctionsAtItsRate) {
 // one cycle; a blended one paused in its first segment cruised at 29,571.)
 TEST_P(PathStopThrough, APausedAndResumedPathKeepsItsRatesToItsEnd) {
   const StopThroughCase& k = GetParam();
-  const std::vector<std::int32_t> end = PathEnd();
+  const std::vector<std::int32_t> end = PathEnd(k.lines);
   const double rate = std::max(k.p.acc, k.p.dec);
   int resumed = 0;
   for (int at = 20;; at += 3) {

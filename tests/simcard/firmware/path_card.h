@@ -2,6 +2,7 @@
 // A card whose groups run the path ring, tick by tick: segments queued as
 // the service queues them (the master's speed block with each), runs and
 // ranges started, and a slot's status read through the system handshake.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,24 @@ inline AxisCommandRecord Speed(std::int32_t dd = 0, Profile p = {}) {
 
 // The speed entry that gives the last segment its stop.
 inline AxisCommandRecord Ending(Profile p = {}) { return MoveCmd(0, 1, p); }
+
+// A queued row's line: the row itself, or its `line` (empty for an end entry).
+inline const std::vector<std::int32_t>& LineOf(const std::vector<std::int32_t>& d) { return d; }
+template <class Row>
+const std::vector<std::int32_t>& LineOf(const Row& row) {
+  return row.line;
+}
+
+// Where a path of these rows ends: each member's travel summed over its lines.
+template <class Row>
+std::vector<std::int32_t> PathEnd(const std::vector<Row>& rows, std::size_t members = 3) {
+  std::vector<std::int32_t> end(members, 0);
+  for (const Row& row : rows) {
+    const std::vector<std::int32_t>& d = LineOf(row);
+    for (std::size_t m = 0; m < d.size() && m < members; ++m) end[m] += d[m];
+  }
+  return end;
+}
 
 class PathCard : public GroupCard {
  public:

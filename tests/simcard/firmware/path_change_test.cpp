@@ -263,10 +263,7 @@ class SCurveStopModeChange : public ::testing::TestWithParam<SCurveChangeRow> {}
 // was queued with for a slower stop.
 TEST_P(SCurveStopModeChange, EveryCornerAfterAnEarlyChangeStopsWithinTheSCurveRate) {
   const SCurveChangeRow& row = GetParam();
-  std::int32_t target[3] = {};
-  for (const SLine& l : row.plan) {
-    for (std::size_t m = 0; m < l.line.size(); ++m) target[m] += l.line[m];
-  }
+  const std::vector<std::int32_t> target = PathEnd(row.plan);
   // The peak of an S-curve ramp at the group's rate, with the few per cent
   // a ramp re-timed to whole cycles adds.
   const double bound = std::max(row.acc, row.dec) / (1.0 - row.percent / 100.0) * 1.05;

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -184,20 +183,11 @@ bool FallsSteeper(const Recorded& r, std::int32_t dec, const std::string& what) 
   return true;
 }
 
-// Where the members end: the sum of the path's lines.
-std::array<std::int32_t, 3> PathEnd(const HandOverPath& p) {
-  std::array<std::int32_t, 3> end = {};
-  for (const Planned& s : p.plan) {
-    for (std::size_t m = 0; m < s.line.size(); ++m) end[m] += s.line[m];
-  }
-  return end;
-}
-
 class BlendTimeEvents : public ::testing::TestWithParam<HandOverPath> {};
 
 TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration) {
   const HandOverPath& p = GetParam();
-  const std::array<std::int32_t, 3> target = PathEnd(p);
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
   const std::int32_t dec = p.plan.front().dec;  // the group's, as the first segment has it
   const Recorded plain = RunWith(p, Event::kNone, -1, 0);
   ASSERT_TRUE(plain.ended);
@@ -232,7 +222,7 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
 // its end, which the next one's rise makes up for, stays the hand-over's.
 TEST_P(BlendTimeEvents, ALoweringChangeAtAnyCycleBrakesWithinTheGroupsDeceleration) {
   const HandOverPath& p = GetParam();
-  const std::array<std::int32_t, 3> target = PathEnd(p);
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
   const std::int32_t dec = p.plan.front().dec;
   const int length = static_cast<int>(RunWith(p, Event::kNone, -1, 0).velocity.size());
   int failed = 0;
@@ -256,7 +246,7 @@ TEST_P(BlendTimeEvents, ALoweringChangeAtAnyCycleBrakesWithinTheGroupsDecelerati
 // hand-over never came goes on from the velocity the one before ended with.
 TEST_P(BlendTimeEvents, ARiseThatRunsAloneRisesAtTheGroupsAcceleration) {
   const HandOverPath& p = GetParam();
-  const std::array<std::int32_t, 3> target = PathEnd(p);
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
   const std::int32_t acc = p.plan.front().acc;  // the group's, as the first segment has it
   const std::int32_t dec = p.plan.front().dec;
   const Recorded plain = RunWith(p, Event::kNone, -1, 0);
@@ -289,7 +279,7 @@ TEST_P(BlendTimeEvents, ARiseThatRunsAloneRisesAtTheGroupsAcceleration) {
 // before its ramp.)
 TEST_P(BlendTimeEvents, ARampThroughTheEndOfAHandOverBrakesFromTheGroupsVelocity) {
   const HandOverPath& p = GetParam();
-  const std::array<std::int32_t, 3> target = PathEnd(p);
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
   const std::int32_t dec = p.plan.front().dec;
   constexpr int kHold = 300;
   const Recorded plain = RunWith(p, Event::kNone, -1, 0);
