@@ -148,13 +148,48 @@ std::int32_t HandOverStopRise(const PathChannel& finishing, const PathChannel& r
   return std::clamp(fall - stop_rate, 0, std::max(0, rising.speed().acceleration));
 }
 
-// A pause took back the hand-over to a segment queued to overlap: its
-// lowering, which the segment before did not finish, goes on in this one
-// as on a blended path, rather than from rest beside a segment that ended
-// moving.
-bool PauseRunsOn(const GroupRecord& G, std::uint8_t mode, const PathChannel& prev) {
-  return mode == kTransitionOverlap && (G.flags & GPF_PAUSED) != 0 && TruncToI32(prev.velocity) > 0 &&
-         G.lookahead.deceleration > 0;
+// A segment queued to overlap rises on a blend ramp meant to sum with the
+// fall of the one before. Without that fall beside it (no hand-over came,
+// or the fall ended first, as after a hand-over below the velocity it was
+// planned at) it rises alone, at the group's acceleration.
+std::int32_t RiseAlone(const GroupRecord& G, const SpeedBlock& sb) {
+  const std::int32_t acc = G.lookahead.acceleration;
+  if (sb.profile_type != 0 || acc <= 0) return sb.acceleration;
+  return std::min(sb.acceleration, acc);
+}
+
+// The segment that finished a hand-over still moved in its last cycle, and
+// the group's velocity there was the sum of both: the segment that took
+// over goes on from that sum. Whatever it runs next (its rise, a stop, a
+// pause, a change) then counts the velocity the group has, and the finished
+// segment's last step never adds to a ramp of its own. False for an
+// S-curve, whose shaped ramps keep the velocity they have.
+bool TakeOverLastStep(const PathChannel& finished, PathChannel& rising) {
+  if (rising.speed().profile_type != 0) return false;
+  if (finished.velocity > 0.0f) {
+    rising.velocity += finished.velocity;
+    rising.prev_velocity = rising.velocity;
+  }
+  return true;
+}
+
+// The segment that took over, still rising when the one before has ended,
+// rises on alone (from the velocity it took over, when `restart`).
+void RiseOnAlone(const GroupRecord& G, PathChannel& rising, bool restart) {
+  const std::int32_t acc = RiseAlone(G, rising.speed());
+  if (acc >= rising.speed().acceleration && !restart) return;
+  if (rising.change_request != CHG_NONE || rising.phase != PH_T_ACC) return;
+  rising.change_request = CHG_NEW_ACC;
+  rising.change.acceleration = acc;
+  rising.change.decel_distance = rising.decel_distance;
+}
+
+// A segment queued to overlap loaded with no hand-over (a pause or a change
+// took it back, or a resume near the end of the segment before left that
+// one no room to fall to it): the one before ended moving, and this one
+// goes on from its velocity as on a blended path, rather than from rest.
+bool RunsOnWithoutHandOver(const GroupRecord& G, std::uint8_t mode, const PathChannel& prev) {
+  return mode == kTransitionOverlap && TruncToI32(prev.velocity) > 0 && G.lookahead.deceleration > 0;
 }
 
 // An S-curve segment's deceleration word is the jerk of the ramp from the
@@ -679,8 +714,10 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   GroupStatusBlock& st = Status(g);
   PathChannel& ch = G.channel[k];
   const PathChannel& prev = G.channel[1 - k];
-  // The segment before handed over to this one at its deceleration point.
-  const bool takes_over = !first && (G.flags & GPF_OVERLAP_ARMED) != 0;
+  // The segment before handed over to this one at its deceleration point,
+  // still moving beside it (an armed hand-over whose point never came, the
+  // segment before having ended first, is none).
+  const bool takes_over = !first && (G.flags & GPF_OVERLAP_ARMED) != 0 && prev.state == GP_STATE_MOVING;
   G.flags &= ~GPF_OVERLAP_ARMED;
   const PathSlot* slot = nullptr;
   // A plain run consumes a slot at every step, so its walk ends with the
@@ -751,7 +788,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // A segment that a dwell follows joins the one before as queued; it is
     // its end that stops, with the deceleration the dwell brought it.
     mode = kTransitionStop;
-  } else if (lookahead || PauseRunsOn(G, mode, prev)) {
+  } else if (lookahead || RunsOnWithoutHandOver(G, mode, prev)) {
     mode = kTransitionBlend;
   }
   // An overlapping segment rises from rest: beside the one that handed
@@ -761,6 +798,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   ch.commanded_velocity = sb.driving_velocity;
   ch.commanded_decel_distance = sb.decel_distance;
   if (!IsDwell(sc)) ApplyChangeToSegment(g, k, sc, lookahead, robot_segment);
+  if (!first && !takes_over && !IsDwell(sc) && sc.sub_mode == kTransitionOverlap) sb.acceleration = RiseAlone(G, sb);
   // A segment that a dwell follows comes to rest on its queued end, where
   // the dwell holds the members: it keeps no cruise across its end.
   // A plain group's junctions carry each cycle's travel on into the next
@@ -943,12 +981,18 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
   const bool taken_over = (G.flags & GPF_OVERLAP_ACTIVE) != 0 && other.state == GP_STATE_MOVING;
   G.flags &= ~GPF_OVERLAP_ACTIVE;
   if (taken_over) {
-    if (G.flags & GPF_STOP_ON_SEGMENT_END) {
+    const bool carries_group = TakeOverLastStep(c, other);
+    if ((G.flags & GPF_STOP_ON_SEGMENT_END) && carries_group) {
       // A stop during the overlap: the segment that took over comes down
-      // to the path's end velocity, planned in the next cycle, when it runs
-      // alone. In this one it still rises against the last step down of
-      // the one that has finished, which would otherwise add to its own.
+      // from the group's velocity to the path's end velocity at once.
+      FwPlanChannelStop(g, o, G.active);
+    } else if (G.flags & GPF_STOP_ON_SEGMENT_END) {
+      // An S-curve's stop is planned in the next cycle, when it runs alone.
+      // In this one it still rises against the last step down of the one
+      // that has finished, which would otherwise add to its own.
       G.flags &= ~GPF_STOP_PLANNED;
+    } else {
+      RiseOnAlone(G, other, carries_group);
     }
   } else {
     // The segment that has just finished did not report the end while more

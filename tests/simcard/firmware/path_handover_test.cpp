@@ -7,13 +7,18 @@
 // otherwise. The steps beyond it are the hand-over's own: a cycle of the
 // fall that the rise beside it does not make up for (at its start, or
 // where the rise has reached its velocity), and the last step of a segment
-// that has just handed over (what it still moved in its final cycle). A
-// pause during a hand-over pauses, and its resume ends on the path's end.
+// that has just handed over (what it still moved in its final cycle), which
+// a stop in force, or a pause or a change starting right then, counts in
+// its ramp. A pause during a hand-over pauses, and its resume ends on the
+// path's end.
 // A change that lowers the velocity lowers within the deceleration too;
-// one posted during a hand-over lowers the segment that takes over.
+// one posted during a hand-over lowers the segment that takes over. A rise
+// that runs on alone, past the fall it was planned to sum with, rises at
+// the group's acceleration.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +74,7 @@ struct Recorded {
   std::vector<std::int32_t> velocity;  // the group's command velocity, per cycle
   std::vector<std::int32_t> residual;  // velocity of a channel in its last cycle (it has just ended)
   std::vector<std::int32_t> handover;  // the fall of the segment that hands over, while both run
+  std::vector<bool> braking;           // the running segment stops or lowers (an event's ramp)
   bool ended = false;
   bool handing_over_at_event = false;  // both segments ran when the event came
   bool paused = false;                 // the group read paused before the resume
@@ -110,6 +116,8 @@ Recorded RunWith(const HandOverPath& p, Event e, int at, int hold) {
     r.residual.push_back(last);
     const bool both = G.channel[0].state == GP_STATE_MOVING && G.channel[1].state == GP_STATE_MOVING;
     r.handover.push_back(both ? G.channel[G.active].speed().deceleration : 0);
+    const std::uint16_t phase = G.channel[G.active].phase;
+    r.braking.push_back(phase == PH_T_STOP || phase == PH_T_LOWER);
   }
   c.Tick(5);
   r.ended = !c.Moving(0);
@@ -125,6 +133,44 @@ int SteepFall(const Recorded& r, std::int32_t dec) {
     const double step = rate * 1.01 / 1000.0 + 2.0;
     const double fall = static_cast<double>(r.velocity[i - 1]) - r.velocity[i];
     if (fall > step + r.residual[i - 1]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The first cycle from `from` to `to` that falls beyond the deceleration
+// (the sum of both segments' rates during a hand-over), -1 when none. It
+// allows no last step of a finished segment: a stop or a pause in force
+// when a hand-over ends counts that step in its own ramp.
+int SteepFallInForce(const Recorded& r, std::int32_t dec, int from, int to) {
+  const int end = std::min(to, static_cast<int>(r.velocity.size()));
+  for (int i = std::max(1, from); i < end; ++i) {
+    const std::int32_t rate = std::max({dec, r.handover[i - 1], r.handover[i]});
+    if (static_cast<double>(r.velocity[i - 1]) - r.velocity[i] > rate * 1.01 / 1000.0 + 2.0) return i;
+  }
+  return -1;
+}
+
+// The first cycle of an event's ramp that falls beyond the deceleration
+// from the velocity the group had in the cycle before, -1 when none: a
+// ramp that starts in the cycle right after a hand-over ended counts the
+// last step the finished segment made in it.
+int SteepEventStart(const Recorded& r, std::int32_t dec) {
+  for (std::size_t i = 1; i < r.velocity.size(); ++i) {
+    if (!r.braking[i] || r.braking[i - 1] || r.residual[i - 1] == 0) continue;
+    const int at = static_cast<int>(i);
+    if (SteepFallInForce(r, dec, at, at + 1) >= 0) return at;
+  }
+  return -1;
+}
+
+// The first cycle of a rise that runs alone, one segment moving in it and
+// in the cycle before (none ending), steeper than the acceleration; -1
+// when none.
+int SteepLoneRise(const Recorded& r, std::int32_t acc) {
+  const double step = acc * 1.01 / 1000.0 + 2.0;
+  for (std::size_t i = 1; i < r.velocity.size(); ++i) {
+    if (r.handover[i - 1] != 0 || r.handover[i] != 0 || r.residual[i - 1] != 0 || r.residual[i] != 0) continue;
+    if (static_cast<double>(r.velocity[i]) - r.velocity[i - 1] > step) return static_cast<int>(i);
   }
   return -1;
 }
@@ -237,6 +283,88 @@ TEST_P(BlendTimeEvents, ALoweringDuringAHandOverLowersTheSegmentThatTakesOver) {
     }
   }
   EXPECT_GT(handovers, 0);
+// A segment after the first rises on the blend ramp the driver planned to
+// sum with the fall of the one before. When it came below the velocity it
+// was planned at (a pause resumed near a segment's end, a change), that fall
+// ends first, and the rise runs on alone: at the group's acceleration, as
+// the first segment rises, never at the blend ramp. A segment whose
+// hand-over never came goes on from the velocity the one before ended with.
+TEST_P(BlendTimeEvents, ARiseThatRunsAloneRisesAtTheGroupsAcceleration) {
+  const HandOverPath& p = GetParam();
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
+  const std::int32_t acc = p.plan.front().acc;  // the group's, as the first segment has it
+  const std::int32_t dec = p.plan.front().dec;
+  const Recorded plain = RunWith(p, Event::kNone, -1, 0);
+  EXPECT_EQ(SteepLoneRise(plain, acc), -1) << "without an event";
+  const int length = static_cast<int>(plain.velocity.size());
+  int failed = 0;
+  for (int at = 2; at < length && failed < 3; ++at) {
+    for (const Event e : {Event::kPause, Event::kLower}) {
+      const Recorded r = RunWith(p, e, at, e == Event::kPause ? 300 : p.plan.front().vd * 4 / 5);
+      const std::string what = std::string(e == Event::kPause ? "pause" : "lowering") + " at cycle " + std::to_string(at);
+      ASSERT_TRUE(r.ended) << what;
+      if (FallsSteeper(r, dec, what)) ++failed;
+      const int steep = SteepLoneRise(r, acc);
+      if (steep >= 0) {
+        ADD_FAILURE() << what << ": cycle " << steep << " rises alone from " << r.velocity[steep - 1] << " to "
+                      << r.velocity[steep] << " pulses/s, the acceleration allows " << acc / 1000 << " a cycle";
+        ++failed;
+      }
+      for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
+    }
+  }
+}
+
+// A decelerating stop in force when a hand-over ends (posted while both
+// segments run, or right after), and a pause or a lowering change that
+// starts right after it, brake at the group's deceleration from the
+// velocity the group had: the finished segment's last step is counted in
+// the ramp, never added to it. (A pause posted during a hand-over waits
+// for the segment that takes over; the hand-over's own last step comes
+// before its ramp.)
+TEST_P(BlendTimeEvents, ARampThroughTheEndOfAHandOverBrakesFromTheGroupsVelocity) {
+  const HandOverPath& p = GetParam();
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
+  const std::int32_t dec = p.plan.front().dec;
+  constexpr int kHold = 300;
+  const Recorded plain = RunWith(p, Event::kNone, -1, 0);
+  int ends = 0;
+  int failed = 0;
+  for (std::size_t n = 1; n + 1 < plain.residual.size() && failed < 3; ++n) {
+    if (plain.residual[n] == 0 || plain.handover[n - 1] == 0) continue;
+    ++ends;  // a hand-over ended in cycle n
+    int begun = static_cast<int>(n) - 1;
+    while (begun > 0 && plain.handover[static_cast<std::size_t>(begun) - 1] != 0) --begun;
+    for (int at = begun; at <= static_cast<int>(n) + 2 && failed < 3; ++at) {
+      for (const Event e : {Event::kStop, Event::kPause, Event::kLower}) {
+        const Recorded r = RunWith(p, e, at, e == Event::kPause ? kHold : p.plan.front().vd / 2);
+        const std::string what = std::string(e == Event::kStop ? "stop" : e == Event::kPause ? "pause" : "lowering") +
+                                 " at cycle " + std::to_string(at) + ", a hand-over ended in " + std::to_string(n);
+        ASSERT_TRUE(r.ended) << what;
+        // A stop through the path is planned in the cycle it comes in and
+        // brakes from the next one; one that ends the path, at once.
+        const auto i = static_cast<std::size_t>(at);
+        const int from = i < r.braking.size() && r.braking[i] ? at : at + 1;
+        const int steep = e == Event::kStop    ? SteepFallInForce(r, dec, from, INT32_MAX)
+                          : e == Event::kPause && at > static_cast<int>(n) ? SteepFallInForce(r, dec, at, at + kHold)
+                                                                           : SteepEventStart(r, dec);
+        if (steep >= 0) {
+          ADD_FAILURE() << what << ": cycle " << steep << " falls from " << r.velocity[steep - 1] << " to "
+                        << r.velocity[steep] << " pulses/s, the deceleration allows " << dec / 1000 << " a cycle";
+          ++failed;
+        }
+        if (FallsSteeper(r, dec, what)) ++failed;
+        for (int m = 0; m < 3; ++m) {
+          if (e == Event::kStop) {
+            EXPECT_LE(r.end[m], target[m]) << what << ", member " << m;
+          } else {
+            EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(ends, 0) << "no hand-over ended";
 }
 
 // The driver's plans for the blend-time paths of the end-to-end sweep that
@@ -251,6 +379,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{{2592, 778, 1555}, 19140, 503684, 455714, 0},
                       {{3854, 1156, 2312}, 19140, 478500, 478500, 383},
                       {{}, 0, 0, 455714, 401}}},
+        // 10,675, 125,565, 138,769, 78 ms: a stop into the last segment
+        // right after the hand-over.
+        HandOverPath{"TwoSlowLines",
+                     {{{1960, 588, 1176}, 10675, 127083, 140460, 0},
+                      {{1606, 482, 964}, 10675, 136858, 136858, 417},
+                      {{}, 0, 0, 140460, 405}}},
         // 20,169, 248,656, 508,290, 92 ms: hand-overs softer than the
         // deceleration.
         HandOverPath{"ThreeLines",
