@@ -30,6 +30,15 @@ bool AtRestState(std::uint16_t s) { return s == GP_STATE_READY || s == GP_STATE_
 bool IsDwell(const GroupCommandRecord& c) { return c.segment_kind == GPCMD_DWELL; }
 bool IsRobotKind(std::uint8_t k) { return k >= GPCMD_RB_MOVE_REL && k <= GPCMD_RB_MOVE_ARC_ABS; }
 
+// Under look-ahead the motion after a dwell starts from rest as a motion of
+// its own, re-planned on the length left from the start velocity: it starts
+// at that velocity, as the run's first segment does. Blended on from the
+// dwell's rest it would rise from 0 on a plan fitted to a rise from the
+// start velocity, and its braking would fall due before it got up to speed.
+bool StartsAfterDwell(const GroupRecord& G, int k, bool first) {
+  return !first && (G.flags & GPF_LOOKAHEAD) != 0 && IsDwell(G.command[1 - k]);
+}
+
 // A stop that ends the path where it stands leaves no travel to carry; one
 // that runs on through the segments that follow carries it as any cycle
 // does (dropped, the stop's velocity dipped at every junction it crossed).
@@ -732,7 +741,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   std::uint8_t mode = sc.sub_mode;
   if (takes_over) {
     mode = kTransitionOverlap;
-  } else if (first || IsDwell(sc)) {
+  } else if (first || IsDwell(sc) || StartsAfterDwell(G, k, first)) {
     // A segment that a dwell follows joins the one before as queued; it is
     // its end that stops, with the deceleration the dwell brought it.
     mode = kTransitionStop;

@@ -872,6 +872,8 @@ struct LookAheadCycle {
   std::int32_t index = 0;  // current slot + 1
   bool braking = false;    // the final braking has been planned
   std::array<std::int32_t, 3> at{};  // the first three axes' positions
+  std::int32_t repeats_left = 0;     // passes of a range still to come
+  std::int32_t path = 0;             // the group's path position
 };
 
 std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
@@ -883,7 +885,7 @@ std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
     const GroupStatusBlock st = c.GroupStatus(g);
     braking = braking || (c.Record(g).flags & GPF_STOP_PLANNED) != 0;
     run.push_back({st.command_velocity, st.cycle_pulses, st.path_index_plus1, braking,
-                   {c.Position(0), c.Position(1), c.Position(2)}});
+                   {c.Position(0), c.Position(1), c.Position(2)}, c.Record(g).ring.repeat, st.command_position});
     if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
   }
   for (int i = 0; i < 5; ++i) {
@@ -1167,6 +1169,148 @@ INSTANTIATE_TEST_SUITE_P(
         DwellBrakingCase{"InTheFirstCycleAfterTheDwellInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}, 3}),
     [](const ::testing::TestParamInfo<DwellBrakingCase>& i) { return std::string(i.param.name); });
 
+// The speed a look-ahead queue's line is queued with: it blends on, so the
+// line before it has no deceleration of its own.
+AxisCommandRecord RunOnSpeed(const Profile& p) {
+  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  sp.speed.decel_distance = 0;
+  return sp;
+}
+
+// Starts the queue's first `slots` slots once, or as a range run `passes`
+// times.
+std::uint32_t StartPasses(PathCard& c, int slots, int passes) {
+  return passes > 1 ? c.MoveSel(0, 0, slots - 1, static_cast<std::uint8_t>(passes - 1)) : c.Move(0);
+}
+
+// A two-member run has ended on the sum of its passes, ready, with one
+// motion done.
+void ExpectEndedOnItsSum(const PathCard& c, const std::int32_t (&sum)[2], int passes, int done) {
+  EXPECT_FALSE(c.Moving(0)) << "the run did not end";
+  for (int m = 0; m < 2; ++m) EXPECT_EQ(c.Position(m), passes * sum[m]) << "member " << m;
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(done, 1);
+}
+
+// Look-ahead runs under a start velocity: lines, a dwell, lines, once or as
+// a repeated range. The motion after the dwell (of the whole last pass
+// without one) is a motion of its own: it starts at the start velocity, as
+// the run does, rises at the acceleration until it reaches the velocity the
+// look-ahead fits to its length or its braking falls due, and comes down
+// to its end within its deceleration.
+struct StartVelocityCase {
+  const char* name;
+  Profile p;
+  std::vector<std::vector<std::int32_t>> before;  // the lines before the dwell
+  std::int32_t dwell;                             // cycles; 0: no dwell
+  std::vector<std::vector<std::int32_t>> after;
+  int passes = 1;  // more than 1: the whole queue as a range, repeated
+};
+
+void PrintTo(const StartVelocityCase& k, std::ostream* os) { *os << k.name; }
+
+class LookAheadStartVelocity : public ::testing::TestWithParam<StartVelocityCase> {};
+
+TEST_P(LookAheadStartVelocity, TheLastMotionStartsAtItAndReachesItsFit) {
+  const StartVelocityCase& k = GetParam();
+  LookAheadCard c;
+  const AxisCommandRecord sp = RunOnSpeed(k.p);
+  std::int32_t sum[2] = {};
+  std::int64_t last_motion = 0;  // the length after the dwell (a pass's without one)
+  int slots = 0;
+  const auto queue = [&](const std::vector<std::int32_t>& d) {
+    c.Queue(0, Seg(d), sp);
+    ++slots;
+    sum[0] += d[0];
+    sum[1] += d[1];
+    last_motion += LineCmd(d).path_length;
+  };
+  for (const auto& d : k.before) queue(d);
+  int dwell_slot = -1;
+  if (k.dwell > 0) {
+    AxisCommandRecord dwell = MoveCmd(0, 1, k.p);
+    dwell.speed.driving_velocity = k.dwell;
+    c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
+    dwell_slot = slots++;
+    last_motion = 0;
+  }
+  for (const auto& d : k.after) queue(d);
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
+  ASSERT_EQ(StartPasses(c, slots, k.passes), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  ExpectEndedOnItsSum(c, sum, k.passes, done);
+
+  // The cycles of the last motion: in the last pass, after the dwell.
+  std::size_t from = run.size();
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const bool last_pass = k.passes == 1 || run[i].repeats_left == 0;
+    if (last_pass && run[i].index - 1 > dwell_slot) {
+      from = i;
+      break;
+    }
+  }
+  ASSERT_LT(from, run.size());
+  std::int32_t peak = 0;
+  for (std::size_t i = from; i < run.size(); ++i) peak = std::max(peak, run[i].velocity);
+  std::int32_t fitted = k.p.vd;
+  std::int32_t braking = 0;
+  FwFitSpeedToLength(k.p.vs, fitted, k.p.acc, k.p.dec, static_cast<std::int32_t>(last_motion), braking);
+  const double rise = static_cast<double>(std::max<std::int64_t>(0, last_motion - braking));
+  const double vs = k.p.vs;
+  const double reach = std::min<double>(fitted, std::sqrt(vs * vs + 2.0 * k.p.acc * rise));
+  EXPECT_GE(peak, reach - k.p.acc / 1000.0);
+  if (dwell_slot < 0) return;
+  // After the dwell's standstill: the first cycle moves at the start
+  // velocity (and one step of the ramp); no later cycle's path travel
+  // differs from the one before by more than a step of the ramps and the
+  // truncation of whole pulses, but for the last, which may end within its
+  // cycle and so fall by up to the start velocity, never rise.
+  const auto travel = [&](std::size_t i) { return run[i].path - run[i - 1].path; };
+  std::size_t start = from;
+  while (start < run.size() && travel(start) == 0) ++start;
+  ASSERT_LT(start, run.size());
+  EXPECT_GE(run[start].velocity, k.p.vs);
+  const double step = std::max(k.p.acc, k.p.dec) / 1e6 + 2.0;
+  EXPECT_LE(travel(start), vs / 1000.0 + step);
+  for (std::size_t i = start + 1; i < run.size() && travel(i) != 0; ++i) {
+    const double change = travel(i) - travel(i - 1);
+    const bool last = i + 1 == run.size() || travel(i + 1) == 0;
+    EXPECT_LE(change, step) << "cycle " << i;
+    EXPECT_GE(change, -(last ? vs / 1000.0 + step : step)) << "cycle " << i;
+  }
+  // And the members go no farther in a cycle than the path does (a
+  // straight move between two points is never longer than the way along
+  // the lines), to the end: none is put on its end ahead of the path.
+  for (std::size_t i = start; i < run.size(); ++i) {
+    double sq = 0.0;
+    for (int m = 0; m < 2; ++m) sq += std::pow(static_cast<double>(run[i].at[m] - run[i - 1].at[m]), 2);
+    EXPECT_LE(std::sqrt(sq), travel(i) + 3.0) << "cycle " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LookAheadStartVelocity,
+    ::testing::Values(
+        // Two lines after the dwell, too short for the queue's velocity
+        // (sweep seed 20526 case 926).
+        StartVelocityCase{"TwoLinesAfterADwell",
+                          {17656, 63543, 1053889, 1287920},
+                          {{1329, 391}},
+                          2,
+                          {{131, 160}, {-104, -77}}},
+        // One short line after the dwell, whose braking would fall due
+        // below the start velocity (sweep seed 8721 case 359).
+        StartVelocityCase{"OneShortLineAfterADwell",
+                          {6257, 24301, 656118, 676928},
+                          {{157, 1}, {-10, -151}},
+                          27,
+                          {{-24, 46}}},
+        // A range run three times whose short second line is crossed within
+        // one cycle (sweep seed 30659 case 998).
+        StartVelocityCase{"TheLastOfThreePasses", {3382, 57417, 5231887, 4792380}, {}, 0, {{447, -287}, {-26, 4}}, 3}),
+    [](const ::testing::TestParamInfo<StartVelocityCase>& i) { return std::string(i.param.name); });
+
 // Stretched to whole cycles, the lines leave the queue's remaining length
 // short of what the members still travel, until the next line takes the
 // stretch back: a braking planned on it can come to rest (end velocity 0)
@@ -1184,11 +1328,8 @@ class LookAheadEarlyRest : public ::testing::TestWithParam<EarlyRestCase> {};
 
 TEST_P(LookAheadEarlyRest, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
   const EarlyRestCase& k = GetParam();
-  PathCard c;
-  c.Form(0, {0, 1});
-  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
-  AxisCommandRecord sp = MoveCmd(0, 1, k.p);
-  sp.speed.decel_distance = 0;
+  LookAheadCard c;
+  const AxisCommandRecord sp = RunOnSpeed(k.p);
   std::int32_t sum[2] = {};
   for (const auto& l : k.lines) {
     c.Queue(0, Seg(l), sp);
@@ -1196,19 +1337,10 @@ TEST_P(LookAheadEarlyRest, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThat
     sum[1] += l[1];
   }
   c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
-  if (k.passes > 1) {
-    const int last = static_cast<int>(k.lines.size()) - 1;
-    ASSERT_EQ(c.MoveSel(0, 0, last, static_cast<std::uint8_t>(k.passes - 1)), kOk);
-  } else {
-    ASSERT_EQ(c.Move(0), kOk);
-  }
+  ASSERT_EQ(StartPasses(c, static_cast<int>(k.lines.size()), k.passes), kOk);
   int done = 0;
   RunLookAhead(c, 0, &done);
-  ASSERT_FALSE(c.Moving(0)) << "the run did not end";
-  EXPECT_EQ(c.Position(0), k.passes * sum[0]);
-  EXPECT_EQ(c.Position(1), k.passes * sum[1]);
-  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
-  EXPECT_EQ(done, 1);
+  ExpectEndedOnItsSum(c, sum, k.passes, done);
 }
 
 INSTANTIATE_TEST_SUITE_P(
