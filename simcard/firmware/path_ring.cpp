@@ -116,13 +116,34 @@ int RangeSlotCount(const PathRingCounters& r) {
   return (r.range_end - r.range_start + kPathSlots) % kPathSlots + 1;
 }
 
+// The length the motion that runs has left: up to the next dwell of the
+// run's last pass, where the members come to rest, or `left`, the queue's,
+// when no dwell lies within it (or within `enough`, beyond which no braking
+// is due). A braking fitted to the queue beyond the dwell would reach the
+// dwell above the end velocity and stop there in one cycle.
+double MotionLeft(const GroupRecord& G, double left, double enough) {
+  const PathRingCounters& R = G.ring;
+  const bool range = (R.flags & kRingRangeBit) != 0;
+  if (range && R.repeat != 0) return left;
+  double to_dwell = std::max(0, G.channel[G.active].remaining);
+  const int ahead = range ? (R.range_end - R.current_slot + kPathSlots) % kPathSlots : R.queued;
+  int i = R.current_slot;
+  for (int n = 0; n < ahead && to_dwell < std::min(left, enough); ++n) {
+    i = FwNextPathIndex(R, i);
+    const PathSlot& s = G.slots[i];
+    if (IsDwell(s.command) && s.speed.driving_velocity > 0) return to_dwell;
+    to_dwell += s.command.path_length;
+  }
+  return left;
+}
+
 // The look-ahead's final braking is due once the queue left (with the
-// passes of a selected range still to come) would be shorter than the
-// braking distance after two more cycles' travel: the braking planned now
-// runs its first cycle at the velocity there is, so that planned a cycle
-// later it would have less than the braking distance left to ramp down in,
-// and brake harder than the deceleration. A range repeated for ever never
-// brakes.
+// passes of a selected range still to come), or the way to a dwell before
+// it, would be shorter than the braking distance after two more cycles'
+// travel: the braking planned now runs its first cycle at the velocity
+// there is, so that planned a cycle later it would have less than the
+// braking distance left to ramp down in, and brake harder than the
+// deceleration. A range repeated for ever never brakes.
 bool BrakingDue(const GroupRecord& G) {
   const PathRingCounters& R = G.ring;
   double left = G.remaining_path;
@@ -131,6 +152,7 @@ bool BrakingDue(const GroupRecord& G) {
     left += static_cast<double>(R.repeat) * R.range_length;
   }
   const double cycle = std::max(0.0, static_cast<double>(G.channel[G.active].velocity)) * 0.001;
+  left = MotionLeft(G, left, G.lookahead.decel_distance + 2.0 * cycle);
   return left - 2.0 * cycle < G.lookahead.decel_distance;
 }
 
@@ -996,8 +1018,9 @@ void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
   x.speed().start_velocity = end;
   x.change.decel_distance = 0;
   if ((G.flags & GPF_STOP_ON_SEGMENT_END) == 0) {
-    // The final braking ends on the queue's end.
-    la.deceleration = TruncToI32(FwDecelToReach(x.velocity, static_cast<float>(end), std::max(1, G.remaining_path)));
+    // The final braking ends on the queue's end, or at the dwell before it.
+    const double left = MotionLeft(G, G.remaining_path, G.remaining_path);
+    la.deceleration = TruncToI32(FwDecelToReach(x.velocity, static_cast<float>(end), std::max(1, TruncToI32(left))));
   }
   x.change.deceleration = la.deceleration;
 }
@@ -1143,8 +1166,9 @@ void GroupKernel::RefitBrakingAfterCarry(int g) {
   PathChannel& ch = G.channel[G.active];
   if (ch.phase != PH_T_DEC || ch.phase_cycles != 0) return;
   LookAheadValues& la = G.lookahead;
+  const double left = MotionLeft(G, G.remaining_path, G.remaining_path);
   la.deceleration = TruncToI32(FwDecelToReach(ch.velocity, static_cast<float>(la.start_velocity),
-                                              std::max(1, G.remaining_path)));
+                                              std::max(1, TruncToI32(left))));
   ch.speed().deceleration = la.deceleration;
 }
 

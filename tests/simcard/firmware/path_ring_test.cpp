@@ -1209,6 +1209,43 @@ struct StartVelocityCase {
 
 void PrintTo(const StartVelocityCase& k, std::ostream* os) { *os << k.name; }
 
+// Every motion of a two-member run, judged by the path's travel of each
+// cycle: it starts from rest at most at the start velocity and a step of
+// the ramp, changes by no more than a step of the ramps (and the truncation
+// of whole pulses) from one cycle to the next, and comes down to the start
+// velocity before it stops: its last whole cycle within two steps of it,
+// its last (which may end within its cycle) no faster. The members go no
+// farther in a cycle than the path does (a straight move between two
+// points is never longer than the way along the lines): none is put on its
+// end ahead of the path.
+void ExpectMotionsWithinTheirRates(const std::vector<LookAheadCycle>& run, const Profile& p) {
+  const double step = std::max(p.acc, p.dec) / 1e6 + 2.0;
+  const double vs = p.vs / 1000.0;
+  // From the run's first cycle on (the path position before it is not
+  // published).
+  std::vector<double> travel(run.size());
+  for (std::size_t i = 1; i < run.size(); ++i) travel[i] = run[i].path - run[i - 1].path;
+  for (std::size_t i = 2; i < run.size(); ++i) {
+    if (travel[i] == 0.0) continue;
+    const bool first = travel[i - 1] == 0.0;
+    const bool last = i + 1 == run.size() || travel[i + 1] == 0.0;
+    if (first) {
+      EXPECT_LE(travel[i], vs + step) << "cycle " << i;
+    } else {
+      EXPECT_LE(travel[i] - travel[i - 1], step) << "cycle " << i;
+      if (!last) {
+        EXPECT_GE(travel[i] - travel[i - 1], -step) << "cycle " << i;
+      }
+    }
+    if (last && !first) {
+      EXPECT_LE(travel[i - 1], vs + 2.0 * step) << "cycle " << i - 1 << ", before a stop";
+    }
+    double sq = 0.0;
+    for (int m = 0; m < 2; ++m) sq += std::pow(static_cast<double>(run[i].at[m] - run[i - 1].at[m]), 2);
+    EXPECT_LE(std::sqrt(sq), travel[i] + 3.0) << "cycle " << i;
+  }
+}
+
 class LookAheadStartVelocity : public ::testing::TestWithParam<StartVelocityCase> {};
 
 TEST_P(LookAheadStartVelocity, TheLastMotionStartsAtItAndReachesItsFit) {
@@ -1261,32 +1298,12 @@ TEST_P(LookAheadStartVelocity, TheLastMotionStartsAtItAndReachesItsFit) {
   const double reach = std::min<double>(fitted, std::sqrt(vs * vs + 2.0 * k.p.acc * rise));
   EXPECT_GE(peak, reach - k.p.acc / 1000.0);
   if (dwell_slot < 0) return;
-  // After the dwell's standstill: the first cycle moves at the start
-  // velocity (and one step of the ramp); no later cycle's path travel
-  // differs from the one before by more than a step of the ramps and the
-  // truncation of whole pulses, but for the last, which may end within its
-  // cycle and so fall by up to the start velocity, never rise.
-  const auto travel = [&](std::size_t i) { return run[i].path - run[i - 1].path; };
+  // After the dwell's standstill the motion starts at the start velocity.
   std::size_t start = from;
-  while (start < run.size() && travel(start) == 0) ++start;
+  while (start < run.size() && run[start].path == run[start - 1].path) ++start;
   ASSERT_LT(start, run.size());
   EXPECT_GE(run[start].velocity, k.p.vs);
-  const double step = std::max(k.p.acc, k.p.dec) / 1e6 + 2.0;
-  EXPECT_LE(travel(start), vs / 1000.0 + step);
-  for (std::size_t i = start + 1; i < run.size() && travel(i) != 0; ++i) {
-    const double change = travel(i) - travel(i - 1);
-    const bool last = i + 1 == run.size() || travel(i + 1) == 0;
-    EXPECT_LE(change, step) << "cycle " << i;
-    EXPECT_GE(change, -(last ? vs / 1000.0 + step : step)) << "cycle " << i;
-  }
-  // And the members go no farther in a cycle than the path does (a
-  // straight move between two points is never longer than the way along
-  // the lines), to the end: none is put on its end ahead of the path.
-  for (std::size_t i = start; i < run.size(); ++i) {
-    double sq = 0.0;
-    for (int m = 0; m < 2; ++m) sq += std::pow(static_cast<double>(run[i].at[m] - run[i - 1].at[m]), 2);
-    EXPECT_LE(std::sqrt(sq), travel(i) + 3.0) << "cycle " << i;
-  }
+  ExpectMotionsWithinTheirRates(run, k.p);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1306,6 +1323,17 @@ INSTANTIATE_TEST_SUITE_P(
                           {{157, 1}, {-10, -151}},
                           27,
                           {{-24, 46}}},
+        // Lines shorter than the queue's braking before a dwell: the
+        // braking falls due on the way to the dwell, fitted to the length
+        // up to it (sweep seed 20526 cases 241 and 765, 8721 case 390).
+        StartVelocityCase{"ALineBeforeADwell", {0, 53935, 9013134, 3689291}, {{518, -191}}, 29, {{-198, -55}}},
+        StartVelocityCase{"TwoLinesBeforeADwell",
+                          {0, 111410, 10438211, 4206657},
+                          {{271, 1285}, {-363, -116}},
+                          28,
+                          {{294, 24}, {245, 354}}},
+        StartVelocityCase{"ALineBeforeADwellFromAStartVelocity", {2380, 69191, 11604674, 1496004}, {{826, -2856}}, 21,
+                          {{155, 551}}},
         // A range run three times whose short second line is crossed within
         // one cycle (sweep seed 30659 case 998).
         StartVelocityCase{"TheLastOfThreePasses", {3382, 57417, 5231887, 4792380}, {}, 0, {{447, -287}, {-26, 4}}, 3}),
