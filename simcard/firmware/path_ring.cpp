@@ -125,7 +125,9 @@ double MotionLeft(const GroupRecord& G, double left, double enough) {
   const PathRingCounters& R = G.ring;
   const bool range = (R.flags & kRingRangeBit) != 0;
   if (range && R.repeat != 0) return left;
-  double to_dwell = std::max(0, G.channel[G.active].remaining);
+  // What the running segment has left (none before the run's first).
+  const PathChannel& ch = G.channel[G.active];
+  double to_dwell = ch.state == GP_STATE_MOVING ? std::max(0, ch.remaining) : 0.0;
   const int ahead = range ? (R.range_end - R.current_slot + kPathSlots) % kPathSlots : R.queued;
   int i = R.current_slot;
   for (int n = 0; n < ahead && to_dwell < std::min(left, enough); ++n) {
@@ -143,9 +145,13 @@ double MotionLeft(const GroupRecord& G, double left, double enough) {
 // travel: the braking planned now runs its first cycle at the velocity
 // there is, so that planned a cycle later it would have less than the
 // braking distance left to ramp down in, and brake harder than the
-// deceleration. A range repeated for ever never brakes.
+// deceleration. A range repeated for ever never brakes, and nothing does
+// at or below the end velocity: it runs on to the end and stops from
+// there, where a braking would end the segment at once and put the members
+// on its end in one cycle.
 bool BrakingDue(const GroupRecord& G) {
   const PathRingCounters& R = G.ring;
+  if (G.channel[G.active].velocity <= static_cast<float>(G.lookahead.start_velocity)) return false;
   double left = G.remaining_path;
   if (R.flags & kRingRangeBit) {
     if (R.repeat == kRepeatForEver) return false;
@@ -239,13 +245,15 @@ std::int32_t SCurvePeakForLength(const SpeedBlock& sb, const SpeedBlock& queued,
 // ---- Look-ahead ----
 
 void GroupKernel::FitLookAhead(int g) {
-  // The common driving velocity that the queue's length holds with a ramp
-  // up and a ramp down, and the braking distance of that velocity.
+  // The common driving velocity that the queue's length (up to a dwell,
+  // where the motion ends) holds with a ramp up and a ramp down, and the
+  // braking distance of that velocity.
   GroupRecord& G = Group(g);
   LookAheadValues& la = G.lookahead;
   std::int32_t decel_distance = 0;
-  FwFitSpeedToLength(la.start_velocity, la.driving_velocity, la.acceleration, la.deceleration,
-                     std::max(0, G.remaining_path), decel_distance);
+  const std::int32_t length = TruncToI32(MotionLeft(G, std::max(0, G.remaining_path), G.remaining_path));
+  FwFitSpeedToLength(la.start_velocity, la.driving_velocity, la.acceleration, la.deceleration, length,
+                     decel_distance);
   la.decel_distance = std::max(0, decel_distance);
 }
 
@@ -279,8 +287,11 @@ void GroupKernel::ReplanFromRest(int g) {
   // already stood when the braking fell due.
   GroupRecord& G = Group(g);
   const PathRingCounters& R = G.ring;
+  // Its velocity is fitted from the programmed one: the one fitted to the
+  // motion before the dwell says nothing of this one's length.
   G.flags &= ~GPF_STOP_PLANNED;
   G.lookahead.deceleration = G.lookahead.programmed_deceleration;
+  G.lookahead.driving_velocity = G.lookahead.programmed_velocity;
   FitLookAhead(g);
   if ((G.flags & GPF_SPEED_ENTRY) == 0) return;
   if (R.flags & kRingRangeBit) {
@@ -807,8 +818,15 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // stop): a blended segment goes on from it, never from a dwell's time.
     const std::int32_t v = first ? 0 : std::max(0, TruncToI32(prev.velocity));
     const bool braking = (G.flags & GPF_STOP_PLANNED) != 0 && !first;
-    // A segment that a dwell follows keeps the deceleration that stops it.
+    // A segment that a dwell follows keeps the deceleration that stops it:
+    // under look-ahead the stop from the common velocity it runs at, not
+    // from the one it was queued with (which could start a segment already
+    // at its start velocity in its stop, and end it at once).
     if (before_decel && !before_dwell) ch.decel_distance = 0;
+    if (lookahead && before_dwell && !robot_segment) {
+      ch.decel_distance = FwAdjustDecelDistance(OwnStopDistance(sb, FwJerkPercent(ch)), sb.profile_type,
+                                                sb.driving_velocity);
+    }
     if (braking) {
       // A stop or the final braking of a look-ahead queue goes on through
       // the segments that follow.

@@ -1298,6 +1298,20 @@ TEST_P(LookAheadStartVelocity, TheLastMotionStartsAtItAndReachesItsFit) {
   const double reach = std::min<double>(fitted, std::sqrt(vs * vs + 2.0 * k.p.acc * rise));
   EXPECT_GE(peak, reach - k.p.acc / 1000.0);
   if (dwell_slot < 0) return;
+  // The motion before the dwell is one of its own too: it peaks as its own
+  // length allows (braking for the dwell, not for the queue's end).
+  std::int64_t first_motion = 0;
+  for (const auto& d : k.before) first_motion += LineCmd(d).path_length;
+  std::int32_t first_peak = 0;
+  for (std::size_t i = 0; i < run.size() && run[i].index - 1 < dwell_slot; ++i) {
+    first_peak = std::max(first_peak, run[i].velocity);
+  }
+  std::int32_t first_fit = k.p.vd;
+  std::int32_t first_braking = 0;
+  FwFitSpeedToLength(k.p.vs, first_fit, k.p.acc, k.p.dec, static_cast<std::int32_t>(first_motion), first_braking);
+  const double first_rise = static_cast<double>(std::max<std::int64_t>(0, first_motion - first_braking));
+  EXPECT_GE(first_peak, std::min<double>(first_fit, std::sqrt(vs * vs + 2.0 * k.p.acc * first_rise)) - k.p.acc / 1000.0)
+      << "the peak before the dwell";
   // After the dwell's standstill the motion starts at the start velocity.
   std::size_t start = from;
   while (start < run.size() && run[start].path == run[start - 1].path) ++start;
@@ -1334,6 +1348,17 @@ INSTANTIATE_TEST_SUITE_P(
                           {{294, 24}, {245, 354}}},
         StartVelocityCase{"ALineBeforeADwellFromAStartVelocity", {2380, 69191, 11604674, 1496004}, {{826, -2856}}, 21,
                           {{155, 551}}},
+        // A line too short to rise above the start velocity before a
+        // dwell: it runs at that velocity to its end and stops from there
+        // (sweep seed 20407 case 1306).
+        StartVelocityCase{"ALineAtTheStartVelocityBeforeADwell", {136668, 466128, 26913062, 7349229}, {{-397, -297}}, 20,
+                          {{-4132, 51}}},
+        // A short line before a dwell in a longer queue: braking for the
+        // dwell, it is fitted to its own length, or it would brake from
+        // the start of its rise and crawl to the dwell (sweep seed 20407
+        // case 287, plain).
+        StartVelocityCase{"AShortLineBeforeADwellInALongerQueue", {0, 35807, 2132391, 783301}, {{308, -248}}, 4,
+                          {{550, 8}, {-300, -202}}},
         // A range run three times whose short second line is crossed within
         // one cycle (sweep seed 30659 case 998).
         StartVelocityCase{"TheLastOfThreePasses", {3382, 57417, 5231887, 4792380}, {}, 0, {{447, -287}, {-26, 4}}, 3}),

@@ -5,7 +5,8 @@
 // stretch a segment's end by one cycle of travel along its own line), a
 // dwell holds them on the end of the line before it, and every run ends
 // exactly on the sum of its lines with one motion done. Under look-ahead the
-// run's last motion is not slower than its plan allows (see below). A run
+// run's last motion is not slower than its plan allows (see below), and
+// each motion comes down to the start velocity before a dwell. A run
 // takes 1000 cases; MVX_SWEEP_CASES runs more, MVX_SWEEP_SEED another run.
 #include <gtest/gtest.h>
 
@@ -132,6 +133,10 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     bool ended = false;
     const int last_dwell = dwells.empty() ? -1 : dwells.back().first;
     std::int32_t last_peak = 0;
+    // The members' positions one and two cycles back, and the slot then.
+    Point back1{};
+    Point back2{};
+    int slot_before = -1;
     for (int cycle = 0; cycle < 200000 && !ended; ++cycle) {
       const bool overlap_before = (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
       c.Tick();
@@ -151,6 +156,20 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
         if (slot != dwell) continue;
         for (int m = 0; m < members; ++m) ASSERT_EQ(x[m], rest[m] + pass * sum[m]) << "cycle " << cycle << " member " << m << " in the dwell";
       }
+      const bool reaches_dwell = std::any_of(dwells.begin(), dwells.end(), [&](const auto& w) { return w.first == slot; });
+      if (look_ahead && reaches_dwell && slot != slot_before && cycle >= 2 && pass == passes - 1) {
+        // A look-ahead motion comes down to the start velocity before it
+        // stops at a dwell: its last whole cycle within two steps of the
+        // deceleration, the last (which may end within its cycle) within
+        // one; a pulse of truncation per member at each end of a cycle.
+        const double trunc = 2.0 * std::sqrt(static_cast<double>(members));
+        EXPECT_LE(Norm(Sub(x, back1)), p.vs / 1000.0 + p.dec / 1e6 + trunc) << "cycle " << cycle << ", into the dwell";
+        EXPECT_LE(Norm(Sub(back1, back2)), p.vs / 1000.0 + 2.0 * p.dec / 1e6 + trunc)
+            << "cycle " << cycle - 1 << ", before the dwell";
+      }
+      slot_before = slot;
+      back2 = back1;
+      back1 = x;
       double off = 1e18;
       for (std::size_t k = 0; k < lines.size(); ++k) {
         off = std::min(off, DistanceToSegment(x, lines[k].from, lines[k].d));
