@@ -30,6 +30,15 @@ bool AtRestState(std::uint16_t s) { return s == GP_STATE_READY || s == GP_STATE_
 bool IsDwell(const GroupCommandRecord& c) { return c.segment_kind == GPCMD_DWELL; }
 bool IsRobotKind(std::uint8_t k) { return k >= GPCMD_RB_MOVE_REL && k <= GPCMD_RB_MOVE_ARC_ABS; }
 
+// Under look-ahead the motion after a dwell starts from rest as a motion of
+// its own, re-planned on the length left from the start velocity: it starts
+// at that velocity, as the run's first segment does. Blended on from the
+// dwell's rest it would rise from 0 on a plan fitted to a rise from the
+// start velocity, and its braking would fall due before it got up to speed.
+bool StartsAfterDwell(const GroupRecord& G, int k, bool first) {
+  return !first && (G.flags & GPF_LOOKAHEAD) != 0 && IsDwell(G.command[1 - k]);
+}
+
 // A stop that ends the path where it stands leaves no travel to carry; one
 // that runs on through the segments that follow carries it as any cycle
 // does (dropped, the stop's velocity dipped at every junction it crossed).
@@ -121,21 +130,49 @@ int RangeSlotCount(const PathRingCounters& r) {
   return (r.range_end - r.range_start + kPathSlots) % kPathSlots + 1;
 }
 
+// The length the motion that runs has left: up to the next dwell of the
+// run's last pass, where the members come to rest, or `left`, the queue's,
+// when no dwell lies within it (or within `enough`, beyond which no braking
+// is due). A braking fitted to the queue beyond the dwell would reach the
+// dwell above the end velocity and stop there in one cycle.
+double MotionLeft(const GroupRecord& G, double left, double enough) {
+  const PathRingCounters& R = G.ring;
+  const bool range = (R.flags & kRingRangeBit) != 0;
+  if (range && R.repeat != 0) return left;
+  // What the running segment has left (none before the run's first).
+  const PathChannel& ch = G.channel[G.active];
+  double to_dwell = ch.state == GP_STATE_MOVING ? std::max(0, ch.remaining) : 0.0;
+  const int ahead = range ? (R.range_end - R.current_slot + kPathSlots) % kPathSlots : R.queued;
+  int i = R.current_slot;
+  for (int n = 0; n < ahead && to_dwell < std::min(left, enough); ++n) {
+    i = FwNextPathIndex(R, i);
+    const PathSlot& s = G.slots[i];
+    if (IsDwell(s.command) && s.speed.driving_velocity > 0) return to_dwell;
+    to_dwell += s.command.path_length;
+  }
+  return left;
+}
+
 // The look-ahead's final braking is due once the queue left (with the
-// passes of a selected range still to come) would be shorter than the
-// braking distance after two more cycles' travel: the braking planned now
-// runs its first cycle at the velocity there is, so that planned a cycle
-// later it would have less than the braking distance left to ramp down in,
-// and brake harder than the deceleration. A range repeated for ever never
-// brakes.
+// passes of a selected range still to come), or the way to a dwell before
+// it, would be shorter than the braking distance after two more cycles'
+// travel: the braking planned now runs its first cycle at the velocity
+// there is, so that planned a cycle later it would have less than the
+// braking distance left to ramp down in, and brake harder than the
+// deceleration. A range repeated for ever never brakes, and nothing does
+// at or below the end velocity: it runs on to the end and stops from
+// there, where a braking would end the segment at once and put the members
+// on its end in one cycle.
 bool BrakingDue(const GroupRecord& G) {
   const PathRingCounters& R = G.ring;
+  if (G.channel[G.active].velocity <= static_cast<float>(G.lookahead.start_velocity)) return false;
   double left = G.remaining_path;
   if (R.flags & kRingRangeBit) {
     if (R.repeat == kRepeatForEver) return false;
     left += static_cast<double>(R.repeat) * R.range_length;
   }
   const double cycle = std::max(0.0, static_cast<double>(G.channel[G.active].velocity)) * 0.001;
+  left = MotionLeft(G, left, G.lookahead.decel_distance + 2.0 * cycle);
   return left - 2.0 * cycle < G.lookahead.decel_distance;
 }
 
@@ -259,13 +296,15 @@ std::int32_t FwSegmentStopDistance(const SpeedBlock& sb, float pct) { return Own
 // ---- Look-ahead ----
 
 void GroupKernel::FitLookAhead(int g) {
-  // The common driving velocity that the queue's length holds with a ramp
-  // up and a ramp down, and the braking distance of that velocity.
+  // The common driving velocity that the queue's length (up to a dwell,
+  // where the motion ends) holds with a ramp up and a ramp down, and the
+  // braking distance of that velocity.
   GroupRecord& G = Group(g);
   LookAheadValues& la = G.lookahead;
   std::int32_t decel_distance = 0;
-  FwFitSpeedToLength(la.start_velocity, la.driving_velocity, la.acceleration, la.deceleration,
-                     std::max(0, G.remaining_path), decel_distance);
+  const std::int32_t length = TruncToI32(MotionLeft(G, std::max(0, G.remaining_path), G.remaining_path));
+  FwFitSpeedToLength(la.start_velocity, la.driving_velocity, la.acceleration, la.deceleration, length,
+                     decel_distance);
   la.decel_distance = std::max(0, decel_distance);
 }
 
@@ -299,8 +338,11 @@ void GroupKernel::ReplanFromRest(int g) {
   // already stood when the braking fell due.
   GroupRecord& G = Group(g);
   const PathRingCounters& R = G.ring;
+  // Its velocity is fitted from the programmed one: the one fitted to the
+  // motion before the dwell says nothing of this one's length.
   G.flags &= ~GPF_STOP_PLANNED;
   G.lookahead.deceleration = G.lookahead.programmed_deceleration;
+  G.lookahead.driving_velocity = G.lookahead.programmed_velocity;
   FitLookAhead(g);
   if ((G.flags & GPF_SPEED_ENTRY) == 0) return;
   if (R.flags & kRingRangeBit) {
@@ -784,7 +826,7 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   std::uint8_t mode = sc.sub_mode;
   if (takes_over) {
     mode = kTransitionOverlap;
-  } else if (first || IsDwell(sc)) {
+  } else if (first || IsDwell(sc) || StartsAfterDwell(G, k, first)) {
     // A segment that a dwell follows joins the one before as queued; it is
     // its end that stops, with the deceleration the dwell brought it.
     mode = kTransitionStop;
@@ -829,8 +871,15 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
     // stop): a blended segment goes on from it, never from a dwell's time.
     const std::int32_t v = first ? 0 : std::max(0, TruncToI32(prev.velocity));
     const bool braking = (G.flags & GPF_STOP_PLANNED) != 0 && !first;
-    // A segment that a dwell follows keeps the deceleration that stops it.
+    // A segment that a dwell follows keeps the deceleration that stops it:
+    // under look-ahead the stop from the common velocity it runs at, not
+    // from the one it was queued with (which could start a segment already
+    // at its start velocity in its stop, and end it at once).
     if (before_decel && !before_dwell) ch.decel_distance = 0;
+    if (lookahead && before_dwell && !robot_segment) {
+      ch.decel_distance = FwAdjustDecelDistance(OwnStopDistance(sb, FwJerkPercent(ch)), sb.profile_type,
+                                                sb.driving_velocity);
+    }
     if (braking) {
       // A stop or the final braking of a look-ahead queue goes on through
       // the segments that follow.
@@ -1046,8 +1095,9 @@ void GroupKernel::FwPlanChannelStop(int g, int a, int o) {
   x.speed().start_velocity = end;
   x.change.decel_distance = 0;
   if ((G.flags & GPF_STOP_ON_SEGMENT_END) == 0) {
-    // The final braking ends on the queue's end.
-    la.deceleration = TruncToI32(FwDecelToReach(x.velocity, static_cast<float>(end), std::max(1, G.remaining_path)));
+    // The final braking ends on the queue's end, or at the dwell before it.
+    const double left = MotionLeft(G, G.remaining_path, G.remaining_path);
+    la.deceleration = TruncToI32(FwDecelToReach(x.velocity, static_cast<float>(end), std::max(1, TruncToI32(left))));
   }
   x.change.deceleration = la.deceleration;
 }
@@ -1193,8 +1243,9 @@ void GroupKernel::RefitBrakingAfterCarry(int g) {
   PathChannel& ch = G.channel[G.active];
   if (ch.phase != PH_T_DEC || ch.phase_cycles != 0) return;
   LookAheadValues& la = G.lookahead;
+  const double left = MotionLeft(G, G.remaining_path, G.remaining_path);
   la.deceleration = TruncToI32(FwDecelToReach(ch.velocity, static_cast<float>(la.start_velocity),
-                                              std::max(1, G.remaining_path)));
+                                              std::max(1, TruncToI32(left))));
   ch.speed().deceleration = la.deceleration;
 }
 

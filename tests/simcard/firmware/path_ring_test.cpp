@@ -872,6 +872,8 @@ struct LookAheadCycle {
   std::int32_t index = 0;  // current slot + 1
   bool braking = false;    // the final braking has been planned
   std::array<std::int32_t, 3> at{};  // the first three axes' positions
+  std::int32_t repeats_left = 0;     // passes of a range still to come
+  std::int32_t path = 0;             // the group's path position
 };
 
 std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
@@ -883,7 +885,7 @@ std::vector<LookAheadCycle> RunLookAhead(PathCard& c, int g, int* motion_done) {
     const GroupStatusBlock st = c.GroupStatus(g);
     braking = braking || (c.Record(g).flags & GPF_STOP_PLANNED) != 0;
     run.push_back({st.command_velocity, st.cycle_pulses, st.path_index_plus1, braking,
-                   {c.Position(0), c.Position(1), c.Position(2)}});
+                   {c.Position(0), c.Position(1), c.Position(2)}, c.Record(g).ring.repeat, st.command_position});
     if (c.TakeGroupEvents(g) & GP_EVENT_MOTION_DONE) ++*motion_done;
   }
   for (int i = 0; i < 5; ++i) {
@@ -1167,6 +1169,201 @@ INSTANTIATE_TEST_SUITE_P(
         DwellBrakingCase{"InTheFirstCycleAfterTheDwellInARange", {0, 8000, 100000, 100000}, {3000, 0}, 5, {320, 0}, 3}),
     [](const ::testing::TestParamInfo<DwellBrakingCase>& i) { return std::string(i.param.name); });
 
+// The speed a look-ahead queue's line is queued with: it blends on, so the
+// line before it has no deceleration of its own.
+AxisCommandRecord RunOnSpeed(const Profile& p) {
+  AxisCommandRecord sp = MoveCmd(0, 1, p);
+  sp.speed.decel_distance = 0;
+  return sp;
+}
+
+// Starts the queue's first `slots` slots once, or as a range run `passes`
+// times.
+std::uint32_t StartPasses(PathCard& c, int slots, int passes) {
+  return passes > 1 ? c.MoveSel(0, 0, slots - 1, static_cast<std::uint8_t>(passes - 1)) : c.Move(0);
+}
+
+// A two-member run has ended on the sum of its passes, ready, with one
+// motion done.
+void ExpectEndedOnItsSum(const PathCard& c, const std::int32_t (&sum)[2], int passes, int done) {
+  EXPECT_FALSE(c.Moving(0)) << "the run did not end";
+  for (int m = 0; m < 2; ++m) EXPECT_EQ(c.Position(m), passes * sum[m]) << "member " << m;
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  EXPECT_EQ(done, 1);
+}
+
+// Look-ahead runs under a start velocity: lines, a dwell, lines, once or as
+// a repeated range. The motion after the dwell (of the whole last pass
+// without one) is a motion of its own: it starts at the start velocity, as
+// the run does, rises at the acceleration until it reaches the velocity the
+// look-ahead fits to its length or its braking falls due, and comes down
+// to its end within its deceleration.
+struct StartVelocityCase {
+  const char* name;
+  Profile p;
+  std::vector<std::vector<std::int32_t>> before;  // the lines before the dwell
+  std::int32_t dwell;                             // cycles; 0: no dwell
+  std::vector<std::vector<std::int32_t>> after;
+  int passes = 1;  // more than 1: the whole queue as a range, repeated
+};
+
+void PrintTo(const StartVelocityCase& k, std::ostream* os) { *os << k.name; }
+
+// Every motion of a two-member run, judged by the path's travel of each
+// cycle: it starts from rest at most at the start velocity and a step of
+// the ramp, changes by no more than a step of the ramps (and the truncation
+// of whole pulses) from one cycle to the next, and comes down to the start
+// velocity before it stops: its last whole cycle within two steps of it,
+// its last (which may end within its cycle) no faster. The members go no
+// farther in a cycle than the path does (a straight move between two
+// points is never longer than the way along the lines): none is put on its
+// end ahead of the path.
+void ExpectMotionsWithinTheirRates(const std::vector<LookAheadCycle>& run, const Profile& p) {
+  const double step = std::max(p.acc, p.dec) / 1e6 + 2.0;
+  const double vs = p.vs / 1000.0;
+  // From the run's first cycle on (the path position before it is not
+  // published).
+  std::vector<double> travel(run.size());
+  for (std::size_t i = 1; i < run.size(); ++i) travel[i] = run[i].path - run[i - 1].path;
+  for (std::size_t i = 2; i < run.size(); ++i) {
+    if (travel[i] == 0.0) continue;
+    const bool first = travel[i - 1] == 0.0;
+    const bool last = i + 1 == run.size() || travel[i + 1] == 0.0;
+    if (first) {
+      EXPECT_LE(travel[i], vs + step) << "cycle " << i;
+    } else {
+      EXPECT_LE(travel[i] - travel[i - 1], step) << "cycle " << i;
+      if (!last) {
+        EXPECT_GE(travel[i] - travel[i - 1], -step) << "cycle " << i;
+      }
+    }
+    if (last && !first) {
+      EXPECT_LE(travel[i - 1], vs + 2.0 * step) << "cycle " << i - 1 << ", before a stop";
+    }
+    double sq = 0.0;
+    for (int m = 0; m < 2; ++m) sq += std::pow(static_cast<double>(run[i].at[m] - run[i - 1].at[m]), 2);
+    EXPECT_LE(std::sqrt(sq), travel[i] + 3.0) << "cycle " << i;
+  }
+}
+
+class LookAheadStartVelocity : public ::testing::TestWithParam<StartVelocityCase> {};
+
+TEST_P(LookAheadStartVelocity, TheLastMotionStartsAtItAndReachesItsFit) {
+  const StartVelocityCase& k = GetParam();
+  LookAheadCard c;
+  const AxisCommandRecord sp = RunOnSpeed(k.p);
+  std::int32_t sum[2] = {};
+  std::int64_t last_motion = 0;  // the length after the dwell (a pass's without one)
+  int slots = 0;
+  const auto queue = [&](const std::vector<std::int32_t>& d) {
+    c.Queue(0, Seg(d), sp);
+    ++slots;
+    sum[0] += d[0];
+    sum[1] += d[1];
+    last_motion += LineCmd(d).path_length;
+  };
+  for (const auto& d : k.before) queue(d);
+  int dwell_slot = -1;
+  if (k.dwell > 0) {
+    AxisCommandRecord dwell = MoveCmd(0, 1, k.p);
+    dwell.speed.driving_velocity = k.dwell;
+    c.Queue(0, Kind(GPCMD_DWELL, 0), dwell);
+    dwell_slot = slots++;
+    last_motion = 0;
+  }
+  for (const auto& d : k.after) queue(d);
+  c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
+  ASSERT_EQ(StartPasses(c, slots, k.passes), kOk);
+  int done = 0;
+  const std::vector<LookAheadCycle> run = RunLookAhead(c, 0, &done);
+  ExpectEndedOnItsSum(c, sum, k.passes, done);
+
+  // The cycles of the last motion: in the last pass, after the dwell.
+  std::size_t from = run.size();
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const bool last_pass = k.passes == 1 || run[i].repeats_left == 0;
+    if (last_pass && run[i].index - 1 > dwell_slot) {
+      from = i;
+      break;
+    }
+  }
+  ASSERT_LT(from, run.size());
+  std::int32_t peak = 0;
+  for (std::size_t i = from; i < run.size(); ++i) peak = std::max(peak, run[i].velocity);
+  std::int32_t fitted = k.p.vd;
+  std::int32_t braking = 0;
+  FwFitSpeedToLength(k.p.vs, fitted, k.p.acc, k.p.dec, static_cast<std::int32_t>(last_motion), braking);
+  const double rise = static_cast<double>(std::max<std::int64_t>(0, last_motion - braking));
+  const double vs = k.p.vs;
+  const double reach = std::min<double>(fitted, std::sqrt(vs * vs + 2.0 * k.p.acc * rise));
+  EXPECT_GE(peak, reach - k.p.acc / 1000.0);
+  if (dwell_slot < 0) return;
+  // The motion before the dwell is one of its own too: it peaks as its own
+  // length allows (braking for the dwell, not for the queue's end).
+  std::int64_t first_motion = 0;
+  for (const auto& d : k.before) first_motion += LineCmd(d).path_length;
+  std::int32_t first_peak = 0;
+  for (std::size_t i = 0; i < run.size() && run[i].index - 1 < dwell_slot; ++i) {
+    first_peak = std::max(first_peak, run[i].velocity);
+  }
+  std::int32_t first_fit = k.p.vd;
+  std::int32_t first_braking = 0;
+  FwFitSpeedToLength(k.p.vs, first_fit, k.p.acc, k.p.dec, static_cast<std::int32_t>(first_motion), first_braking);
+  const double first_rise = static_cast<double>(std::max<std::int64_t>(0, first_motion - first_braking));
+  EXPECT_GE(first_peak, std::min<double>(first_fit, std::sqrt(vs * vs + 2.0 * k.p.acc * first_rise)) - k.p.acc / 1000.0)
+      << "the peak before the dwell";
+  // After the dwell's standstill the motion starts at the start velocity.
+  std::size_t start = from;
+  while (start < run.size() && run[start].path == run[start - 1].path) ++start;
+  ASSERT_LT(start, run.size());
+  EXPECT_GE(run[start].velocity, k.p.vs);
+  ExpectMotionsWithinTheirRates(run, k.p);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LookAheadStartVelocity,
+    ::testing::Values(
+        // Two lines after the dwell, too short for the queue's velocity
+        // (sweep seed 20526 case 926).
+        StartVelocityCase{"TwoLinesAfterADwell",
+                          {17656, 63543, 1053889, 1287920},
+                          {{1329, 391}},
+                          2,
+                          {{131, 160}, {-104, -77}}},
+        // One short line after the dwell, whose braking would fall due
+        // below the start velocity (sweep seed 8721 case 359).
+        StartVelocityCase{"OneShortLineAfterADwell",
+                          {6257, 24301, 656118, 676928},
+                          {{157, 1}, {-10, -151}},
+                          27,
+                          {{-24, 46}}},
+        // Lines shorter than the queue's braking before a dwell: the
+        // braking falls due on the way to the dwell, fitted to the length
+        // up to it (sweep seed 20526 cases 241 and 765, 8721 case 390).
+        StartVelocityCase{"ALineBeforeADwell", {0, 53935, 9013134, 3689291}, {{518, -191}}, 29, {{-198, -55}}},
+        StartVelocityCase{"TwoLinesBeforeADwell",
+                          {0, 111410, 10438211, 4206657},
+                          {{271, 1285}, {-363, -116}},
+                          28,
+                          {{294, 24}, {245, 354}}},
+        StartVelocityCase{"ALineBeforeADwellFromAStartVelocity", {2380, 69191, 11604674, 1496004}, {{826, -2856}}, 21,
+                          {{155, 551}}},
+        // A line too short to rise above the start velocity before a
+        // dwell: it runs at that velocity to its end and stops from there
+        // (sweep seed 20407 case 1306).
+        StartVelocityCase{"ALineAtTheStartVelocityBeforeADwell", {136668, 466128, 26913062, 7349229}, {{-397, -297}}, 20,
+                          {{-4132, 51}}},
+        // A short line before a dwell in a longer queue: braking for the
+        // dwell, it is fitted to its own length, or it would brake from
+        // the start of its rise and crawl to the dwell (sweep seed 20407
+        // case 287, plain).
+        StartVelocityCase{"AShortLineBeforeADwellInALongerQueue", {0, 35807, 2132391, 783301}, {{308, -248}}, 4,
+                          {{550, 8}, {-300, -202}}},
+        // A range run three times whose short second line is crossed within
+        // one cycle (sweep seed 30659 case 998).
+        StartVelocityCase{"TheLastOfThreePasses", {3382, 57417, 5231887, 4792380}, {}, 0, {{447, -287}, {-26, 4}}, 3}),
+    [](const ::testing::TestParamInfo<StartVelocityCase>& i) { return std::string(i.param.name); });
+
 // Stretched to whole cycles, the lines leave the queue's remaining length
 // short of what the members still travel, until the next line takes the
 // stretch back: a braking planned on it can come to rest (end velocity 0)
@@ -1184,11 +1381,8 @@ class LookAheadEarlyRest : public ::testing::TestWithParam<EarlyRestCase> {};
 
 TEST_P(LookAheadEarlyRest, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThatSegmentToRunToItsEnd) {
   const EarlyRestCase& k = GetParam();
-  PathCard c;
-  c.Form(0, {0, 1});
-  ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
-  AxisCommandRecord sp = MoveCmd(0, 1, k.p);
-  sp.speed.decel_distance = 0;
+  LookAheadCard c;
+  const AxisCommandRecord sp = RunOnSpeed(k.p);
   std::int32_t sum[2] = {};
   for (const auto& l : k.lines) {
     c.Queue(0, Seg(l), sp);
@@ -1196,19 +1390,10 @@ TEST_P(LookAheadEarlyRest, ABrakingThatComesToRestBeforeTheLastSegmentLeavesThat
     sum[1] += l[1];
   }
   c.Queue(0, Kind(GPCMD_SPEED_ENTRY), MoveCmd(0, 1, k.p));
-  if (k.passes > 1) {
-    const int last = static_cast<int>(k.lines.size()) - 1;
-    ASSERT_EQ(c.MoveSel(0, 0, last, static_cast<std::uint8_t>(k.passes - 1)), kOk);
-  } else {
-    ASSERT_EQ(c.Move(0), kOk);
-  }
+  ASSERT_EQ(StartPasses(c, static_cast<int>(k.lines.size()), k.passes), kOk);
   int done = 0;
   RunLookAhead(c, 0, &done);
-  ASSERT_FALSE(c.Moving(0)) << "the run did not end";
-  EXPECT_EQ(c.Position(0), k.passes * sum[0]);
-  EXPECT_EQ(c.Position(1), k.passes * sum[1]);
-  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
-  EXPECT_EQ(done, 1);
+  ExpectEndedOnItsSum(c, sum, k.passes, done);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,7 +5,9 @@
 // stretch a segment's end by one cycle of travel along its own line), a
 // dwell holds them on the end of the line before it, and every run ends
 // exactly on the sum of its lines with one motion done. Under look-ahead the
-// run's last motion is not slower than its plan allows (see below).
+// run's last motion is not slower than its plan allows (see below), and
+// each motion comes down to the start velocity before a dwell. A run
+// takes 1000 cases; MVX_SWEEP_CASES runs more, MVX_SWEEP_SEED another run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,8 +33,8 @@ struct Line {
 
 TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
   const std::uint64_t seed = fwsweep::RunSeed();
-  constexpr int kCases = 1000;
-  for (int i = 0; i < kCases; ++i) {
+  const int cases = fwsweep::RunCases(1000);
+  for (int i = 0; i < cases; ++i) {
     fwsweep::Rng rng(seed, static_cast<std::uint64_t>(i));
     const int members = static_cast<int>(rng.Int(2, 3));
     const bool look_ahead = rng.Chance(0.25);
@@ -131,8 +133,10 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
     bool ended = false;
     const int last_dwell = dwells.empty() ? -1 : dwells.back().first;
     std::int32_t last_peak = 0;
-    int pass = 0;  // a return to an earlier slot is the next pass
-    int before = -1;
+    // The members' positions one and two cycles back, and the slot then.
+    Point back1{};
+    Point back2{};
+    int slot_before = -1;
     for (int cycle = 0; cycle < 200000 && !ended; ++cycle) {
       const bool overlap_before = (c.Record(0).flags & GPF_OVERLAP_ACTIVE) != 0;
       c.Tick();
@@ -141,8 +145,10 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       ended = !c.Moving(0);
       const GroupStatusBlock st = c.GroupStatus(0);
       const int slot = st.path_index_plus1 - 1;
-      if (slot < before) ++pass;
-      before = slot;
+      // The pass the run is in, by the passes the card still has to run: a
+      // pass whose later slots all lie within one cycle returns to its
+      // first slot with no later one ever shown.
+      const int pass = passes > 1 ? passes - 1 - c.Record(0).ring.repeat : 0;
       if (slot > last_dwell && pass == passes - 1) last_peak = std::max(last_peak, st.command_velocity);
       Point x{};
       for (int m = 0; m < members; ++m) x[m] = c.Position(m);
@@ -150,6 +156,20 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
         if (slot != dwell) continue;
         for (int m = 0; m < members; ++m) ASSERT_EQ(x[m], rest[m] + pass * sum[m]) << "cycle " << cycle << " member " << m << " in the dwell";
       }
+      const bool reaches_dwell = std::any_of(dwells.begin(), dwells.end(), [&](const auto& w) { return w.first == slot; });
+      if (look_ahead && reaches_dwell && slot != slot_before && cycle >= 2 && pass == passes - 1) {
+        // A look-ahead motion comes down to the start velocity before it
+        // stops at a dwell: its last whole cycle within two steps of the
+        // deceleration, the last (which may end within its cycle) within
+        // one; a pulse of truncation per member at each end of a cycle.
+        const double trunc = 2.0 * std::sqrt(static_cast<double>(members));
+        EXPECT_LE(Norm(Sub(x, back1)), p.vs / 1000.0 + p.dec / 1e6 + trunc) << "cycle " << cycle << ", into the dwell";
+        EXPECT_LE(Norm(Sub(back1, back2)), p.vs / 1000.0 + 2.0 * p.dec / 1e6 + trunc)
+            << "cycle " << cycle - 1 << ", before the dwell";
+      }
+      slot_before = slot;
+      back2 = back1;
+      back1 = x;
       double off = 1e18;
       for (std::size_t k = 0; k < lines.size(); ++k) {
         off = std::min(off, DistanceToSegment(x, lines[k].from, lines[k].d));
@@ -171,14 +191,14 @@ TEST(PathSweep, RandomQueuesStayOnTheirLinesAndEndOnTheirSum) {
       // dwell, runs the plan the look-ahead fits to its length (a pass's):
       // a driving velocity whose ramp up and braking fit in that length,
       // the braking due once the length left is shorter than its distance.
-      // So it rises (from the start velocity at the start; from rest after
-      // a dwell, blending on from the dwell) until it reaches that velocity
-      // or the braking falls due, and peaks no lower, within one cycle's
-      // step of its ramp.
+      // So it rises from the start velocity (at the run's start and after
+      // a dwell alike: it is a motion of its own) until it reaches that
+      // velocity or the braking falls due, and peaks no lower, within one
+      // cycle's step of its ramp.
       std::int32_t fitted = p.vd;
       std::int32_t braking = 0;
       FwFitSpeedToLength(p.vs, fitted, p.acc, p.dec, static_cast<std::int32_t>(last_motion), braking);
-      const double from = dwells.empty() ? p.vs : 0.0;
+      const double from = p.vs;
       const double rise = static_cast<double>(std::max<std::int64_t>(0, last_motion - braking));
       const double reach = std::min<double>(fitted, std::sqrt(from * from + 2.0 * p.acc * rise));
       EXPECT_GE(last_peak, reach - p.acc / 1000.0) << "the peak velocity after the last dwell, or of the whole run";

@@ -19,6 +19,12 @@ inline std::uint64_t RunSeed() {
   return s != nullptr && *s != '\0' ? std::strtoull(s, nullptr, 0) : kDefaultSeed;
 }
 
+// The number of cases a sweep runs: MVX_SWEEP_CASES, or its own default.
+inline int RunCases(int fallback) {
+  const char* s = std::getenv("MVX_SWEEP_CASES");
+  return s != nullptr && *s != '\0' ? std::atoi(s) : fallback;
+}
+
 // splitmix64: each case gets its own stream from the run seed and its index.
 class Rng {
  public:
