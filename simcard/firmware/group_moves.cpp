@@ -71,6 +71,21 @@ void TakeSCurveChangeJerks(const PathChannel& ch, SpeedBlock& block, std::int32_
   block.deceleration = FwJerkOverSpan(block.deceleration, ch.dec_span, FwSpan(v, block.start_velocity));
 }
 
+// A rise from below the start velocity (a resume from a pause that brought
+// the group to rest, or below it) has no ramp to plan down to it: its end
+// is the start velocity, where a move ends, and the segment runs on at it
+// to its end (or reaches its end on the way up, from where it may step to
+// rest). The peak of the triangle below the start velocity would leave the
+// rise short of it, with the end ramp then stepping up to it.
+void RiseFromBelowStart(const SpeedBlock& block, std::int32_t cur, std::int32_t v, std::int32_t& d,
+                        std::int32_t& ramp, std::int32_t& dec) {
+  const std::int32_t vs = block.start_velocity;
+  if (cur >= vs || v <= vs || d > vs) return;
+  d = vs;
+  ramp = 0;
+  dec = block.deceleration;
+}
+
 }  // namespace
 
 // ---- Line segments ----
@@ -442,6 +457,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   if (ch.commanded_decel_distance != 0 && v != 0) {
     FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, FwJerkPercent(ch));
     if (path) LowerAtGroupRate(g, block, cur, d, ramp);
+    RiseFromBelowStart(block, cur, v, d, ramp, dec);
     if (cur >= d && cur < v) {
       if (!Lowering(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
       // A ramp down (a pause's) too near the end to rise again: the
