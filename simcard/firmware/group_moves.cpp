@@ -71,16 +71,19 @@ void TakeSCurveChangeJerks(const PathChannel& ch, SpeedBlock& block, std::int32_
   block.deceleration = FwJerkOverSpan(block.deceleration, ch.dec_span, FwSpan(v, block.start_velocity));
 }
 
-// A rise from below the start velocity (a resume from a pause that brought
-// the group to rest, or below it) has no ramp to plan down to it: its end
-// is the start velocity, where a move ends, and the segment runs on at it
-// to its end (or reaches its end on the way up, from where it may step to
-// rest). The peak of the triangle below the start velocity would leave the
-// rise short of it, with the end ramp then stepping up to it.
+// An S-curve rise from below the start velocity (a resume from a pause
+// that brought the group to rest, or below it) has no ramp to plan down to
+// it: its end is the start velocity, where a move ends, and the segment
+// runs on at it to its end (or reaches its end on the way up, from where it
+// may step to rest). The triangle's peak below the start velocity would
+// leave the rise short of it, on a deceleration word from a negative span,
+// and the S-curve's rates in force would then ramp it up to the start
+// velocity at the end in a cycle. (A trapezoid's change without a
+// deceleration distance keeps no rates and plans no such ramp.)
 void RiseFromBelowStart(const SpeedBlock& block, std::int32_t cur, std::int32_t v, std::int32_t& d,
                         std::int32_t& ramp, std::int32_t& dec) {
   const std::int32_t vs = block.start_velocity;
-  if (cur >= vs || v <= vs || d > vs) return;
+  if (block.profile_type == 0 || cur >= vs || v <= vs || d > vs) return;
   d = vs;
   ramp = 0;
   dec = block.deceleration;

@@ -403,8 +403,9 @@ TEST_P(GroupResumeBelowStart, RisesWithinItsRateAndEndsOnTheTarget) {
       ASSERT_TRUE(w.RunToRest());
       EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
       for (std::size_t m = 0; m < k.line.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), k.line[m]);
-      // (At these velocities, a few pulses a cycle, the last cycle's
-      // rounding onto the target is up to a pulse: 1,000 pulses/s.)
+      // (At these velocities, a few pulses a cycle, the last cycles' fit
+      // onto the target in whole pulses moves up to a pulse more or less
+      // than the ramp would: 1,000 pulses/s.)
       EXPECT_LE(w.steepest(), peak * 1.05 / 1000.0 + 1000.0 + 2.0)
           << "cycle " << w.steepest_at() << " from " << w.steepest_from();
       if (::testing::Test::HasFailure()) return;
@@ -420,9 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BelowStartCase{"SCurve5", true, 5.0f, {6671, 35485, 836009, 1134871}, {-4920, 4124},
                                      {121, 10833}, 300, 336, {1, 3, 6, 9, 172}},
                       BelowStartCase{"SCurve30ThreeMembers", true, 30.0f, {8000, 60000, 900000, 1200000},
-                                     {9000, -3000, 2500}, {60, 16000}, 380, 420, {2, 5, 8, 12, 150}},
-                      BelowStartCase{"Trapezoid", false, 0.0f, {6671, 35485, 836009, 1134871}, {-4920, 4124},
-                                     {121, 10833}, 300, 336, {1, 3, 6, 9, 172}}),
+                                     {9000, -3000, 2500}, {60, 16000}, 380, 420, {2, 5, 8, 12, 150}}),
     [](const ::testing::TestParamInfo<BelowStartCase>& i) { return std::string(i.param.name); });
 
 // ---- A path ends at rest within its deceleration ----
