@@ -86,6 +86,24 @@ void RoomForSCurveStop(const SpeedBlock& block, std::int32_t peak, std::int32_t 
   ramp = std::max(ramp, std::min(need, rest));
 }
 
+// An S-curve rise from below the start velocity (a resume from a pause
+// that brought the group to rest, or below it) has no ramp to plan down to
+// it: its end is the start velocity, where a move ends, and the segment
+// runs on at it to its end (or reaches its end on the way up, from where it
+// may step to rest). The triangle's peak below the start velocity would
+// leave the rise short of it, on a deceleration word from a negative span,
+// and the S-curve's rates in force would then ramp it up to the start
+// velocity at the end in a cycle. (A trapezoid's change without a
+// deceleration distance keeps no rates and plans no such ramp.)
+void RiseFromBelowStart(const SpeedBlock& block, std::int32_t cur, std::int32_t v, std::int32_t& d,
+                        std::int32_t& ramp, std::int32_t& dec) {
+  const std::int32_t vs = block.start_velocity;
+  if (block.profile_type == 0 || cur >= vs || v <= vs || d > vs) return;
+  d = vs;
+  ramp = 0;
+  dec = block.deceleration;
+}
+
 }  // namespace
 
 // ---- Line segments ----
@@ -462,6 +480,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
       LowerAtGroupRate(g, block, cur, d, ramp);
       RoomForSCurveStop(block, d, dec, rest, FwJerkPercent(ch), ramp);
     }
+    RiseFromBelowStart(block, cur, v, d, ramp, dec);
     if (cur >= d && cur < v) {
       if (!Lowering(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
       // A ramp down (a pause's) too near the end to rise again: the

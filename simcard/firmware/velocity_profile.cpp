@@ -434,6 +434,12 @@ bool LeadInFits(const ProfileRecord& r) {
          static_cast<double>(DistanceToTarget(r));
 }
 
+// A group resumed from below its start velocity rises towards it: up to
+// there it has no ramp to brake onto its target with, since from any
+// velocity up to the start velocity a move ends with its step to rest. (A
+// ramp "down" to the start velocity from below it would step up to it.)
+bool EndsWithoutRamp(const ProfileRecord& r, double top) { return top <= r.speed().start_velocity; }
+
 // A raise of a point-to-point motion that has come to the distance its stop
 // needs at the deceleration in force, after the lead-in that takes out its
 // acceleration (the raise's plan may have fallen short of it): from here it
@@ -442,6 +448,7 @@ bool RaiseOutOfRoom(const ProfileRecord& r) {
   if (!IsRaiseVariant(r.phase) || !HasTarget(r) || r.remaining <= 0 || r.after_lead_in != CHG_NONE) return false;
   const double v = r.velocity;
   const LeadIn l = LeadInOf(r, CHG_TO_TARGET);
+  if (EndsWithoutRamp(r, l.top)) return false;
   return l.Distance(v) + DecRampDistance(r, l.top, r.speed().start_velocity) + l.top * 0.002 >=
          static_cast<double>(r.remaining);
 }

@@ -354,6 +354,76 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"PauseAndResumeInAChangesDecelerationS", true, 400, 420, 40}),
     [](const ::testing::TestParamInfo<PauseCase>& i) { return std::string(i.param.name); });
 
+// ---- A resume from below the start velocity ----
+
+// A pause late in a lowered line brings the group to rest (or below its
+// start velocity) a few pulses short of the end; the resume rises from
+// there. It ends on the target without stepping up to the start velocity
+// on the way: 5 %, start 6,671, lowered to 10,833 and paused at cycle 329,
+// resumed 172 cycles later with 43 pulses to go, went up from 4,052 to
+// 6,671 pulses/s in one cycle (2.2 x the S-curve's peak rate).
+struct BelowStartCase {
+  const char* name;
+  bool s_curve;
+  float pct;
+  Profile p;
+  std::vector<std::int32_t> line;
+  std::pair<int, std::int32_t> change;  // (cycle, new velocity)
+  int first_pause;                      // the pauses: every cycle from here
+  int last_pause;
+  std::vector<int> resume_after;        // cycles from the pause to the resume
+};
+
+class GroupResumeBelowStart : public ::testing::TestWithParam<BelowStartCase> {};
+
+TEST_P(GroupResumeBelowStart, RisesWithinItsRateAndEndsOnTheTarget) {
+  const BelowStartCase& k = GetParam();
+  const double rate = std::max(k.p.acc, k.p.dec);
+  const double peak = k.s_curve ? rate / (1.0 - k.pct / 100.0) : rate;
+  std::vector<int> axes;
+  for (std::size_t m = 0; m < k.line.size(); ++m) axes.push_back(static_cast<int>(m));
+  for (int at = k.first_pause; at <= k.last_pause; ++at) {
+    for (const int after : k.resume_after) {
+      SCOPED_TRACE("pause at " + std::to_string(at) + ", resume " + std::to_string(after) + " cycles later");
+      GroupCard c(kAA);
+      c.Form(0, axes);
+      ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(k.pct)), kOk);
+      GroupWatch w(c, 0, axes);
+      const AxisCommandRecord speed = k.s_curve ? SCurveMoveCmd(0, 1, k.p, k.pct) : MoveCmd(0, 1, k.p);
+      ASSERT_EQ(w.Group(LineCmd(k.line), speed), kOk);
+      w.Tick(k.change.first - w.cycles());
+      ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(k.change.second)), kOk);
+      w.Tick(at - w.cycles());
+      ASSERT_FALSE(w.AtRest());
+      ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+      w.Tick(after - 1);
+      // A pause the end overtook has ended with the move.
+      const bool held = (c.Record(0).flags & GPF_PAUSED) != 0;
+      ASSERT_EQ(w.Group(GPCMD_RESUME), held ? kOk : MVX_ERR_GP_INVALID_STATE);
+      ASSERT_TRUE(w.RunToRest());
+      EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+      for (std::size_t m = 0; m < k.line.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), k.line[m]);
+      // (At these velocities, a few pulses a cycle, the last cycles' fit
+      // onto the target in whole pulses moves up to a pulse more or less
+      // than the ramp would: 1,000 pulses/s.)
+      EXPECT_LE(w.steepest(), peak * 1.05 / 1000.0 + 1000.0 + 2.0)
+          << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Pauses over the last cycles of the lowered cruise and into its final
+// ramp, resumed while the pause still brakes (below the start velocity or
+// above it) and once it has come to rest.
+INSTANTIATE_TEST_SUITE_P(
+    Resumes, GroupResumeBelowStart,
+    ::testing::Values(BelowStartCase{"SCurve5", true, 5.0f, {6671, 35485, 836009, 1134871}, {-4920, 4124},
+                                     {121, 10833}, 300, 336, {1, 3, 6, 9, 172}},
+                      BelowStartCase{"SCurve30ThreeMembers", true, 30.0f, {8000, 60000, 900000, 1200000},
+                                     {9000, -3000, 2500}, {60, 16000}, 380, 420, {2, 5, 8, 12, 150}}),
+    [](const ::testing::TestParamInfo<BelowStartCase>& i) { return std::string(i.param.name); });
+
 // ---- A path ends at rest within its deceleration ----
 
 struct PathEndCase {
