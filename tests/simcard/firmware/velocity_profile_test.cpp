@@ -484,6 +484,9 @@ TEST(VelocityProfile, ShortSCurveMoveKeepsItsJerkAndEndsOnTarget) {
       {{73, 228, 2483, 51022, 223555, true, 33.0f, -1}, true},
       {{73, 228, 2483, 51022, 223555, true, 33.0f, 1}, true},
       {{5050, 0, 100000, 2000000, 2000000, true, 50.0f, 1}, true},
+      {{18, 0, 2864, 466254, 537224, true, 49.0f, -1}, true},
+      {{65, 2285, 6606, 431460, 921717, true, 50.0f, 1}, true},
+      {{9, 338, 732, 27539, 90990, true, 23.0f, 1}, true},
       {{2000, 228, 2483, 51022, 223555, true, 33.0f, -1}, false},
   };
   for (const auto& row : rows) {
