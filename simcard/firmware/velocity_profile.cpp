@@ -1595,16 +1595,61 @@ void FwTakeStopRate(ProfileRecord& r, std::int32_t rate) {
   const std::int32_t v = TruncToI32(static_cast<double>(r.velocity));
   const std::int32_t span = FwSpan(v, sb.start_velocity);
   r.dec_span = span;
-  if (sb.profile_type == 0 || span == 0 || rate <= 0) {
+  if (sb.profile_type == 0 || rate <= 0) {
     r.rate_dec = rate;
     return;
   }
   // The jerk of a ramp over the span at the rate (the ramp lasting span /
-  // rate, its jerk phases the percentage of that).
+  // rate, its jerk phases the percentage of that). An axis within a pulse/s
+  // of its start velocity keeps it over one pulse/s: word x span is the
+  // rate's own over any span, so its stop still runs at the rate (a span of
+  // 0 would leave the rate itself read as the jerk).
   const PlanValues pv = PlanValuesOf(r);
+  const std::int32_t over = std::max(1, span);
   KeepDecJerk(r,
-              ClipDiv(static_cast<double>(rate) * static_cast<double>(rate), pv.p * (1.0 - pv.p) * static_cast<double>(span)),
-              span);
+              ClipDiv(static_cast<double>(rate) * static_cast<double>(rate), pv.p * (1.0 - pv.p) * static_cast<double>(over)),
+              over);
+}
+
+namespace {
+
+// Whether an S-curve move from rest through the peak vp fits `distance`:
+// its ramps up and down (jerk-limited ramps in whole cycles, as a change of
+// velocity plans them; the way up held to the peak the acceleration's jerk
+// reaches over the span, as the phases shape it), one cycle of cruise
+// between them and a pulse of its rounding. `down` gets the ramp down's
+// distance.
+bool SCurveMoveFits(const ProfileRecord& r, double vp, double distance, double& down) {
+  const double vs = r.speed().start_velocity;
+  plan::PlanLimits l = ChangeLimits(r, vs, vp);
+  l.accel.rate = SafeSqrt(l.accel.jerk * PlanValuesOf(r).q * (vp - vs));
+  const plan::MotionPlan up = plan::PlanVelocity({vs, 0.0}, l, vp);
+  const plan::MotionPlan dn = plan::PlanVelocity({vp, 0.0}, l, vs);
+  down = dn.end.distance;
+  return up.ok && dn.ok && up.end.distance + dn.end.distance + vp * 0.001 + 1.0 <= distance;
+}
+
+}  // namespace
+
+std::int32_t FwSCurvePeakThatFits(const ProfileRecord& r, std::int32_t distance, std::int32_t& decel_distance) {
+  const SpeedBlock& sb = r.speed();
+  const std::int32_t vd = sb.driving_velocity;
+  const double lowest = static_cast<double>(sb.start_velocity) + 1.0;
+  double down = 0.0;
+  if (sb.profile_type == 0 || !(PlanValuesOf(r).p > 0.0) || distance <= 0 || !(vd > lowest) || r.rate_acc <= 0 ||
+      r.rate_dec <= 0 || SCurveMoveFits(r, vd, distance, down) || !SCurveMoveFits(r, lowest, distance, down)) {
+    return vd;
+  }
+  double lo = lowest;
+  double hi = vd;
+  for (int i = 0; i < 40 && hi - lo > 1.0; ++i) {
+    const double mid = (lo + hi) * 0.5;
+    (SCurveMoveFits(r, mid, distance, down) ? lo : hi) = mid;
+  }
+  const std::int32_t peak = TruncToI32(lo);
+  SCurveMoveFits(r, peak, distance, down);
+  decel_distance = TruncToI32(std::ceil(down));
+  return peak;
 }
 
 namespace {

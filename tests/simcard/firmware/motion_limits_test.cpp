@@ -547,6 +547,31 @@ TEST(MotionLimits, StopInASofterFinalDecelerationStopsAtItsRate) {
   EXPECT_LT(m.Position(), 7967);
 }
 
+// An S-curve lowered to just above its start velocity cruises within a
+// pulse/s of it; a stop with its own deceleration there ends at once, as
+// its rate allows, at any rate (it ran 14 cycles at a jerk read from the
+// rate itself, 2.4 pulses beyond its room).
+TEST(MotionLimits, StopDecExWithinAPulsePerSecondOfTheStartVelocityStopsAtItsRate) {
+  for (double factor : {0.5, 1.0, 2.180554, 10.0}) {
+    SCOPED_TRACE("stop at x" + std::to_string(factor));
+    UserProfile u{678, 2513, 38925, 41102, true, 4.0f};
+    Machine m(u);
+    ASSERT_EQ(m.MoveRel(520), MVX_SUCCESS);
+    m.RunCycles(90);
+    ASSERT_EQ(m.ChangeVel(679), MVX_SUCCESS);
+    m.RunCycles(127);
+    ASSERT_EQ(static_cast<std::int32_t>(m.axis().velocity), u.vs);
+    ASSERT_GT(m.axis().velocity, static_cast<float>(u.vs));
+    const int from = m.cycles();
+    ASSERT_EQ(m.StopDecEx(static_cast<std::int32_t>(u.dec * factor)), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(2000));
+    // (The stop's cycle, and the cycles the end of a profile is held back.)
+    EXPECT_LE(m.cycles() - from, 10);
+    EXPECT_LE(m.stop_overrun(), 0.0);
+    EXPECT_LT(m.Position(), 520);
+  }
+}
+
 // The acceleration of an S-curve with a constant part goes on into the
 // jerk-down without a dip: the cycle that crosses from one phase into the
 // next runs the rest of its time in the next (the velocity's increment went
