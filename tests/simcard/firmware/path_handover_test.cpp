@@ -283,6 +283,8 @@ TEST_P(BlendTimeEvents, ALoweringDuringAHandOverLowersTheSegmentThatTakesOver) {
     }
   }
   EXPECT_GT(handovers, 0);
+}
+
 // A segment after the first rises on the blend ramp the driver planned to
 // sum with the fall of the one before. When it came below the velocity it
 // was planned at (a pause resumed near a segment's end, a change), that fall
