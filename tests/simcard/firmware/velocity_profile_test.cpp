@@ -151,6 +151,52 @@ TEST(VelocityProfile, MovesOfEveryShapeEndExactlyOnTarget) {
   }
 }
 
+// The sharpest change of the acceleration from one cycle to the next
+// (pulses/s per cycle: the velocity's second difference) while the axis
+// moves, up to the cycle before the one that ends the profile.
+double SharpestTurn(const Trace& t) {
+  double sharpest = 0.0;
+  for (std::size_t i = 2; i + 1 < t.velocity.size(); ++i) {
+    if (t.velocity[i] == 0.0f || t.velocity[i - 1] == 0.0f || t.velocity[i - 2] == 0.0f) continue;
+    const double turn = (static_cast<double>(t.velocity[i]) - t.velocity[i - 1]) -
+                        (static_cast<double>(t.velocity[i - 1]) - t.velocity[i - 2]);
+    sharpest = std::max(sharpest, std::fabs(turn));
+  }
+  return sharpest;
+}
+
+// S-curve moves a little too short for the whole-cycle ramps of their
+// driving velocity: the acceleration ran on to the driving velocity and
+// left the final deceleration fewer cycles than its jerk needs, which then
+// dropped the acceleration at once (by 1,432, 2,161 and 394 pulses/s in a
+// cycle). They land on the target by a plan from the state the axis is in,
+// the acceleration turning within the jerk of the ramps asked for.
+TEST(VelocityProfile, SCurveMoveTooShortForItsWholeRampsLandsWithinItsJerk) {
+  const Move rows[] = {
+      {18, 0, 2864, 466254, 537224, true, 49, -1},
+      {65, 2285, 6606, 431460, 921717, true, 50, 1},
+      {9, 338, 732, 27539, 90990, true, 23, 1},
+  };
+  for (const Move& m : rows) {
+    SCOPED_TRACE("distance " + std::to_string(m.distance) + " vd " + std::to_string(m.vd));
+    Axis ax;
+    ax.Arm(m);
+    const SpeedBlock& sb = ax.a.image.speed;
+    // The jerk of a ramp at `rate` over the move's span, as the words are
+    // derived from it.
+    const double p = m.pct / 100.0;
+    const auto ramp_jerk = [&](double rate) { return rate * rate / ((1.0 - p) * p * (sb.driving_velocity - m.vs)); };
+    const double jerk = std::max({static_cast<double>(sb.acceleration), static_cast<double>(sb.deceleration),
+                                  ramp_jerk(m.acc), ramp_jerk(m.dec)});
+    const Trace t = ax.Run(10000);
+    ASSERT_TRUE(t.ended);
+    EXPECT_EQ(t.sum, static_cast<long long>(m.dir) * m.distance);
+    for (std::uint16_t ph : t.phases) ASSERT_TRUE(kSPhases.count(ph)) << "phase " << std::hex << ph;
+    for (std::int32_t n : t.pulses) ASSERT_GE(n * m.dir, 0) << "a pulse against the direction";
+    EXPECT_LE(SharpestTurn(t), jerk * 1e-6 + 1.0) << "jerk " << jerk;
+  }
+}
+
 TEST(VelocityProfile, LastCycleThatWouldPassTheTargetIsCut) {
   // From rest to 100,000 pulses/s in one cycle: the first cycle's 50
   // pulses are cut to the 10 that remain.
