@@ -197,6 +197,46 @@ TEST(VelocityProfile, SCurveMoveTooShortForItsWholeRampsLandsWithinItsJerk) {
   }
 }
 
+// A new target while such a landing runs: one it can reach is taken and the
+// move ends exactly on it, never stepping back and never moving more in a
+// cycle than its velocity carries it (the landing planned for the old
+// target would end short of a farther one and settle the rest at once);
+// one it cannot reach is refused and the move ends on the old target.
+TEST(VelocityProfile, TargetChangedDuringALandingFromTheStateEndsOnTheTargetInForce) {
+  // (The first row's landing still rises at its start.)
+  const Move rows[] = {
+      {18, 0, 2864, 466254, 537224, true, 49, 1},
+      {65, 2285, 6606, 431460, 921717, true, 50, 1},
+  };
+  for (const Move& m : rows) {
+    for (int offset = 0; offset < 8; ++offset) {
+      for (std::int32_t target : {2 * m.distance, 3 * m.distance, 5000, m.distance + 1}) {
+        SCOPED_TRACE("distance " + std::to_string(m.distance) + " offset " + std::to_string(offset) + " target " +
+                     std::to_string(target));
+        Axis ax;
+        ax.Arm(m);
+        int landing = -1;
+        bool taken = false;
+        const Trace t = ax.Run(10000, [&](int c) {
+          const bool lands = ax.a.stop_plan_ends_move && ax.a.stop_plan_phase != PH_IDLE &&
+                             ax.a.phase == ax.a.stop_plan_phase;
+          if (landing < 0 && lands) landing = c;
+          if (landing >= 0 && c == landing + offset && lands) taken = ChangeTarget(ax.a, target);
+        });
+        ASSERT_GE(landing, 0) << "no landing planned";
+        ASSERT_TRUE(t.ended);
+        EXPECT_EQ(t.sum, taken ? target : m.distance);
+        float top = 0.0f;
+        for (std::size_t i = 0; i < t.pulses.size(); ++i) {
+          top = std::max(top, t.velocity[i]);
+          ASSERT_GE(t.pulses[i], 0) << "cycle " << i;
+          ASSERT_LE(t.pulses[i], top / 1000.0f + 2.0f) << "cycle " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(VelocityProfile, LastCycleThatWouldPassTheTargetIsCut) {
   // From rest to 100,000 pulses/s in one cycle: the first cycle's 50
   // pulses are cut to the 10 that remain.
