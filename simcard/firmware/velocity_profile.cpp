@@ -1089,9 +1089,7 @@ bool PlanStopFromState(ProfileRecord& r, bool s_curve, plan::RampLimit stop, con
   const double room = target ? ExactRoom(r) : 0.0;
   if (target && !(room > 0.0)) return false;
   const bool lands = target && (!p.ok || p.end.distance > room);
-  // (A trapezoid's stop short of the target is its stop phase's one ramp at
-  // the rate: the table runs it.)
-  if ((!s_curve && !lands) || (lands && !may_land)) return false;
+  if (lands && !may_land) return false;
   double top = LeadInTop(v, from.acceleration, stop.jerk, vmax);
   if (lands) {
     plan::RampLimit lead = own;

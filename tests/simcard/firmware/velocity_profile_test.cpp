@@ -405,6 +405,42 @@ TEST(VelocityProfile, DecelStopDuringAccelerationEndsAtStartVelocity) {
   }
 }
 
+// A trapezoid's decelerating stop short of its target, from its
+// acceleration, its cruise and its deceleration (planned from the velocity
+// it has, as every stop): it runs in its stop phase at no more than its
+// rate a cycle, to rest on the start velocity, over the distance that rate
+// gives from the velocity it had (to within a cycle's travel).
+TEST(VelocityProfile, TrapezoidStopRunsAtItsRateOverItsDistance) {
+  const Move m{400000, 1000, 50000, 200000, 100000};
+  for (int at : {20, 150, 400, 7600}) {
+    SCOPED_TRACE("stop at " + std::to_string(at));
+    Axis ax;
+    ax.Arm(m);
+    double v0 = 0.0;
+    long long before = 0;
+    const Trace t = ax.Run(100000, [&](int c) {
+      if (c != at) return;
+      v0 = ax.a.velocity;
+      before = ax.a.position;
+      FwStopDec(ax.a);
+    });
+    ASSERT_TRUE(t.ended);
+    ASSERT_GT(v0, 2.0 * m.vs);
+    const std::size_t last = t.IndexOfFirst(PH_IDLE);
+    for (std::size_t i = at; i < last; ++i) {
+      ASSERT_EQ(t.phases[i], PH_T_STOP) << "cycle " << i;
+      ASSERT_LE(t.velocity[i - 1] - t.velocity[i], m.dec / 1000.0 + 0.5) << "cycle " << i;
+      ASSERT_GE(t.velocity[i - 1] - t.velocity[i], 0.0f) << "cycle " << i;
+    }
+    EXPECT_EQ(t.velocity[last], static_cast<float>(m.vs));
+    const double exact = (v0 * v0 - static_cast<double>(m.vs) * m.vs) / (2.0 * m.dec);
+    const double ran = static_cast<double>(ax.a.position - before);
+    EXPECT_GE(ran, exact - 1.0);
+    EXPECT_LE(ran, exact + v0 * 0.001 + 1.0);
+    EXPECT_LT(ax.a.position, m.distance);
+  }
+}
+
 TEST(VelocityProfile, ImmediateStopEndsInTheNextStep) {
   Axis ax;
   ax.Arm({100000, 2000, 8000, 10000, 10000, true});
