@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_record.h"
@@ -1316,9 +1317,10 @@ bool StepPlannedChange(ProfileRecord& r) {
 // The plan that lands a point-to-point S-curve move on its target from the
 // velocity and acceleration it has: up to the highest velocity the distance
 // allows, at most the driving velocity, and down onto the target at the
-// deceleration in force, within the velocities of the move. ok false when
-// the rates in force leave no such landing on whole cycles.
-plan::MotionPlan LandingFromState(const ProfileRecord& r) {
+// deceleration in force, within the velocities of the move (at most
+// `ceiling` above the driving velocity). ok false when the rates in force
+// leave no such landing on whole cycles.
+plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0) {
   const SpeedBlock& sb = r.speed();
   const double v = r.velocity;
   const double vs = sb.start_velocity;
@@ -1333,7 +1335,7 @@ plan::MotionPlan LandingFromState(const ProfileRecord& r) {
   limits.decel = StopRampOf(r, true, vd - vs, 0);
   if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return plan::MotionPlan{};
   plan::MotionPlan p = plan::PlanTarget(from, limits, room, vs);
-  if (p.ok && (p.cycles <= 0 || !KeepsWithin(p, vs, vd))) p.ok = false;
+  if (p.ok && (p.cycles <= 0 || !KeepsWithin(p, vs, vd + ceiling))) p.ok = false;
   return p;
 }
 
@@ -1349,6 +1351,9 @@ bool NearTheRoomItsStopNeeds(const ProfileRecord& r) {
 
 // Whether the move, run on by its phases for one more cycle, can still land
 // on its target at the rates in force (played out on a copy of the record).
+// Only the room counts here: a landing from there that would pass the
+// driving velocity (the whole cycle its acceleration needs to come out in)
+// is no sign that the phases run short, as they themselves stop at it.
 bool LandsAfterOneMoreCycle(const ProfileRecord& r) {
   ProfileRecord c = r;
   c.plans_stops = false;
@@ -1356,7 +1361,7 @@ bool LandsAfterOneMoreCycle(const ProfileRecord& r) {
   c.end_delay = 0;
   c.motion_flags &= ~AXF_IMPOSE;
   FwProfileStep(c, nullptr);
-  return c.phase != PH_IDLE && LandingFromState(c).ok;
+  return c.phase != PH_IDLE && LandingFromState(c, std::numeric_limits<double>::infinity()).ok;
 }
 
 // A point-to-point S-curve move of an axis too short for the whole ramps its

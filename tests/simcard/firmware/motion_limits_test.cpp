@@ -547,6 +547,32 @@ TEST(MotionLimits, StopInASofterFinalDecelerationStopsAtItsRate) {
   EXPECT_LT(m.Position(), 7967);
 }
 
+// A short 1 % S-curve whose acceleration comes out within a whole cycle of
+// its driving velocity runs its own ramps: it once landed from the middle
+// of its acceleration by a plan that crept in at 2,120 pulses/s for 80
+// cycles (VelLow 1,990, VelHigh 14,066, Acc 377,136, Dec 174,727, 994
+// pulses, raised by 11 % at 42 ms), so that a stop 109 ms later, in that
+// crawl, ran on 44 pulses beyond its rate.
+TEST(MotionLimits, ShortOnePercentSCurveRunsItsOwnRampsAndStopsAtItsRate) {
+  UserProfile u{1990, 14066, 377136, 174727, true, 1.0f};
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(994), MVX_SUCCESS);
+  m.RunCycles(42);
+  m.ChangeVel(15656);
+  m.RunCycles(109);
+  if (!m.Ready()) {
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+  }
+  ASSERT_TRUE(m.RunToEnd(2000));
+  const double shortest = ShortestCycles(0, 994, u.vd, u.acc, u.dec);
+  EXPECT_LE(m.cycles(), shortest + 20) << "shortest " << shortest;
+  if (m.stopped()) {
+    EXPECT_LE(m.stop_overrun(), 0.0) << "a stop farther than its rate";
+  } else {
+    EXPECT_EQ(m.Position(), 994);
+  }
+}
+
 // The acceleration of an S-curve with a constant part goes on into the
 // jerk-down without a dip: the cycle that crosses from one phase into the
 // next runs the rest of its time in the next (the velocity's increment went
