@@ -2009,6 +2009,16 @@ bool RaisePassedByAcceleration(const ProfileRecord& r) {
   return LeadInOf(r, CHG_LOWER).top > static_cast<double>(vn);
 }
 
+// A raise over a wider span than the one the move's acceleration jerk was
+// planned for (a farther target taken low in the final deceleration) runs
+// at that jerk lowered in proportion, so that it peaks at the move's rate;
+// a change of velocity has lowered it so already.
+void TakeRaiseJerkOverSpan(ProfileRecord& r) {
+  SpeedBlock& sb = r.speed();
+  if (sb.profile_type == 0 || r.rate_acc <= 0 || r.acc_span <= 0) return;
+  sb.acceleration = std::min(sb.acceleration, std::max(1, AccRate(r, r.velocity, r.change.driving_velocity)));
+}
+
 }  // namespace
 
 void FwPlanSCurveRaise(ProfileRecord& r) {
@@ -2018,6 +2028,7 @@ void FwPlanSCurveRaise(ProfileRecord& r) {
   const double vn = r.change.driving_velocity;
   const double vs = sb.start_velocity;
   if (RaisePassedByAcceleration(r) && StartLeadIn(r, CHG_LOWER)) return;
+  TakeRaiseJerkOverSpan(r);
   if (RaiseFromAcceleration(r, pv)) {
     r.v_final_jerk_down = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
     r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(sb.start_velocity) - r.v_final_jerk_down +
