@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "platform/core/numeric.h"
 #include "simcard/firmware/axis_record.h"
@@ -440,12 +441,11 @@ bool LeadInFits(const ProfileRecord& r) {
 // ramp "down" to the start velocity from below it would step up to it.)
 bool EndsWithoutRamp(const ProfileRecord& r, double top) { return top <= r.speed().start_velocity; }
 
-// A raise of a point-to-point motion that has come to the distance its stop
-// needs at the deceleration in force, after the lead-in that takes out its
-// acceleration (the raise's plan may have fallen short of it): from here it
-// decelerates onto the target.
-bool RaiseOutOfRoom(const ProfileRecord& r) {
-  if (!IsRaiseVariant(r.phase) || !HasTarget(r) || r.remaining <= 0 || r.after_lead_in != CHG_NONE) return false;
+// Whether an accelerating point-to-point motion has come to the distance
+// its stop needs at the deceleration in force, after the lead-in that takes
+// out its acceleration.
+bool AccelerationOutOfRoom(const ProfileRecord& r) {
+  if (!HasTarget(r) || r.remaining <= 0 || r.after_lead_in != CHG_NONE) return false;
   const double v = r.velocity;
   const LeadIn l = LeadInOf(r, CHG_TO_TARGET);
   if (EndsWithoutRamp(r, l.top)) return false;
@@ -453,13 +453,21 @@ bool RaiseOutOfRoom(const ProfileRecord& r) {
          static_cast<double>(r.remaining);
 }
 
+// A raise that has run out of room so (its plan may have fallen short of
+// the target): from here it decelerates onto the target.
+bool RaiseOutOfRoom(const ProfileRecord& r) { return IsRaiseVariant(r.phase) && AccelerationOutOfRoom(r); }
+
 bool StepSDecelJerkUp(ProfileRecord& r);
 bool StepSDecel(ProfileRecord& r);
 bool StepSJerkDown(ProfileRecord& r);
 
+bool LandIfOutOfRoom(ProfileRecord& r, bool& ended);
+
 // Runs this cycle as the first of the deceleration onto the target (or of
-// the lead-in before it), when a raise has run out of room.
+// the lead-in before it), when a raise has run out of room; the move's own
+// acceleration lands by a plan from the state the axis is in.
 bool DecelerateIfOutOfRoom(ProfileRecord& r, bool& ended) {
+  if (LandIfOutOfRoom(r, ended)) return true;
   if (!RaiseOutOfRoom(r)) return false;
   if (StartLeadIn(r, CHG_TO_TARGET)) {
     r.vbeg = Trunc(r.velocity);
@@ -1001,26 +1009,64 @@ double ExactRoom(const ProfileRecord& r) {
 // the one after them) the accelerating jerk-down of the ramp it came from;
 // the others the S-curve stop's jerk-up, constant and jerk-down phases by
 // the jerk of the segment they end in; a trapezoid's one stop phase.
+// The segment of a plan that cycle `cycle` ends in.
+const plan::PlanSegment* SegmentOf(const plan::MotionPlan& p, std::int64_t cycle) {
+  if (p.count <= 0) return nullptr;
+  std::int64_t left = cycle;
+  int i = 0;
+  while (i + 1 < p.count && left > p.segments[i].cycles) left -= p.segments[i++].cycles;
+  return &p.segments[i];
+}
+
+// The phase code a cycle of a planned end of a move runs in: the move's own
+// acceleration, cruise and final deceleration phases, by the direction the
+// velocity goes in that cycle and the jerk of the segment it ends in.
+std::uint16_t PlannedMoveEndPhase(const plan::MotionPlan& p, std::int64_t cycle) {
+  const plan::PlanSegment* g = SegmentOf(p, cycle);
+  const double jerk = g != nullptr ? g->jerk : 0.0;
+  const double dv = plan::PlanSample(p, cycle).velocity - plan::PlanSample(p, cycle - 1).velocity;
+  if (dv > 0.0) return jerk > 0.0 ? PH_S_JERK_UP : jerk < 0.0 ? PH_S_JERK_DOWN : PH_S_ACC;
+  if (dv == 0.0 && jerk == 0.0 && (g == nullptr || g->acceleration == 0.0)) return PH_S_CONST;
+  return jerk < 0.0 ? PH_S_DEC_JERK_UP : jerk > 0.0 ? PH_S_DEC_JERK_DOWN : PH_S_DEC;
+}
+
 std::uint16_t PlannedStopPhase(const ProfileRecord& r, std::int64_t cycle) {
+  if (r.stop_plan_ends_move) return PlannedMoveEndPhase(r.stop_plan, cycle);
   if (r.stop_plan_lead_in == PH_IDLE) return PH_T_STOP;
   const plan::MotionPlan& p = r.stop_plan;
   const double v0 = plan::PlanSample(p, cycle - 2).velocity;
   const double v1 = plan::PlanSample(p, cycle - 1).velocity;
   const double v2 = plan::PlanSample(p, cycle).velocity;
   if (v2 > v1 || (cycle >= 2 && v1 > v0)) return r.stop_plan_lead_in;
-  std::int64_t left = cycle;
-  int i = 0;
-  while (i + 1 < p.count && left > p.segments[i].cycles) left -= p.segments[i++].cycles;
-  const double jerk = p.count > 0 ? p.segments[i].jerk : 0.0;
+  const plan::PlanSegment* g = SegmentOf(p, cycle);
+  const double jerk = g != nullptr ? g->jerk : 0.0;
   return jerk < 0.0 ? PH_S_STOP_JERK_UP : jerk > 0.0 ? PH_S_STOP_JERK_DOWN : PH_S_STOP_DEC;
 }
 
 // Publishes the phase of the next cycle of a planned stop (any other code
-// set since ends the plan); its lead-in counts as the start of the stop.
+// set since ends the plan); a stop's lead-in counts as the start of the
+// stop, the planned end of a move as the move's own.
 void PublishPlannedPhase(ProfileRecord& r) {
   r.phase = PlannedStopPhase(r, static_cast<std::int64_t>(r.stop_plan_cycle) + 1);
   r.stop_plan_phase = r.phase;
-  r.after_lead_in = FwPhaseKind(r.phase).role == PhaseRole::kStop ? CHG_NONE : CHG_STOP;
+  r.after_lead_in = r.stop_plan_ends_move || FwPhaseKind(r.phase).role == PhaseRole::kStop ? CHG_NONE : CHG_STOP;
+}
+
+// Starts running the plan p of a stop (or of the end of a move, landing on
+// the target `room` exact pulses ahead).
+void StartPlannedStop(ProfileRecord& r, const plan::MotionPlan& p, bool lands, double room) {
+  r.remaining = HasTarget(r) ? ClipI32(DistanceToTarget(r)) : ClipI32(static_cast<std::int64_t>(std::ceil(p.end.distance)));
+  r.change.kept_aside = 0;
+  r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
+  ClearRamp(r);
+  r.stop_plan = p;
+  r.stop_plan_cycle = 0;
+  r.stop_plan_lands = lands;
+  r.stop_plan_room = room;
+  // A landing whose whole cycles end short of the target (by less than a
+  // cycle at the start velocity) takes one more cycle at it onto the target.
+  r.stop_plan_end = ClipI32(p.cycles + (lands && p.end.distance < room - 1e-3 ? 1 : 0));
+  PublishPlannedPhase(r);
 }
 
 // Plans a decelerating stop from the velocity and acceleration the axis
@@ -1051,9 +1097,7 @@ bool PlanStopFromState(ProfileRecord& r, bool s_curve, plan::RampLimit stop, con
   const double room = target ? ExactRoom(r) : 0.0;
   if (target && !(room > 0.0)) return false;
   const bool lands = target && (!p.ok || p.end.distance > room);
-  // (A trapezoid's stop short of the target is its stop phase's one ramp at
-  // the rate: the table runs it.)
-  if ((!s_curve && !lands) || (lands && !may_land)) return false;
+  if (lands && !may_land) return false;
   double top = LeadInTop(v, from.acceleration, stop.jerk, vmax);
   if (lands) {
     plan::RampLimit lead = own;
@@ -1066,19 +1110,9 @@ bool PlanStopFromState(ProfileRecord& r, bool s_curve, plan::RampLimit stop, con
   // (A plan whose whole cycles softened the lead-in so that it runs on
   // higher than its jerk takes it is no stop to run.)
   if (!p.ok || p.cycles <= 0 || !KeepsWithin(p, vs, top)) return false;
-  r.remaining = target ? ClipI32(DistanceToTarget(r)) : ClipI32(static_cast<std::int64_t>(std::ceil(p.end.distance)));
-  r.change.kept_aside = 0;
-  r.motion_flags &= ~(AXF_CRUISE_PLANNED | AXF_NEW_DEC_PENDING);
-  ClearRamp(r);
-  r.stop_plan = p;
-  r.stop_plan_cycle = 0;
-  r.stop_plan_lands = lands;
-  r.stop_plan_room = room;
-  // A landing whose whole cycles end short of the target (by less than a
-  // cycle at the start velocity) takes one more cycle at it onto the target.
-  r.stop_plan_end = ClipI32(p.cycles + (lands && p.end.distance < room - 1e-3 ? 1 : 0));
+  r.stop_plan_ends_move = false;
   r.stop_plan_lead_in = !s_curve ? PH_IDLE : IsRaiseVariant(r.phase) ? PH_S_RAISE_JERK_DOWN : PH_S_JERK_DOWN;
-  PublishPlannedPhase(r);
+  StartPlannedStop(r, p, lands, room);
   return true;
 }
 
@@ -1282,6 +1316,85 @@ bool StepPlannedChange(ProfileRecord& r) {
   r.change_plan_phase = PH_IDLE;
   EnterPhase(r, PH_S_CONST, r.speed().driving_velocity);
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
+  return true;
+}
+
+// ---- The end of a move planned from the state the axis is in ----
+
+// The plan that lands a point-to-point S-curve move on its target from the
+// velocity and acceleration it has: up to the highest velocity the distance
+// allows, at most the driving velocity, and down onto the target at the
+// deceleration in force, within the velocities of the move (at most
+// `ceiling` above the driving velocity). ok false when the rates in force
+// leave no such landing on whole cycles.
+plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0) {
+  const SpeedBlock& sb = r.speed();
+  const double v = r.velocity;
+  const double vs = sb.start_velocity;
+  const double vd = std::max<double>(v, sb.driving_velocity);
+  const double room = ExactRoom(r);
+  if (!(room > 0.0) || !(v > vs)) return plan::MotionPlan{};
+  const plan::PlanState from{v, std::max(0.0, r.acceleration)};
+  plan::PlanLimits limits = ChangeLimits(r, vs, vd);
+  limits.velocity = vd;
+  limits.accel.rate = std::max(limits.accel.rate, from.acceleration);
+  // (The move's own final deceleration, from its driving velocity.)
+  limits.decel = StopRampOf(r, true, vd - vs, 0);
+  if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return plan::MotionPlan{};
+  plan::MotionPlan p = plan::PlanTarget(from, limits, room, vs);
+  if (p.ok && (p.cycles <= 0 || !KeepsWithin(p, vs, vd + ceiling))) p.ok = false;
+  return p;
+}
+
+// Whether a move's own acceleration has come near the room its stop needs
+// (twice what the lead-in and the stop after it take, and four cycles at
+// the top): only there is its landing weighed.
+bool NearTheRoomItsStopNeeds(const ProfileRecord& r) {
+  const LeadIn l = LeadInOf(r, CHG_TO_TARGET);
+  const double v = r.velocity;
+  const double need = l.Distance(v) + DecRampDistance(r, l.top, r.speed().start_velocity);
+  return 2.0 * need + l.top * 0.004 >= static_cast<double>(r.remaining);
+}
+
+// Whether the move, run on by its phases for one more cycle, can still land
+// on its target at the rates in force (played out on a copy of the record).
+// Only the room counts here: a landing from there that would pass the
+// driving velocity (the whole cycle its acceleration needs to come out in)
+// is no sign that the phases run short, as they themselves stop at it.
+bool LandsAfterOneMoreCycle(const ProfileRecord& r) {
+  ProfileRecord c = r;
+  c.plans_stops = false;
+  c.change_request = CHG_NONE;
+  c.end_delay = 0;
+  c.motion_flags &= ~AXF_IMPOSE;
+  FwProfileStep(c, nullptr);
+  return c.phase != PH_IDLE && LandingFromState(c, std::numeric_limits<double>::infinity()).ok;
+}
+
+// A point-to-point S-curve move of an axis too short for the whole ramps its
+// driving velocity asks in whole cycles: run on by its phases, its
+// acceleration would reach the target with too few cycles left for its
+// final deceleration, which then drops the acceleration at once. Where its
+// acceleration comes to the room its stop needs, or to the last cycle from
+// which a landing at the rates in force still fits, it lands by the plan
+// from the state it is in (LandingFromState) instead; its cycles publish
+// the move's own phases. (Where no such plan fits, the phases run on as
+// before.)
+bool LandIfOutOfRoom(ProfileRecord& r, bool& ended) {
+  const PhaseKind& k = FwPhaseKind(r.phase);
+  if (!r.plans_stops || r.state != AXS_PTP || !k.s_curve || k.role != PhaseRole::kMove ||
+      k.section != PhaseSection::kAccelerating || !HasTarget(r) || r.remaining <= 0 ||
+      r.after_lead_in != CHG_NONE || !NearTheRoomItsStopNeeds(r)) {
+    return false;
+  }
+  if (!AccelerationOutOfRoom(r) && LandsAfterOneMoreCycle(r)) return false;
+  const plan::MotionPlan p = LandingFromState(r);
+  if (!p.ok) return false;
+  r.stop_plan_ends_move = true;
+  r.stop_plan_lead_in = PH_S_JERK_DOWN;
+  StartPlannedStop(r, p, true, ExactRoom(r));
+  RestartPhase(r);
+  ended = StepPlannedStop(r);
   return true;
 }
 
@@ -1723,7 +1836,9 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
     if (RunsPlannedStop(r)) r.remaining = std::min(std::max(left, 0), r.remaining);
     return true;
   }
-  const bool final_decel = FwIsMoveEnd(r.phase);
+  // (A planned end of a move is the move's final deceleration, even while
+  // it still takes out its acceleration.)
+  const bool final_decel = FwIsMoveEnd(r.phase) || (RunsPlannedStop(r) && r.stop_plan_ends_move);
   // What the motion needs to go on as planned: up to the driving velocity
   // (from an acceleration, or again from its final deceleration), then down
   // to the start velocity; a lowering needs its own ramp first.
@@ -1946,6 +2061,16 @@ bool RaisePassedByAcceleration(const ProfileRecord& r) {
   return LeadInOf(r, CHG_LOWER).top > static_cast<double>(vn);
 }
 
+// A raise over a wider span than the one the move's acceleration jerk was
+// planned for (a farther target taken low in the final deceleration) runs
+// at that jerk lowered in proportion, so that it peaks at the move's rate;
+// a change of velocity has lowered it so already.
+void TakeRaiseJerkOverSpan(ProfileRecord& r) {
+  SpeedBlock& sb = r.speed();
+  if (sb.profile_type == 0 || r.rate_acc <= 0 || r.acc_span <= 0) return;
+  sb.acceleration = std::min(sb.acceleration, std::max(1, AccRate(r, r.velocity, r.change.driving_velocity)));
+}
+
 }  // namespace
 
 void FwPlanSCurveRaise(ProfileRecord& r) {
@@ -1955,6 +2080,7 @@ void FwPlanSCurveRaise(ProfileRecord& r) {
   const double vn = r.change.driving_velocity;
   const double vs = sb.start_velocity;
   if (RaisePassedByAcceleration(r) && StartLeadIn(r, CHG_LOWER)) return;
+  TakeRaiseJerkOverSpan(r);
   if (RaiseFromAcceleration(r, pv)) {
     r.v_final_jerk_down = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
     r.v_decel_jerk_up_end = ClipI32(static_cast<std::int64_t>(sb.start_velocity) - r.v_final_jerk_down +

@@ -214,6 +214,11 @@ struct ProfileRecord {
   std::uint16_t stop_plan_phase = PH_IDLE;
   std::uint16_t stop_plan_lead_in = PH_IDLE;
   bool stop_plan_lands = false;
+  // Whether the plan is the end of a move rather than a stop: an S-curve
+  // move whose phases would leave its final deceleration fewer cycles than
+  // its jerk needs lands on its target by a plan from the state it is in,
+  // publishing the move's own phase codes.
+  bool stop_plan_ends_move = false;
   double stop_plan_room = 0.0;
   // An S-curve change of an axis's velocity planned from its velocity and
   // acceleration into whole-cycle segments that its cycles sample: the

@@ -25,10 +25,13 @@ struct Machine {
   std::int32_t org_lo = 5000, org_hi = 6000;  // home switch active in [lo, hi]
   std::int32_t pel = 20000;                   // positive limit active at and above
   std::int32_t mel = -20000;                  // negative limit active at and below
-  // Index active for 4 pulses from 500 in every 1000.
+  // Index active for 4 pulses from 700 in every 1000. (Not from 500: the
+  // home search's stop at its rate runs exactly 500 pulses past the switch's
+  // edge, so that it would end on an index, and every crossing of 2000 from
+  // there on the next one.)
   static bool Index(std::int32_t p) {
     const std::int32_t m = ((p % 1000) + 1000) % 1000;
-    return m >= 500 && m < 504;
+    return m >= 700 && m < 704;
   }
 };
 

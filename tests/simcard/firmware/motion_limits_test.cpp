@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,15 @@
 
 namespace limitstest {
 namespace {
+
+// Moves `distance`, raises the velocity to `v` after `at` cycles and runs
+// `after` cycles more.
+void MoveRaisedAndRun(Machine& m, std::int32_t distance, int at, std::int32_t v, int after) {
+  ASSERT_EQ(m.MoveRel(distance), MVX_SUCCESS);
+  m.RunCycles(at);
+  m.ChangeVel(v);
+  m.RunCycles(after);
+}
 
 TEST(MotionLimits, SCurveAtFivePercentAcceleratesAtItsPeakRate) {
   UserProfile u{0, 100000, 500000, 500000, true, 5.0f};
@@ -536,10 +546,8 @@ TEST(MotionLimits, StopDuringAnSCurveRaiseGainsNoMoreThanTheMovesOwnRamp) {
 TEST(MotionLimits, StopInASofterFinalDecelerationStopsAtItsRate) {
   UserProfile u{1082, 59648, 2150321, 2605160, true, 1.0f};
   Machine m(u);
-  ASSERT_EQ(m.MoveRel(7967), MVX_SUCCESS);
-  m.RunCycles(118);
-  m.ChangeVel(68790);
-  m.RunCycles(37);
+  MoveRaisedAndRun(m, 7967, 118, 68790, 37);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(m.axis().phase, PH_S_DEC);
   ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
   ASSERT_TRUE(m.RunToEnd(2000));
@@ -570,6 +578,48 @@ TEST(MotionLimits, StopDecExWithinAPulsePerSecondOfTheStartVelocityStopsAtItsRat
     EXPECT_LE(m.stop_overrun(), 0.0);
     EXPECT_LT(m.Position(), 520);
   }
+}
+
+// A short 1 % S-curve whose acceleration comes out within a whole cycle of
+// its driving velocity runs its own ramps: it once landed from the middle
+// of its acceleration by a plan that crept in at 2,120 pulses/s for 80
+// cycles (VelLow 1,990, VelHigh 14,066, Acc 377,136, Dec 174,727, 994
+// pulses, raised by 11 % at 42 ms), so that a stop 109 ms later, in that
+// crawl, ran on 44 pulses beyond its rate.
+TEST(MotionLimits, ShortOnePercentSCurveRunsItsOwnRampsAndStopsAtItsRate) {
+  UserProfile u{1990, 14066, 377136, 174727, true, 1.0f};
+  Machine m(u);
+  MoveRaisedAndRun(m, 994, 42, 15656, 109);
+  ASSERT_FALSE(HasFatalFailure());
+  if (!m.Ready()) {
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+  }
+  ASSERT_TRUE(m.RunToEnd(2000));
+  const double shortest = ShortestCycles(0, 994, u.vd, u.acc, u.dec);
+  EXPECT_LE(m.cycles(), shortest + 20) << "shortest " << shortest;
+  if (m.stopped()) {
+    EXPECT_LE(m.stop_overrun(), 0.0) << "a stop farther than its rate";
+  } else {
+    EXPECT_EQ(m.Position(), 994);
+  }
+}
+
+// A farther target taken low in the final deceleration of a raised S-curve
+// rises over a wider span than the move's acceleration jerk was planned
+// for, and at that jerk lowered in proportion peaks at the move's rate: 30 %
+// (VelHigh 9,978, Acc 257,965, Dec 127,046) moving 3,021 pulses, its
+// velocity raised to 23,743 at 33 ms and its target doubled to 6,053 at 866
+// pulses/s 217 ms later, rose at the unlowered jerk to 477 pulses/s in a
+// cycle against the 466 its rate allows.
+TEST(MotionLimits, FartherTargetLowInARaisedSCurvesDecelerationRisesAtItsRate) {
+  UserProfile u{0, 9978, 257965, 127046, true, 30.0f};
+  Machine m(u);
+  MoveRaisedAndRun(m, 3021, 33, 23743, 217);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(m.Ready());
+  ASSERT_EQ(m.ChangePos(6053), MVX_SUCCESS);
+  ASSERT_TRUE(m.RunToEnd(4000));
+  EXPECT_EQ(m.Position(), 6053);
 }
 
 // The acceleration of an S-curve with a constant part goes on into the

@@ -151,6 +151,92 @@ TEST(VelocityProfile, MovesOfEveryShapeEndExactlyOnTarget) {
   }
 }
 
+// The sharpest change of the acceleration from one cycle to the next
+// (pulses/s per cycle: the velocity's second difference) while the axis
+// moves, up to the cycle before the one that ends the profile.
+double SharpestTurn(const Trace& t) {
+  double sharpest = 0.0;
+  for (std::size_t i = 2; i + 1 < t.velocity.size(); ++i) {
+    if (t.velocity[i] == 0.0f || t.velocity[i - 1] == 0.0f || t.velocity[i - 2] == 0.0f) continue;
+    const double turn = (static_cast<double>(t.velocity[i]) - t.velocity[i - 1]) -
+                        (static_cast<double>(t.velocity[i - 1]) - t.velocity[i - 2]);
+    sharpest = std::max(sharpest, std::fabs(turn));
+  }
+  return sharpest;
+}
+
+// S-curve moves a little too short for the whole-cycle ramps of their
+// driving velocity: the acceleration ran on to the driving velocity and
+// left the final deceleration fewer cycles than its jerk needs, which then
+// dropped the acceleration at once (by 1,432, 2,161 and 394 pulses/s in a
+// cycle). They land on the target by a plan from the state the axis is in,
+// the acceleration turning within the jerk of the ramps asked for.
+TEST(VelocityProfile, SCurveMoveTooShortForItsWholeRampsLandsWithinItsJerk) {
+  const Move rows[] = {
+      {18, 0, 2864, 466254, 537224, true, 49, -1},
+      {65, 2285, 6606, 431460, 921717, true, 50, 1},
+      {9, 338, 732, 27539, 90990, true, 23, 1},
+  };
+  for (const Move& m : rows) {
+    SCOPED_TRACE("distance " + std::to_string(m.distance) + " vd " + std::to_string(m.vd));
+    Axis ax;
+    ax.Arm(m);
+    const SpeedBlock& sb = ax.a.image.speed;
+    // The jerk of a ramp at `rate` over the move's span, as the words are
+    // derived from it.
+    const double p = m.pct / 100.0;
+    const auto ramp_jerk = [&](double rate) { return rate * rate / ((1.0 - p) * p * (sb.driving_velocity - m.vs)); };
+    const double jerk = std::max({static_cast<double>(sb.acceleration), static_cast<double>(sb.deceleration),
+                                  ramp_jerk(m.acc), ramp_jerk(m.dec)});
+    const Trace t = ax.Run(10000);
+    ASSERT_TRUE(t.ended);
+    EXPECT_EQ(t.sum, static_cast<long long>(m.dir) * m.distance);
+    for (std::uint16_t ph : t.phases) ASSERT_TRUE(kSPhases.count(ph)) << "phase " << std::hex << ph;
+    for (std::int32_t n : t.pulses) ASSERT_GE(n * m.dir, 0) << "a pulse against the direction";
+    EXPECT_LE(SharpestTurn(t), jerk * 1e-6 + 1.0) << "jerk " << jerk;
+  }
+}
+
+// A new target while such a landing runs: one it can reach is taken and the
+// move ends exactly on it, never stepping back and never moving more in a
+// cycle than its velocity carries it (the landing planned for the old
+// target would end short of a farther one and settle the rest at once);
+// one it cannot reach is refused and the move ends on the old target.
+TEST(VelocityProfile, TargetChangedDuringALandingFromTheStateEndsOnTheTargetInForce) {
+  // (The first row's landing still rises at its start.)
+  const Move rows[] = {
+      {18, 0, 2864, 466254, 537224, true, 49, 1},
+      {65, 2285, 6606, 431460, 921717, true, 50, 1},
+  };
+  for (const Move& m : rows) {
+    for (int offset = 0; offset < 8; ++offset) {
+      for (std::int32_t target : {2 * m.distance, 3 * m.distance, 5000, m.distance + 1}) {
+        SCOPED_TRACE("distance " + std::to_string(m.distance) + " offset " + std::to_string(offset) + " target " +
+                     std::to_string(target));
+        Axis ax;
+        ax.Arm(m);
+        int landing = -1;
+        bool taken = false;
+        const Trace t = ax.Run(10000, [&](int c) {
+          const bool lands = ax.a.stop_plan_ends_move && ax.a.stop_plan_phase != PH_IDLE &&
+                             ax.a.phase == ax.a.stop_plan_phase;
+          if (landing < 0 && lands) landing = c;
+          if (landing >= 0 && c == landing + offset && lands) taken = ChangeTarget(ax.a, target);
+        });
+        ASSERT_GE(landing, 0) << "no landing planned";
+        ASSERT_TRUE(t.ended);
+        EXPECT_EQ(t.sum, taken ? target : m.distance);
+        float top = 0.0f;
+        for (std::size_t i = 0; i < t.pulses.size(); ++i) {
+          top = std::max(top, t.velocity[i]);
+          ASSERT_GE(t.pulses[i], 0) << "cycle " << i;
+          ASSERT_LE(t.pulses[i], top / 1000.0f + 2.0f) << "cycle " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(VelocityProfile, LastCycleThatWouldPassTheTargetIsCut) {
   // From rest to 100,000 pulses/s in one cycle: the first cycle's 50
   // pulses are cut to the 10 that remain.
@@ -316,6 +402,42 @@ TEST(VelocityProfile, DecelStopDuringAccelerationEndsAtStartVelocity) {
     EXPECT_EQ(t.pulses[last], 2);  // trunc(start velocity * 0.001)
     EXPECT_LT(t.sum, 100000);
     EXPECT_EQ(ax.a.remaining, 0);
+  }
+}
+
+// A trapezoid's decelerating stop short of its target, from its
+// acceleration, its cruise and its deceleration (planned from the velocity
+// it has, as every stop): it runs in its stop phase at no more than its
+// rate a cycle, to rest on the start velocity, over the distance that rate
+// gives from the velocity it had (to within a cycle's travel).
+TEST(VelocityProfile, TrapezoidStopRunsAtItsRateOverItsDistance) {
+  const Move m{400000, 1000, 50000, 200000, 100000};
+  for (int at : {20, 150, 400, 7600}) {
+    SCOPED_TRACE("stop at " + std::to_string(at));
+    Axis ax;
+    ax.Arm(m);
+    double v0 = 0.0;
+    long long before = 0;
+    const Trace t = ax.Run(100000, [&](int c) {
+      if (c != at) return;
+      v0 = ax.a.velocity;
+      before = ax.a.position;
+      FwStopDec(ax.a);
+    });
+    ASSERT_TRUE(t.ended);
+    ASSERT_GT(v0, 2.0 * m.vs);
+    const std::size_t last = t.IndexOfFirst(PH_IDLE);
+    for (std::size_t i = at; i < last; ++i) {
+      ASSERT_EQ(t.phases[i], PH_T_STOP) << "cycle " << i;
+      ASSERT_LE(t.velocity[i - 1] - t.velocity[i], m.dec / 1000.0 + 0.5) << "cycle " << i;
+      ASSERT_GE(t.velocity[i - 1] - t.velocity[i], 0.0f) << "cycle " << i;
+    }
+    EXPECT_EQ(t.velocity[last], static_cast<float>(m.vs));
+    const double exact = (v0 * v0 - static_cast<double>(m.vs) * m.vs) / (2.0 * m.dec);
+    const double ran = static_cast<double>(ax.a.position - before);
+    EXPECT_GE(ran, exact - 1.0);
+    EXPECT_LE(ran, exact + v0 * 0.001 + 1.0);
+    EXPECT_LT(ax.a.position, m.distance);
   }
 }
 
