@@ -121,26 +121,12 @@ void Arm(AxisRecord& a, bool ramped, std::int32_t distance) {
   PrimeFollower(a);
 }
 
-// An S-curve move too short for its ramps at the driving velocity runs at
-// the highest one they fit (its jerks kept), with the marks and the
-// deceleration distance of that peak.
-void FitSCurvePeak(AxisRecord& a) {
-  if (!IsSCurve(a)) return;
-  std::int32_t decel = a.decel_distance;
-  const std::int32_t peak = FwSCurvePeakThatFits(a, a.remaining, decel);
-  if (peak >= a.speed().driving_velocity) return;
-  a.speed().driving_velocity = peak;
-  SetSCurveMarks(a);
-  a.decel_distance = decel;
-}
-
 }  // namespace
 
 std::uint32_t FwPreparePtpProfile(AxisRecord& a) {
   Arm(a, true, a.image.value);
   a.decel_distance = FwAdjustDecelDistance(a.speed().decel_distance, a.speed().profile_type,
                                            a.speed().driving_velocity);
-  FitSCurvePeak(a);
   return 0;
 }
 

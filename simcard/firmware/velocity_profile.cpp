@@ -1726,47 +1726,6 @@ void FwTakeStopRate(ProfileRecord& r, std::int32_t rate) {
 
 namespace {
 
-// Whether an S-curve move from rest through the peak vp fits `distance`:
-// its ramps up and down (jerk-limited ramps in whole cycles, as a change of
-// velocity plans them; the way up held to the peak the acceleration's jerk
-// reaches over the span, as the phases shape it), one cycle of cruise
-// between them and a pulse of its rounding. `down` gets the ramp down's
-// distance.
-bool SCurveMoveFits(const ProfileRecord& r, double vp, double distance, double& down) {
-  const double vs = r.speed().start_velocity;
-  plan::PlanLimits l = ChangeLimits(r, vs, vp);
-  l.accel.rate = SafeSqrt(l.accel.jerk * PlanValuesOf(r).q * (vp - vs));
-  const plan::MotionPlan up = plan::PlanVelocity({vs, 0.0}, l, vp);
-  const plan::MotionPlan dn = plan::PlanVelocity({vp, 0.0}, l, vs);
-  down = dn.end.distance;
-  return up.ok && dn.ok && up.end.distance + dn.end.distance + vp * 0.001 + 1.0 <= distance;
-}
-
-}  // namespace
-
-std::int32_t FwSCurvePeakThatFits(const ProfileRecord& r, std::int32_t distance, std::int32_t& decel_distance) {
-  const SpeedBlock& sb = r.speed();
-  const std::int32_t vd = sb.driving_velocity;
-  const double lowest = static_cast<double>(sb.start_velocity) + 1.0;
-  double down = 0.0;
-  if (sb.profile_type == 0 || !(PlanValuesOf(r).p > 0.0) || distance <= 0 || !(vd > lowest) || r.rate_acc <= 0 ||
-      r.rate_dec <= 0 || SCurveMoveFits(r, vd, distance, down) || !SCurveMoveFits(r, lowest, distance, down)) {
-    return vd;
-  }
-  double lo = lowest;
-  double hi = vd;
-  for (int i = 0; i < 40 && hi - lo > 1.0; ++i) {
-    const double mid = (lo + hi) * 0.5;
-    (SCurveMoveFits(r, mid, distance, down) ? lo : hi) = mid;
-  }
-  const std::int32_t peak = TruncToI32(lo);
-  SCurveMoveFits(r, peak, distance, down);
-  decel_distance = TruncToI32(std::ceil(down));
-  return peak;
-}
-
-namespace {
-
 // The top velocity of a trapezoid from the velocity the axis has over
 // `rest` pulses to the target: up at the acceleration in force and down at
 // the deceleration in force, below the driving velocity, keeping the two

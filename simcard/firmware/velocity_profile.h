@@ -350,18 +350,6 @@ double FwStopJerk(const ProfileRecord& r, double dv);
 // rate for FwStopJerk).
 void FwTakeStopRate(ProfileRecord& r, std::int32_t rate);
 
-// The driving velocity an S-curve move from rest over `distance` pulses
-// runs at: the one in the speed block when its ramps fit, else the highest
-// below it whose ramps do. The ramps fit when the ramp up at the
-// acceleration's jerk, one cycle of cruise and the ramp down to the start
-// velocity at the deceleration in force (each a jerk-limited ramp in whole
-// cycles, as the motion planner shapes it) add up to no more than the
-// distance; a faster peak would leave the deceleration less room than its
-// jerk needs. `decel_distance` gets the distance the ramp down needs from a
-// lowered peak (left alone otherwise). A move too short for any peak keeps
-// the one it has.
-std::int32_t FwSCurvePeakThatFits(const ProfileRecord& r, std::int32_t distance, std::int32_t& decel_distance);
-
 // A new total distance for a running point-to-point motion that has
 // travelled `travelled` pulses. A target the axis can reach at the rates in
 // force is taken (a farther one runs on or accelerates again, a nearer one

@@ -68,9 +68,6 @@ TEST(AxisRecord, ArmingPointToPointSetsStartPhaseAndMarks) {
     b.params.jerk_percent = r.pct;
     b.status.command_position = 1234;
     b.Image(10000, r.vs, r.vd, r.type);
-    // (An S-curve's words are jerks: ramps whose whole cycles fit the
-    // distance, so that the move runs at the driving velocity it was given.)
-    if (r.type != 0) b.a.image.speed.acceleration = b.a.image.speed.deceleration = 10000000;
     b.a.motion_flags = 0xFFFFFFFFu;
     b.a.change_request = CHG_STOP;
     b.a.position = 77;
@@ -94,29 +91,6 @@ TEST(AxisRecord, ArmingPointToPointSetsStartPhaseAndMarks) {
     // S-curve deceleration distances lose half a cycle of travel.
     EXPECT_EQ(b.a.decel_distance, r.type ? 3000 - ((r.vd / 1000) >> 1) : 3000);
   }
-}
-
-// An S-curve too short for its ramps at the driving velocity (jerks of
-// 10,000 pulses/s^3 take 1.5 s and 15,000 pulses to ramp 6,000 pulses/s up
-// and down) is armed at a lower peak, with the marks of that peak and the
-// distance its deceleration needs from it.
-TEST(AxisRecord, ArmingAnSCurveTooShortForItsRampsTakesAPeakTheyFit) {
-  Bound b;
-  b.Image(10000, 2000, 8000, 1);
-  EXPECT_EQ(FwPreparePtpProfile(b.a), 0u);
-  const std::int32_t peak = b.a.image.speed.driving_velocity;
-  EXPECT_GT(peak, 2000);
-  EXPECT_LT(peak, 8000);
-  EXPECT_EQ(b.a.phase, PH_S_JERK_UP);
-  const std::int32_t low = 2000 + (peak - 2000) / 2;
-  EXPECT_EQ(b.a.v_jerk_up_end, low);
-  EXPECT_EQ(b.a.v_jerk_down_start, peak + 2000 - low);
-  EXPECT_EQ(b.a.v_final_jerk_down, low);
-  EXPECT_EQ(b.a.v_decel_jerk_up_end, peak + 2000 - low);
-  EXPECT_EQ(b.a.remaining, 10000);
-  // Below half the distance: the ramp up takes as long as the ramp down.
-  EXPECT_GT(b.a.decel_distance, 0);
-  EXPECT_LT(b.a.decel_distance, 5000);
 }
 
 TEST(AxisRecord, OtherArmings) {

@@ -567,20 +567,15 @@ TEST(VelocityProfile, VelocityChangesMidMoveLandOnTarget) {
 
 // A short S-curve move whose whole-cycle ramps do not fit its distance at
 // the driving velocity the driver planned (its peak was planned for the
-// trapezoid of the same rates) runs at a peak they fit: its acceleration
-// turns by no more than a cycle of its jerk, also into the deceleration, the
-// deceleration falls no faster than the peak of its ramp, and the move ends
-// on its target. A move its ramps fit keeps its peak.
-void ExpectShortSCurveKeepsItsJerk(const Move& m, bool lowered) {
+// trapezoid of the same rates) keeps its jerk all the same: its
+// acceleration turns by no more than a cycle of its jerk, also into the
+// deceleration, the deceleration falls no faster than the peak of its ramp,
+// and the move ends on its target.
+void ExpectShortSCurveKeepsItsJerk(const Move& m) {
   Axis ax;
   ax.Arm(m);
   const SpeedBlock& sb = ax.a.image.speed;
   const std::int32_t peak = sb.driving_velocity;
-  if (lowered) {
-    EXPECT_LT(peak, m.vd);
-  } else {
-    EXPECT_EQ(peak, m.vd);
-  }
   const double p = m.pct / 100.0;
   const double jerk = std::max<double>(sb.acceleration, FwStopJerk(ax.a, peak - m.vs));
   const double fall = m.dec / (1.0 - p);
@@ -599,21 +594,18 @@ void ExpectShortSCurveKeepsItsJerk(const Move& m, bool lowered) {
 }
 
 TEST(VelocityProfile, ShortSCurveMoveKeepsItsJerkAndEndsOnTarget) {
-  struct Row {
-    Move m;
-    bool lowered;
-  } rows[] = {
-      {{73, 228, 2483, 51022, 223555, true, 33.0f, -1}, true},
-      {{73, 228, 2483, 51022, 223555, true, 33.0f, 1}, true},
-      {{5050, 0, 100000, 2000000, 2000000, true, 50.0f, 1}, true},
-      {{18, 0, 2864, 466254, 537224, true, 49.0f, -1}, true},
-      {{65, 2285, 6606, 431460, 921717, true, 50.0f, 1}, true},
-      {{9, 338, 732, 27539, 90990, true, 23.0f, 1}, true},
-      {{2000, 228, 2483, 51022, 223555, true, 33.0f, -1}, false},
+  const Move rows[] = {
+      {73, 228, 2483, 51022, 223555, true, 33.0f, -1},
+      {73, 228, 2483, 51022, 223555, true, 33.0f, 1},
+      {5050, 0, 100000, 2000000, 2000000, true, 50.0f, 1},
+      {18, 0, 2864, 466254, 537224, true, 49.0f, -1},
+      {65, 2285, 6606, 431460, 921717, true, 50.0f, 1},
+      {9, 338, 732, 27539, 90990, true, 23.0f, 1},
+      {2000, 228, 2483, 51022, 223555, true, 33.0f, -1},  // its ramps fit
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(::testing::Message() << "distance " << row.m.distance << " dir " << row.m.dir);
-    ExpectShortSCurveKeepsItsJerk(row.m, row.lowered);
+  for (const Move& m : rows) {
+    SCOPED_TRACE(::testing::Message() << "distance " << m.distance << " dir " << m.dir);
+    ExpectShortSCurveKeepsItsJerk(m);
   }
 }
 
