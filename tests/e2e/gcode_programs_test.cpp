@@ -56,7 +56,7 @@ class GcodeProgramsE2E : public e2etest::GcodeCardE2E {
   // Runs the loaded job until it stands ready or in error.
   std::int32_t Run() {
     EXPECT_EQ(Mvx_GmCommand(gm_, "XQ"), MVX_SUCCESS);
-    EXPECT_TRUE(svctest::WaitFor([&] { return GmState() != MVX_GMS_READY; }, 10000));
+    EXPECT_TRUE(svctest::WaitFor([&] { return GmState() != MVX_GMS_READY; }, 10000)) << WhereTheJobStands();
     using clock = std::chrono::steady_clock;
     std::int32_t st = GmState(), row = -1;
     auto moved = clock::now();
@@ -74,6 +74,22 @@ class GcodeProgramsE2E : public e2etest::GcodeCardE2E {
       }
     }
     return st;
+  }
+
+  // What a job that did not start reads: whether it ran already (the axes
+  // on its points) or never left its state.
+  std::string WhereTheJobStands() {
+    std::int32_t row = -1;
+    Mvx_GmGetCurrentRow(gm_, &row);
+    std::string out = "job: state " + std::to_string(GmState()) + " row " + std::to_string(row) + " error 0x";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(Error()));
+    out += std::string(hex) + " error row " + std::to_string(ErrorRow());
+    for (int i = 0; i < 4; ++i) {
+      out += "; axis " + std::to_string(i) + " at " + std::to_string(CmdPosition(ax_[i])) + " state " +
+             std::to_string(State(ax_[i]));
+    }
+    return out;
   }
 
   std::int32_t ErrorRow() {
