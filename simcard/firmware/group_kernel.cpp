@@ -324,7 +324,7 @@ FwResult GroupKernel::FwGroupStopDec(int g) {
   GroupRecord& G = Group(g);
   if (AtRest(G.channel[G.active].state)) return kOk;
   if (!Running(G.channel[0].state) && !Running(G.channel[1].state)) return MVX_ERR_GP_INVALID_STATE;
-  if (StandsPaused(G)) return AbortMotion(G);
+  if (StandsPaused(G) || RisesFromBelowStart(G)) return AbortMotion(G);
   // A stop ends a pause with the motion: nothing is left to resume, also
   // where the stop runs on through a blended path's segments.
   G.flags &= ~GPF_PAUSED;
@@ -367,6 +367,16 @@ bool GroupKernel::StandsPaused(const GroupRecord& G) {
   const PathChannel& ch = G.channel[G.active];
   return (G.flags & GPF_PAUSED) != 0 &&
          (ch.velocity == 0.0f || ch.velocity < static_cast<float>(ch.speed().start_velocity));
+}
+
+// A resume from rest, or from below the start velocity, rises through it:
+// a stop's ramp from there would first step up to the start velocity, so
+// the stop ends the motion where it is, as it would while paused. (Not the
+// finishing segment of a hand-over, which falls beside the one taking over.)
+bool GroupKernel::RisesFromBelowStart(const GroupRecord& G) {
+  const PathChannel& ch = G.channel[G.active];
+  return !HandingOver(G) && ch.state == GP_STATE_MOVING && ch.velocity > 0.0f &&
+         ch.velocity < static_cast<float>(ch.speed().start_velocity);
 }
 
 // Ends the group's motion at once where it is: an emergency stop, and a

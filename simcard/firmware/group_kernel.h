@@ -56,6 +56,8 @@ class GroupKernel {
   FwResult FwGroupStopDec(int group);
   FwResult FwGroupStopEmg(int group);
   static bool StandsPaused(const GroupRecord& group);
+  // A resumed group still rising from below its start velocity.
+  static bool RisesFromBelowStart(const GroupRecord& group);
   // Two segments of a path overlap: the one that finishes falls to its end
   // while the next rises beside it.
   static bool HandingOver(const GroupRecord& group);

@@ -49,6 +49,29 @@ AxisCommandRecord VelocityTo(std::int32_t v) {
   return r;
 }
 
+// The axes 0 to n - 1 of a line of n members.
+std::vector<int> MembersOf(const std::vector<std::int32_t>& line) {
+  std::vector<int> axes;
+  for (std::size_t m = 0; m < line.size(); ++m) axes.push_back(static_cast<int>(m));
+  return axes;
+}
+
+// The steepest rate a move's ramps may reach: an S-curve ramp of mean rate
+// a peaks at a / (1 - p).
+double PeakRate(const Profile& p, bool s_curve, float pct) {
+  const double rate = std::max(p.acc, p.dec);
+  return s_curve ? rate / (1.0 - pct / 100.0) : rate;
+}
+
+// Forms the group of a line's members on a fresh card, with the S-curve
+// percentage `pct`, and starts the line; `w` watches it from its start.
+void StartLine(GroupCard& c, GroupWatch& w, float pct, const std::vector<std::int32_t>& line,
+               const AxisCommandRecord& speed) {
+  c.Form(0, MembersOf(line));
+  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(pct)), kOk);
+  ASSERT_EQ(w.Group(LineCmd(line), speed), kOk);
+}
+
 // ---- A trapezoid changed on its way ends within its deceleration ----
 
 struct LoweredCase {
@@ -63,8 +86,7 @@ class GroupLowered : public ::testing::TestWithParam<LoweredCase> {};
 TEST_P(GroupLowered, EndsWithinItsDecelerationOnItsTarget) {
   const LoweredCase& k = GetParam();
   GroupCard c(kAA);
-  std::vector<int> axes;
-  for (std::size_t m = 0; m < k.line.size(); ++m) axes.push_back(static_cast<int>(m));
+  const std::vector<int> axes = MembersOf(k.line);
   c.Form(0, axes);
   GroupWatch w(c, 0, axes);
   ASSERT_EQ(w.Group(LineCmd(k.line), MoveCmd(0, 1, k.p)), kOk);
@@ -378,19 +400,15 @@ class GroupResumeBelowStart : public ::testing::TestWithParam<BelowStartCase> {}
 
 TEST_P(GroupResumeBelowStart, RisesWithinItsRateAndEndsOnTheTarget) {
   const BelowStartCase& k = GetParam();
-  const double rate = std::max(k.p.acc, k.p.dec);
-  const double peak = k.s_curve ? rate / (1.0 - k.pct / 100.0) : rate;
-  std::vector<int> axes;
-  for (std::size_t m = 0; m < k.line.size(); ++m) axes.push_back(static_cast<int>(m));
+  const double peak = PeakRate(k.p, k.s_curve, k.pct);
+  const std::vector<int> axes = MembersOf(k.line);
   for (int at = k.first_pause; at <= k.last_pause; ++at) {
     for (const int after : k.resume_after) {
       SCOPED_TRACE("pause at " + std::to_string(at) + ", resume " + std::to_string(after) + " cycles later");
       GroupCard c(kAA);
-      c.Form(0, axes);
-      ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(k.pct)), kOk);
       GroupWatch w(c, 0, axes);
-      const AxisCommandRecord speed = k.s_curve ? SCurveMoveCmd(0, 1, k.p, k.pct) : MoveCmd(0, 1, k.p);
-      ASSERT_EQ(w.Group(LineCmd(k.line), speed), kOk);
+      StartLine(c, w, k.pct, k.line, k.s_curve ? SCurveMoveCmd(0, 1, k.p, k.pct) : MoveCmd(0, 1, k.p));
+      if (HasFatalFailure()) return;
       w.Tick(k.change.first - w.cycles());
       ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(k.change.second)), kOk);
       w.Tick(at - w.cycles());
@@ -423,6 +441,88 @@ INSTANTIATE_TEST_SUITE_P(
                       BelowStartCase{"SCurve30ThreeMembers", true, 30.0f, {8000, 60000, 900000, 1200000},
                                      {9000, -3000, 2500}, {60, 16000}, 380, 420, {2, 5, 8, 12, 150}}),
     [](const ::testing::TestParamInfo<BelowStartCase>& i) { return std::string(i.param.name); });
+
+// ---- A stop during a resume's rise ----
+
+// A pause brings a line to rest (or below its start velocity), the resume
+// rises from there, and a decelerating stop comes at any cycle of that
+// rise: the group comes to rest from the velocity it has, within its rate,
+// never past the target. A trapezoid with a start velocity of 11,143,
+// paused at cycle 96, resumed at 228 and stopped at 232 at 5,315 pulses/s,
+// first stepped up to the start velocity (5,828 pulses/s in one cycle
+// against 2,840 allowed).
+struct StopInResumeCase {
+  const char* name;
+  bool s_curve;
+  float pct;
+  Profile p;
+  std::vector<std::int32_t> line;
+  int pause_at;
+  std::vector<int> resume_after;  // cycles from the pause to the resume
+};
+
+class GroupStopInResume : public ::testing::TestWithParam<StopInResumeCase> {};
+
+TEST_P(GroupStopInResume, ComesToRestFromTheVelocityItHasWithinItsRate) {
+  const StopInResumeCase& k = GetParam();
+  const double peak = PeakRate(k.p, k.s_curve, k.pct);
+  // (An S-curve's jerk phase ends on a whole cycle: its peak may be passed
+  // by one cycle of jerk.)
+  const AxisCommandRecord speed = k.s_curve ? SCurveMoveCmd(0, 1, k.p, k.pct) : MoveCmd(0, 1, k.p);
+  const double jerk = k.s_curve ? std::max(speed.speed.acceleration, speed.speed.deceleration) * 1e-6 : 0.0;
+  const std::vector<int> axes = MembersOf(k.line);
+  int judged = 0;
+  for (const int after : k.resume_after) {
+    // The stop at every cycle of the rise, until the resumed line cruises
+    // (or, resumed near its end, has come there).
+    for (int stop_after = 1;; ++stop_after) {
+      SCOPED_TRACE("resume " + std::to_string(after) + " cycles after the pause, stop " +
+                   std::to_string(stop_after) + " cycles after the resume");
+      GroupCard c(kAA);
+      GroupWatch w(c, 0, axes);
+      StartLine(c, w, k.pct, k.line, speed);
+      if (HasFatalFailure()) return;
+      w.Tick(k.pause_at - w.cycles());
+      ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+      w.Tick(after - 1);
+      ASSERT_NE(c.Record(0).flags & GPF_PAUSED, 0u);
+      ASSERT_EQ(w.Group(GPCMD_RESUME), kOk);
+      w.Tick(stop_after - 1);
+      if (w.AtRest() || w.Velocity() >= k.p.vd - 1.0) break;
+      ASSERT_EQ(w.Group(GPCMD_STOP_DEC), kOk);
+      ASSERT_TRUE(w.RunToRest());
+      ++judged;
+      EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+      EXPECT_LE(w.steepest(), peak * 1.05 / 1000.0 + jerk + 2.0)
+          << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+      for (std::size_t m = 0; m < k.line.size(); ++m) {
+        EXPECT_LE(std::abs(c.Position(static_cast<int>(m))), std::abs(k.line[m]) + 1) << "member " << m;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(judged, 10);
+}
+
+// Resumed once the pause has come to rest, and while it still brakes below
+// the start velocity (or above it); trapezoids and S-curves, with and
+// without a start velocity.
+INSTANTIATE_TEST_SUITE_P(
+    Stops, GroupStopInResume,
+    ::testing::Values(
+        StopInResumeCase{"Trapezoid", false, 0.0f, {11143, 59452, 1328765, 2839794}, {-6098, 4148}, 96,
+                         {132, 16, 20, 8}},
+        StopInResumeCase{"TrapezoidFromRest", false, 0.0f, {0, 59452, 1328765, 2839794}, {-6098, 4148}, 96,
+                         {132, 20, 8}},
+        StopInResumeCase{"TrapezoidThreeMembers", false, 0.0f, {8000, 60000, 900000, 1200000},
+                         {30000, -9000, 7500}, 400, {200, 40, 30}},
+        StopInResumeCase{"SCurve50", true, 50.0f, {11143, 59452, 1328765, 2839794}, {-6098, 4148}, 96,
+                         {132, 16, 30}},
+        StopInResumeCase{"SCurve10FromRest", true, 10.0f, {0, 59452, 1328765, 2839794}, {-6098, 4148}, 96,
+                         {132, 20}},
+        StopInResumeCase{"SCurve30ThreeMembers", true, 30.0f, {8000, 60000, 900000, 1200000},
+                         {30000, -9000, 7500}, 400, {200, 40, 30}}),
+    [](const ::testing::TestParamInfo<StopInResumeCase>& i) { return std::string(i.param.name); });
 
 // ---- A path ends at rest within its deceleration ----
 
