@@ -381,7 +381,8 @@ bool GroupKernel::RisesFromBelowStart(const GroupRecord& G) {
 
 // Ends the group's motion at once where it is: an emergency stop, and a
 // decelerating stop of a group a pause has brought to rest or below the
-// start velocity (a ramp from there would step up to it and move on).
+// start velocity, or that a resume still raises from there (a ramp from
+// there would step up to it and move on).
 FwResult GroupKernel::AbortMotion(GroupRecord& G) {
   G.channel[0].motion_flags |= CHF_STOPPED_EARLY;
   G.flags &= ~(GPF_PATH_RUNNING | GPF_MORE_SEGMENTS | GPF_PAUSED);
