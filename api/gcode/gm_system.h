@@ -500,10 +500,14 @@ class CGMSystem : public GMPointSource {
   // job thread.
   std::mutex m_tableLock;
 
-  // Held across every ready-gated check and its change; the job thread
-  // takes it when it leaves the ready state.
+  // Held across every ready-gated check and its change (the state check of
+  // "XQ" and its post among them); the job thread holds it while it takes
+  // and carries out a command, and takes it when it leaves the ready state.
   std::mutex m_readyLock;
   bool IsReady() const { return m_state.load() == MVX_GMS_READY; }
+  // Set while the job thread holds m_readyLock to take and carry out a
+  // command (job thread only).
+  bool m_readyHeld = false;
 
   // Guards the point table between exports and the job thread's lookups.
   std::mutex m_pointLock;
@@ -529,6 +533,9 @@ class CGMSystem : public GMPointSource {
   void RunSteps();
   void RunStep();
   MvxErrorCode RaiseErrorAt(MvxErrorCode code, bool blockRow, std::int32_t row);
+  // Takes the waiting command, if any, and carries it out, both under the
+  // ready lock; true when it was QUIT.
+  bool TakeAndHandleCommand();
   void HandleCommand(const GMCommand& c);
   // One function per command of HandleCommand, given the state it found.
   void MdiCommand(const GMCommand& c, std::int32_t state);
