@@ -84,6 +84,8 @@ MvxErrorCode Mvx_GmCommand(MvxHandle gm, const char* text) {
     auto verb = [&](const char* v) { return t.size() >= 2 && t[0] == v[0] && t[1] == v[1]; };
     if (verb("ST")) {
       c.id = mvx::gcode::GMCMD_STOP;
+      s->PostStop(c);
+      return MVX_SUCCESS;
     } else if (verb("XQ")) {
       std::uint32_t arg = 0;
       std::size_t at = 2;

@@ -633,7 +633,8 @@ bool CGMSystem::FeedingSection() const {
 
 // Whether a command waits in the mailbox.
 bool CGMSystem::CommandWaiting() const {
-  return (m_mailbox.posted.load(std::memory_order_acquire) & 1u) != (m_mailbox.taken.load() & 1u);
+  return (m_mailbox.posted.load(std::memory_order_acquire) & 1u) != (m_mailbox.taken.load() & 1u) ||
+         m_stopPending.load();
 }
 
 // A section that only feeds takes its next block in the same turn, for a
@@ -832,8 +833,21 @@ bool CGMSystem::TakeAndHandleCommand() {
   if (!CommandWaiting()) return false;
   std::lock_guard<std::mutex> lock(m_readyLock);
   GMCommand c;
-  if (TakeCommand(&c) != 0) return false;
-  if (c.id == GMCMD_QUIT) return true;
+  if (TakeCommand(&c) == 0) {
+    if (c.id == GMCMD_QUIT) return true;
+    HandleHeld(c);
+  }
+  // A stop that found the slot full comes right after the command that
+  // filled it.
+  if (m_stopPending.exchange(false)) {
+    GMCommand stop;
+    stop.id = GMCMD_STOP;
+    HandleHeld(stop);
+  }
+  return false;
+}
+
+void CGMSystem::HandleHeld(const GMCommand& c) {
   m_readyHeld = true;
   try {
     HandleCommand(c);
@@ -841,7 +855,6 @@ bool CGMSystem::TakeAndHandleCommand() {
     m_error = MVX_ERR_OUT_OF_MEMORY;
   }
   m_readyHeld = false;
-  return false;
 }
 
 void CGMSystem::HandleCommand(const GMCommand& c) {
@@ -1218,7 +1231,8 @@ bool CGMSystem::AwaitMotionEvent(std::uint32_t ms) {
   }
   // A command posted from here on releases the check (see PostCommand).
   m_inEventCheck.store(true, std::memory_order_seq_cst);
-  if ((m_mailbox.posted.load(std::memory_order_seq_cst) & 1u) != (m_mailbox.taken.load() & 1u)) {
+  if ((m_mailbox.posted.load(std::memory_order_seq_cst) & 1u) != (m_mailbox.taken.load() & 1u) ||
+      m_stopPending.load(std::memory_order_seq_cst)) {
     m_inEventCheck.store(false);
     return false;
   }

@@ -209,3 +209,50 @@ TEST_F(GcodeRunPostedAtAStep, ARunPostedWhileACommandTakenWhileReadyIsCarriedOut
 }
 
 }  // namespace
+
+// "ST" while another command still fills the slot (a run just posted, a
+// change of velocity during the run): the stop is carried out right after
+// that command, and the job moves no further. The thread is held in a sleep
+// while both are posted.
+TEST(GcodeStopOnAFullSlot, IsCarriedOutAfterTheCommandInTheSlot) {
+  struct Case {
+    const char* name;
+    bool running;       // the job runs (waiting in its first move) when the two are posted
+    const char* first;  // the command that fills the slot
+  };
+  const Case cases[] = {
+      {"run, then stop", false, "XQ"},
+      {"change of velocity, then stop", true, "CV600"},
+      {"pause, then stop", true, "PS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gcodetest::ScopedTraceDevice device;
+    gcodetest::TraceDevice& d = device.dev;
+    d.fakeClock = true;
+    d.fakeSleepUs = 0;
+    d.moveReads = 40;  // the first move lasts several turns
+    MvxHandle gm = nullptr;
+    ASSERT_EQ(Mvx_GmOpen(d.Device(), &gm), MVX_SUCCESS);
+    CGMSystem* s = mvx::gcode::AsSystem(gm);
+    std::int32_t errRow = 0;
+    EXPECT_EQ(Mvx_GmLoadJobText(gm, "G90 G0 X5\nG0 X6\n", &errRow), MVX_SUCCESS);
+    if (c.running) {
+      // Held at the first sleep after the first move is issued.
+      d.hooks.push_back({"AxMoveAbs 0", 1, [&d] { d.HoldSleep(true); }});
+      EXPECT_EQ(Mvx_GmCommand(gm, "XQ"), MVX_SUCCESS);
+    } else {
+      d.HoldSleep(true);
+    }
+    EXPECT_TRUE(mvxtest::WaitUntil([&] { return d.sleepsHeld.load() > 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(s->m_state.load(), c.running ? MVX_GMS_RUNNING : MVX_GMS_READY);
+    EXPECT_EQ(Mvx_GmCommand(gm, c.first), MVX_SUCCESS);
+    EXPECT_EQ(Mvx_GmCommand(gm, "ST"), MVX_SUCCESS);
+    d.HoldSleep(false);
+    EXPECT_TRUE(gcodetest::WaitSettled(s, MVX_GMS_READY, std::chrono::seconds(30)));
+    const std::vector<std::string> t = d.Trace();
+    EXPECT_EQ(std::find(t.begin(), t.end(), "AxMoveAbs 0 6"), t.end()) << "the job went on after the stop";
+    EXPECT_EQ(std::count(t.begin(), t.end(), "AxMoveAbs 0 5"), c.running ? 1 : 0);
+    EXPECT_EQ(Mvx_GmClose(gm), MVX_SUCCESS);
+  }
+}
