@@ -17,6 +17,24 @@ using mvx::gcode::GMCommand;
 using mvx::gcode::GMGuard;
 using mvx::gcode::GMHandleCheck;
 
+namespace {
+
+// "XQ": the state is checked and the run posted under the ready lock, which
+// the job thread holds while it takes and carries out a command. A run
+// posted while the state reads ready or paused is therefore taken in that
+// state (nothing else enters the slot before it, and the job thread leaves
+// those states only by a command); one that cannot run is refused here.
+MvxErrorCode PostRun(CGMSystem* s, const GMCommand& c) {
+  std::lock_guard<std::mutex> lock(s->m_readyLock);
+  const std::int32_t st = s->m_state.load();
+  if (st != MVX_GMS_READY && st != MVX_GMS_PAUSED) return MVX_ERR_GM_SYSTEM_NOT_READY;
+  // A full slot drops the run; the call answers 0 all the same.
+  (void)s->PostCommand(c);
+  return MVX_SUCCESS;
+}
+
+}  // namespace
+
 extern "C" {
 
 MvxErrorCode Mvx_GmOpen(MvxHandle device, MvxHandle* gm) {
@@ -66,9 +84,9 @@ MvxErrorCode Mvx_GmCommand(MvxHandle gm, const char* text) {
     auto verb = [&](const char* v) { return t.size() >= 2 && t[0] == v[0] && t[1] == v[1]; };
     if (verb("ST")) {
       c.id = mvx::gcode::GMCMD_STOP;
+      s->PostStop(c);
+      return MVX_SUCCESS;
     } else if (verb("XQ")) {
-      const std::int32_t st = s->m_state.load();
-      if (st != MVX_GMS_READY && st != MVX_GMS_PAUSED) return MVX_ERR_GM_SYSTEM_NOT_READY;
       std::uint32_t arg = 0;
       std::size_t at = 2;
       if (t.size() > 2 && t[2] == 'N') {
@@ -82,6 +100,7 @@ MvxErrorCode Mvx_GmCommand(MvxHandle gm, const char* text) {
       }
       c.id = mvx::gcode::GMCMD_RUN;
       c.argument = static_cast<std::int32_t>(arg | n);
+      return PostRun(s, c);
     } else if (verb("PS")) {
       c.id = mvx::gcode::GMCMD_PAUSE;
     } else if (verb("RE")) {

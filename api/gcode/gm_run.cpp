@@ -54,7 +54,7 @@ MvxErrorCode ResumeHeld(MvxHandle h, MvxFn_GpGetState* getState, MvxFn_GpResumeM
 // Leaving the ready state happens under the ready lock, so that an export
 // that checked "ready" finishes its change first.
 void CGMSystem::SetState(std::int32_t state) {
-  if (m_state.load() == MVX_GMS_READY && state != MVX_GMS_READY) {
+  if (m_state.load() == MVX_GMS_READY && state != MVX_GMS_READY && !m_readyHeld) {
     std::lock_guard<std::mutex> lock(m_readyLock);
     m_state = state;
     return;
@@ -104,18 +104,7 @@ void CGMSystem::RunJob() {
       // Not running: a command is what changes anything, and it ends the wait.
       (void)m_api.WaitWake(m_wake, 1);
     }
-    GMCommand c;
-    if (TakeCommand(&c) == 0) {
-      if (c.id == GMCMD_QUIT) {
-        quit = true;
-      } else {
-        try {
-          HandleCommand(c);
-        } catch (...) {
-          m_error = MVX_ERR_OUT_OF_MEMORY;
-        }
-      }
-    }
+    quit = TakeAndHandleCommand();
     m_turns.fetch_add(1);
   }
   m_threadRunning = 0;
@@ -644,7 +633,8 @@ bool CGMSystem::FeedingSection() const {
 
 // Whether a command waits in the mailbox.
 bool CGMSystem::CommandWaiting() const {
-  return (m_mailbox.posted.load(std::memory_order_acquire) & 1u) != (m_mailbox.taken.load() & 1u);
+  return (m_mailbox.posted.load(std::memory_order_acquire) & 1u) != (m_mailbox.taken.load() & 1u) ||
+         m_stopPending.load();
 }
 
 // A section that only feeds takes its next block in the same turn, for a
@@ -831,6 +821,40 @@ void CGMSystem::StepWaitStop() {
 
 void CGMSystem::NoteError(MvxErrorCode rc) {
   if (rc != MVX_SUCCESS) m_error = rc;
+}
+
+// A command leaves the slot and is carried out under the ready lock. So an
+// export that checks "ready" (a load, "XQ") sees the state from before the
+// command was taken or the one the command led to, never a command taken
+// and not yet carried out: a run posted while an MDI line or a reset taken
+// in the ready state is still being set up would otherwise land in the
+// empty slot, be taken once that line runs, and be dropped.
+bool CGMSystem::TakeAndHandleCommand() {
+  if (!CommandWaiting()) return false;
+  std::lock_guard<std::mutex> lock(m_readyLock);
+  GMCommand c;
+  if (TakeCommand(&c) == 0) {
+    if (c.id == GMCMD_QUIT) return true;
+    HandleHeld(c);
+  }
+  // A stop that found the slot full comes right after the command that
+  // filled it.
+  if (m_stopPending.exchange(false)) {
+    GMCommand stop;
+    stop.id = GMCMD_STOP;
+    HandleHeld(stop);
+  }
+  return false;
+}
+
+void CGMSystem::HandleHeld(const GMCommand& c) {
+  m_readyHeld = true;
+  try {
+    HandleCommand(c);
+  } catch (...) {
+    m_error = MVX_ERR_OUT_OF_MEMORY;
+  }
+  m_readyHeld = false;
 }
 
 void CGMSystem::HandleCommand(const GMCommand& c) {
@@ -1207,7 +1231,8 @@ bool CGMSystem::AwaitMotionEvent(std::uint32_t ms) {
   }
   // A command posted from here on releases the check (see PostCommand).
   m_inEventCheck.store(true, std::memory_order_seq_cst);
-  if ((m_mailbox.posted.load(std::memory_order_seq_cst) & 1u) != (m_mailbox.taken.load() & 1u)) {
+  if ((m_mailbox.posted.load(std::memory_order_seq_cst) & 1u) != (m_mailbox.taken.load() & 1u) ||
+      m_stopPending.load(std::memory_order_seq_cst)) {
     m_inEventCheck.store(false);
     return false;
   }

@@ -148,6 +148,7 @@ MvxErrorCode CGMSystem::Open() {
   m_nextBlock.SetRobotMode(m_robotMode);
   m_mailbox.posted.store(0);
   m_mailbox.taken.store(0);
+  m_stopPending.store(false);
   ResetModalState();
   m_reportedState = MVX_GMS_EXIT;
   m_error = 0;
@@ -312,6 +313,17 @@ int CGMSystem::PostCommand(const GMCommand& c) {
     m_mailbox.slot = c;
     m_mailbox.posted.store(posted ^ 1u, std::memory_order_seq_cst);
   }
+  WakeJobThread();
+  return 0;
+}
+
+void CGMSystem::PostStop(const GMCommand& stop) {
+  if (PostCommand(stop) == 0) return;
+  m_stopPending.store(true, std::memory_order_seq_cst);
+  WakeJobThread();
+}
+
+void CGMSystem::WakeJobThread() {
   // The job thread takes the command at the end of its turn: a wait of
   // its turn ends at once. Either the thread sees the command before it
   // checks the card's events, or this sees it checking (both flags are
@@ -321,7 +333,6 @@ int CGMSystem::PostCommand(const GMCommand& c) {
     (void)m_api.CancelCheckEvent(m_device);
     g_eventCancels.fetch_add(1);
   }
-  return 0;
 }
 
 int CGMSystem::TakeCommand(GMCommand* c) {

@@ -189,6 +189,10 @@ class CGMSystem : public GMPointSource {
 
   // 0 when the slot took the command, -1 when it was full.
   int PostCommand(const GMCommand& c);
+  // "ST": posted as any command, or, when the slot is full, kept as a
+  // pending stop that the job thread carries out right after the command in
+  // the slot. A stop is never dropped.
+  void PostStop(const GMCommand& stop);
   int TakeCommand(GMCommand* c);
   static std::string NormalizeCommandText(const char* text);
 
@@ -369,6 +373,8 @@ class CGMSystem : public GMPointSource {
   std::int32_t m_motionKind = 0;
   std::int32_t m_runMode = GMRUN_CONTINUOUS;
   GMCommandMailbox m_mailbox;
+  // A stop posted while the slot was full (see PostStop).
+  std::atomic<bool> m_stopPending{false};
   std::atomic<std::int32_t> m_currentRow{0};
   std::atomic<std::int32_t> m_errorRow{0};
   std::atomic<std::uint32_t> m_error{0};
@@ -500,10 +506,14 @@ class CGMSystem : public GMPointSource {
   // job thread.
   std::mutex m_tableLock;
 
-  // Held across every ready-gated check and its change; the job thread
-  // takes it when it leaves the ready state.
+  // Held across every ready-gated check and its change (the state check of
+  // "XQ" and its post among them); the job thread holds it while it takes
+  // and carries out a command, and takes it when it leaves the ready state.
   std::mutex m_readyLock;
   bool IsReady() const { return m_state.load() == MVX_GMS_READY; }
+  // Set while the job thread holds m_readyLock to take and carry out a
+  // command (job thread only).
+  bool m_readyHeld = false;
 
   // Guards the point table between exports and the job thread's lookups.
   std::mutex m_pointLock;
@@ -529,7 +539,15 @@ class CGMSystem : public GMPointSource {
   void RunSteps();
   void RunStep();
   MvxErrorCode RaiseErrorAt(MvxErrorCode code, bool blockRow, std::int32_t row);
+  // Takes the waiting command, if any, and carries it out, both under the
+  // ready lock; true when it was QUIT.
+  bool TakeAndHandleCommand();
   void HandleCommand(const GMCommand& c);
+  // HandleCommand with the ready lock held (see TakeAndHandleCommand).
+  void HandleHeld(const GMCommand& c);
+  // Releases the job thread's waits after a post: its wake and its check of
+  // the card's events.
+  void WakeJobThread();
   // One function per command of HandleCommand, given the state it found.
   void MdiCommand(const GMCommand& c, std::int32_t state);
   void RunCommand(const GMCommand& c, std::int32_t state);

@@ -73,7 +73,11 @@ typedef int32_t (*GMExtDiFunction)(int32_t channel);
 // a slot of one command and answers at once; the job thread takes it at its
 // next turn (about 1 ms while idle) and carries it out if the state allows,
 // else drops it. A command posted while the slot is still full is dropped
-// too, and the call answers 0 all the same. So after a command a caller
+// too, and the call answers 0 all the same; only "ST" is never dropped: it
+// is carried out right after the command in the slot. "XQ" is refused
+// (MVX_ERR_GM_SYSTEM_NOT_READY) unless the state is MVX_GMS_READY or
+// MVX_GMS_PAUSED once the command the job thread is carrying out, if any,
+// is done; one answered 0 into an empty slot runs. So after a command a caller
 // waits, with Mvx_GmGetState, for the state the command leads to before it
 // gives the next one: after "RS" for MVX_GMS_READY (the state reads
 // MVX_GMS_ERROR, then MVX_GMS_RUNNING, then MVX_GMS_READY within a few

@@ -93,6 +93,20 @@ struct TraceDevice {
     int seen = 0;
   };
   std::vector<Hook> hooks;
+  // Each traced call and each sleep is a step; onStep runs at each one with
+  // its number (counted from 1 since steps was last set to 0), on the
+  // calling thread, after a call is traced and before a sleep is taken.
+  std::atomic<std::uint64_t> steps{0};
+  std::function<void(std::uint64_t)> onStep;
+  void Step() {
+    std::function<void(std::uint64_t)> f;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      f = onStep;
+    }
+    const std::uint64_t n = ++steps;
+    if (f) f(n);
+  }
   bool fakeClock = false;
   std::atomic<std::uint32_t> now{1000};
   // How long a sleep really lasts under the fake clock.
@@ -156,6 +170,7 @@ struct TraceDevice {
       }
     }
     for (auto& f : run) f();
+    Step();
     return rc;
   }
   std::vector<std::string> Trace() {
@@ -630,6 +645,7 @@ inline MvxErrorCode RbGetWorldPosFromJoint(MvxHandle, const double* joints, doub
 }
 inline void SleepMs(std::uint32_t ms) {
   TraceDevice& d = D();
+  d.Step();
   {
     std::unique_lock<std::mutex> lock(d.mu);
     if (d.holdSleep) {
