@@ -247,26 +247,35 @@ void StartTFinalDecel(ProfileRecord& r) {
 
 bool StepTDecel(ProfileRecord& r);
 
+// Whether a trapezoid's ramp up, at `next` pulses/s after this cycle, would
+// run into the distance it brakes over (a raise too near the target to
+// reach its new velocity): this cycle and the one after it (a cruise reached
+// in this cycle runs one before it can brake), then the brake at the rate in
+// force from `next`.
+bool TRampRunsIntoBrake(const ProfileRecord& r, double next) {
+  if (RunsUntilStopped(r) || r.rate_dec <= 0) return false;
+  const double vs = r.speed().start_velocity;
+  const double travel = (static_cast<double>(r.velocity) + next) * 0.0005 + next * 0.001 + 1.0;
+  return next > vs && static_cast<double>(r.remaining) - travel < TBrakeDistance(r, next) &&
+         static_cast<double>(r.velocity) > vs;
+}
+
+// Runs this cycle as the first of the final deceleration onto the target,
+// from the velocity the axis has, while the rate in force still stops it
+// there.
+bool BrakeOntoTargetNow(ProfileRecord& r) {
+  r.finished_cycles += r.phase_cycles;
+  r.phase_cycles = 0;
+  r.phase_time = 0.0;
+  StartTFinalDecel(r);
+  return StepTDecel(r);
+}
+
 bool StepTAccel(ProfileRecord& r) {
   SpeedBlock& sb = r.speed();
-  // A ramp up that would run into the distance it brakes over (a raise too
-  // near the target to reach its new velocity) brakes instead, from the
-  // velocity the axis has, while the rate in force still stops it there.
-  if (!RunsUntilStopped(r) && r.rate_dec > 0) {
-    const double next = std::min(static_cast<double>(sb.acceleration) * (r.phase_time + 0.001) + r.vbeg + 0.5,
-                                 static_cast<double>(sb.driving_velocity));
-    // This cycle and the one after it (a cruise reached in this cycle runs
-    // one before it can brake).
-    const double travel = (static_cast<double>(r.velocity) + next) * 0.0005 + next * 0.001 + 1.0;
-    if (next > sb.start_velocity && static_cast<double>(r.remaining) - travel < TBrakeDistance(r, next) &&
-        r.velocity > static_cast<float>(sb.start_velocity)) {
-      r.finished_cycles += r.phase_cycles;
-      r.phase_cycles = 0;
-      r.phase_time = 0.0;
-      StartTFinalDecel(r);
-      return StepTDecel(r);
-    }
-  }
+  const double next = std::min(static_cast<double>(sb.acceleration) * (r.phase_time + 0.001) + r.vbeg + 0.5,
+                               static_cast<double>(sb.driving_velocity));
+  if (TRampRunsIntoBrake(r, next)) return BrakeOntoTargetNow(r);
   Advance(r);
   r.velocity = static_cast<float>(static_cast<double>(sb.acceleration) * r.phase_time + r.vbeg + 0.5);
   if (Trunc(r.velocity) >= sb.driving_velocity) r.velocity = static_cast<float>(sb.driving_velocity);
@@ -1168,6 +1177,10 @@ bool StepPlannedStop(ProfileRecord& r) {
 // a span wider than the one its word was planned for), held to the peak
 // acceleration of the ramp that word was planned for, sqrt(j q span).
 plan::PlanLimits ChangeLimits(const ProfileRecord& r, double v, double vn) {
+  // (A trapezoid's ramps at their rates in force, with no jerk.)
+  if (r.speed().profile_type == 0) {
+    return {std::max(v, vn), {static_cast<double>(r.rate_acc), 0.0}, {static_cast<double>(r.rate_dec), 0.0}};
+  }
   const PlanValues pv = PlanValuesOf(r);
   const double dv = std::max(1.0, std::fabs(vn - v));
   const double ja = AccRate(r, v, vn);
@@ -1204,6 +1217,8 @@ plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLi
   const double a = s.acceleration;
   const bool up = vn >= s.velocity;
   const double jerk = up ? l.accel.jerk : l.decel.jerk;
+  // (A trapezoid's acceleration changes at once: it passes nothing.)
+  if (!(jerk > 0.0)) return plan::PlanVelocity(s, l, vn);
   const double brake = s.velocity + a * std::fabs(a) / (2.0 * jerk);
   const bool passes = up ? a > 0.0 && brake > vn : a < 0.0 && brake < vn;
   if (!passes) return plan::PlanVelocity(s, l, vn);
@@ -1215,14 +1230,16 @@ plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLi
 
 // The phase code a cycle of a planned change publishes: a raise's or a
 // lowering's jerk-up, constant and jerk-down phases by the direction the
-// velocity goes in that cycle and the jerk of the segment it runs in.
-std::uint16_t PlannedChangePhase(const plan::MotionPlan& p, std::int64_t cycle) {
+// velocity goes in that cycle and the jerk of the segment it runs in (a
+// trapezoid's one raise or lowering phase).
+std::uint16_t PlannedChangePhase(const plan::MotionPlan& p, std::int64_t cycle, bool s_curve) {
   std::int64_t left = cycle;
   int i = 0;
   while (i + 1 < p.count && left > p.segments[i].cycles) left -= p.segments[i++].cycles;
   const double jerk = p.count > 0 ? p.segments[i].jerk : 0.0;
   const double dv = plan::PlanSample(p, cycle).velocity - plan::PlanSample(p, cycle - 1).velocity;
   const bool rises = dv > 0.0 || (dv == 0.0 && p.end.velocity >= p.start.velocity);
+  if (!s_curve) return rises ? PH_T_RAISE : PH_T_LOWER;
   if (rises) return jerk > 0.0 ? PH_S_RAISE_JERK_UP : jerk < 0.0 ? PH_S_RAISE_JERK_DOWN : PH_S_RAISE_ACC;
   return jerk < 0.0 ? PH_S_LOWER_JERK_UP : jerk > 0.0 ? PH_S_LOWER_JERK_DOWN : PH_S_LOWER_DEC;
 }
@@ -1235,33 +1252,43 @@ bool RoomAfter(const ProfileRecord& r, double distance, double v) {
   return need < static_cast<double>(DistanceToTarget(r));
 }
 
-// Plans an axis's S-curve raise or lowering to the change's driving
-// velocity from the velocity and acceleration the axis has (a cruise has
-// none): the plan first brings back an acceleration the new ramp does not
-// allow, then ramps to the new velocity at the rates in force. False when
-// the change is not an axis's, the phase is not one a change of velocity
-// re-plans, or the plan does not fit before the target (the phase table
-// then takes the change).
-bool PlanChangeFromState(ProfileRecord& r) {
-  const PhaseKind& k = FwPhaseKind(r.phase);
-  if (!r.change.from_state || !k.s_curve || (r.state != AXS_PTP && r.state != AXS_VELOCITY)) return false;
-  if (k.role == PhaseRole::kStop || FwEndsTheMotion(r.phase)) return false;
-  const double v = r.velocity;
-  const double vn = r.change.driving_velocity;
-  const double a = k.section == PhaseSection::kConstant ? 0.0 : r.acceleration;
-  const plan::PlanLimits limits = ChangeLimits(r, v, vn);
-  if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return false;
-  const plan::MotionPlan p = PlanVelocityChange({v, a}, limits, vn);
-  if (!p.ok || p.cycles <= 0 || p.cycles > kMaxRampCycles || !RoomAfter(r, p.end.distance, vn)) return false;
-  SpeedBlock& sb = r.speed();
-  const PlanValues pv = PlanValuesOf(r);
+// Whether the ramps of plan limits `l` can shape a change: an S-curve's
+// need their jerks, a trapezoid's (no jerk) their rates.
+bool RampsShape(const plan::PlanLimits& l, bool s_curve) {
+  return s_curve ? l.accel.jerk > 0.0 && l.decel.jerk > 0.0 : l.accel.rate > 0.0 && l.decel.rate > 0.0;
+}
+
+// The marks of an S-curve's final deceleration and of a later raise after a
+// change to vn, as the phase table's own raise sets them.
+void MarkSCurveAfterChange(ProfileRecord& r, double vn) {
+  const SpeedBlock& sb = r.speed();
   const double vs = sb.start_velocity;
-  // The marks of the final deceleration and of a later raise, as the
-  // phase table's own raise sets them.
-  r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
+  r.v_jerk_up_end = TruncToI32(PlanValuesOf(r).q * (vn - vs) * 0.5 + vs);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(r.change.driving_velocity) - r.v_jerk_up_end + sb.start_velocity);
   r.v_final_jerk_down = r.v_jerk_up_end;
   r.v_decel_jerk_up_end = r.v_jerk_down_start;
+}
+
+// Plans an axis's raise or lowering to the change's driving velocity from
+// the velocity and acceleration the axis has (a cruise has none, nor has a
+// trapezoid, whose ramps change at once): the plan first brings back an
+// acceleration the new ramp does not allow, then ramps to the new velocity
+// at the rates in force. False when the change is not an axis's, the phase
+// is not one a change of velocity re-plans, or the plan does not fit before
+// the target (the phase table then takes the change).
+bool PlanChangeFromState(ProfileRecord& r) {
+  const PhaseKind& k = FwPhaseKind(r.phase);
+  if (!r.change.from_state || (r.state != AXS_PTP && r.state != AXS_VELOCITY)) return false;
+  if (k.role == PhaseRole::kStop || FwEndsTheMotion(r.phase)) return false;
+  const double v = r.velocity;
+  const double vn = r.change.driving_velocity;
+  const double a = k.section == PhaseSection::kConstant || !k.s_curve ? 0.0 : r.acceleration;
+  const plan::PlanLimits limits = ChangeLimits(r, v, vn);
+  if (!RampsShape(limits, k.s_curve)) return false;
+  const plan::MotionPlan p = PlanVelocityChange({v, a}, limits, vn);
+  if (!p.ok || p.cycles <= 0 || p.cycles > kMaxRampCycles || !RoomAfter(r, p.end.distance, vn)) return false;
+  SpeedBlock& sb = r.speed();
+  if (k.s_curve) MarkSCurveAfterChange(r, vn);
   sb.driving_velocity = r.change.driving_velocity;
   r.decel_distance = r.change.decel_distance;
   r.motion_flags |= AXF_NEW_DEC_PENDING;
@@ -1278,7 +1305,7 @@ bool PlanChangeFromState(ProfileRecord& r) {
   ClearRamp(r);
   r.change_plan = p;
   r.change_plan_cycle = 0;
-  r.phase = r.change_plan_phase = PlannedChangePhase(p, 1);
+  r.phase = r.change_plan_phase = PlannedChangePhase(p, 1, k.s_curve);
   return true;
 }
 
@@ -1286,16 +1313,28 @@ bool RunsPlannedChange(const ProfileRecord& r) {
   return r.change_plan_phase != PH_IDLE && r.phase == r.change_plan_phase;
 }
 
+// Whether a point-to-point raise whose target has come nearer (a change of
+// target) has run out of room, and so decelerates onto it from here, as the
+// phase table's raise does (`ended` then says whether that ended the
+// motion).
+bool PlannedRaiseOutOfRoom(ProfileRecord& r, bool& ended) {
+  if (r.speed().profile_type != 0) return DecelerateIfOutOfRoom(r, ended);
+  if (r.phase != PH_T_RAISE) return false;
+  const double next = plan::PlanSample(r.change_plan, static_cast<std::int64_t>(r.change_plan_cycle) + 1).velocity;
+  if (!TRampRunsIntoBrake(r, next)) return false;
+  ended = BrakeOntoTargetNow(r);
+  return true;
+}
+
 // One cycle of a planned change: the velocity and acceleration its plan has
-// at the end of the cycle; at its end the cruise at the new velocity. A
-// point-to-point raise whose target has come nearer (a change of target)
-// decelerates onto it from here, as the phase table's raise does.
+// at the end of the cycle; at its end the cruise at the new velocity.
 bool StepPlannedChange(ProfileRecord& r) {
   // (A change of target or an input stop during a lowering sets the rest
   // aside: it is the distance to go.)
   r.remaining = ClipI32(DistanceToTarget(r));
   r.change.kept_aside = 0;
-  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) {
+  const bool s_curve = r.speed().profile_type != 0;
+  if (bool ended = false; PlannedRaiseOutOfRoom(r, ended)) {
     r.change_plan_phase = PH_IDLE;
     if (!SetsOwnAcceleration(r.phase)) r.acceleration = (static_cast<double>(r.velocity) - r.prev_velocity) * 1000.0;
     return ended;
@@ -1306,7 +1345,7 @@ bool StepPlannedChange(ProfileRecord& r) {
   const bool done = r.change_plan_cycle >= r.change_plan.cycles;
   r.velocity = static_cast<float>(std::max(pt.velocity, 0.0));
   r.acceleration = done ? 0.0 : pt.acceleration;
-  r.phase = r.change_plan_phase = PlannedChangePhase(r.change_plan, r.change_plan_cycle);
+  r.phase = r.change_plan_phase = PlannedChangePhase(r.change_plan, r.change_plan_cycle, s_curve);
   FwIntegrateCycle(r, r.speed().direction);
   if (ExactEndDue(r)) {
     r.change_plan_phase = PH_IDLE;
@@ -1314,7 +1353,7 @@ bool StepPlannedChange(ProfileRecord& r) {
   }
   if (!done) return false;
   r.change_plan_phase = PH_IDLE;
-  EnterPhase(r, PH_S_CONST, r.speed().driving_velocity);
+  EnterPhase(r, s_curve ? PH_S_CONST : PH_T_CONST, r.speed().driving_velocity);
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
   return true;
 }

@@ -858,5 +858,97 @@ TEST(MotionLimits, StopDuringAPlannedChangeOfVelocityPlansFromTheStateItLeft) {
   EXPECT_GE(stopped, 40);
 }
 
+// A trapezoid's change of velocity, planned from the velocity the axis has,
+// posted during the acceleration, the cruise and the deceleration (a
+// velocity move's lowering; a move's own final deceleration refuses it):
+// from the cycle it is taken to its cruise on the new velocity, each cycle
+// raises the velocity by no more than the acceleration and lowers it by no
+// more than the deceleration in force (a thousandth of the rate a cycle,
+// and the velocity's float rounding), never beyond the velocity it left or
+// the new one; the pulses it emits are the velocities' travel to a pulse;
+// and the move ends exactly on its target.
+TEST(MotionLimits, TrapezoidChangeOfVelocityRampsAtItsRateFromEveryPhase) {
+  const UserProfile u{1000, 40000, 150000, 90000};
+  struct Row {
+    const char* name;
+    std::int32_t distance;  // 0: a velocity move
+    int first_at;           // a first change (0: none) to `first`
+    std::int32_t first;
+    int at;                 // the change judged, to `velocity`
+    std::int32_t velocity;
+  } rows[] = {
+      {"move raised during the acceleration", 200000, 0, 0, 100, 65000},
+      {"move lowered during the acceleration", 200000, 0, 0, 150, 12000},
+      {"move lowered below the velocity it has during the acceleration", 200000, 0, 0, 150, 20000},
+      {"move raised in its cruise", 200000, 0, 0, 900, 70000},
+      {"move lowered in its cruise", 200000, 0, 0, 900, 8000},
+      {"move raised again during a raise", 200000, 100, 50000, 130, 75000},
+      {"move lowered during a raise", 200000, 100, 65000, 200, 30000},
+      {"velocity move raised during the acceleration", 0, 0, 0, 120, 90000},
+      {"velocity move lowered during the acceleration", 0, 0, 0, 200, 9000},
+      {"velocity move raised in its cruise", 0, 0, 0, 700, 123457},
+      {"velocity move lowered in its cruise", 0, 0, 0, 700, 3001},
+      {"velocity move raised during a lowering", 0, 700, 5000, 900, 60000},
+      {"velocity move lowered again during a lowering", 0, 700, 20000, 750, 2500},
+      {"velocity move raised short of where a lowering began", 0, 700, 5000, 710, 30000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine m(u);
+    ASSERT_EQ(row.distance > 0 ? m.MoveRel(row.distance) : m.MoveVel(), MVX_SUCCESS);
+    if (row.first_at != 0) {
+      m.RunCycles(row.first_at - m.cycles());
+      ASSERT_EQ(m.ChangeVel(row.first), MVX_SUCCESS);
+    }
+    m.RunCycles(row.at - m.cycles() - 1);
+    ASSERT_FALSE(m.Ready());
+    const double acc = m.planned().acc / 1000.0 + 0.02;
+    const double dec = m.planned().dec / 1000.0 + 0.02;
+    double prev_v = m.axis().velocity;
+    const double from = prev_v;
+    const std::int32_t start = m.Position();
+    ASSERT_EQ(m.ChangeVel(row.velocity), MVX_SUCCESS);
+    // (Planned from the state the axis is in.)
+    ASSERT_NE(m.axis().change_plan_phase, PH_IDLE);
+    ASSERT_EQ(m.axis().phase, m.axis().change_plan_phase);
+    // (A move's new velocity is the highest its distance allows.)
+    const double to = m.axis().speed().driving_velocity;
+    double travel = 0.0;
+    for (int i = 0;; ++i) {
+      const double v = m.axis().velocity;
+      const std::string at = "cycle " + std::to_string(m.cycles()) + " v " + std::to_string(v) + " previous " +
+                             std::to_string(prev_v);
+      ASSERT_LE(v - prev_v, acc) << at;
+      ASSERT_LE(prev_v - v, dec) << at;
+      ASSERT_GE(v, std::min(from, to) - 0.5) << at;
+      ASSERT_LE(v, std::max(from, to) + 0.5) << at;
+      travel += (v + prev_v) / 2000.0;
+      ASSERT_NEAR(m.Position() - start, travel, 1.0) << at;
+      if (m.axis().phase == PH_T_CONST) break;
+      ASSERT_LT(i, 2000) << at << ": no cruise on " << to;
+      ASSERT_FALSE(m.Ready()) << at;
+      prev_v = v;
+      m.RunCycles(1);
+    }
+    EXPECT_NEAR(m.axis().velocity, to, 0.5);
+    if (row.distance == 0) {
+      ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    }
+    ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+    if (row.distance > 0) {
+      EXPECT_EQ(m.Position(), row.distance);
+    }
+  }
+  // A move's own final deceleration takes no change of velocity: it goes on
+  // to its target.
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(30000), MVX_SUCCESS);
+  m.RunUntil([&] { return m.axis().phase == PH_T_DEC; });
+  ASSERT_FALSE(m.Ready());
+  EXPECT_EQ(m.ChangeVel(20000), MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL);
+  ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+  EXPECT_EQ(m.Position(), 30000);
+}
+
 }  // namespace
 }  // namespace limitstest
