@@ -1029,18 +1029,21 @@ const plan::PlanSegment* SegmentOf(const plan::MotionPlan& p, std::int64_t cycle
 
 // The phase code a cycle of a planned end of a move runs in: the move's own
 // acceleration, cruise and final deceleration phases, by the direction the
-// velocity goes in that cycle and the jerk of the segment it ends in.
-std::uint16_t PlannedMoveEndPhase(const plan::MotionPlan& p, std::int64_t cycle) {
+// velocity goes in that cycle and the jerk of the segment it ends in (a
+// trapezoid's by the direction alone).
+std::uint16_t PlannedMoveEndPhase(const plan::MotionPlan& p, std::int64_t cycle, bool s_curve) {
   const plan::PlanSegment* g = SegmentOf(p, cycle);
   const double jerk = g != nullptr ? g->jerk : 0.0;
   const double dv = plan::PlanSample(p, cycle).velocity - plan::PlanSample(p, cycle - 1).velocity;
+  const bool cruise = dv == 0.0 && jerk == 0.0 && (g == nullptr || g->acceleration == 0.0);
+  if (!s_curve) return dv > 0.0 ? PH_T_ACC : cruise ? PH_T_CONST : PH_T_DEC;
   if (dv > 0.0) return jerk > 0.0 ? PH_S_JERK_UP : jerk < 0.0 ? PH_S_JERK_DOWN : PH_S_ACC;
-  if (dv == 0.0 && jerk == 0.0 && (g == nullptr || g->acceleration == 0.0)) return PH_S_CONST;
+  if (cruise) return PH_S_CONST;
   return jerk < 0.0 ? PH_S_DEC_JERK_UP : jerk > 0.0 ? PH_S_DEC_JERK_DOWN : PH_S_DEC;
 }
 
 std::uint16_t PlannedStopPhase(const ProfileRecord& r, std::int64_t cycle) {
-  if (r.stop_plan_ends_move) return PlannedMoveEndPhase(r.stop_plan, cycle);
+  if (r.stop_plan_ends_move) return PlannedMoveEndPhase(r.stop_plan, cycle, r.speed().profile_type != 0);
   if (r.stop_plan_lead_in == PH_IDLE) return PH_T_STOP;
   const plan::MotionPlan& p = r.stop_plan;
   const double v0 = plan::PlanSample(p, cycle - 2).velocity;
@@ -1126,6 +1129,15 @@ bool PlanStopFromState(ProfileRecord& r, bool s_curve, plan::RampLimit stop, con
 }
 
 bool RunsPlannedStop(const ProfileRecord& r) { return r.stop_plan_phase != PH_IDLE && r.phase == r.stop_plan_phase; }
+
+// Starts running the plan p as the end of the move, onto its target: its
+// cycles publish the move's own phases.
+void StartPlannedMoveEnd(ProfileRecord& r, const plan::MotionPlan& p) {
+  r.stop_plan_ends_move = true;
+  r.stop_plan_lead_in = PH_S_JERK_DOWN;
+  r.change_plan_phase = PH_IDLE;
+  StartPlannedStop(r, p, true, ExactRoom(r));
+}
 
 // Moves the axis on by `d` pulses of exact travel: the whole pulses it
 // passes, never back and never past the target.
@@ -1364,22 +1376,29 @@ bool StepPlannedChange(ProfileRecord& r) {
 // velocity and acceleration it has: up to the highest velocity the distance
 // allows, at most the driving velocity, and down onto the target at the
 // deceleration in force, within the velocities of the move (at most
-// `ceiling` above the driving velocity). ok false when the rates in force
-// leave no such landing on whole cycles.
-plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0) {
+// `ceiling` above the driving velocity). With `hard_lead_in` an
+// acceleration the axis has comes out no slower than the acceleration ramp
+// would take it out (the deceleration's jerk raised to that ramp's: taken
+// out at a softer jerk it would carry the axis on further). ok false when
+// the rates in force leave no such landing on whole cycles.
+plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0, bool hard_lead_in = false) {
   const SpeedBlock& sb = r.speed();
+  const bool s_curve = sb.profile_type != 0;
   const double v = r.velocity;
   const double vs = sb.start_velocity;
   const double vd = std::max<double>(v, sb.driving_velocity);
   const double room = ExactRoom(r);
   if (!(room > 0.0) || !(v > vs)) return plan::MotionPlan{};
-  const plan::PlanState from{v, std::max(0.0, r.acceleration)};
+  const plan::PlanState from{v, StopFromAcceleration(r, s_curve)};
   plan::PlanLimits limits = ChangeLimits(r, vs, vd);
   limits.velocity = vd;
   limits.accel.rate = std::max(limits.accel.rate, from.acceleration);
-  // (The move's own final deceleration, from its driving velocity.)
-  limits.decel = StopRampOf(r, true, vd - vs, 0);
-  if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return plan::MotionPlan{};
+  // (The move's own final deceleration, from its driving velocity: a
+  // trapezoid's at its rate in force, not the one a final deceleration
+  // fitted to its distance.)
+  limits.decel = StopRampOf(r, s_curve, vd - vs, r.rate_dec);
+  if (hard_lead_in && from.acceleration > 0.0) limits.decel.jerk = std::max(limits.decel.jerk, limits.accel.jerk);
+  if (!RampsShape(limits, s_curve)) return plan::MotionPlan{};
   plan::MotionPlan p = plan::PlanTarget(from, limits, room, vs);
   if (p.ok && (p.cycles <= 0 || !KeepsWithin(p, vs, vd + ceiling))) p.ok = false;
   return p;
@@ -1429,11 +1448,46 @@ bool LandIfOutOfRoom(ProfileRecord& r, bool& ended) {
   if (!AccelerationOutOfRoom(r) && LandsAfterOneMoreCycle(r)) return false;
   const plan::MotionPlan p = LandingFromState(r);
   if (!p.ok) return false;
-  r.stop_plan_ends_move = true;
-  r.stop_plan_lead_in = PH_S_JERK_DOWN;
-  StartPlannedStop(r, p, true, ExactRoom(r));
+  StartPlannedMoveEnd(r, p);
   RestartPhase(r);
   ended = StepPlannedStop(r);
+  return true;
+}
+
+// ---- Changes of target planned from the state the axis is in ----
+
+// Whether a change of target of an axis's point-to-point move is planned
+// from the state the axis is in, in this phase: the move's own
+// acceleration, cruise and final deceleration (or an end of the move
+// planned so already) and a raise; not a lowering, which sets the rest of
+// the move aside, nor a stop or its lead-in.
+bool PlansTargetFromState(const ProfileRecord& r) {
+  const PhaseRole role = FwPhaseKind(r.phase).role;
+  return r.plans_stops && r.state == AXS_PTP && r.after_lead_in == CHG_NONE &&
+         (role == PhaseRole::kMove || role == PhaseRole::kRaise);
+}
+
+// Plans the move onto a new target `rest` pulses ahead from the velocity and
+// acceleration the axis has (LandingFromState: up to at most the driving
+// velocity, a cruise, and the final deceleration at the rates in force,
+// exactly onto the target). False, with the record as it was, where the
+// phase plans no change of target or no plan fits: the phase table then
+// takes the change.
+bool PlanTargetFromState(ProfileRecord& r, std::int32_t rest) {
+  if (!PlansTargetFromState(r)) return false;
+  const std::int32_t left = r.remaining;
+  r.remaining = rest;
+  // (Of the plans with the deceleration's own jerk and with the harder
+  // lead-in, the one that ends first.)
+  plan::MotionPlan p = LandingFromState(r);
+  const plan::MotionPlan hard = LandingFromState(r, 0.0, true);
+  if (hard.ok && (!p.ok || hard.cycles < p.cycles)) p = hard;
+  if (!p.ok) {
+    r.remaining = left;
+    return false;
+  }
+  StartPlannedMoveEnd(r, p);
+  RestartPhase(r);
   return true;
 }
 
@@ -1845,15 +1899,20 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   if (kind == DecelKind::kLower) need = r.remaining + DecRampDistance(r, vd, vs);
   const std::int32_t left = ClipI32(DistanceToTarget(r));
   const bool nearer = final_decel && rest <= left;
-  if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
-      (Accelerating(r.phase) || final_decel) && SCurveRaiseToPeak(r, rest)) {
-    return true;
-  }
   const bool t_end = sb.profile_type == 0 && kind == DecelKind::kEnd;
   // A trapezoid that must brake in the cycle that takes the change (one
   // more cycle at its velocity would leave too little to stop at its rate)
   // brakes onto the new target at once.
   const bool brake_now = t_end && static_cast<double>(rest) < FwStopDistance(r, v) + v * 0.001 + 1.0;
+  // A move without room for its whole ramps to the driving velocity and
+  // back (or with a nearer target in its final deceleration) plans its way
+  // onto the new target from the state the axis is in; where no plan fits,
+  // the rules below take the change.
+  if ((static_cast<double>(rest) < need || nearer || brake_now) && PlanTargetFromState(r, rest)) return true;
+  if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
+      (Accelerating(r.phase) || final_decel) && SCurveRaiseToPeak(r, rest)) {
+    return true;
+  }
   if (t_end && !brake_now && static_cast<double>(rest) < need && !nearer &&
       (Accelerating(r.phase) || final_decel)) {
     // A trapezoid without room for its whole ramps to the driving velocity

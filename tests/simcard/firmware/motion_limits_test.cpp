@@ -950,5 +950,83 @@ TEST(MotionLimits, TrapezoidChangeOfVelocityRampsAtItsRateFromEveryPhase) {
   EXPECT_EQ(m.Position(), 30000);
 }
 
+// A change of target that leaves a move no room for its whole ramps to the
+// driving velocity and back, posted during its acceleration, during a raise
+// and in its final deceleration (a farther target there), trapezoid and
+// S-curve: the move plans its way onto the new target from the velocity
+// and acceleration it has. From the change on, each cycle changes the
+// velocity by no more than the rate in force and never passes the driving
+// velocity; an S-curve's acceleration turns by no more than a cycle of its
+// jerk; it ends exactly on the new target, and without a crawl (an
+// S-curve that must first take out the acceleration or deceleration it has
+// at its jerk takes longer than the trapezoid of the same rates).
+TEST(MotionLimits, TargetWithoutRoomForTheWholeRampsIsPlannedFromTheStateOfTheAxis) {
+  const UserProfile t{1000, 40000, 150000, 90000};
+  const UserProfile s{0, 40000, 150000, 90000, true, 40.0f};
+  struct Row {
+    const char* name;
+    UserProfile u;
+    int raise_at;          // a raise to 60,000 first (0: none)
+    int at;                // the change of target, or at the first cycle below
+    float below;           // this velocity in the final deceleration (0: at `at`)
+    std::int32_t target;   // the new target, from the start of the move
+  } rows[] = {
+      {"trapezoid, early in the acceleration", t, 0, 20, 0.0f, 4000},
+      {"trapezoid, late in the acceleration", t, 0, 200, 0.0f, 13000},
+      {"trapezoid, during a raise", t, 100, 150, 0.0f, 11500},
+      {"trapezoid, farther in the final deceleration", t, 0, 0, 20000.0f, 23000},
+      {"trapezoid, farther low in the final deceleration", t, 0, 0, 5000.0f, 20400},
+      {"S-curve, early in the acceleration", s, 0, 30, 0.0f, 5000},
+      {"S-curve, late in the acceleration", s, 0, 190, 0.0f, 15000},
+      {"S-curve, during a raise", s, 100, 180, 0.0f, 13300},
+      {"S-curve, farther in the final deceleration", s, 0, 0, 20000.0f, 23000},
+      {"S-curve, farther low in the final deceleration", s, 0, 0, 12000.0f, 21000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(20000), MVX_SUCCESS);
+    if (row.raise_at != 0) {
+      m.RunCycles(row.raise_at - m.cycles());
+      ASSERT_EQ(m.ChangeVel(60000), MVX_SUCCESS);
+    }
+    if (row.below > 0.0f) {
+      m.RunUntil([&] { return (m.axis().phase & kPhaseDecelerating) != 0 && m.axis().velocity < row.below; });
+    } else {
+      m.RunCycles(row.at - m.cycles() - 1);
+    }
+    ASSERT_FALSE(m.Ready());
+    const std::int32_t vd = m.axis().speed().driving_velocity;
+    double v0 = m.axis().velocity;
+    const int from = m.cycles();
+    const double shortest = ShortestCycles(v0, row.target - m.Position(), vd, m.planned().acc, m.planned().dec);
+    ASSERT_EQ(m.ChangePos(row.target), MVX_SUCCESS);
+    ASSERT_TRUE(m.axis().stop_plan_ends_move);
+    ASSERT_EQ(m.axis().phase, m.axis().stop_plan_phase);
+    const double rate = m.rate_in_force() / 1000.0 + 0.02;
+    const double jerk = m.jerk_in_force() * 1e-6 + 1.0;
+    double step0 = NAN;
+    for (int i = 0; !m.Ready(); ++i) {
+      const double v = m.axis().velocity;
+      const std::string at = "cycle " + std::to_string(m.cycles()) + " v " + std::to_string(v) + " previous " +
+                             std::to_string(v0);
+      // (But for the drop from the start velocity to rest at the end.)
+      if (v > 0.0) {
+        ASSERT_LE(std::fabs(v - v0), rate) << at;
+      }
+      ASSERT_LE(v, vd + 0.5) << at;
+      if (row.u.s_curve && v > 0.0 && !std::isnan(step0)) {
+        ASSERT_LE(std::fabs((v - v0) - step0), jerk) << at;
+      }
+      step0 = v > 0.0 ? v - v0 : NAN;
+      v0 = v;
+      ASSERT_LT(i, 3 * shortest + 20) << at << ": no end";
+      m.RunCycles(1);
+    }
+    EXPECT_EQ(m.Position(), row.target);
+    EXPECT_LE(m.cycles() - from, 3 * shortest + 20) << "shortest " << shortest;
+  }
+}
+
 }  // namespace
 }  // namespace limitstest
