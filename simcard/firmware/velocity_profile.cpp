@@ -1392,7 +1392,12 @@ plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0, 
   const plan::PlanState from{v, StopFromAcceleration(r, s_curve)};
   plan::PlanLimits limits = ChangeLimits(r, vs, vd);
   limits.velocity = vd;
-  limits.accel.rate = std::max(limits.accel.rate, from.acceleration);
+  // (An acceleration at the ramp's peak keeps a cycle of its jerk above
+  // it: the whole cycles the plan is solved on may hold it a little higher
+  // before it comes out, and a plan with no such room would brake first.)
+  if (from.acceleration > 0.0) {
+    limits.accel.rate = std::max(limits.accel.rate, from.acceleration + limits.accel.jerk * plan::kCycleSeconds);
+  }
   // (The move's own final deceleration, from its driving velocity: a
   // trapezoid's at its rate in force, not the one a final deceleration
   // fitted to its distance.)

@@ -1028,5 +1028,51 @@ TEST(MotionLimits, TargetWithoutRoomForTheWholeRampsIsPlannedFromTheStateOfTheAx
   }
 }
 
+// S-curve moves whose acceleration reaches its peak rate as their landing
+// from the state of the axis is planned (seeded sweep cases): the landing
+// keeps a cycle of the ramp's jerk above that peak for the whole cycles it
+// is solved on, and so runs on up to the driving velocity and brakes from
+// there. Without that room it braked at once to just above the start
+// velocity and crawled there (13,205 pulses at 43,013 pulses/s, start
+// velocity 42,737): alone the move takes no longer than its ramps allow,
+// and a stop there (at its own rate, after a lowering) stops within its
+// rate's distance instead of running on to the target.
+TEST(MotionLimits, SCurveLandingFromThePeakRateRunsOnToTheDrivingVelocity) {
+  struct Row {
+    UserProfile u;
+    std::int32_t distance;
+    int at;                  // the lowering (or the stop) after this many cycles
+    std::int32_t lower;      // 0: no lowering
+  } rows[] = {
+      {{42737, 152638, 286858, 350889, true, 18.0f}, 87114, 839, 42738},
+      {{3965, 15526, 38708, 37538, true, 15.0f}, 7315, 774, 0},
+      {{1593, 8175, 20844, 34651, true, 10.0f}, 2798, 605, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("vd " + std::to_string(row.u.vd) + " distance " + std::to_string(row.distance));
+    {
+      Machine m(row.u);
+      ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+      const double shortest = ShortestCycles(0, row.distance, row.u.vd, m.planned().acc, m.planned().dec);
+      ASSERT_TRUE(m.RunToEnd(20000));
+      EXPECT_EQ(m.Position(), row.distance);
+      // (No longer than the trapezoid of the rates the driver sent; the
+      // crawl took a tenth longer than that.)
+      EXPECT_LE(m.cycles(), shortest) << "shortest " << shortest;
+    }
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    m.RunCycles(row.at);
+    if (row.lower != 0) {
+      m.ChangeVel(row.lower);
+      m.RunCycles(1);
+    }
+    if (m.Ready()) continue;
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+    EXPECT_LE(m.stop_overrun(), 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace limitstest
