@@ -247,26 +247,35 @@ void StartTFinalDecel(ProfileRecord& r) {
 
 bool StepTDecel(ProfileRecord& r);
 
+// Whether a trapezoid's ramp up, at `next` pulses/s after this cycle, would
+// run into the distance it brakes over (a raise too near the target to
+// reach its new velocity): this cycle and the one after it (a cruise reached
+// in this cycle runs one before it can brake), then the brake at the rate in
+// force from `next`.
+bool TRampRunsIntoBrake(const ProfileRecord& r, double next) {
+  if (RunsUntilStopped(r) || r.rate_dec <= 0) return false;
+  const double vs = r.speed().start_velocity;
+  const double travel = (static_cast<double>(r.velocity) + next) * 0.0005 + next * 0.001 + 1.0;
+  return next > vs && static_cast<double>(r.remaining) - travel < TBrakeDistance(r, next) &&
+         static_cast<double>(r.velocity) > vs;
+}
+
+// Runs this cycle as the first of the final deceleration onto the target,
+// from the velocity the axis has, while the rate in force still stops it
+// there.
+bool BrakeOntoTargetNow(ProfileRecord& r) {
+  r.finished_cycles += r.phase_cycles;
+  r.phase_cycles = 0;
+  r.phase_time = 0.0;
+  StartTFinalDecel(r);
+  return StepTDecel(r);
+}
+
 bool StepTAccel(ProfileRecord& r) {
   SpeedBlock& sb = r.speed();
-  // A ramp up that would run into the distance it brakes over (a raise too
-  // near the target to reach its new velocity) brakes instead, from the
-  // velocity the axis has, while the rate in force still stops it there.
-  if (!RunsUntilStopped(r) && r.rate_dec > 0) {
-    const double next = std::min(static_cast<double>(sb.acceleration) * (r.phase_time + 0.001) + r.vbeg + 0.5,
-                                 static_cast<double>(sb.driving_velocity));
-    // This cycle and the one after it (a cruise reached in this cycle runs
-    // one before it can brake).
-    const double travel = (static_cast<double>(r.velocity) + next) * 0.0005 + next * 0.001 + 1.0;
-    if (next > sb.start_velocity && static_cast<double>(r.remaining) - travel < TBrakeDistance(r, next) &&
-        r.velocity > static_cast<float>(sb.start_velocity)) {
-      r.finished_cycles += r.phase_cycles;
-      r.phase_cycles = 0;
-      r.phase_time = 0.0;
-      StartTFinalDecel(r);
-      return StepTDecel(r);
-    }
-  }
+  const double next = std::min(static_cast<double>(sb.acceleration) * (r.phase_time + 0.001) + r.vbeg + 0.5,
+                               static_cast<double>(sb.driving_velocity));
+  if (TRampRunsIntoBrake(r, next)) return BrakeOntoTargetNow(r);
   Advance(r);
   r.velocity = static_cast<float>(static_cast<double>(sb.acceleration) * r.phase_time + r.vbeg + 0.5);
   if (Trunc(r.velocity) >= sb.driving_velocity) r.velocity = static_cast<float>(sb.driving_velocity);
@@ -1020,18 +1029,21 @@ const plan::PlanSegment* SegmentOf(const plan::MotionPlan& p, std::int64_t cycle
 
 // The phase code a cycle of a planned end of a move runs in: the move's own
 // acceleration, cruise and final deceleration phases, by the direction the
-// velocity goes in that cycle and the jerk of the segment it ends in.
-std::uint16_t PlannedMoveEndPhase(const plan::MotionPlan& p, std::int64_t cycle) {
+// velocity goes in that cycle and the jerk of the segment it ends in (a
+// trapezoid's by the direction alone).
+std::uint16_t PlannedMoveEndPhase(const plan::MotionPlan& p, std::int64_t cycle, bool s_curve) {
   const plan::PlanSegment* g = SegmentOf(p, cycle);
   const double jerk = g != nullptr ? g->jerk : 0.0;
   const double dv = plan::PlanSample(p, cycle).velocity - plan::PlanSample(p, cycle - 1).velocity;
+  const bool cruise = dv == 0.0 && jerk == 0.0 && (g == nullptr || g->acceleration == 0.0);
+  if (!s_curve) return dv > 0.0 ? PH_T_ACC : cruise ? PH_T_CONST : PH_T_DEC;
   if (dv > 0.0) return jerk > 0.0 ? PH_S_JERK_UP : jerk < 0.0 ? PH_S_JERK_DOWN : PH_S_ACC;
-  if (dv == 0.0 && jerk == 0.0 && (g == nullptr || g->acceleration == 0.0)) return PH_S_CONST;
+  if (cruise) return PH_S_CONST;
   return jerk < 0.0 ? PH_S_DEC_JERK_UP : jerk > 0.0 ? PH_S_DEC_JERK_DOWN : PH_S_DEC;
 }
 
 std::uint16_t PlannedStopPhase(const ProfileRecord& r, std::int64_t cycle) {
-  if (r.stop_plan_ends_move) return PlannedMoveEndPhase(r.stop_plan, cycle);
+  if (r.stop_plan_ends_move) return PlannedMoveEndPhase(r.stop_plan, cycle, r.speed().profile_type != 0);
   if (r.stop_plan_lead_in == PH_IDLE) return PH_T_STOP;
   const plan::MotionPlan& p = r.stop_plan;
   const double v0 = plan::PlanSample(p, cycle - 2).velocity;
@@ -1118,6 +1130,15 @@ bool PlanStopFromState(ProfileRecord& r, bool s_curve, plan::RampLimit stop, con
 
 bool RunsPlannedStop(const ProfileRecord& r) { return r.stop_plan_phase != PH_IDLE && r.phase == r.stop_plan_phase; }
 
+// Starts running the plan p as the end of the move, onto its target: its
+// cycles publish the move's own phases.
+void StartPlannedMoveEnd(ProfileRecord& r, const plan::MotionPlan& p) {
+  r.stop_plan_ends_move = true;
+  r.stop_plan_lead_in = PH_S_JERK_DOWN;
+  r.change_plan_phase = PH_IDLE;
+  StartPlannedStop(r, p, true, ExactRoom(r));
+}
+
 // Moves the axis on by `d` pulses of exact travel: the whole pulses it
 // passes, never back and never past the target.
 void PlannedTravel(ProfileRecord& r, double d) {
@@ -1168,6 +1189,10 @@ bool StepPlannedStop(ProfileRecord& r) {
 // a span wider than the one its word was planned for), held to the peak
 // acceleration of the ramp that word was planned for, sqrt(j q span).
 plan::PlanLimits ChangeLimits(const ProfileRecord& r, double v, double vn) {
+  // (A trapezoid's ramps at their rates in force, with no jerk.)
+  if (r.speed().profile_type == 0) {
+    return {std::max(v, vn), {static_cast<double>(r.rate_acc), 0.0}, {static_cast<double>(r.rate_dec), 0.0}};
+  }
   const PlanValues pv = PlanValuesOf(r);
   const double dv = std::max(1.0, std::fabs(vn - v));
   const double ja = AccRate(r, v, vn);
@@ -1204,6 +1229,8 @@ plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLi
   const double a = s.acceleration;
   const bool up = vn >= s.velocity;
   const double jerk = up ? l.accel.jerk : l.decel.jerk;
+  // (A trapezoid's acceleration changes at once: it passes nothing.)
+  if (!(jerk > 0.0)) return plan::PlanVelocity(s, l, vn);
   const double brake = s.velocity + a * std::fabs(a) / (2.0 * jerk);
   const bool passes = up ? a > 0.0 && brake > vn : a < 0.0 && brake < vn;
   if (!passes) return plan::PlanVelocity(s, l, vn);
@@ -1215,14 +1242,16 @@ plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLi
 
 // The phase code a cycle of a planned change publishes: a raise's or a
 // lowering's jerk-up, constant and jerk-down phases by the direction the
-// velocity goes in that cycle and the jerk of the segment it runs in.
-std::uint16_t PlannedChangePhase(const plan::MotionPlan& p, std::int64_t cycle) {
+// velocity goes in that cycle and the jerk of the segment it runs in (a
+// trapezoid's one raise or lowering phase).
+std::uint16_t PlannedChangePhase(const plan::MotionPlan& p, std::int64_t cycle, bool s_curve) {
   std::int64_t left = cycle;
   int i = 0;
   while (i + 1 < p.count && left > p.segments[i].cycles) left -= p.segments[i++].cycles;
   const double jerk = p.count > 0 ? p.segments[i].jerk : 0.0;
   const double dv = plan::PlanSample(p, cycle).velocity - plan::PlanSample(p, cycle - 1).velocity;
   const bool rises = dv > 0.0 || (dv == 0.0 && p.end.velocity >= p.start.velocity);
+  if (!s_curve) return rises ? PH_T_RAISE : PH_T_LOWER;
   if (rises) return jerk > 0.0 ? PH_S_RAISE_JERK_UP : jerk < 0.0 ? PH_S_RAISE_JERK_DOWN : PH_S_RAISE_ACC;
   return jerk < 0.0 ? PH_S_LOWER_JERK_UP : jerk > 0.0 ? PH_S_LOWER_JERK_DOWN : PH_S_LOWER_DEC;
 }
@@ -1235,33 +1264,43 @@ bool RoomAfter(const ProfileRecord& r, double distance, double v) {
   return need < static_cast<double>(DistanceToTarget(r));
 }
 
-// Plans an axis's S-curve raise or lowering to the change's driving
-// velocity from the velocity and acceleration the axis has (a cruise has
-// none): the plan first brings back an acceleration the new ramp does not
-// allow, then ramps to the new velocity at the rates in force. False when
-// the change is not an axis's, the phase is not one a change of velocity
-// re-plans, or the plan does not fit before the target (the phase table
-// then takes the change).
-bool PlanChangeFromState(ProfileRecord& r) {
-  const PhaseKind& k = FwPhaseKind(r.phase);
-  if (!r.change.from_state || !k.s_curve || (r.state != AXS_PTP && r.state != AXS_VELOCITY)) return false;
-  if (k.role == PhaseRole::kStop || FwEndsTheMotion(r.phase)) return false;
-  const double v = r.velocity;
-  const double vn = r.change.driving_velocity;
-  const double a = k.section == PhaseSection::kConstant ? 0.0 : r.acceleration;
-  const plan::PlanLimits limits = ChangeLimits(r, v, vn);
-  if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return false;
-  const plan::MotionPlan p = PlanVelocityChange({v, a}, limits, vn);
-  if (!p.ok || p.cycles <= 0 || p.cycles > kMaxRampCycles || !RoomAfter(r, p.end.distance, vn)) return false;
-  SpeedBlock& sb = r.speed();
-  const PlanValues pv = PlanValuesOf(r);
+// Whether the ramps of plan limits `l` can shape a change: an S-curve's
+// need their jerks, a trapezoid's (no jerk) their rates.
+bool RampsShape(const plan::PlanLimits& l, bool s_curve) {
+  return s_curve ? l.accel.jerk > 0.0 && l.decel.jerk > 0.0 : l.accel.rate > 0.0 && l.decel.rate > 0.0;
+}
+
+// The marks of an S-curve's final deceleration and of a later raise after a
+// change to vn, as the phase table's own raise sets them.
+void MarkSCurveAfterChange(ProfileRecord& r, double vn) {
+  const SpeedBlock& sb = r.speed();
   const double vs = sb.start_velocity;
-  // The marks of the final deceleration and of a later raise, as the
-  // phase table's own raise sets them.
-  r.v_jerk_up_end = TruncToI32(pv.q * (vn - vs) * 0.5 + vs);
+  r.v_jerk_up_end = TruncToI32(PlanValuesOf(r).q * (vn - vs) * 0.5 + vs);
   r.v_jerk_down_start = ClipI32(static_cast<std::int64_t>(r.change.driving_velocity) - r.v_jerk_up_end + sb.start_velocity);
   r.v_final_jerk_down = r.v_jerk_up_end;
   r.v_decel_jerk_up_end = r.v_jerk_down_start;
+}
+
+// Plans an axis's raise or lowering to the change's driving velocity from
+// the velocity and acceleration the axis has (a cruise has none, nor has a
+// trapezoid, whose ramps change at once): the plan first brings back an
+// acceleration the new ramp does not allow, then ramps to the new velocity
+// at the rates in force. False when the change is not an axis's, the phase
+// is not one a change of velocity re-plans, or the plan does not fit before
+// the target (the phase table then takes the change).
+bool PlanChangeFromState(ProfileRecord& r) {
+  const PhaseKind& k = FwPhaseKind(r.phase);
+  if (!r.change.from_state || (r.state != AXS_PTP && r.state != AXS_VELOCITY)) return false;
+  if (k.role == PhaseRole::kStop || FwEndsTheMotion(r.phase)) return false;
+  const double v = r.velocity;
+  const double vn = r.change.driving_velocity;
+  const double a = k.section == PhaseSection::kConstant || !k.s_curve ? 0.0 : r.acceleration;
+  const plan::PlanLimits limits = ChangeLimits(r, v, vn);
+  if (!RampsShape(limits, k.s_curve)) return false;
+  const plan::MotionPlan p = PlanVelocityChange({v, a}, limits, vn);
+  if (!p.ok || p.cycles <= 0 || p.cycles > kMaxRampCycles || !RoomAfter(r, p.end.distance, vn)) return false;
+  SpeedBlock& sb = r.speed();
+  if (k.s_curve) MarkSCurveAfterChange(r, vn);
   sb.driving_velocity = r.change.driving_velocity;
   r.decel_distance = r.change.decel_distance;
   r.motion_flags |= AXF_NEW_DEC_PENDING;
@@ -1278,7 +1317,7 @@ bool PlanChangeFromState(ProfileRecord& r) {
   ClearRamp(r);
   r.change_plan = p;
   r.change_plan_cycle = 0;
-  r.phase = r.change_plan_phase = PlannedChangePhase(p, 1);
+  r.phase = r.change_plan_phase = PlannedChangePhase(p, 1, k.s_curve);
   return true;
 }
 
@@ -1286,16 +1325,28 @@ bool RunsPlannedChange(const ProfileRecord& r) {
   return r.change_plan_phase != PH_IDLE && r.phase == r.change_plan_phase;
 }
 
+// Whether a point-to-point raise whose target has come nearer (a change of
+// target) has run out of room, and so decelerates onto it from here, as the
+// phase table's raise does (`ended` then says whether that ended the
+// motion).
+bool PlannedRaiseOutOfRoom(ProfileRecord& r, bool& ended) {
+  if (r.speed().profile_type != 0) return DecelerateIfOutOfRoom(r, ended);
+  if (r.phase != PH_T_RAISE) return false;
+  const double next = plan::PlanSample(r.change_plan, static_cast<std::int64_t>(r.change_plan_cycle) + 1).velocity;
+  if (!TRampRunsIntoBrake(r, next)) return false;
+  ended = BrakeOntoTargetNow(r);
+  return true;
+}
+
 // One cycle of a planned change: the velocity and acceleration its plan has
-// at the end of the cycle; at its end the cruise at the new velocity. A
-// point-to-point raise whose target has come nearer (a change of target)
-// decelerates onto it from here, as the phase table's raise does.
+// at the end of the cycle; at its end the cruise at the new velocity.
 bool StepPlannedChange(ProfileRecord& r) {
   // (A change of target or an input stop during a lowering sets the rest
   // aside: it is the distance to go.)
   r.remaining = ClipI32(DistanceToTarget(r));
   r.change.kept_aside = 0;
-  if (bool ended = false; DecelerateIfOutOfRoom(r, ended)) {
+  const bool s_curve = r.speed().profile_type != 0;
+  if (bool ended = false; PlannedRaiseOutOfRoom(r, ended)) {
     r.change_plan_phase = PH_IDLE;
     if (!SetsOwnAcceleration(r.phase)) r.acceleration = (static_cast<double>(r.velocity) - r.prev_velocity) * 1000.0;
     return ended;
@@ -1306,7 +1357,7 @@ bool StepPlannedChange(ProfileRecord& r) {
   const bool done = r.change_plan_cycle >= r.change_plan.cycles;
   r.velocity = static_cast<float>(std::max(pt.velocity, 0.0));
   r.acceleration = done ? 0.0 : pt.acceleration;
-  r.phase = r.change_plan_phase = PlannedChangePhase(r.change_plan, r.change_plan_cycle);
+  r.phase = r.change_plan_phase = PlannedChangePhase(r.change_plan, r.change_plan_cycle, s_curve);
   FwIntegrateCycle(r, r.speed().direction);
   if (ExactEndDue(r)) {
     r.change_plan_phase = PH_IDLE;
@@ -1314,7 +1365,7 @@ bool StepPlannedChange(ProfileRecord& r) {
   }
   if (!done) return false;
   r.change_plan_phase = PH_IDLE;
-  EnterPhase(r, PH_S_CONST, r.speed().driving_velocity);
+  EnterPhase(r, s_curve ? PH_S_CONST : PH_T_CONST, r.speed().driving_velocity);
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
   return true;
 }
@@ -1325,22 +1376,34 @@ bool StepPlannedChange(ProfileRecord& r) {
 // velocity and acceleration it has: up to the highest velocity the distance
 // allows, at most the driving velocity, and down onto the target at the
 // deceleration in force, within the velocities of the move (at most
-// `ceiling` above the driving velocity). ok false when the rates in force
-// leave no such landing on whole cycles.
-plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0) {
+// `ceiling` above the driving velocity). With `hard_lead_in` an
+// acceleration the axis has comes out no slower than the acceleration ramp
+// would take it out (the deceleration's jerk raised to that ramp's: taken
+// out at a softer jerk it would carry the axis on further). ok false when
+// the rates in force leave no such landing on whole cycles.
+plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0, bool hard_lead_in = false) {
   const SpeedBlock& sb = r.speed();
+  const bool s_curve = sb.profile_type != 0;
   const double v = r.velocity;
   const double vs = sb.start_velocity;
   const double vd = std::max<double>(v, sb.driving_velocity);
   const double room = ExactRoom(r);
   if (!(room > 0.0) || !(v > vs)) return plan::MotionPlan{};
-  const plan::PlanState from{v, std::max(0.0, r.acceleration)};
+  const plan::PlanState from{v, StopFromAcceleration(r, s_curve)};
   plan::PlanLimits limits = ChangeLimits(r, vs, vd);
   limits.velocity = vd;
-  limits.accel.rate = std::max(limits.accel.rate, from.acceleration);
-  // (The move's own final deceleration, from its driving velocity.)
-  limits.decel = StopRampOf(r, true, vd - vs, 0);
-  if (!(limits.accel.jerk > 0.0) || !(limits.decel.jerk > 0.0)) return plan::MotionPlan{};
+  // (An acceleration at the ramp's peak keeps a cycle of its jerk above
+  // it: the whole cycles the plan is solved on may hold it a little higher
+  // before it comes out, and a plan with no such room would brake first.)
+  if (from.acceleration > 0.0) {
+    limits.accel.rate = std::max(limits.accel.rate, from.acceleration + limits.accel.jerk * plan::kCycleSeconds);
+  }
+  // (The move's own final deceleration, from its driving velocity: a
+  // trapezoid's at its rate in force, not the one a final deceleration
+  // fitted to its distance.)
+  limits.decel = StopRampOf(r, s_curve, vd - vs, r.rate_dec);
+  if (hard_lead_in && from.acceleration > 0.0) limits.decel.jerk = std::max(limits.decel.jerk, limits.accel.jerk);
+  if (!RampsShape(limits, s_curve)) return plan::MotionPlan{};
   plan::MotionPlan p = plan::PlanTarget(from, limits, room, vs);
   if (p.ok && (p.cycles <= 0 || !KeepsWithin(p, vs, vd + ceiling))) p.ok = false;
   return p;
@@ -1390,11 +1453,46 @@ bool LandIfOutOfRoom(ProfileRecord& r, bool& ended) {
   if (!AccelerationOutOfRoom(r) && LandsAfterOneMoreCycle(r)) return false;
   const plan::MotionPlan p = LandingFromState(r);
   if (!p.ok) return false;
-  r.stop_plan_ends_move = true;
-  r.stop_plan_lead_in = PH_S_JERK_DOWN;
-  StartPlannedStop(r, p, true, ExactRoom(r));
+  StartPlannedMoveEnd(r, p);
   RestartPhase(r);
   ended = StepPlannedStop(r);
+  return true;
+}
+
+// ---- Changes of target planned from the state the axis is in ----
+
+// Whether a change of target of an axis's point-to-point move is planned
+// from the state the axis is in, in this phase: the move's own
+// acceleration, cruise and final deceleration (or an end of the move
+// planned so already) and a raise; not a lowering, which sets the rest of
+// the move aside, nor a stop or its lead-in.
+bool PlansTargetFromState(const ProfileRecord& r) {
+  const PhaseRole role = FwPhaseKind(r.phase).role;
+  return r.plans_stops && r.state == AXS_PTP && r.after_lead_in == CHG_NONE &&
+         (role == PhaseRole::kMove || role == PhaseRole::kRaise);
+}
+
+// Plans the move onto a new target `rest` pulses ahead from the velocity and
+// acceleration the axis has (LandingFromState: up to at most the driving
+// velocity, a cruise, and the final deceleration at the rates in force,
+// exactly onto the target). False, with the record as it was, where the
+// phase plans no change of target or no plan fits: the phase table then
+// takes the change.
+bool PlanTargetFromState(ProfileRecord& r, std::int32_t rest) {
+  if (!PlansTargetFromState(r)) return false;
+  const std::int32_t left = r.remaining;
+  r.remaining = rest;
+  // (Of the plans with the deceleration's own jerk and with the harder
+  // lead-in, the one that ends first.)
+  plan::MotionPlan p = LandingFromState(r);
+  const plan::MotionPlan hard = LandingFromState(r, 0.0, true);
+  if (hard.ok && (!p.ok || hard.cycles < p.cycles)) p = hard;
+  if (!p.ok) {
+    r.remaining = left;
+    return false;
+  }
+  StartPlannedMoveEnd(r, p);
+  RestartPhase(r);
   return true;
 }
 
@@ -1806,15 +1904,20 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   if (kind == DecelKind::kLower) need = r.remaining + DecRampDistance(r, vd, vs);
   const std::int32_t left = ClipI32(DistanceToTarget(r));
   const bool nearer = final_decel && rest <= left;
-  if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
-      (Accelerating(r.phase) || final_decel) && SCurveRaiseToPeak(r, rest)) {
-    return true;
-  }
   const bool t_end = sb.profile_type == 0 && kind == DecelKind::kEnd;
   // A trapezoid that must brake in the cycle that takes the change (one
   // more cycle at its velocity would leave too little to stop at its rate)
   // brakes onto the new target at once.
   const bool brake_now = t_end && static_cast<double>(rest) < FwStopDistance(r, v) + v * 0.001 + 1.0;
+  // A move without room for its whole ramps to the driving velocity and
+  // back (or with a nearer target in its final deceleration) plans its way
+  // onto the new target from the state the axis is in; where no plan fits,
+  // the rules below take the change.
+  if ((static_cast<double>(rest) < need || nearer || brake_now) && PlanTargetFromState(r, rest)) return true;
+  if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
+      (Accelerating(r.phase) || final_decel) && SCurveRaiseToPeak(r, rest)) {
+    return true;
+  }
   if (t_end && !brake_now && static_cast<double>(rest) < need && !nearer &&
       (Accelerating(r.phase) || final_decel)) {
     // A trapezoid without room for its whole ramps to the driving velocity

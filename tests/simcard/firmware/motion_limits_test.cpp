@@ -858,5 +858,221 @@ TEST(MotionLimits, StopDuringAPlannedChangeOfVelocityPlansFromTheStateItLeft) {
   EXPECT_GE(stopped, 40);
 }
 
+// A trapezoid's change of velocity, planned from the velocity the axis has,
+// posted during the acceleration, the cruise and the deceleration (a
+// velocity move's lowering; a move's own final deceleration refuses it):
+// from the cycle it is taken to its cruise on the new velocity, each cycle
+// raises the velocity by no more than the acceleration and lowers it by no
+// more than the deceleration in force (a thousandth of the rate a cycle,
+// and the velocity's float rounding), never beyond the velocity it left or
+// the new one; the pulses it emits are the velocities' travel to a pulse;
+// and the move ends exactly on its target.
+TEST(MotionLimits, TrapezoidChangeOfVelocityRampsAtItsRateFromEveryPhase) {
+  const UserProfile u{1000, 40000, 150000, 90000};
+  struct Row {
+    const char* name;
+    std::int32_t distance;  // 0: a velocity move
+    int first_at;           // a first change (0: none) to `first`
+    std::int32_t first;
+    int at;                 // the change judged, to `velocity`
+    std::int32_t velocity;
+  } rows[] = {
+      {"move raised during the acceleration", 200000, 0, 0, 100, 65000},
+      {"move lowered during the acceleration", 200000, 0, 0, 150, 12000},
+      {"move lowered below the velocity it has during the acceleration", 200000, 0, 0, 150, 20000},
+      {"move raised in its cruise", 200000, 0, 0, 900, 70000},
+      {"move lowered in its cruise", 200000, 0, 0, 900, 8000},
+      {"move raised again during a raise", 200000, 100, 50000, 130, 75000},
+      {"move lowered during a raise", 200000, 100, 65000, 200, 30000},
+      {"velocity move raised during the acceleration", 0, 0, 0, 120, 90000},
+      {"velocity move lowered during the acceleration", 0, 0, 0, 200, 9000},
+      {"velocity move raised in its cruise", 0, 0, 0, 700, 123457},
+      {"velocity move lowered in its cruise", 0, 0, 0, 700, 3001},
+      {"velocity move raised during a lowering", 0, 700, 5000, 900, 60000},
+      {"velocity move lowered again during a lowering", 0, 700, 20000, 750, 2500},
+      {"velocity move raised short of where a lowering began", 0, 700, 5000, 710, 30000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine m(u);
+    ASSERT_EQ(row.distance > 0 ? m.MoveRel(row.distance) : m.MoveVel(), MVX_SUCCESS);
+    if (row.first_at != 0) {
+      m.RunCycles(row.first_at - m.cycles());
+      ASSERT_EQ(m.ChangeVel(row.first), MVX_SUCCESS);
+    }
+    m.RunCycles(row.at - m.cycles() - 1);
+    ASSERT_FALSE(m.Ready());
+    const double acc = m.planned().acc / 1000.0 + 0.02;
+    const double dec = m.planned().dec / 1000.0 + 0.02;
+    double prev_v = m.axis().velocity;
+    const double from = prev_v;
+    const std::int32_t start = m.Position();
+    ASSERT_EQ(m.ChangeVel(row.velocity), MVX_SUCCESS);
+    // (Planned from the state the axis is in.)
+    ASSERT_NE(m.axis().change_plan_phase, PH_IDLE);
+    ASSERT_EQ(m.axis().phase, m.axis().change_plan_phase);
+    // (A move's new velocity is the highest its distance allows.)
+    const double to = m.axis().speed().driving_velocity;
+    double travel = 0.0;
+    for (int i = 0;; ++i) {
+      const double v = m.axis().velocity;
+      const std::string at = "cycle " + std::to_string(m.cycles()) + " v " + std::to_string(v) + " previous " +
+                             std::to_string(prev_v);
+      ASSERT_LE(v - prev_v, acc) << at;
+      ASSERT_LE(prev_v - v, dec) << at;
+      ASSERT_GE(v, std::min(from, to) - 0.5) << at;
+      ASSERT_LE(v, std::max(from, to) + 0.5) << at;
+      travel += (v + prev_v) / 2000.0;
+      ASSERT_NEAR(m.Position() - start, travel, 1.0) << at;
+      if (m.axis().phase == PH_T_CONST) break;
+      ASSERT_LT(i, 2000) << at << ": no cruise on " << to;
+      ASSERT_FALSE(m.Ready()) << at;
+      prev_v = v;
+      m.RunCycles(1);
+    }
+    EXPECT_NEAR(m.axis().velocity, to, 0.5);
+    if (row.distance == 0) {
+      ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    }
+    ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+    if (row.distance > 0) {
+      EXPECT_EQ(m.Position(), row.distance);
+    }
+  }
+  // A move's own final deceleration takes no change of velocity: it goes on
+  // to its target.
+  Machine m(u);
+  ASSERT_EQ(m.MoveRel(30000), MVX_SUCCESS);
+  m.RunUntil([&] { return m.axis().phase == PH_T_DEC; });
+  ASSERT_FALSE(m.Ready());
+  EXPECT_EQ(m.ChangeVel(20000), MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL);
+  ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+  EXPECT_EQ(m.Position(), 30000);
+}
+
+// A change of target that leaves a move no room for its whole ramps to the
+// driving velocity and back, posted during its acceleration, during a raise
+// and in its final deceleration (a farther target there), trapezoid and
+// S-curve: the move plans its way onto the new target from the velocity
+// and acceleration it has. From the change on, each cycle changes the
+// velocity by no more than the rate in force and never passes the driving
+// velocity; an S-curve's acceleration turns by no more than a cycle of its
+// jerk; it ends exactly on the new target, and without a crawl (an
+// S-curve that must first take out the acceleration or deceleration it has
+// at its jerk takes longer than the trapezoid of the same rates).
+TEST(MotionLimits, TargetWithoutRoomForTheWholeRampsIsPlannedFromTheStateOfTheAxis) {
+  const UserProfile t{1000, 40000, 150000, 90000};
+  const UserProfile s{0, 40000, 150000, 90000, true, 40.0f};
+  struct Row {
+    const char* name;
+    UserProfile u;
+    int raise_at;          // a raise to 60,000 first (0: none)
+    int at;                // the change of target, or at the first cycle below
+    float below;           // this velocity in the final deceleration (0: at `at`)
+    std::int32_t target;   // the new target, from the start of the move
+  } rows[] = {
+      {"trapezoid, early in the acceleration", t, 0, 20, 0.0f, 4000},
+      {"trapezoid, late in the acceleration", t, 0, 200, 0.0f, 13000},
+      {"trapezoid, during a raise", t, 100, 150, 0.0f, 11500},
+      {"trapezoid, farther in the final deceleration", t, 0, 0, 20000.0f, 23000},
+      {"trapezoid, farther low in the final deceleration", t, 0, 0, 5000.0f, 20400},
+      {"S-curve, early in the acceleration", s, 0, 30, 0.0f, 5000},
+      {"S-curve, late in the acceleration", s, 0, 190, 0.0f, 15000},
+      {"S-curve, during a raise", s, 100, 180, 0.0f, 13300},
+      {"S-curve, farther in the final deceleration", s, 0, 0, 20000.0f, 23000},
+      {"S-curve, farther low in the final deceleration", s, 0, 0, 12000.0f, 21000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(20000), MVX_SUCCESS);
+    if (row.raise_at != 0) {
+      m.RunCycles(row.raise_at - m.cycles());
+      ASSERT_EQ(m.ChangeVel(60000), MVX_SUCCESS);
+    }
+    if (row.below > 0.0f) {
+      m.RunUntil([&] { return (m.axis().phase & kPhaseDecelerating) != 0 && m.axis().velocity < row.below; });
+    } else {
+      m.RunCycles(row.at - m.cycles() - 1);
+    }
+    ASSERT_FALSE(m.Ready());
+    const std::int32_t vd = m.axis().speed().driving_velocity;
+    double v0 = m.axis().velocity;
+    const int from = m.cycles();
+    const double shortest = ShortestCycles(v0, row.target - m.Position(), vd, m.planned().acc, m.planned().dec);
+    ASSERT_EQ(m.ChangePos(row.target), MVX_SUCCESS);
+    ASSERT_TRUE(m.axis().stop_plan_ends_move);
+    ASSERT_EQ(m.axis().phase, m.axis().stop_plan_phase);
+    const double rate = m.rate_in_force() / 1000.0 + 0.02;
+    const double jerk = m.jerk_in_force() * 1e-6 + 1.0;
+    double step0 = NAN;
+    for (int i = 0; !m.Ready(); ++i) {
+      const double v = m.axis().velocity;
+      const std::string at = "cycle " + std::to_string(m.cycles()) + " v " + std::to_string(v) + " previous " +
+                             std::to_string(v0);
+      // (But for the drop from the start velocity to rest at the end.)
+      if (v > 0.0) {
+        ASSERT_LE(std::fabs(v - v0), rate) << at;
+      }
+      ASSERT_LE(v, vd + 0.5) << at;
+      if (row.u.s_curve && v > 0.0 && !std::isnan(step0)) {
+        ASSERT_LE(std::fabs((v - v0) - step0), jerk) << at;
+      }
+      step0 = v > 0.0 ? v - v0 : NAN;
+      v0 = v;
+      ASSERT_LT(i, 3 * shortest + 20) << at << ": no end";
+      m.RunCycles(1);
+    }
+    EXPECT_EQ(m.Position(), row.target);
+    EXPECT_LE(m.cycles() - from, 3 * shortest + 20) << "shortest " << shortest;
+  }
+}
+
+// S-curve moves whose acceleration reaches its peak rate as their landing
+// from the state of the axis is planned (seeded sweep cases): the landing
+// keeps a cycle of the ramp's jerk above that peak for the whole cycles it
+// is solved on, and so runs on up to the driving velocity and brakes from
+// there. Without that room it braked at once to just above the start
+// velocity and crawled there (13,205 pulses at 43,013 pulses/s, start
+// velocity 42,737): alone the move takes no longer than its ramps allow,
+// and a stop there (at its own rate, after a lowering) stops within its
+// rate's distance instead of running on to the target.
+TEST(MotionLimits, SCurveLandingFromThePeakRateRunsOnToTheDrivingVelocity) {
+  struct Row {
+    UserProfile u;
+    std::int32_t distance;
+    int at;                  // the lowering (or the stop) after this many cycles
+    std::int32_t lower;      // 0: no lowering
+  } rows[] = {
+      {{42737, 152638, 286858, 350889, true, 18.0f}, 87114, 839, 42738},
+      {{3965, 15526, 38708, 37538, true, 15.0f}, 7315, 774, 0},
+      {{1593, 8175, 20844, 34651, true, 10.0f}, 2798, 605, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("vd " + std::to_string(row.u.vd) + " distance " + std::to_string(row.distance));
+    {
+      Machine m(row.u);
+      ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+      const double shortest = ShortestCycles(0, row.distance, row.u.vd, m.planned().acc, m.planned().dec);
+      ASSERT_TRUE(m.RunToEnd(20000));
+      EXPECT_EQ(m.Position(), row.distance);
+      // (No longer than the trapezoid of the rates the driver sent; the
+      // crawl took a tenth longer than that.)
+      EXPECT_LE(m.cycles(), shortest) << "shortest " << shortest;
+    }
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    m.RunCycles(row.at);
+    if (row.lower != 0) {
+      m.ChangeVel(row.lower);
+      m.RunCycles(1);
+    }
+    if (m.Ready()) continue;
+    ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+    EXPECT_LE(m.stop_overrun(), 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace limitstest
