@@ -318,6 +318,10 @@ FollowKernel::Master FollowKernel::MasterOf(const AxisRecord& a, const AxisStatu
     const AxisRecord& master = fw_.Axis(index);
     position = Wrap32(static_cast<std::int64_t>(position) - master.backlash_accumulated);
     m.backlash_cycle = master.backlash_cycle;
+    // A master that has started but not yet output a pulse has no direction
+    // in its status: the way its own motion runs stands for it, or what the
+    // slave adds to the master's velocity (a shift) would count as nothing.
+    if (m.direction == 0 && m.velocity != 0) m.direction = Dir(master) < 0 ? -1 : 1;
   }
   m.position = position;
   return m;

@@ -595,11 +595,21 @@ TEST_F(ModbusMasterTest, AnRtuRequestWaitsForTheLineToBeQuietForAFrameGap) {
   bool request_inside_tail = false;
   Bytes request;
   std::thread peer([&] {
+    // The request is inside the tail when it comes less than a gap after
+    // the byte before it; a peer held up for longer (a loaded machine) left
+    // the line quiet, and its tail ends there.
+    auto sent = std::chrono::steady_clock::now();
+    const auto request_seen = [&] {
+      pollfd p{pty.master(), POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) return false;
+      request_inside_tail = std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(128);
+      return true;
+    };
     for (int i = 0; i < 40; ++i) {
       pty.Send({0x66});
+      sent = std::chrono::steady_clock::now();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      pollfd p{pty.master(), POLLIN, 0};
-      request_inside_tail |= ::poll(&p, 1, 0) > 0;
+      if (request_seen()) break;
     }
     request = pty.Receive(8, std::chrono::seconds(10));
     pty.Send(Crc({0x01, 0x03, 0x02, 0x12, 0x34}));

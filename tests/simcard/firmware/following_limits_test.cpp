@@ -193,6 +193,27 @@ TEST(CorrectionEnds, APhaseShiftInCruiseEndsWithinItsRatesAndAddsExactlyItsDista
   }
 }
 
+// A master that has started but not yet output a pulse has no direction in
+// its status: the shift's velocity still counts in the slave's.
+TEST(CorrectionEnds, APhaseShiftBeforeTheMastersFirstPulseCountsInTheSlavesVelocity) {
+  for (const std::uint8_t dir : {std::uint8_t{1}, std::uint8_t{0xFF}}) {
+    SCOPED_TRACE(dir == 1 ? "master forward" : "master backward");
+    WatchedCard card;
+    ASSERT_EQ(card.Send(1, GearOf(0, 1.0f, kSlave)), kOk);
+    // 2 pulses/s more each cycle: the first pulse comes after some 30 cycles.
+    ASSERT_EQ(card.Send(0, VelCmd(dir, {0, 50000, 2000, 2000})), kOk);
+    card.Run(1);
+    const std::size_t from = card.now();
+    ASSERT_EQ(card.Send(1, ShiftOf(500, 20000, 200000, 200000)), kOk);
+    ASSERT_TRUE(card.RunUntil([&] { return (card.fw().Axis(1).motion_flags & AXF_CORRECTION) == 0; }, 20000));
+    card.Run(5);
+    EXPECT_EQ(card.Position(1) - card.Position(0), 500);
+    const double rate = 200.0 + kPulseStep;
+    EXPECT_LE(card.SteepestStep(1, from), rate) << card.StepAt(1, rate, from);
+    EXPECT_EQ(card.PulsesBeyondVelocity(1, from), "");
+  }
+}
+
 TEST(CorrectionEnds, ACamEngagedOnAMovingMasterEndsItsCorrectionWithinItsRates) {
   WatchedCard card;
   LoadCam(card.fw(), 0, 1000000, Line(1000000, 1.0), false);
