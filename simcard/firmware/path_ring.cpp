@@ -210,6 +210,27 @@ bool TakeOverLastStep(const PathChannel& finished, PathChannel& rising) {
   return true;
 }
 
+// The segment that took over has reached its velocity, or rises to it
+// within the next cycle, when the one before ends (its rise came to an end
+// first): the group ran at the sum of both, above that velocity, and its
+// cruise would drop the finished segment's last step in one cycle. It
+// lowers from the sum to its velocity at the group's deceleration instead
+// (a change waiting for it lowers from the sum itself); its own
+// deceleration is in force again once it cruises.
+void LowerOntoItsVelocity(const GroupRecord& G, PathChannel& rising) {
+  SpeedBlock& sb = rising.speed();
+  const std::int32_t dec = G.lookahead.deceleration;
+  if (rising.change_request != CHG_NONE || (G.flags & GPF_VEL_CHANGE_PENDING) != 0 || dec <= 0) return;
+  const bool cruises = rising.phase == PH_T_CONST && ((rising.motion_flags & AXF_CRUISE_PLANNED) == 0 ||
+                                                      TruncToI32(rising.cruise_velocity) == sb.driving_velocity);
+  if ((!cruises && rising.phase != PH_T_ACC) || TruncToI32(rising.velocity) <= sb.driving_velocity) return;
+  rising.change_request = CHG_LOWER;
+  rising.change.driving_velocity = sb.driving_velocity;
+  rising.change.decel_distance = rising.decel_distance;
+  rising.change.deceleration = sb.deceleration;
+  sb.deceleration = dec;
+}
+
 // The segment that took over, still rising when the one before has ended,
 // rises on alone (from the velocity it took over, when `restart`).
 void RiseOnAlone(const GroupRecord& G, PathChannel& rising, bool restart) {
@@ -1041,6 +1062,7 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
       // that has finished, which would otherwise add to its own.
       G.flags &= ~GPF_STOP_PLANNED;
     } else {
+      if (carries_group) LowerOntoItsVelocity(G, other);
       RiseOnAlone(G, other, carries_group);
     }
   } else {

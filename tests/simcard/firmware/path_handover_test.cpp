@@ -4,7 +4,10 @@
 // steeper than the group's rates. A decelerating stop or a pause, at any
 // cycle of the run, brakes the path no harder than the group's
 // deceleration: the sum of both segments during a hand-over, one segment
-// otherwise. The steps beyond it are the hand-over's own: a cycle of the
+// otherwise. Without an event that holds at every cycle: a segment that
+// took over and has reached its velocity when the one before ends lowers
+// from the group's velocity, the sum of both, to its own at that rate. With
+// an event the steps beyond it are the hand-over's own: a cycle of the
 // fall that the rise beside it does not make up for (at its start, or
 // where the rise has reached its velocity), and the last step of a segment
 // that has just handed over (what it still moved in its final cycle), which
@@ -192,7 +195,11 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
   const std::int32_t dec = p.plan.front().dec;  // the group's, as the first segment has it
   const Recorded plain = RunWith(p, Event::kNone, -1, 0);
   ASSERT_TRUE(plain.ended);
-  EXPECT_EQ(SteepFall(plain, dec), -1);
+  // Without an event every cycle falls within the deceleration (the sum of
+  // both segments' rates during a hand-over), the end of each hand-over too.
+  const int steep = SteepFallInForce(plain, dec, 1, INT32_MAX);
+  EXPECT_EQ(steep, -1) << "without an event, cycle " << steep << " falls from "
+                       << (steep > 0 ? plain.velocity[steep - 1] : 0) << " to " << (steep > 0 ? plain.velocity[steep] : 0);
   const int length = static_cast<int>(plain.velocity.size());
   int failed = 0;
   for (int at = 2; at < length && failed < 3; at += 2) {
@@ -271,11 +278,18 @@ TEST_P(BlendTimeEvents, ALoweringDuringAHandOverLowersTheSegmentThatTakesOver) {
     for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
     // The hand-over under way when the lowering came ends, then the group
     // comes down to the lowered velocity and stays at or below it (the
-    // sum of two segments during a later hand-over is that one's shape).
+    // sum of two segments during a later hand-over is that one's shape,
+    // and the cycles right after it lower from that sum at the rate).
     std::size_t ended = static_cast<std::size_t>(at);
     while (ended < r.handover.size() && r.handover[ended] != 0) ++ended;
+    bool coming_down = false;  // from the sum of a later hand-over that has just ended
     for (std::size_t i = ended + down; i < r.velocity.size(); ++i) {
-      if (r.handover[i] == 0 && r.residual[i] == 0 && r.velocity[i] > lowered + 2) {
+      if (r.handover[i] != 0 || r.residual[i] != 0) {
+        coming_down = true;
+        continue;
+      }
+      coming_down = coming_down && r.velocity[i] < r.velocity[i - 1];
+      if (!coming_down && r.velocity[i] > lowered + 2) {
         ADD_FAILURE() << what << ": cycle " << i << " runs at " << r.velocity[i] << " pulses/s";
         ++failed;
         break;
