@@ -427,5 +427,56 @@ INSTANTIATE_TEST_SUITE_P(
                       {{}, 0, 0, 330121, 719}}}),
     [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
 
+
+// A short segment that takes over can reach its own final ramp (its stop,
+// or its fall to the next segment) while the one it took over from still
+// falls: its rise, planned to last as long as that fall, ends a cycle or
+// two earlier. It holds its velocity until that one has ended and only
+// then ramps down onto its end, from the group's velocity: the two never
+// fall at once, and the group falls within the deceleration (the sum of
+// the rates of a hand-over) at every cycle.
+class ShortTakeOvers : public ::testing::TestWithParam<HandOverPath> {};
+
+TEST_P(ShortTakeOvers, AFinalRampWaitsForTheSegmentBeforeToEnd) {
+  const HandOverPath& p = GetParam();
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
+  const Recorded r = RunWith(p, Event::kNone, -1, 0);
+  ASSERT_TRUE(r.ended);
+  const int steep = SteepFallInForce(r, p.plan.front().dec, 1, INT32_MAX);
+  EXPECT_EQ(steep, -1) << "cycle " << steep << " falls from " << (steep > 0 ? r.velocity[steep - 1] : 0) << " to "
+                       << (steep > 0 ? r.velocity[steep] : 0);
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << "member " << m;
+}
+
+// The driver's plans (VelHigh, Acc, Dec, blend time; three members on one
+// straight way).
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ShortTakeOvers,
+    ::testing::Values(
+        // 17,954, 1,371,324, 717,068, 90 ms: the last line's stop (the
+        // words these calls send are checked in group_paths_test.cpp).
+        HandOverPath{"ShortLastLine",
+                     {{{1985, 596, 1191}, 17954, 1496166, 748083, 0},
+                      {{197, 59, 118}, 11983, 1795400, 2992333, 54},
+                      {{313, 94, 188}, 17954, 1122125, 704882, 102},
+                      {{}, 0, 0, 748083, 215}}},
+        // 78,088, 699,978, 7,194,258, 60 ms: the third line's fall to the
+        // fourth.
+        HandOverPath{"ShortThirdLine",
+                     {{{125, 38, 75}, 9203, 697214, 7808800, 0},
+                      {{547, 164, 328}, 51201, 5120100, 836636, 51},
+                      {{71, 21, 43}, 23186, 39044000, 25600500, 52},
+                      {{372, 112, 223}, 65184, 32592000, 7728666, 35},
+                      {{}, 0, 0, 8148000, 260}}},
+        // 13,208, 1,661,305, 1,892,418, 54 ms.
+        HandOverPath{"SixShortLines",
+                     {{{156, 47, 94}, 13208, 1651000, 2201333, 0},
+                      {{443, 133, 266}, 13208, 1100666, 1100666, 80},
+                      {{313, 94, 188}, 13208, 550333, 528320, 166},
+                      {{283, 85, 170}, 13208, 600363, 574260, 152},
+                      {{60, 18, 36}, 13208, 3302000, 3302000, 27},
+                      {{}, 0, 0, 2201333, 39}}}),
+    [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace grouptest
