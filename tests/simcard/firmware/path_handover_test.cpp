@@ -427,7 +427,6 @@ INSTANTIATE_TEST_SUITE_P(
                       {{}, 0, 0, 330121, 719}}}),
     [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
 
-
 // A short segment that takes over can reach its own final ramp (its stop,
 // or its fall to the next segment) while the one it took over from still
 // falls: its rise, planned to last as long as that fall, ends a cycle or
