@@ -210,6 +210,48 @@ bool TakeOverLastStep(const PathChannel& finished, PathChannel& rising) {
   return true;
 }
 
+// The segment that took over has reached its velocity, or rises to it
+// within the next cycle, when the one before ends (its rise came to an end
+// first): the group ran at the sum of both, above that velocity, and its
+// cruise would drop the finished segment's last step in one cycle. It
+// lowers from the sum to its velocity at the group's deceleration instead
+// (a change waiting for it lowers from the sum itself); its own
+// deceleration is in force again once it cruises.
+void LowerOntoItsVelocity(const GroupRecord& G, PathChannel& rising) {
+  SpeedBlock& sb = rising.speed();
+  const std::int32_t dec = G.lookahead.deceleration;
+  if (rising.change_request != CHG_NONE || (G.flags & GPF_VEL_CHANGE_PENDING) != 0 || dec <= 0) return;
+  const bool cruises = rising.phase == PH_T_CONST && ((rising.motion_flags & AXF_CRUISE_PLANNED) == 0 ||
+                                                      TruncToI32(rising.cruise_velocity) == sb.driving_velocity);
+  if ((!cruises && rising.phase != PH_T_ACC) || TruncToI32(rising.velocity) <= sb.driving_velocity) return;
+  rising.change_request = CHG_LOWER;
+  rising.change.driving_velocity = sb.driving_velocity;
+  rising.change.decel_distance = rising.decel_distance;
+  rising.change.deceleration = sb.deceleration;
+  sb.deceleration = dec;
+}
+
+// Whether the next cycle of a trapezoid segment would start its final
+// ramp (its stop, or its fall to the next segment) from a rise or a
+// cruise: the cycle tried on a copy.
+bool StopFallsDue(const PathChannel& ch) {
+  if (ch.speed().profile_type != 0 || ch.change_request != CHG_NONE) return false;
+  if (ch.phase != PH_T_ACC && ch.phase != PH_T_CONST) return false;
+  PathChannel trial = ch;
+  FwProfileStep(trial, nullptr);
+  return trial.phase == PH_T_DEC;
+}
+
+// The segment that took over held its final ramp while the one before
+// still fell (or would start it in the next cycle): now that one has
+// ended, it ramps down onto its end at once, from the group's velocity
+// (its own and the finished segment's last step). A change that waited
+// for it finds it in that ramp, which it leaves as it is.
+void StopOnceHandedOver(PathChannel& rising) {
+  if (!StopFallsDue(rising)) return;
+  rising.change_request = CHG_TO_TARGET;
+}
+
 // The segment that took over, still rising when the one before has ended,
 // rises on alone (from the velocity it took over, when `restart`).
 void RiseOnAlone(const GroupRecord& G, PathChannel& rising, bool restart) {
@@ -292,6 +334,30 @@ std::int32_t SCurvePeakForLength(const SpeedBlock& sb, const SpeedBlock& queued,
 }  // namespace
 
 std::int32_t FwSegmentStopDistance(const SpeedBlock& sb, float pct) { return OwnStopDistance(sb, pct); }
+
+std::uint16_t FwStepTakingOver(PathChannel& ch) {
+  if (!StopFallsDue(ch)) return FwProfileStep(ch, nullptr);
+  // A cruise at the velocity there is, its final ramp kept out of force
+  // for the cycle.
+  if (ch.phase == PH_T_ACC) {
+    ch.finished_cycles += ch.phase_cycles;
+    ch.phase_cycles = 0;
+    ch.phase_time = 0.0;
+    ch.phase = PH_T_CONST;
+    ch.vbeg = TruncToI32(ch.velocity);
+    ch.motion_flags &= ~AXF_CRUISE_PLANNED;
+  }
+  if ((ch.motion_flags & AXF_CRUISE_PLANNED) == 0) ch.cruise_velocity = ch.velocity;
+  ch.motion_flags |= AXF_CRUISE_PLANNED;
+  const std::int32_t decel_distance = ch.decel_distance;
+  const std::int32_t rate = ch.rate_dec;
+  ch.decel_distance = 0;
+  ch.rate_dec = 0;
+  const std::uint16_t r = FwProfileStep(ch, nullptr);
+  ch.decel_distance = decel_distance;
+  ch.rate_dec = rate;
+  return r;
+}
 
 // ---- Look-ahead ----
 
@@ -1041,6 +1107,10 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
       // that has finished, which would otherwise add to its own.
       G.flags &= ~GPF_STOP_PLANNED;
     } else {
+      if (carries_group) {
+        StopOnceHandedOver(other);
+        LowerOntoItsVelocity(G, other);
+      }
       RiseOnAlone(G, other, carries_group);
     }
   } else {

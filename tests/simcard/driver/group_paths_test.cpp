@@ -186,6 +186,41 @@ TEST_F(PathCard9641, BlendModesFollowMergeBlendTimeDwellsAndOutputs) {
   EXPECT_EQ(s.start_vel, 0);
 }
 
+// The words of a blend-time path whose short last line ends its rise a
+// cycle before the line it takes over from has fallen to rest (the
+// firmware's hand-over rows run these words).
+TEST_F(PathCard9641, ABlendTimePathSendsEachLineItsBlendRampsAndTheLastOneItsStop) {
+  MvxHandle g = Group({0, 1, 2});
+  ASSERT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_VEL_HIGH, 17954.0), kOk);
+  ASSERT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_ACC, 1371324.0), kOk);
+  ASSERT_EQ(Mvx_SetF64Property(g, MVX_PROP_GP_DEC, 717068.0), kOk);
+  ASSERT_EQ(Mvx_SetU32Property(g, MVX_PROP_GP_PARAM_808, 90), kOk);
+  MvxHandle h = g;
+  ASSERT_EQ(Mvx_GpResetPath(&h), kOk);
+  struct Words {
+    std::vector<double> line;  // empty: the end segment
+    std::uint8_t blend;
+    std::int32_t drive_vel, acc, dec, dec_distance;
+  };
+  const std::vector<Words> sent = {{{1985, 596, 1191}, 1, 17954, 1496166, 748083, 0},
+                                   {{197, 59, 118}, 2, 11983, 1795400, 2992333, 54},
+                                   {{313, 94, 188}, 2, 17954, 1122125, 704882, 102},
+                                   {{}, 2, 0, 0, 748083, 215}};
+  for (const Words& w : sent) {
+    const bool end = w.line.empty();
+    ASSERT_EQ(Add(g, end ? MVX_PATH_END : MVX_PATH_LINE_3AX, end ? std::vector<double>{0, 0, 0} : w.line, {},
+                  end ? 0.0 : 17954.0),
+              kOk);
+    const PathSegment s = OnlySegment();
+    EXPECT_EQ(s.blend_mode, w.blend);
+    EXPECT_EQ(s.start_vel, 0);
+    EXPECT_EQ(s.drive_vel, w.drive_vel);
+    EXPECT_EQ(s.acc, w.acc);
+    EXPECT_EQ(s.dec, w.dec);
+    EXPECT_EQ(s.dec_distance, w.dec_distance);
+  }
+}
+
 TEST_F(PathCard9641, DwellsGoSixHundredToABatch) {
   MvxHandle g = Group({0, 1, 2});
   Clear();

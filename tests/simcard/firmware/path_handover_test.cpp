@@ -4,7 +4,10 @@
 // steeper than the group's rates. A decelerating stop or a pause, at any
 // cycle of the run, brakes the path no harder than the group's
 // deceleration: the sum of both segments during a hand-over, one segment
-// otherwise. The steps beyond it are the hand-over's own: a cycle of the
+// otherwise. Without an event that holds at every cycle: a segment that
+// took over and has reached its velocity when the one before ends lowers
+// from the group's velocity, the sum of both, to its own at that rate. With
+// an event the steps beyond it are the hand-over's own: a cycle of the
 // fall that the rise beside it does not make up for (at its start, or
 // where the rise has reached its velocity), and the last step of a segment
 // that has just handed over (what it still moved in its final cycle), which
@@ -192,7 +195,11 @@ TEST_P(BlendTimeEvents, AStopOrAPauseAtAnyCycleBrakesWithinTheGroupsDeceleration
   const std::int32_t dec = p.plan.front().dec;  // the group's, as the first segment has it
   const Recorded plain = RunWith(p, Event::kNone, -1, 0);
   ASSERT_TRUE(plain.ended);
-  EXPECT_EQ(SteepFall(plain, dec), -1);
+  // Without an event every cycle falls within the deceleration (the sum of
+  // both segments' rates during a hand-over), the end of each hand-over too.
+  const int steep = SteepFallInForce(plain, dec, 1, INT32_MAX);
+  EXPECT_EQ(steep, -1) << "without an event, cycle " << steep << " falls from "
+                       << (steep > 0 ? plain.velocity[steep - 1] : 0) << " to " << (steep > 0 ? plain.velocity[steep] : 0);
   const int length = static_cast<int>(plain.velocity.size());
   int failed = 0;
   for (int at = 2; at < length && failed < 3; at += 2) {
@@ -271,11 +278,18 @@ TEST_P(BlendTimeEvents, ALoweringDuringAHandOverLowersTheSegmentThatTakesOver) {
     for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << what << ", member " << m;
     // The hand-over under way when the lowering came ends, then the group
     // comes down to the lowered velocity and stays at or below it (the
-    // sum of two segments during a later hand-over is that one's shape).
+    // sum of two segments during a later hand-over is that one's shape,
+    // and the cycles right after it lower from that sum at the rate).
     std::size_t ended = static_cast<std::size_t>(at);
     while (ended < r.handover.size() && r.handover[ended] != 0) ++ended;
+    bool coming_down = false;  // from the sum of a later hand-over that has just ended
     for (std::size_t i = ended + down; i < r.velocity.size(); ++i) {
-      if (r.handover[i] == 0 && r.residual[i] == 0 && r.velocity[i] > lowered + 2) {
+      if (r.handover[i] != 0 || r.residual[i] != 0) {
+        coming_down = true;
+        continue;
+      }
+      coming_down = coming_down && r.velocity[i] < r.velocity[i - 1];
+      if (!coming_down && r.velocity[i] > lowered + 2) {
         ADD_FAILURE() << what << ": cycle " << i << " runs at " << r.velocity[i] << " pulses/s";
         ++failed;
         break;
@@ -411,6 +425,56 @@ INSTANTIATE_TEST_SUITE_P(
                       {{1561, 468, 937}, 22481, 650860, 592529, 343},
                       {{1466, 440, 880}, 21788, 677979, 702531, 360},
                       {{}, 0, 0, 330121, 719}}}),
+    [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
+
+// A short segment that takes over can reach its own final ramp (its stop,
+// or its fall to the next segment) while the one it took over from still
+// falls: its rise, planned to last as long as that fall, ends a cycle or
+// two earlier. It holds its velocity until that one has ended and only
+// then ramps down onto its end, from the group's velocity: the two never
+// fall at once, and the group falls within the deceleration (the sum of
+// the rates of a hand-over) at every cycle.
+class ShortTakeOvers : public ::testing::TestWithParam<HandOverPath> {};
+
+TEST_P(ShortTakeOvers, AFinalRampWaitsForTheSegmentBeforeToEnd) {
+  const HandOverPath& p = GetParam();
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
+  const Recorded r = RunWith(p, Event::kNone, -1, 0);
+  ASSERT_TRUE(r.ended);
+  const int steep = SteepFallInForce(r, p.plan.front().dec, 1, INT32_MAX);
+  EXPECT_EQ(steep, -1) << "cycle " << steep << " falls from " << (steep > 0 ? r.velocity[steep - 1] : 0) << " to "
+                       << (steep > 0 ? r.velocity[steep] : 0);
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << "member " << m;
+}
+
+// The driver's plans (VelHigh, Acc, Dec, blend time; three members on one
+// straight way).
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ShortTakeOvers,
+    ::testing::Values(
+        // 17,954, 1,371,324, 717,068, 90 ms: the last line's stop (the
+        // words these calls send are checked in group_paths_test.cpp).
+        HandOverPath{"ShortLastLine",
+                     {{{1985, 596, 1191}, 17954, 1496166, 748083, 0},
+                      {{197, 59, 118}, 11983, 1795400, 2992333, 54},
+                      {{313, 94, 188}, 17954, 1122125, 704882, 102},
+                      {{}, 0, 0, 748083, 215}}},
+        // 78,088, 699,978, 7,194,258, 60 ms: the third line's fall to the
+        // fourth.
+        HandOverPath{"ShortThirdLine",
+                     {{{125, 38, 75}, 9203, 697214, 7808800, 0},
+                      {{547, 164, 328}, 51201, 5120100, 836636, 51},
+                      {{71, 21, 43}, 23186, 39044000, 25600500, 52},
+                      {{372, 112, 223}, 65184, 32592000, 7728666, 35},
+                      {{}, 0, 0, 8148000, 260}}},
+        // 13,208, 1,661,305, 1,892,418, 54 ms.
+        HandOverPath{"SixShortLines",
+                     {{{156, 47, 94}, 13208, 1651000, 2201333, 0},
+                      {{443, 133, 266}, 13208, 1100666, 1100666, 80},
+                      {{313, 94, 188}, 13208, 550333, 528320, 166},
+                      {{283, 85, 170}, 13208, 600363, 574260, 152},
+                      {{60, 18, 36}, 13208, 3302000, 3302000, 27},
+                      {{}, 0, 0, 2201333, 39}}}),
     [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
 
 }  // namespace
