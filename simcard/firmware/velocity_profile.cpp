@@ -144,7 +144,27 @@ bool RampInCycles(const ProfileRecord& r) { return r.ramp_jerk_cycles >= 0; }
 void ClearRamp(ProfileRecord& r) {
   r.ramp_jerk_cycles = -1;
   r.ramp_const_cycles = 0;
-  r.ramp_hold_velocity = 0.0f;
+  r.ramp_delay = 0.0;
+  r.ramp_tail = false;
+}
+
+// The time into the current phase of a ramp shaped in whole cycles: the
+// phase's time, less the delay the ramp runs behind the cycles.
+double RampClock(const ProfileRecord& r) { return r.phase_time - r.ramp_delay; }
+
+// The cycles the last phase of such a ramp runs: a ramp that runs behind
+// the cycles ends within one more, at its end velocity.
+std::int32_t LastPhaseCycles(const ProfileRecord& r, std::int32_t cycles) {
+  return r.ramp_tail ? cycles + 1 : cycles;
+}
+
+// Enters the next phase of a ramp shaped in whole cycles at the velocity
+// mark v. A ramp that runs behind the cycles is still short of the mark at
+// the end of this cycle: its velocity stays the one its formula gave.
+void EnterRampPhase(ProfileRecord& r, std::uint16_t phase, std::int32_t v) {
+  r.phase = phase;
+  r.vbeg = v;
+  if (!(r.ramp_delay > 0.0)) r.velocity = static_cast<float>(v);
 }
 
 void Advance(ProfileRecord& r) {
@@ -633,11 +653,11 @@ bool StepSJerkDown(ProfileRecord& r) {
 // deceleration between them. Every phase ends on a whole cycle: a jerk phase
 // cut at a whole millisecond while its jerk is kept overshoots its peak, or
 // leaves the ramp short of its velocity at the end. The ramp runs at the
-// jerk it needs (ramp_jerk), also one beyond the 32-bit word. `hold_velocity`
-// (0: none) is one cycle held at that velocity on the way down, which
-// covers what the whole cycles leave of a distance.
+// jerk it needs (ramp_jerk), also one beyond the 32-bit word. The ramp runs
+// `delay` seconds (less than a cycle) behind the cycles, and with `tail`
+// one cycle more at ve: what the whole cycles leave of a distance.
 void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::uint16_t jerk_up_phase,
-                 std::uint16_t const_phase, double hold_velocity) {
+                 std::uint16_t const_phase, double delay, bool tail) {
   const PlanValues pv = PlanValuesOf(r);
   SpeedBlock& sb = r.speed();
   const std::int32_t v0 = Trunc(r.velocity);
@@ -667,8 +687,8 @@ void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::ui
   r.hold_distance = 0;
   r.ramp_jerk_cycles = static_cast<std::int32_t>(n1);
   r.ramp_const_cycles = static_cast<std::int32_t>(n2);
-  r.ramp_hold_velocity =
-      hold_velocity > 0.0 ? static_cast<float>(std::min<double>(hold_velocity, r.v_decel_jerk_up_end)) : 0.0f;
+  r.ramp_delay = std::clamp(delay, 0.0, 0.001);
+  r.ramp_tail = tail;
   r.phase = n1 > 0 ? jerk_up_phase : const_phase;
   r.vbeg = v0;
 }
@@ -682,27 +702,20 @@ void PlanSCurveDecel(ProfileRecord& r) {
   const double vs = sb.start_velocity;
   const double rem = std::max(r.remaining, 0);
   const double mean = (static_cast<double>(v0) + vs) * 0.5;
-  // The whole cycles that fit the distance at the ramp's mean velocity;
-  // what they leave (less than a cycle at that velocity) is covered by one
-  // cycle held at the velocity that covers it, which has to lie on the ramp.
+  // The whole cycles that fit the distance at the ramp's mean velocity.
   std::int64_t n = mean > 0.0 ? static_cast<std::int64_t>(std::floor(std::min(rem / mean * 1000.0, 1e12))) : 1;
   n = std::clamp<std::int64_t>(n, 1, kMaxRampCycles);
-  double hold = rem - mean * static_cast<double>(n) * 0.001;
-  if (hold > 0.5 && hold * 1000.0 < vs && n > 1) {
-    --n;
-    hold += mean * 0.001;
-  }
-  ShapeSDecel(r, sb.start_velocity, n, PH_S_DEC_JERK_UP, PH_S_DEC, hold > 0.5 ? hold * 1000.0 : 0.0);
+  // What they leave (less than a cycle at that velocity) the ramp covers by
+  // starting that much later: it runs behind the cycles by the time the
+  // velocity it has covers the rest in, less the cycle at the start
+  // velocity it then ends within. So its shape, and with it its jerk,
+  // stays the whole cycles' own; one cycle held on the way down instead
+  // would drop the deceleration for that cycle and bring it back.
+  const double rest = rem - mean * static_cast<double>(n) * 0.001;
+  const bool tail = rest > 0.5;
+  const double delay = tail && v0 > vs ? std::max(0.0, (rest - vs * 0.001) / (v0 - vs)) : 0.0;
+  ShapeSDecel(r, sb.start_velocity, n, PH_S_DEC_JERK_UP, PH_S_DEC, delay, tail);
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
-}
-
-// The one cycle at the hold velocity, once the ramp has come down to it
-// (the phase's time stands still for it).
-void TakeHold(ProfileRecord& r) {
-  if (!(r.ramp_hold_velocity > 0.0f) || r.velocity > r.ramp_hold_velocity) return;
-  r.velocity = r.ramp_hold_velocity;
-  r.ramp_hold_velocity = 0.0f;
-  TakeBackCycle(r);
 }
 
 bool StepSConst(ProfileRecord& r) {
@@ -741,16 +754,17 @@ DecelKind KindOf(std::uint16_t phase) {
 void PlanJerkDown(ProfileRecord& r, DecelKind kind) {
   SpeedBlock& sb = r.speed();
   const std::int32_t c = kind == DecelKind::kLower ? sb.driving_velocity : sb.start_velocity;
-  EnterPhase(r, kind == DecelKind::kLower  ? PH_S_LOWER_JERK_DOWN
-                : kind == DecelKind::kStop ? PH_S_STOP_JERK_DOWN
-                                           : PH_S_DEC_JERK_DOWN,
-             r.v_final_jerk_down);
+  const std::uint16_t phase = kind == DecelKind::kLower  ? PH_S_LOWER_JERK_DOWN
+                              : kind == DecelKind::kStop ? PH_S_STOP_JERK_DOWN
+                                                         : PH_S_DEC_JERK_DOWN;
   // A ramp shaped in whole cycles mirrors its jerk-up: at the same jerk,
   // from the deceleration reached down to none at the end velocity.
   if (RampInCycles(r)) {
+    EnterRampPhase(r, phase, r.v_final_jerk_down);
     r.s_decel_slope = r.ramp_jerk * r.ramp_jerk_cycles * 0.001;
     return;
   }
+  EnterPhase(r, phase, r.v_final_jerk_down);
   // A stop's jerk-down mirrors its jerk-up: at the stop's jerk, from the
   // deceleration reached, down to none at the start velocity.
   if (kind == DecelKind::kStop) return;
@@ -805,7 +819,7 @@ std::uint16_t ConstDecelPhase(DecelKind kind) {
 bool StepSDecelJerkUp(ProfileRecord& r) {
   Advance(r);
   const SpeedBlock& sb = r.speed();
-  const double t = r.phase_time;
+  const double t = std::max(0.0, RampClock(r));
   const double jerk = RampInCycles(r) ? r.ramp_jerk : static_cast<double>(sb.deceleration);
   const std::int64_t drop = TruncToI32(jerk * t * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
@@ -817,7 +831,7 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
     if (RampOnTarget(r, kind)) return ExactEnd(r, true);
     if (r.phase_cycles < r.ramp_jerk_cycles) return false;
     if (r.ramp_const_cycles > 0) {
-      EnterPhase(r, ConstDecelPhase(kind), r.v_decel_jerk_up_end);
+      EnterRampPhase(r, ConstDecelPhase(kind), r.v_decel_jerk_up_end);
       return true;
     }
     PlanJerkDown(r, kind);
@@ -835,16 +849,18 @@ bool StepSDecelJerkUp(ProfileRecord& r) {
 bool StepSDecel(ProfileRecord& r) {
   Advance(r);
   if (RampInCycles(r)) {
-    const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
+    const std::int32_t drop = std::max(0, TruncToI32(std::max(0.0, RampClock(r)) * r.s_decel_slope + 0.5));
     r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
     FloorAt(r, r.v_final_jerk_down);
-    TakeHold(r);
     FwIntegrateCycle(r, r.speed().direction);
     FwMarkDecelPoint(r);
     const DecelKind kind = KindOf(r.phase);
     if (RampOnTarget(r, kind)) return ExactEnd(r, true);
+    if (r.ramp_jerk_cycles == 0) {
+      if (r.phase_cycles < LastPhaseCycles(r, r.ramp_const_cycles)) return false;
+      return EndOfRamp(r, kind);
+    }
     if (r.phase_cycles < r.ramp_const_cycles) return false;
-    if (r.ramp_jerk_cycles == 0) return EndOfRamp(r, kind);
     PlanJerkDown(r, kind);
     return true;
   }
@@ -869,7 +885,9 @@ bool StepSDecel(ProfileRecord& r) {
 bool StepSDecelJerkDown(ProfileRecord& r) {
   Advance(r);
   const SpeedBlock& sb = r.speed();
-  const double t = r.phase_time;
+  // (A ramp that runs behind the cycles holds its end velocity for the rest
+  // of its last cycle.)
+  const double t = RampInCycles(r) ? std::clamp(RampClock(r), 0.0, r.ramp_jerk_cycles * 0.001) : r.phase_time;
   const double jerk = RampInCycles(r) ? r.ramp_jerk : static_cast<double>(sb.deceleration);
   const std::int64_t drop = TruncToI32((2.0 * r.s_decel_slope - jerk * t) * t + 0.5) >> 1;
   r.velocity = static_cast<float>(static_cast<double>(r.vbeg - drop));
@@ -878,11 +896,10 @@ bool StepSDecelJerkDown(ProfileRecord& r) {
     const DecelKind kind = KindOf(r.phase);
     const std::int32_t c = kind == DecelKind::kLower ? sb.driving_velocity : sb.start_velocity;
     FloorAt(r, c);
-    TakeHold(r);
     FwIntegrateCycle(r, sb.direction);
     FwMarkDecelPoint(r);
     if (RampOnTarget(r, kind)) return ExactEnd(r, true);
-    if (r.phase_cycles < r.ramp_jerk_cycles) return false;
+    if (r.phase_cycles < LastPhaseCycles(r, r.ramp_jerk_cycles)) return false;
     return EndOfRamp(r, kind);
   }
   FwIntegrateCycle(r, sb.direction);
@@ -2070,7 +2087,7 @@ void FwPlanSCurveStop(ProfileRecord& r) {
   const std::int64_t to_target = std::max<std::int64_t>(DistanceToTarget(r), 0);
   const std::int64_t n = RampCycles(pv, static_cast<double>(tv) - vs, jerk);
   if (jerk > 0) sb.deceleration = std::max(1, AbsTrunc(jerk));
-  ShapeSDecel(r, sb.start_velocity, n, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, 0.0);
+  ShapeSDecel(r, sb.start_velocity, n, PH_S_STOP_JERK_UP, PH_S_STOP_DEC, 0.0, false);
   const std::int32_t stop_distance = TruncToI32((vs + tv) * 0.5 * static_cast<double>(n) * 0.001);
   r.remaining = HasTarget(r) ? ClipI32(to_target) : stop_distance;
   r.change.kept_aside = 0;
@@ -2199,7 +2216,7 @@ void FwPlanSCurveLower(ProfileRecord& r) {
     return;
   }
   if (jerk > 0) sb.deceleration = std::max(1, AbsTrunc(jerk));
-  ShapeSDecel(r, vn, n, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, 0.0);
+  ShapeSDecel(r, vn, n, PH_S_LOWER_JERK_UP, PH_S_LOWER_DEC, 0.0, false);
   NewDrivingVelocity(r);
 }
 

@@ -150,12 +150,14 @@ struct ProfileRecord {
   // A deceleration the firmware shaped in whole cycles (a stop, a lowering,
   // the end of a move): its jerk phases last ramp_jerk_cycles each (-1: a
   // ramp marked by its velocities only), its constant deceleration
-  // ramp_const_cycles; one cycle at ramp_hold_velocity (0: none) covers what
-  // the whole cycles leave of the distance.
+  // ramp_const_cycles. The end of a move whose whole cycles leave part of a
+  // cycle's travel runs its ramp ramp_delay seconds (less than a cycle)
+  // behind the cycles, and one cycle more (ramp_tail) at its end velocity.
   std::int32_t ramp_jerk_cycles = -1;
   std::int32_t ramp_const_cycles = 0;
   double ramp_jerk = 0.0;             // its jerk (pulses/s^3)
-  float ramp_hold_velocity = 0.0f;
+  double ramp_delay = 0.0;
+  bool ramp_tail = false;
 
   std::int32_t vbeg = 0;              // velocity the current phase's formula starts from
   std::int32_t decel_distance = 0;    // remaining distance at which the deceleration starts

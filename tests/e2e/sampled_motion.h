@@ -482,16 +482,15 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
       if (-dv > down && q.cycle < emergency_from)
         report(where + " falls faster than the deceleration allows (" + Num(down) + " a step)");
     }
-    // The S-curve's acceleration, from a cycle in which the velocity rose
-    // or held (its ramp up, and the turn into a cruise, a deceleration or a
-    // stop): the velocity's second difference over three cycles in a row
+    // The S-curve's acceleration, on the way up and on the way down alike
+    // (a ramp's deceleration rises and falls at its jerk as its acceleration
+    // does): the velocity's second difference over three cycles in a row
     // that move (the start velocity's step and the drop to rest aside)
     // within twice a cycle of the jerk in force (the whole cycles a jerk
     // phase is shaped in) and the truncation of the three samples to whole
     // pulses/s.
     if (c.p.s_curve && i >= 2 && gap == 1 && prev.cycle == t[i - 2].cycle + 1 && v1 != 0 && v0 != 0 &&
-        t[i - 2].vel != 0 && (i < 3 || t[i - 3].vel != 0) && q.cycle < emergency_from && q.cycle < jerk_until &&
-        v0 >= t[i - 2].vel && (i < 3 || t[i - 2].vel >= t[i - 3].vel)) {
+        t[i - 2].vel != 0 && (i < 3 || t[i - 3].vel != 0) && q.cycle < emergency_from && q.cycle < jerk_until) {
       const double turn = std::fabs(dv - (v0 - t[i - 2].vel));
       const double most_turn = 2.0 * jerk_at(q.cycle) * 1e-6 + 4.0;
       if (turn > most_turn)

@@ -282,26 +282,24 @@ class Machine {
     // cycle's two velocities and a pulse of rounding.
     const double most = std::max<double>(v, prev_v_) / 1000.0 + 2.0;
     ASSERT_LE(moved, most) << at << ": a position step beyond the velocity";
-    // An S-curve's acceleration changes by no more than its jerk, from a
-    // cycle in which it rose or held (its ramp up and the turn into a cruise,
-    // a deceleration or a stop), for a motion that no change of velocity or
-    // target re-planned: the velocity's second difference over three moving
-    // cycles (but for the start velocity's step and the drop to rest) within
-    // a cycle of the jerk in force, twice over for the whole cycles a jerk
-    // phase is shaped in, and the rounding of the three velocities to the
-    // ramp's half pulse/s.
+    // An S-curve's acceleration changes by no more than its jerk, on the
+    // way up and on the way down alike, for a motion that no change of
+    // velocity or target re-planned: the velocity's second difference over
+    // three moving cycles (but for the start velocity's step and the drop to
+    // rest) within a cycle of the jerk in force, twice over for the whole
+    // cycles a jerk phase is shaped in, and the rounding of the three
+    // velocities to the ramp's half pulse/s.
     // (A stop that its rate would carry past the target ends on the target
     // instead, from where the axis is: with no room to take the
     // acceleration out first.)
     const bool target_bound = stopped_ && target_ >= 0 && stop_from_ + stop_room_ >= target_;
-    if (u_.s_curve && !changed_ && !target_bound && v != 0.0f && prev_v_ != 0.0f && pprev_v_ != 0.0f && moving_cycles_ >= 2 &&
-        prev_v_ >= pprev_v_ && pprev_v_ >= ppprev_v_) {
+    if (u_.s_curve && !changed_ && !target_bound && v != 0.0f && prev_v_ != 0.0f && pprev_v_ != 0.0f &&
+        moving_cycles_ >= 2) {
       const double turn = std::fabs((static_cast<double>(v) - prev_v_) - (static_cast<double>(prev_v_) - pprev_v_));
       ASSERT_LE(turn, 2.0 * jerk_limit_ * 1e-6 + 4.0) << at << " before " << pprev_v_ << ": an acceleration step beyond the jerk";
       sharpest_ = std::max(sharpest_, turn);
     }
     moving_cycles_ = v != 0.0f ? moving_cycles_ + 1 : 0;
-    ppprev_v_ = pprev_v_;
     pprev_v_ = prev_v_;
     peak_v_ = std::max(peak_v_, v);
     if (v != 0.0f) braking_ = std::max(braking_, static_cast<double>(prev_v_) - v);
@@ -327,7 +325,6 @@ class Machine {
   int cycles_ = 0;
   float prev_v_ = 0.0f;
   float pprev_v_ = 0.0f;
-  float ppprev_v_ = 0.0f;
   float peak_v_ = 0.0f;
   double steepest_ = 0.0;
   double end_step_ = 0.0;

@@ -111,7 +111,6 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
     const double planned_span = std::max(1, ax.a.image.speed.driving_velocity - c.m.vs);
     const double dec_word = ax.a.image.speed.deceleration;
     float pprev_v = 0.0f;
-    float ppprev_v = 0.0f;
     double accel_at_change = 0.0;  // the acceleration a change met
     int moving = 0;  // cycles in a row with a velocity
     double needed = 0.0;  // the hardest deceleration the distance left has needed
@@ -215,22 +214,20 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
         const double peak = std::max(std::sqrt(2.0 * jerk * std::max(0.0, jerk_up_gain)), accel_at_change);
         ASSERT_LE(dv, peak / 1000.0 + jerk * 1e-6 + 1.0 + rounding) << "cycle " << cycle << " S acceleration";
       }
-      // An S-curve's acceleration changes by no more than its jerk, from
-      // any cycle in which the velocity rose or held (an acceleration, a
-      // cruise, and the turn into whatever follows them: a deceleration or a
-      // stop), for a move that no change of velocity or target re-planned:
-      // the velocity's
-      // second difference over three moving cycles within twice a cycle of
-      // the jerk in force (the whole cycles a jerk phase is shaped in) and
-      // the rounding of the three velocities.
-      if (s && jerk_fits && !changed_rate && !changed_target && !abort && !ended && v != 0.0f && prev_v != 0.0f && pprev_v != 0.0f && moving >= 2 &&
-          prev_v >= pprev_v && pprev_v >= ppprev_v) {
+      // An S-curve's acceleration changes by no more than its jerk, on the
+      // way up and on the way down alike (a ramp's deceleration rises and
+      // falls at its jerk as its acceleration does), for a move that no
+      // change of velocity or target re-planned: the velocity's second
+      // difference over three moving cycles within twice a cycle of the jerk
+      // in force (the whole cycles a jerk phase is shaped in) and the
+      // rounding of the three velocities.
+      if (s && jerk_fits && !changed_rate && !changed_target && !abort && !ended && v != 0.0f && prev_v != 0.0f &&
+          pprev_v != 0.0f && moving >= 2) {
         const double turn = std::fabs((static_cast<double>(v) - prev_v) - (static_cast<double>(prev_v) - pprev_v));
         ASSERT_LE(turn, 2.0 * jerk_limit * 1e-6 + 4.0 + 2.0 * rounding)
             << "cycle " << cycle << " v " << v << " after " << prev_v << ", " << pprev_v << ": S jerk";
       }
       moving = v != 0.0f ? moving + 1 : 0;
-      ppprev_v = pprev_v;
       pprev_v = prev_v;
       prev_v = v;
     }

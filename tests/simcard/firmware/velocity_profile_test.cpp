@@ -197,6 +197,66 @@ TEST(VelocityProfile, SCurveMoveTooShortForItsWholeRampsLandsWithinItsJerk) {
   }
 }
 
+// S-curve moves whose final deceleration, in the whole cycles that fit its
+// distance at the ramp's mean velocity, leaves part of a cycle's travel (a
+// sweep's moves, left alone, at 2 % to 48 %, from 531 to 259,656 pulses).
+// That rest was covered by one cycle held on the way down, in which the
+// deceleration dropped to nearly 0 and came back (505 -> 8.5 -> 497
+// pulses/s a cycle, at a jerk of 72 a cycle squared). The ramp now runs
+// that much behind the cycles: its deceleration rises and falls within its
+// jerk, never steeper than the whole cycles' own, and the move still ends
+// exactly on its target, one cycle later at most.
+TEST(VelocityProfile, SCurveFinalDecelerationCoversWhatItsWholeCyclesLeaveWithinItsJerk) {
+  const Move rows[] = {
+      {531, 0, 46719, 627024, 422683, true, 23, 1},
+      {3215, 0, 8426, 426504, 480661, true, 31, -1},
+      {22017, 0, 45585, 77172, 95938, true, 25, 1},
+      {1355, 0, 6745, 75911, 159253, true, 11, 1},
+      {12904, 8952, 59264, 138852, 554763, true, 45, 1},
+      {62799, 75602, 319744, 507698, 737032, true, 2, 1},
+      {259656, 6818, 177616, 189235, 9201925, true, 48, -1},
+  };
+  for (const Move& m : rows) {
+    SCOPED_TRACE(::testing::Message() << "distance " << m.distance << " S " << m.pct << " %");
+    Axis ax;
+    ax.Arm(m);
+    // The ramp as it was shaped, taken in its first cycle.
+    int start = -1;
+    double jerk = 0.0;
+    double peak = 0.0;  // its deceleration's whole-cycle peak, pulses/s a cycle
+    std::int64_t cycles = 0;
+    bool rest = false;
+    const Trace t = ax.Run(100000, [&](int c) {
+      if (start >= 0 || ax.a.phase != PH_S_DEC_JERK_UP) return;
+      start = c;
+      jerk = ax.a.ramp_jerk;
+      const std::int64_t n1 = ax.a.ramp_jerk_cycles;
+      cycles = 2 * n1 + ax.a.ramp_const_cycles;
+      peak = (ax.a.velocity - m.vs) / static_cast<double>(cycles - n1);
+      rest = ax.a.ramp_tail;
+    });
+    ASSERT_TRUE(t.ended);
+    ASSERT_GE(start, 0);
+    EXPECT_TRUE(rest) << "a row whose whole cycles leave no rest";
+    EXPECT_EQ(t.sum, static_cast<long long>(m.dir) * m.distance);
+    for (std::uint16_t ph : t.phases) ASSERT_TRUE(kSPhases.count(ph)) << "phase " << std::hex << ph;
+    for (std::int32_t n : t.pulses) ASSERT_GE(n * m.dir, 0) << "a pulse against the direction";
+    const int end = t.IndexOfFirst(PH_IDLE);
+    EXPECT_LE(end - start + 1, cycles + 1) << "the ramp's cycles and its rest";
+    // From the turn out of the cruise to the cycle before the end.
+    double turn = 0.0;
+    double steepest = 0.0;
+    for (int i = start + 1; i < end; ++i) {
+      const double v0 = t.velocity[i - 2], v1 = t.velocity[i - 1], v2 = t.velocity[i];
+      turn = std::max(turn, std::fabs((v2 - v1) - (v1 - v0)));
+      steepest = std::max(steepest, v1 - v2);
+    }
+    // (And the rounding of three velocities to whole pulses/s.)
+    EXPECT_LE(turn, jerk * 1e-6 + 2.0) << "at a jerk of " << jerk;
+    EXPECT_LE(steepest, peak + 1.0);
+  }
+}
+
 // A new target while such a landing runs: one it can reach is taken and the
 // move ends exactly on it, never stepping back and never moving more in a
 // cycle than its velocity carries it (the landing planned for the old
