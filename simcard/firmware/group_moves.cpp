@@ -54,6 +54,12 @@ bool FinalBrakingDue(const GroupRecord& G) {
          (G.flags & GPF_STOP_ON_SEGMENT_END) == 0;
 }
 
+// A decelerating stop asked for, from the cycle it was posted: an S-curve's
+// first takes out the acceleration (its lead-in), when the channel is not
+// decelerating yet. A change or a pause planned over it would replace the
+// stop with a ramp to a velocity, and the stop would not stop.
+bool StopUnderWay(const GroupRecord& G) { return (G.channel[0].motion_flags & CHF_STOPPED_EARLY) != 0; }
+
 bool ChangeAwaitingStep(const ProfileRecord& r) {
   return r.change_request == CHG_RAISE || r.change_request == CHG_LOWER || r.change_request == CHG_TO_TARGET;
 }
@@ -432,6 +438,8 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   GroupRecord& G = Group(g);
   PathChannel& ch = G.channel[G.active];
   if (ch.state != GP_STATE_MOVING) return MVX_ERR_GP_INVALID_STATE;
+  // A stop ends the motion as a move's final ramp does: nothing changes it.
+  if (StopUnderWay(G)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
   if (ch.params != nullptr && v > ch.params->max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
   // A robot raised beyond what its joints can follow on its way runs at the
   // most they can.
@@ -551,8 +559,8 @@ FwResult GroupKernel::Pause(int g) {
     if (r != kOk) G.flags &= ~GPF_PAUSED;
     return r;
   }
-  if (EndingRamp(G.channel[G.active])) {
-    // Already on its way to the end: nothing to pause.
+  if (EndingRamp(G.channel[G.active]) || StopUnderWay(G)) {
+    // Already on its way to the end or to rest: nothing to pause.
     G.flags &= ~GPF_PAUSED;
     return kOk;
   }
