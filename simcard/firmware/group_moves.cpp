@@ -54,6 +54,12 @@ bool FinalBrakingDue(const GroupRecord& G) {
          (G.flags & GPF_STOP_ON_SEGMENT_END) == 0;
 }
 
+// A decelerating stop asked for, from the cycle it was posted: an S-curve's
+// first takes out the acceleration (its lead-in), when the channel is not
+// decelerating yet. A change or a pause planned over it would replace the
+// stop with a ramp to a velocity, and the stop would not stop.
+bool StopUnderWay(const GroupRecord& G) { return (G.channel[0].motion_flags & CHF_STOPPED_EARLY) != 0; }
+
 bool ChangeAwaitingStep(const ProfileRecord& r) {
   return r.change_request == CHG_RAISE || r.change_request == CHG_LOWER || r.change_request == CHG_TO_TARGET;
 }
@@ -71,6 +77,15 @@ void TakeSCurveChangeJerks(const PathChannel& ch, SpeedBlock& block, std::int32_
   block.deceleration = FwJerkOverSpan(block.deceleration, ch.dec_span, FwSpan(v, block.start_velocity));
 }
 
+// The room an S-curve segment's stop from `peak` on `jerk` takes: its ramp
+// and a cycle's travel at each end.
+std::int32_t SCurveStopRoom(const SpeedBlock& block, std::int32_t peak, std::int32_t jerk, float pct) {
+  SpeedBlock stop = block;
+  stop.driving_velocity = peak;
+  stop.deceleration = jerk;
+  return FwSegmentStopDistance(stop, pct) + TruncToI32(std::ceil(peak * 0.002));
+}
+
 // An S-curve change's stop from the peak it plans, on the jerk it plans:
 // the profile's ramp runs a cycle or so longer than the planning's distance
 // at the ramp's average rate gives it, and begun there the segment reaches
@@ -79,11 +94,43 @@ void TakeSCurveChangeJerks(const PathChannel& ch, SpeedBlock& block, std::int32_
 void RoomForSCurveStop(const SpeedBlock& block, std::int32_t peak, std::int32_t jerk, std::int32_t rest, float pct,
                        std::int32_t& ramp) {
   if (block.profile_type == 0 || peak <= block.start_velocity || jerk <= 0) return;
-  SpeedBlock stop = block;
-  stop.driving_velocity = peak;
-  stop.deceleration = jerk;
-  const std::int32_t need = FwSegmentStopDistance(stop, pct) + TruncToI32(std::ceil(peak * 0.002));
-  ramp = std::max(ramp, std::min(need, rest));
+  ramp = std::max(ramp, std::min(SCurveStopRoom(block, peak, jerk, pct), rest));
+}
+
+// An S-curve lowering runs on a distance of its own, at the rate in force,
+// and the segment's stop from the new velocity comes after it. Where the
+// rest of the segment does not hold both, the segment lowers only as far
+// as it does (the velocity asked for holds from the next segment on), or
+// not at all: lowered all the way it would reach its end still moving and
+// step to rest.
+void LowerWithinRest(const PathChannel& ch, const SpeedBlock& block, std::int32_t cur, std::int32_t rest, float pct,
+                     std::int32_t& d, std::int32_t& ramp, std::int32_t& dec) {
+  if (block.profile_type == 0 || d >= cur || d <= block.start_velocity) return;
+  // The lowering to u takes what a stop from cur down to u would: the
+  // channel's rates in force, with u as the velocity it ends at.
+  ProfileRecord lowering = ch;
+  // The change to u as planned: its stop's ramp and jerk.
+  const auto plan = [&](std::int32_t u, std::int32_t& peak, std::int32_t& stop, std::int32_t& jerk) {
+    peak = u;
+    FwPlanDecelSide(block, cur, u, peak, rest, stop, jerk, pct);
+  };
+  const auto fits = [&](std::int32_t u) {
+    std::int32_t peak = u;
+    std::int32_t stop = 0;
+    std::int32_t jerk = 0;
+    plan(u, peak, stop, jerk);
+    lowering.speed().start_velocity = peak;
+    const double lower = peak < cur ? FwStopDistance(lowering, cur) : 0.0;
+    return lower + std::max(stop, SCurveStopRoom(block, peak, jerk, pct)) <= rest;
+  };
+  if (fits(d)) return;
+  std::int32_t bad = d;
+  std::int32_t ok = cur;
+  while (ok - bad > 1) {
+    const std::int32_t mid = bad + (ok - bad) / 2;
+    (fits(mid) ? ok : bad) = mid;
+  }
+  plan(ok, d, ramp, dec);
 }
 
 // An S-curve rise from below the start velocity (a resume from a pause
@@ -432,6 +479,8 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   GroupRecord& G = Group(g);
   PathChannel& ch = G.channel[G.active];
   if (ch.state != GP_STATE_MOVING) return MVX_ERR_GP_INVALID_STATE;
+  // A stop ends the motion as a move's final ramp does: nothing changes it.
+  if (StopUnderWay(G)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
   if (ch.params != nullptr && v > ch.params->max_vel) return MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG;
   // A robot raised beyond what its joints can follow on its way runs at the
   // most they can.
@@ -478,6 +527,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
     FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, FwJerkPercent(ch));
     if (path) {
       LowerAtGroupRate(g, block, cur, d, ramp);
+      if ((G.flags & GPF_LOOKAHEAD) == 0) LowerWithinRest(ch, block, cur, rest, FwJerkPercent(ch), d, ramp, dec);
       RoomForSCurveStop(block, d, dec, rest, FwJerkPercent(ch), ramp);
     }
     RiseFromBelowStart(block, cur, v, d, ramp, dec);
@@ -551,8 +601,8 @@ FwResult GroupKernel::Pause(int g) {
     if (r != kOk) G.flags &= ~GPF_PAUSED;
     return r;
   }
-  if (EndingRamp(G.channel[G.active])) {
-    // Already on its way to the end: nothing to pause.
+  if (EndingRamp(G.channel[G.active]) || StopUnderWay(G)) {
+    // Already on its way to the end or to rest: nothing to pause.
     G.flags &= ~GPF_PAUSED;
     return kOk;
   }

@@ -1553,15 +1553,17 @@ MVX_EXPORT MvxFn_GpStopEmg Mvx_GpStopEmg;
 // `velocity`: the running segment and every later one, whatever velocity
 // each was queued with (a pause and its resume keep it), never above the
 // first member's maximum velocity; a look-ahead path runs at it as one
-// motion. Codes:
-// MVX_ERR_INVALID_GROUP_STATES (not moving),
+// motion. A running segment that ends at rest and is too near its end to
+// come down that far and still stop on it lowers as far as it can. Codes:
+// MVX_ERR_INVALID_GROUP_STATES (not moving, or stopping),
 // MVX_ERR_INVALID_GROUP_DRIVING_VEL_PARAM, MVX_ERR_FUNCTION_NOT_SUPPORTED
 // on models 0xA9 and 0xAB (use Mvx_GpChangeVelByRate).
 // Card: MVX_ERR_GP_INVALID_STATE (not moving), MVX_ERR_GP_INVALID_COMMAND
 // (paused), MVX_ERR_AX_NEW_VEL_NOT_ABOVE_LOW_VEL,
 // MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG,
-// MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL (in the final deceleration, or
-// during another change's deceleration); the same for Mvx_GpChangeVelByRate.
+// MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL (in the final deceleration, during
+// a decelerating stop, or during another change's deceleration); the same
+// for Mvx_GpChangeVelByRate.
 // A change that comes as a segment starts is carried out in the next cycle
 // (see Later verdicts).
 typedef MvxErrorCode MvxFn_GpChangeVel(MvxHandle group, double velocity);
@@ -1682,7 +1684,8 @@ MVX_EXPORT MvxFn_GpOpen Mvx_GpOpen;  // libKrvTessa.so only
 // Pauses the group's move or path: it decelerates from the velocity it has
 // to rest and holds there (state MVX_GP_STATE_PAUSED) until resumed or
 // stopped; a stop ends the pause. A pause that comes while the motion
-// already decelerates onto its end answers 0 and pauses nothing.
+// already decelerates onto its end, or while a decelerating stop brings it
+// to rest, answers 0 and pauses nothing.
 // Card: MVX_ERR_GP_INVALID_STATE, MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL; a
 // pause of a paused group answers 0. May come in the next cycle (see Later
 // verdicts).

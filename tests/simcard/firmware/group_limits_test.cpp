@@ -111,6 +111,106 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{198, 125233}, {695, 89045}}}),
     [](const ::testing::TestParamInfo<LoweredCase>& i) { return std::string(i.param.name); });
 
+// ---- A velocity change during a decelerating stop ----
+
+// A change posted while a stop is under way is refused, a pause has nothing
+// to pause, and the stop runs on as it would have: the same cycles, onto the
+// same positions. An S-curve line at 44 % stopped while it accelerated and
+// changed to 33,601 two cycles later rose out of the stop's lead-in and
+// stepped 8,020 pulses/s in one cycle (its rate 1,239 a cycle); paused there
+// instead, it was paused, and a resume took it on to its target.
+struct StopChangeCase {
+  const char* name;
+  bool s_curve;
+  float pct;
+  Profile p;
+  std::vector<std::int32_t> line;
+  int stop_at;                    // cycle of the stop
+  std::int32_t to;                // the change's velocity (0: a pause instead)
+  std::vector<int> change_after;  // cycles from the stop to the change
+};
+
+class GroupStopThenChange : public ::testing::TestWithParam<StopChangeCase> {};
+
+struct StopRun {
+  int cycles = 0;
+  std::vector<std::int32_t> end;
+  double steepest = 0.0;
+  int steepest_at = 0;
+};
+
+// The line stopped at k.stop_at, changed `after` cycles later (0: never).
+StopRun RunStopThenChange(const StopChangeCase& k, int after) {
+  StopRun run;
+  std::vector<int> axes;
+  for (std::size_t m = 0; m < k.line.size(); ++m) axes.push_back(static_cast<int>(m));
+  GroupCard c(kAA);
+  c.Form(0, axes);
+  EXPECT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(k.pct)), kOk);
+  GroupWatch w(c, 0, axes);
+  const AxisCommandRecord speed = k.s_curve ? SCurveMoveCmd(0, 1, k.p, k.pct) : MoveCmd(0, 1, k.p);
+  EXPECT_EQ(w.Group(LineCmd(k.line), speed), kOk);
+  w.Tick(k.stop_at - w.cycles());
+  EXPECT_FALSE(w.AtRest());
+  EXPECT_EQ(w.Group(GPCMD_STOP_DEC), kOk);
+  if (after > 0) {
+    w.Tick(after - 1);
+    EXPECT_FALSE(w.AtRest());
+    if (k.to > 0) {
+      EXPECT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(k.to)), MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL);
+    } else {
+      // Nothing to pause: the stop already brings the group to rest, and
+      // leaves nothing to resume.
+      EXPECT_EQ(w.Group(GPCMD_PAUSE), kOk);
+      EXPECT_EQ(c.Record(0).flags & GPF_PAUSED, 0u);
+      EXPECT_EQ(w.Group(GPCMD_RESUME), MVX_ERR_GP_INVALID_STATE);
+    }
+  }
+  EXPECT_TRUE(w.RunToRest());
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  run.cycles = w.cycles();
+  for (int a : axes) run.end.push_back(c.Position(a));
+  run.steepest = w.steepest();
+  run.steepest_at = w.steepest_at();
+  return run;
+}
+
+TEST_P(GroupStopThenChange, IsRefusedAndTheStopRunsOn) {
+  const StopChangeCase& k = GetParam();
+  const StopRun plain = RunStopThenChange(k, 0);
+  const double rate = std::max(k.p.acc, k.p.dec);
+  const double peak = k.s_curve ? rate / (1.0 - k.pct / 100.0) : rate;
+  const double jerk = k.s_curve ? rate / (1.0 - k.pct / 100.0) * 1e-3 : 0.0;
+  for (const int after : k.change_after) {
+    SCOPED_TRACE("change " + std::to_string(after) + " cycles after the stop");
+    const StopRun run = RunStopThenChange(k, after);
+    EXPECT_EQ(run.cycles, plain.cycles);
+    EXPECT_EQ(run.end, plain.end);
+    EXPECT_LE(run.steepest, peak * 1.05 / 1000.0 + jerk + 2.0) << "cycle " << run.steepest_at;
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Stops while accelerating and while cruising, changes up and down, from
+// the stop's first cycles (an S-curve's lead-in) into its ramp.
+INSTANTIATE_TEST_SUITE_P(
+    Stops, GroupStopThenChange,
+    ::testing::Values(StopChangeCase{"SCurveAccelerating", true, 44.0f, {0, 21987, 572263, 360044}, {-5505, 3572},
+                                     10, 33601, {1, 2, 3, 5, 10}},
+                      StopChangeCase{"SCurveAcceleratingLowered", true, 50.0f, {0, 100000, 500000, 500000},
+                                     {100000, 30000}, 60, 40000, {1, 2, 4, 8, 30}},
+                      StopChangeCase{"SCurveCruising", true, 30.0f, {0, 100000, 500000, 500000}, {100000, 0}, 400,
+                                     150000, {1, 2, 5, 20}},
+                      StopChangeCase{"TrapezoidAccelerating", false, 0.0f, {0, 100000, 500000, 500000},
+                                     {100000, 20000}, 100, 150000, {1, 2, 10}},
+                      StopChangeCase{"TrapezoidCruising", false, 0.0f, {5000, 100000, 500000, 800000},
+                                     {-60000, 90000, 10000}, 400, 50000, {1, 2, 10, 50}},
+                      StopChangeCase{"SCurvePausedAccelerating", true, 44.0f, {0, 21987, 572263, 360044},
+                                     {-5505, 3572}, 10, 0, {1, 2, 3, 5, 10}},
+                      StopChangeCase{"TrapezoidPausedAccelerating", false, 0.0f, {0, 100000, 500000, 500000},
+                                     {100000, 20000}, 100, 0, {1, 2, 10}}),
+    [](const ::testing::TestParamInfo<StopChangeCase>& i) { return std::string(i.param.name); });
+
 // ---- A new group starts afresh ----
 
 TEST(GroupFreshStart, ANewGroupDoesNotTakeTheClosedGroupsSettings) {

@@ -305,12 +305,9 @@ TEST_P(SCurveStopModeChange, EveryCornerAfterAnEarlyChangeStopsWithinTheSCurveRa
   }
 }
 
-// A change by value at any cycle of the run, also on a line that is
-// already running late in the path: the line's stop from the peak the
-// change plans has room for the profile's whole ramp, and comes to rest on
-// the corner instead of reaching it still moving and stepping to rest.
-TEST_P(SCurveStopModeChange, AChangeAtAnyCycleOfTheRunStopsEveryCornerWithinTheSCurveRate) {
-  const SCurveChangeRow& row = GetParam();
+// The row's path, changed by value to `to` at every second cycle of its
+// run, each on a fresh card.
+void ChangeAtEveryCycle(const SCurveChangeRow& row, std::int32_t to) {
   int length = 0;
   {
     PathCard c;
@@ -318,17 +315,34 @@ TEST_P(SCurveStopModeChange, AChangeAtAnyCycleOfTheRunStopsEveryCornerWithinTheS
     length = static_cast<int>(RunToRest(c).velocity.size());
   }
   for (int at = 2; at < length; at += 2) {
-    SCOPED_TRACE("change at cycle " + std::to_string(at));
+    SCOPED_TRACE("change to " + std::to_string(to) + " at cycle " + std::to_string(at));
     PathCard c;
     StartRow(c, row);
     c.Tick(at);
     if (!c.Moving(0)) break;
     // Too near a line's corner to rise the change is refused, and the
     // caller told so; the line stops on its corner as planned.
-    const std::uint32_t r = c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), ChangeBy(row.change_to, false));
+    const std::uint32_t r = c.Group(0, GroupCmd(GPCMD_CHANGE_VEL), ChangeBy(to, false));
     ASSERT_TRUE(r == kOk || r == MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL) << r;
     ExpectCornersWithinTheSCurveRate(c, row);
-    if (HasFailure()) break;
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// A change by value at any cycle of the run, also on a line that is
+// already running late in the path: the line's stop from the peak the
+// change plans has room for the profile's whole ramp, and comes to rest on
+// the corner instead of reaching it still moving and stepping to rest.
+TEST_P(SCurveStopModeChange, AChangeAtAnyCycleOfTheRunStopsEveryCornerWithinTheSCurveRate) {
+  ChangeAtEveryCycle(GetParam(), GetParam().change_to);
+}
+
+// A lowering late in a line, with too little of it left to lower that far
+// and still stop on the corner, lowers as far as the line allows.
+TEST_P(SCurveStopModeChange, ALoweringAtAnyCycleOfTheRunStopsEveryCornerWithinTheSCurveRate) {
+  for (const double f : {0.5, 0.6}) {
+    ChangeAtEveryCycle(GetParam(), static_cast<std::int32_t>(GetParam().change_to * f));
+    if (HasFailure()) return;
   }
 }
 
