@@ -86,6 +86,39 @@ void RoomForSCurveStop(const SpeedBlock& block, std::int32_t peak, std::int32_t 
   ramp = std::max(ramp, std::min(need, rest));
 }
 
+// An S-curve single move's rise (a resume, a raise) planned by the
+// triangle of its peak rates leaves its stop from the peak less room than
+// the whole cycles of the S ramps take on a short rest: the rise runs into
+// the distance its stop needs, and the stop is squeezed onto the end in a
+// cycle. The peak comes down to the highest that still rises from the
+// velocity the group has and stops from it at the stop's jerk within the
+// rest, with a cycle's travel to spare at each end; the stop starts where
+// that ramp needs. (Where no peak above the velocity the group has fits,
+// the plan stays as it is.)
+void FitSCurveRiseToRest(const PathChannel& ch, const SpeedBlock& block, std::int32_t cur, std::int32_t v,
+                         std::int32_t rest, float pct, std::int32_t& d, std::int32_t& ramp, std::int32_t& dec) {
+  const std::int32_t lo = std::max(cur, block.start_velocity);
+  if (block.profile_type == 0 || d <= lo) return;
+  const auto fits = [&](std::int32_t u) {
+    SpeedBlock rise = block;
+    rise.start_velocity = cur;
+    rise.driving_velocity = u;
+    rise.deceleration = block.acceleration;
+    return FwSegmentStopDistance(rise, pct) + FwStopDistance(ch, u) + u * 0.002 <= rest;
+  };
+  if (fits(d)) return;
+  std::int32_t ok = lo;
+  std::int32_t bad = d;
+  while (bad - ok > 1) {
+    const std::int32_t mid = ok + (bad - ok) / 2;
+    (fits(mid) ? ok : bad) = mid;
+  }
+  if (ok <= lo) return;
+  d = ok;
+  FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, pct);
+  RoomForSCurveStop(block, d, dec, rest, pct, ramp);
+}
+
 // A trapezoid's rise from below the start velocity whose planned peak
 // stays under it (the triangle's margin takes it there, on a short rest)
 // would cruise below the start velocity with no rates, on whole cycles
@@ -506,6 +539,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
       LowerAtGroupRate(g, block, cur, d, ramp);
       RoomForSCurveStop(block, d, dec, rest, FwJerkPercent(ch), ramp);
     }
+    if (!path) FitSCurveRiseToRest(ch, block, cur, v, rest, FwJerkPercent(ch), d, ramp, dec);
     RiseFromBelowStart(block, cur, v, rest, d, ramp, dec);
     if (cur >= d && cur < v) {
       if (!Lowering(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;

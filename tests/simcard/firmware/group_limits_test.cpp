@@ -364,7 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
 // 6,671 pulses/s in one cycle (2.2 x the S-curve's peak rate). A trapezoid
 // at start 16,087 paused to rest 174 pulses short of its end rose to 15,110
 // and stepped up to 16,666 in a cycle to fit its last pulses (1.6 x its
-// acceleration).
+// acceleration). An S-curve at 15 %, start 9,297, paused to rest 126
+// pulses short of its end rose to 14,815 with too little room to stop and
+// fell to its start velocity in one cycle (1.7 x its peak rate).
 struct BelowStartCase {
   const char* name;
   bool s_curve;
@@ -428,7 +430,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BelowStartCase{"SCurve30ThreeMembers", true, 30.0f, {8000, 60000, 900000, 1200000},
                                      {9000, -3000, 2500}, {60, 16000}, 380, 420, {2, 5, 8, 12, 150}},
                       BelowStartCase{"TrapezoidShortRest", false, 0.0f, {16087, 99791, 970055, 1230111},
-                                     {22797, 21369}, {0, 0}, 290, 330, {1, 3, 6, 9, 166}}),
+                                     {22797, 21369}, {0, 0}, 290, 330, {1, 3, 6, 9, 166}},
+                      BelowStartCase{"SCurve15ShortRest", true, 15.0f, {9297, 53295, 2206803, 2690130},
+                                     {-9594, 2254, 3322}, {0, 0}, 180, 200, {1, 3, 6, 9, 300}}),
     [](const ::testing::TestParamInfo<BelowStartCase>& i) { return std::string(i.param.name); });
 
 // ---- A path ends at rest within its deceleration ----
