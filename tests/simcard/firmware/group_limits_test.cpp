@@ -435,6 +435,52 @@ INSTANTIATE_TEST_SUITE_P(
                                      {-9594, 2254, 3322}, {0, 0}, 180, 200, {1, 3, 6, 9, 300}}),
     [](const ::testing::TestParamInfo<BelowStartCase>& i) { return std::string(i.param.name); });
 
+// ---- An S-curve resume from rest rises at its jerk ----
+
+// A group paused to rest in its cruise and resumed rises from no
+// acceleration at its S-curve's jerk, as a move starts: the velocity's step
+// grows by no more than a cycle of the jerk from one cycle to the next.
+struct FromRestCase {
+  const char* name;
+  float pct;
+  Profile p;
+  std::vector<std::int32_t> line;
+  int pause_at;
+};
+
+class GroupResumeFromRest : public ::testing::TestWithParam<FromRestCase> {};
+
+TEST_P(GroupResumeFromRest, RisesFromNoAccelerationAtItsJerk) {
+  const FromRestCase& k = GetParam();
+  std::vector<int> axes;
+  for (std::size_t m = 0; m < k.line.size(); ++m) axes.push_back(static_cast<int>(m));
+  GroupCard c(kAA);
+  c.Form(0, axes);
+  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(k.pct)), kOk);
+  GroupWatch w(c, 0, axes);
+  const AxisCommandRecord speed = SCurveMoveCmd(0, 1, k.p, k.pct);
+  ASSERT_EQ(w.Group(LineCmd(k.line), speed), kOk);
+  w.Tick(k.pause_at - w.cycles());
+  ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+  ASSERT_TRUE(w.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED && w.Velocity() == 0.0; }, 5000));
+  w.Tick(20);
+  w.WatchRiseFromRest(40);
+  ASSERT_EQ(w.Group(GPCMD_RESUME), kOk);
+  ASSERT_TRUE(w.RunToRest());
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  for (std::size_t m = 0; m < k.line.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), k.line[m]);
+  const double jerk = speed.speed.acceleration * 1e-6;
+  EXPECT_GT(w.rise_jolt(), 0.0) << "the rise was watched";
+  EXPECT_LE(w.rise_jolt(), jerk * 1.05 + 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resumes, GroupResumeFromRest,
+    ::testing::Values(FromRestCase{"SCurve5", 5.0f, {6671, 35485, 836009, 1134871}, {-9840, 8248}, 150},
+                      FromRestCase{"SCurve15", 15.0f, {9297, 53295, 2206803, 2690130}, {-19188, 4508, 6644}, 100},
+                      FromRestCase{"SCurve50", 50.0f, {0, 100000, 500000, 500000}, {100000, 0}, 300}),
+    [](const ::testing::TestParamInfo<FromRestCase>& i) { return std::string(i.param.name); });
+
 // ---- A path ends at rest within its deceleration ----
 
 struct PathEndCase {
