@@ -27,6 +27,10 @@ class GroupWatch {
   // Posts a group command and watches the tick that executes it; answers
   // the group's result word.
   std::uint32_t Group(const GroupCommandRecord& r, const AxisCommandRecord& speed = GroupSpeed()) {
+    // A rise is watched up to the next command (a pause in it is not the
+    // rise's).
+    if (!rise_armed_) rise_left_ = 0;
+    rise_armed_ = false;
     c_.PostGroup(g_, r, speed);
     Step();
     return c_.GroupError(g_);
@@ -76,12 +80,14 @@ class GroupWatch {
   int backward_steps() const { return backward_; }
   int cycles() const { return cycles_; }
   // Watches the next rise from rest (a resume of a group at rest; armed
-  // before the command is posted) over its first `cycles` rising cycles:
+  // before the command is posted) over its first `cycles` rising cycles, up
+  // to the next command:
   // rise_jolt() is the largest change of the velocity's step from one cycle
   // to the next (pulses/s per cycle, from no acceleration at rest), an
   // S-curve's jerk over a cycle.
   void WatchRiseFromRest(int cycles) {
     rise_left_ = cycles;
+    rise_armed_ = true;
     rise_v_ = Velocity();
     rise_dv_ = 0.0;
   }
@@ -153,6 +159,7 @@ class GroupWatch {
   double end_drop_ = 0.0;
   std::int32_t jolt_ = 0;
   int rise_left_ = 0;
+  bool rise_armed_ = false;
   double rise_v_ = 0.0;
   double rise_dv_ = 0.0;
   double rise_jolt_ = 0.0;
