@@ -133,6 +133,62 @@ void LowerWithinRest(const PathChannel& ch, const SpeedBlock& block, std::int32_
   plan(ok, d, ramp, dec);
 }
 
+// An S-curve single move's rise (a resume, a raise) planned by the
+// triangle of its peak rates leaves its stop from the peak less room than
+// the whole cycles of the S ramps take on a short rest: the rise runs into
+// the distance its stop needs, and the stop is squeezed onto the end in a
+// cycle. The peak comes down to the highest that still rises from the
+// velocity the group has and stops from it at the stop's jerk within the
+// rest, with a cycle's travel to spare at each end; the stop starts where
+// that ramp needs. (Where no peak above the velocity the group has fits,
+// the plan stays as it is.)
+void FitSCurveRiseToRest(const PathChannel& ch, const SpeedBlock& block, std::int32_t cur, std::int32_t v,
+                         std::int32_t rest, float pct, std::int32_t& d, std::int32_t& ramp, std::int32_t& dec) {
+  const std::int32_t lo = std::max(cur, block.start_velocity);
+  if (block.profile_type == 0 || d <= lo) return;
+  const auto fits = [&](std::int32_t u) {
+    SpeedBlock rise = block;
+    rise.start_velocity = cur;
+    rise.driving_velocity = u;
+    rise.deceleration = block.acceleration;
+    return FwSegmentStopDistance(rise, pct) + FwStopDistance(ch, u) + u * 0.002 <= rest;
+  };
+  if (fits(d)) return;
+  std::int32_t ok = lo;
+  std::int32_t bad = d;
+  while (bad - ok > 1) {
+    const std::int32_t mid = ok + (bad - ok) / 2;
+    (fits(mid) ? ok : bad) = mid;
+  }
+  if (ok <= lo) return;
+  d = ok;
+  FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, pct);
+  RoomForSCurveStop(block, d, dec, rest, pct, ramp);
+}
+
+// A trapezoid's rise from below the start velocity whose planned peak
+// stays under it (the triangle's margin takes it there, on a short rest)
+// would cruise below the start velocity with no rates, on whole cycles
+// that step it up by more than its acceleration near the end. Where the
+// rest holds a rise past the start velocity and a ramp back onto it, the
+// rise goes there and brakes onto the end at its deceleration, as a move
+// does; on a rest too short for that it rises on to its end as planned.
+void TrapezoidRiseOverStart(const SpeedBlock& block, std::int32_t cur, std::int32_t v, std::int32_t rest,
+                            std::int32_t& d, std::int32_t& ramp) {
+  const double a = block.acceleration;
+  const double b = block.deceleration;
+  const double vs = block.start_velocity;
+  const double c = cur;
+  if (a <= 0.0 || b <= 0.0) return;
+  // The peak u of (u² - c²) / 2a + (u² - vs²) / 2b = rest, less the
+  // triangle's margin on its part above the start velocity.
+  const double u = std::sqrt((2.0 * rest * a * b + c * c * b + vs * vs * a) / (a + b));
+  if (!(u > vs)) return;
+  d = std::min(v, TruncToI32(vs + (u - vs) * 0.875));
+  if (d <= block.start_velocity) return;
+  ramp = std::max(1, FwRampDistance(d, block.start_velocity, block.deceleration));
+}
+
 // An S-curve rise from below the start velocity (a resume from a pause
 // that brought the group to rest, or below it) has no ramp to plan down to
 // it: its end is the start velocity, where a move ends, and the segment
@@ -140,12 +196,15 @@ void LowerWithinRest(const PathChannel& ch, const SpeedBlock& block, std::int32_
 // may step to rest). The triangle's peak below the start velocity would
 // leave the rise short of it, on a deceleration word from a negative span,
 // and the S-curve's rates in force would then ramp it up to the start
-// velocity at the end in a cycle. (A trapezoid's change without a
-// deceleration distance keeps no rates and plans no such ramp.)
-void RiseFromBelowStart(const SpeedBlock& block, std::int32_t cur, std::int32_t v, std::int32_t& d,
-                        std::int32_t& ramp, std::int32_t& dec) {
+// velocity at the end in a cycle.
+void RiseFromBelowStart(const SpeedBlock& block, std::int32_t cur, std::int32_t v, std::int32_t rest,
+                        std::int32_t& d, std::int32_t& ramp, std::int32_t& dec) {
   const std::int32_t vs = block.start_velocity;
-  if (block.profile_type == 0 || cur >= vs || v <= vs || d > vs) return;
+  if (cur >= vs || v <= vs || d > vs) return;
+  if (block.profile_type == 0) {
+    TrapezoidRiseOverStart(block, cur, v, rest, d, ramp);
+    return;
+  }
   d = vs;
   ramp = 0;
   dec = block.deceleration;
@@ -530,7 +589,8 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
       if ((G.flags & GPF_LOOKAHEAD) == 0) LowerWithinRest(ch, block, cur, rest, FwJerkPercent(ch), d, ramp, dec);
       RoomForSCurveStop(block, d, dec, rest, FwJerkPercent(ch), ramp);
     }
-    RiseFromBelowStart(block, cur, v, d, ramp, dec);
+    if (!path) FitSCurveRiseToRest(ch, block, cur, v, rest, FwJerkPercent(ch), d, ramp, dec);
+    RiseFromBelowStart(block, cur, v, rest, d, ramp, dec);
     if (cur >= d && cur < v) {
       if (!Lowering(ch)) return MVX_ERR_AX_NOT_ENOUGH_FOR_CHANGING_VEL;
       // A ramp down (a pause's) too near the end to rise again: the

@@ -483,14 +483,19 @@ INSTANTIATE_TEST_SUITE_P(
 // there. It ends on the target without stepping up to the start velocity
 // on the way: 5 %, start 6,671, lowered to 10,833 and paused at cycle 329,
 // resumed 172 cycles later with 43 pulses to go, went up from 4,052 to
-// 6,671 pulses/s in one cycle (2.2 x the S-curve's peak rate).
+// 6,671 pulses/s in one cycle (2.2 x the S-curve's peak rate). A trapezoid
+// at start 16,087 paused to rest 174 pulses short of its end rose to 15,110
+// and stepped up to 16,666 in a cycle to fit its last pulses (1.6 x its
+// acceleration). An S-curve at 15 %, start 9,297, paused to rest 126
+// pulses short of its end rose to 14,815 with too little room to stop and
+// fell to its start velocity in one cycle (1.7 x its peak rate).
 struct BelowStartCase {
   const char* name;
   bool s_curve;
   float pct;
   Profile p;
   std::vector<std::int32_t> line;
-  std::pair<int, std::int32_t> change;  // (cycle, new velocity)
+  std::pair<int, std::int32_t> change;  // (cycle, new velocity; cycle 0: none)
   int first_pause;                      // the pauses: every cycle from here
   int last_pause;
   std::vector<int> resume_after;        // cycles from the pause to the resume
@@ -509,8 +514,10 @@ TEST_P(GroupResumeBelowStart, RisesWithinItsRateAndEndsOnTheTarget) {
       GroupWatch w(c, 0, axes);
       StartLine(c, w, k.pct, k.line, k.s_curve ? SCurveMoveCmd(0, 1, k.p, k.pct) : MoveCmd(0, 1, k.p));
       if (HasFatalFailure()) return;
-      w.Tick(k.change.first - w.cycles());
-      ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(k.change.second)), kOk);
+      if (k.change.first > 0) {
+        w.Tick(k.change.first - w.cycles());
+        ASSERT_EQ(w.Group(GroupCmd(GPCMD_CHANGE_VEL), VelocityTo(k.change.second)), kOk);
+      }
       w.Tick(at - w.cycles());
       ASSERT_FALSE(w.AtRest());
       ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
@@ -521,10 +528,10 @@ TEST_P(GroupResumeBelowStart, RisesWithinItsRateAndEndsOnTheTarget) {
       ASSERT_TRUE(w.RunToRest());
       EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
       for (std::size_t m = 0; m < k.line.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), k.line[m]);
-      // (At these velocities, a few pulses a cycle, the last cycles' fit
-      // onto the target in whole pulses moves up to a pulse more or less
-      // than the ramp would: 1,000 pulses/s.)
-      EXPECT_LE(w.steepest(), peak * 1.05 / 1000.0 + 1000.0 + 2.0)
+      // (At these velocities, a few pulses a cycle, an S-curve's last
+      // cycles' fit onto the target in whole pulses moves up to a pulse more
+      // or less than the ramp would: 1,000 pulses/s.)
+      EXPECT_LE(w.steepest(), peak * 1.05 / 1000.0 + (k.s_curve ? 1000.0 : 0.0) + 2.0)
           << "cycle " << w.steepest_at() << " from " << w.steepest_from();
       if (::testing::Test::HasFailure()) return;
     }
@@ -539,7 +546,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BelowStartCase{"SCurve5", true, 5.0f, {6671, 35485, 836009, 1134871}, {-4920, 4124},
                                      {121, 10833}, 300, 336, {1, 3, 6, 9, 172}},
                       BelowStartCase{"SCurve30ThreeMembers", true, 30.0f, {8000, 60000, 900000, 1200000},
-                                     {9000, -3000, 2500}, {60, 16000}, 380, 420, {2, 5, 8, 12, 150}}),
+                                     {9000, -3000, 2500}, {60, 16000}, 380, 420, {2, 5, 8, 12, 150}},
+                      BelowStartCase{"TrapezoidShortRest", false, 0.0f, {16087, 99791, 970055, 1230111},
+                                     {22797, 21369}, {0, 0}, 290, 330, {1, 3, 6, 9, 166}},
+                      BelowStartCase{"SCurve15ShortRest", true, 15.0f, {9297, 53295, 2206803, 2690130},
+                                     {-9594, 2254, 3322}, {0, 0}, 180, 200, {1, 3, 6, 9, 300}}),
     [](const ::testing::TestParamInfo<BelowStartCase>& i) { return std::string(i.param.name); });
 
 // ---- A stop during a resume's rise ----
@@ -623,6 +634,51 @@ INSTANTIATE_TEST_SUITE_P(
         StopInResumeCase{"SCurve30ThreeMembers", true, 30.0f, {8000, 60000, 900000, 1200000},
                          {30000, -9000, 7500}, 400, {200, 40, 30}}),
     [](const ::testing::TestParamInfo<StopInResumeCase>& i) { return std::string(i.param.name); });
+
+// ---- An S-curve resume from rest rises at its jerk ----
+
+// A group paused to rest in its cruise and resumed rises from no
+// acceleration at its S-curve's jerk, as a move starts: the velocity's step
+// grows by no more than a cycle of the jerk from one cycle to the next.
+struct FromRestCase {
+  const char* name;
+  float pct;
+  Profile p;
+  std::vector<std::int32_t> line;
+  int pause_at;
+};
+
+class GroupResumeFromRest : public ::testing::TestWithParam<FromRestCase> {};
+
+TEST_P(GroupResumeFromRest, RisesFromNoAccelerationAtItsJerk) {
+  const FromRestCase& k = GetParam();
+  const std::vector<int> axes = MembersOf(k.line);
+  GroupCard c(kAA);
+  c.Form(0, axes);
+  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(k.pct)), kOk);
+  GroupWatch w(c, 0, axes);
+  const AxisCommandRecord speed = SCurveMoveCmd(0, 1, k.p, k.pct);
+  ASSERT_EQ(w.Group(LineCmd(k.line), speed), kOk);
+  w.Tick(k.pause_at - w.cycles());
+  ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
+  ASSERT_TRUE(w.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED && w.Velocity() == 0.0; }, 5000));
+  w.Tick(20);
+  w.WatchRiseFromRest(40);
+  ASSERT_EQ(w.Group(GPCMD_RESUME), kOk);
+  ASSERT_TRUE(w.RunToRest());
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  for (std::size_t m = 0; m < k.line.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), k.line[m]);
+  const double jerk = speed.speed.acceleration * 1e-6;
+  EXPECT_GT(w.rise_jolt(), 0.0) << "the rise was watched";
+  EXPECT_LE(w.rise_jolt(), jerk * 1.05 + 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resumes, GroupResumeFromRest,
+    ::testing::Values(FromRestCase{"SCurve5", 5.0f, {6671, 35485, 836009, 1134871}, {-9840, 8248}, 150},
+                      FromRestCase{"SCurve15", 15.0f, {9297, 53295, 2206803, 2690130}, {-19188, 4508, 6644}, 100},
+                      FromRestCase{"SCurve50", 50.0f, {0, 100000, 500000, 500000}, {100000, 0}, 300}),
+    [](const ::testing::TestParamInfo<FromRestCase>& i) { return std::string(i.param.name); });
 
 // ---- A path ends at rest within its deceleration ----
 

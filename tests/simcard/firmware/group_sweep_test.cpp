@@ -3,7 +3,8 @@
 // every phase): a velocity change down, or up to the driving velocity and
 // beyond it, a pause, a resume, a decelerating stop. Every cycle the path
 // velocity changes by no more than the rate in force allows (but for the
-// steps from and to rest), S-curves with events too; every motion comes to
+// steps from and to rest), S-curves with events too, and an S-curve resumed
+// from rest rises from no acceleration at its jerk; every motion comes to
 // rest, a move that was not stopped ends exactly on its target, and a
 // stopped one never beyond it. A run takes 300 cases; MVX_SWEEP_CASES runs
 // more, MVX_SWEEP_SEED another run.
@@ -23,6 +24,9 @@
 
 namespace grouptest {
 namespace {
+
+// The cycles of a resume's rise from rest whose jerk is watched.
+constexpr int kRiseCycles = 8;
 
 int GroupSweepCases(int fallback) {
   const char* s = std::getenv("MVX_SWEEP_CASES");
@@ -101,6 +105,7 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
         what += " resume at " + std::to_string(w.cycles());
         // A group that is not paused has nothing to resume: refused.
         const bool held = (c.Record(0).flags & GPF_PAUSED) != 0;
+        if (s_curve && w.Velocity() == 0.0) w.WatchRiseFromRest(kRiseCycles);
         rc = w.Group(GPCMD_RESUME);
         if (!held) {
           EXPECT_EQ(rc, MVX_ERR_GP_INVALID_STATE);
@@ -125,6 +130,7 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
       // ended with the move: its resume is refused.
       const bool held = (c.Record(0).flags & GPF_PAUSED) != 0;
       EXPECT_TRUE(held || w.AtRest());
+      if (s_curve && w.Velocity() == 0.0) w.WatchRiseFromRest(kRiseCycles);
       ASSERT_EQ(w.Group(GPCMD_RESUME), held ? MVX_SUCCESS : MVX_ERR_GP_INVALID_STATE);
     }
     ASSERT_TRUE(w.RunToRest(200000));
@@ -136,6 +142,9 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
     const double jerk = s_curve ? std::max(speed.speed.acceleration, speed.speed.deceleration) * 1e-6 : 0.0;
     EXPECT_LE(w.steepest(), peak * 1.15 / 1000.0 + jerk + 3.0)
         << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+    // (Its first cycle from rest gains half a cycle's jerk; the cycle
+    // boundaries cut the jerk phase at whole pulses/s.)
+    EXPECT_LE(w.rise_jolt(), speed.speed.acceleration * 1e-6 * 1.05 + 3.0) << "the rise of a resume from rest";
     for (int m = 0; m < members; ++m) {
       if (stopped) {
         EXPECT_LE(std::abs(c.Position(m)), std::abs(d[m]) + 1) << "member " << m;

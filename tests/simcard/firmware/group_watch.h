@@ -27,6 +27,10 @@ class GroupWatch {
   // Posts a group command and watches the tick that executes it; answers
   // the group's result word.
   std::uint32_t Group(const GroupCommandRecord& r, const AxisCommandRecord& speed = GroupSpeed()) {
+    // A rise is watched up to the next command (a pause in it is not the
+    // rise's).
+    if (!rise_armed_) rise_left_ = 0;
+    rise_armed_ = false;
     c_.PostGroup(g_, r, speed);
     Step();
     return c_.GroupError(g_);
@@ -75,6 +79,19 @@ class GroupWatch {
   // Cycles a member moved against the way it had moved before.
   int backward_steps() const { return backward_; }
   int cycles() const { return cycles_; }
+  // Watches the next rise from rest (a resume of a group at rest; armed
+  // before the command is posted) over its first `cycles` rising cycles, up
+  // to the next command:
+  // rise_jolt() is the largest change of the velocity's step from one cycle
+  // to the next (pulses/s per cycle, from no acceleration at rest), an
+  // S-curve's jerk over a cycle.
+  void WatchRiseFromRest(int cycles) {
+    rise_left_ = cycles;
+    rise_armed_ = true;
+    rise_v_ = Velocity();
+    rise_dv_ = 0.0;
+  }
+  double rise_jolt() const { return rise_jolt_; }
   void ResetSteps() {
     steepest_ = 0.0;
     jolt_ = 0;
@@ -99,6 +116,7 @@ class GroupWatch {
     }
     have_v_ = true;
     last_v_ = v;
+    WatchRise(v);
     for (std::size_t i = 0; i < axes_.size(); ++i) {
       const std::int32_t p = c_.Position(axes_[i]);
       const std::int32_t step = p - last_pos_[i];
@@ -110,6 +128,20 @@ class GroupWatch {
       if (step != 0) last_step_[i] = step;
       last_pos_[i] = p;
     }
+  }
+
+  void WatchRise(double v) {
+    if (rise_left_ <= 0 || (v == 0.0 && rise_v_ == 0.0)) return;
+    const double dv = v - rise_v_;
+    // The rise is over once the velocity no longer grows.
+    if (dv <= 0.0) {
+      rise_left_ = 0;
+      return;
+    }
+    rise_jolt_ = std::max(rise_jolt_, std::fabs(dv - rise_dv_));
+    rise_v_ = v;
+    rise_dv_ = dv;
+    --rise_left_;
   }
 
   GroupCard& c_;
@@ -126,6 +158,11 @@ class GroupWatch {
   double steepest_from_ = 0.0;
   double end_drop_ = 0.0;
   std::int32_t jolt_ = 0;
+  int rise_left_ = 0;
+  bool rise_armed_ = false;
+  double rise_v_ = 0.0;
+  double rise_dv_ = 0.0;
+  double rise_jolt_ = 0.0;
   int backward_ = 0;
   int cycles_ = 0;
 };
