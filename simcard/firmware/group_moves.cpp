@@ -219,6 +219,19 @@ void FwSetupLineSegment(const GroupCommandRecord& c, GroupStatusBlock& status, c
   FwSetupSegment(c, status, speed, ch, G, k, &FwPathLineStep);
 }
 
+void FwSetupSingleLine(const GroupCommandRecord& c, GroupStatusBlock& status, const SpeedBlock& speed,
+                       PathChannel& ch, GroupRecord& G, int k) {
+  FwSetupLineSegment(c, status, speed, ch, G, k);
+  // A jerk word at its ceiling may stand for a larger jerk than it carries:
+  // the line then ramps slower than its rates, and its driving velocity and
+  // braking point, fitted for those rates, may leave no room to brake. The
+  // line is fitted again to its length at the jerks in force, as a farther
+  // target is.
+  const SpeedBlock& sb = ch.speed();
+  if (sb.profile_type == 0 || (sb.acceleration != INT32_MAX && sb.deceleration != INT32_MAX)) return;
+  FwChangeTarget(ch, 0, ch.target_distance);
+}
+
 void FwSetupSegment(const GroupCommandRecord& c, GroupStatusBlock&, const SpeedBlock& speed, PathChannel& ch,
                     GroupRecord& G, int k, PathCallback callback) {
   const auto length = static_cast<std::int32_t>(c.path_length);
@@ -401,7 +414,7 @@ FwResult GroupKernel::MoveLine(int g, const GroupCommandRecord& c) {
   DistanceDirections(c, directions);
   const FwResult code = CheckMove(g, c, directions);
   if (code != kOk) return code;
-  StartMove(g, c, &FwSetupLineSegment, directions);
+  StartMove(g, c, &FwSetupSingleLine, directions);
   return kOk;
 }
 

@@ -680,6 +680,59 @@ INSTANTIATE_TEST_SUITE_P(
                       FromRestCase{"SCurve50", 50.0f, {0, 100000, 500000, 500000}, {100000, 0}, 300}),
     [](const ::testing::TestParamInfo<FromRestCase>& i) { return std::string(i.param.name); });
 
+// ---- An S-curve line whose jerk does not fit its word ----
+
+// Steep rates over a small span at a low percentage make jerks above the
+// 32-bit word; the word carries the largest jerk instead (as the driver
+// sends it), so the line ramps slower than its rates. It still brakes in
+// time and within its rates, and ends on its target. At 1 %, with acc
+// 13,048,892 over 243,065 pulses/s, a line rose at about 2.3 M pulses/s^2
+// for its whole length and then dropped 195,400 pulses/s in one cycle.
+struct ClippedJerkCase {
+  const char* name;
+  float pct;
+  Profile p;
+  std::vector<std::int32_t> line;
+};
+
+class GroupClippedJerk : public ::testing::TestWithParam<ClippedJerkCase> {};
+
+TEST_P(GroupClippedJerk, BrakesInTimeWithinItsRatesAndEndsOnTheTarget) {
+  const ClippedJerkCase& k = GetParam();
+  const AxisCommandRecord speed = SCurveMoveCmd(0, 1, k.p, k.pct);
+  ASSERT_EQ(std::max(speed.speed.acceleration, speed.speed.deceleration), INT32_MAX);
+  GroupCard c(kAA);
+  GroupWatch w(c, 0, MembersOf(k.line));
+  StartLine(c, w, k.pct, k.line, speed);
+  ASSERT_TRUE(w.RunToRest(200000));
+  EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+  for (std::size_t m = 0; m < k.line.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), k.line[m]);
+  // (An S-curve's jerk phase ends on a whole cycle: its peak may be passed
+  // by one cycle of jerk.)
+  EXPECT_LE(w.steepest(), PeakRate(k.p, true, k.pct) * 1.05 / 1000.0 + INT32_MAX * 1e-6 + 2.0)
+      << "cycle " << w.steepest_at() << " from " << w.steepest_from();
+}
+
+// Both jerks clipped or only one, from rest and from a start velocity, on
+// two and three members; each line is long enough for both ramps at the
+// rates themselves. (The rows of 1 % at acc 13,048,892 are the ones that
+// ran out of room; the others had room enough and keep it.)
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GroupClippedJerk,
+    ::testing::Values(
+        ClippedJerkCase{"OnePercent", 1.0f, {11401, 254466, 13048892, 23070450}, {-12091, -8319}},
+        ClippedJerkCase{"OnePercentFromRest", 1.0f, {0, 254466, 13048892, 23070450}, {-13000, -8319}},
+        ClippedJerkCase{"TwoPercentDecelOnly", 2.0f, {5000, 120000, 1500000, 20000000}, {9000, 4000}},
+        ClippedJerkCase{"ThreePercentThreeMembers", 3.0f, {0, 200000, 25000000, 30000000},
+                        {7000, -5000, 3000}},
+        ClippedJerkCase{"OnePercentThreeMembers", 1.0f, {11401, 254466, 13048892, 23070450},
+                        {-12091, -6000, -5763}},
+        ClippedJerkCase{"TwoPercentThreeMembers", 2.0f, {0, 280000, 28000000, 26000000},
+                        {15000, 9000, -6000}},
+        ClippedJerkCase{"OnePercentSlowerRates", 1.0f, {8000, 150000, 9000000, 12000000},
+                        {-6000, 2500, -4000}}),
+    [](const ::testing::TestParamInfo<ClippedJerkCase>& i) { return std::string(i.param.name); });
+
 // ---- A path ends at rest within its deceleration ----
 
 struct PathEndCase {
