@@ -1580,14 +1580,6 @@ plan::RampLimit OwnDecelRamp(const ProfileRecord& r, Row row) {
   return StopRampOf(r, !IsTCurve(row), static_cast<double>(r.velocity) - r.speed().start_velocity, 0);
 }
 
-// A stop whose rate takes off in one cycle all the velocity above the start
-// velocity: no ramp to plan, and none to leave to the deceleration under way
-// (which, fitted to a far target, may crawl there at the start velocity).
-bool StopEndsInACycle(const ProfileRecord& r, Row row) {
-  const double dv = static_cast<double>(r.velocity) - r.speed().start_velocity;
-  return dv <= StopRampOf(r, !IsTCurve(row), dv, 0).rate * 0.001;
-}
-
 // A decelerating stop planned from the state the axis is in, at the rate in
 // force or `t_rate` (a trapezoid's own); one that would land on the target
 // only if `may_land`.
@@ -1614,7 +1606,7 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       // way already ends on it (an S-curve's, fitted to the distance, may
       // brake softer than the stop).
       if (PlannedStop(r, row, 0, OwnDecelRamp(r, row), !InFinalDeceleration(r.phase))) return true;
-      if (FwIsMoveEnd(r.phase) && !IsTCurve(row) && !StopEndsInACycle(r, row)) return false;
+      if (FwIsMoveEnd(r.phase) && !IsTCurve(row)) return false;
       // Else a stop that its rate would carry past the target of the motion
       // ends on the target instead: at once onto it, or, already in its
       // final deceleration, as that runs.

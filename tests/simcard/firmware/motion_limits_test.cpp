@@ -580,34 +580,6 @@ TEST(MotionLimits, StopDecExWithinAPulsePerSecondOfTheStartVelocityStopsAtItsRat
   }
 }
 
-// An S-curve with a start velocity ends in a deceleration fitted to its
-// target that runs on for some 200 cycles within 100 pulses/s of the start
-// velocity; a stop there whose rate takes off in one cycle what is left
-// above it stops at once (it was left to that deceleration, and ran 310
-// pulses on to the target, 156 beyond its room).
-TEST(MotionLimits, StopWithinACycleOfTheStartVelocityInAFinalDecelerationStopsAtOnce) {
-  struct Row {
-    int at;       // cycles after the start
-    double rate;  // the stop's own deceleration, 0 for the move's
-  };
-  for (const Row row : {Row{473, 82541}, Row{473, 0}, Row{490, 0}, Row{505, 82541}}) {
-    SCOPED_TRACE("stop at cycle " + std::to_string(row.at) + ", at " + std::to_string(row.rate));
-    UserProfile u{4626, 16911, 88207, 67492, true, 15.0f};
-    Machine m(u);
-    ASSERT_EQ(m.MoveRel(4361), MVX_SUCCESS);
-    m.RunCycles(row.at);
-    ASSERT_EQ(m.axis().phase, PH_S_DEC);
-    ASSERT_LT(m.axis().velocity, u.vs + 80.0f);
-    const int from = m.cycles();
-    ASSERT_EQ(row.rate > 0 ? m.StopDecEx(static_cast<std::int32_t>(row.rate)) : m.StopDec(), MVX_SUCCESS);
-    ASSERT_TRUE(m.RunToEnd(2000));
-    // (The stop's cycle, and the cycles the end of a profile is held back.)
-    EXPECT_LE(m.cycles() - from, 10);
-    EXPECT_LE(m.stop_overrun(), 0.0);
-    EXPECT_LT(m.Position(), 4361);
-  }
-}
-
 // A short 1 % S-curve whose acceleration comes out within a whole cycle of
 // its driving velocity runs its own ramps: it once landed from the middle
 // of its acceleration by a plan that crept in at 2,120 pulses/s for 80
