@@ -189,6 +189,49 @@ void TrapezoidRiseOverStart(const SpeedBlock& block, std::int32_t cur, std::int3
   ramp = std::max(1, FwRampDistance(d, block.start_velocity, block.deceleration));
 }
 
+// The travel of a trapezoid's rise from `cur` to the peak `d` at `a`, cycle
+// by cycle as the generator ramps it (each cycle moves the mean of its two
+// velocities), and the cruise it then fits to whole cycles on what is left
+// of `rest`: the velocity of that cruise, or -1 when the rise overruns the
+// rest.
+double FittedCruiseAfterRise(double cur, double a, double d, double rest) {
+  double v = cur;
+  double moved = 0.0;
+  for (int k = 1; v < d; ++k) {
+    const double next = std::min(d, std::floor(a * k * 0.001 + cur + 0.5));
+    moved += (v + next) * 0.0005;
+    v = next;
+    if (moved >= rest) return -1.0;
+  }
+  const double left = rest - moved;
+  const double n = std::floor(left / (d * 0.001) + 0.5);
+  return n < 1.0 ? -1.0 : left / n * 1000.0;
+}
+
+// A trapezoid's rise from below the start velocity on a rest too short to
+// pass it has no rates for its end: it rises to its peak and covers what
+// is left in whole cycles, which on a few pulses can leave a last cycle far
+// below the peak (a step down beyond the deceleration). The peak comes down
+// to the highest whose whole-cycle cruise stays within a cycle of the
+// rates (with a margin for the pulses' rounding) and not above the start
+// velocity, from which the move may step to rest. (Where no peak fits, the
+// plan stays as it is.)
+void FitTrapezoidRiseToCycles(const SpeedBlock& block, std::int32_t cur, std::int32_t rest, std::int32_t& d) {
+  const double a = block.acceleration;
+  const double step = std::min(a, static_cast<double>(block.deceleration)) * 0.001 * 0.8;
+  const double vs = block.start_velocity;
+  const double c = std::max(0, cur);
+  if (d <= c || a <= 0.0 || step <= 0.0) return;
+  const double stride = std::max(1.0, (d - c) / 256.0);
+  for (double u = d; u > c; u -= stride) {
+    const double peak = std::floor(u);
+    const double cruise = FittedCruiseAfterRise(c, a, peak, rest);
+    if (cruise < 0.0 || cruise > vs || std::fabs(cruise - peak) > step) continue;
+    d = static_cast<std::int32_t>(peak);
+    return;
+  }
+}
+
 // An S-curve rise from below the start velocity (a resume from a pause
 // that brought the group to rest, or below it) has no ramp to plan down to
 // it: its end is the start velocity, where a move ends, and the segment
@@ -203,6 +246,7 @@ void RiseFromBelowStart(const SpeedBlock& block, std::int32_t cur, std::int32_t 
   if (cur >= vs || v <= vs || d > vs) return;
   if (block.profile_type == 0) {
     TrapezoidRiseOverStart(block, cur, v, rest, d, ramp);
+    if (d <= vs) FitTrapezoidRiseToCycles(block, cur, rest, d);
     return;
   }
   d = vs;

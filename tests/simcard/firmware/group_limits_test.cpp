@@ -488,7 +488,10 @@ INSTANTIATE_TEST_SUITE_P(
 // and stepped up to 16,666 in a cycle to fit its last pulses (1.6 x its
 // acceleration). An S-curve at 15 %, start 9,297, paused to rest 126
 // pulses short of its end rose to 14,815 with too little room to stop and
-// fell to its start velocity in one cycle (1.7 x its peak rate).
+// fell to its start velocity in one cycle (1.7 x its peak rate). A
+// trapezoid at start 7,561 paused to rest 42 pulses short of its end (too
+// few to pass its start velocity) rose to 6,440 and fitted its last 5
+// pulses into a cycle at 5,000 (1.5 x its deceleration).
 struct BelowStartCase {
   const char* name;
   bool s_curve;
@@ -550,7 +553,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BelowStartCase{"TrapezoidShortRest", false, 0.0f, {16087, 99791, 970055, 1230111},
                                      {22797, 21369}, {0, 0}, 290, 330, {1, 3, 6, 9, 166}},
                       BelowStartCase{"SCurve15ShortRest", true, 15.0f, {9297, 53295, 2206803, 2690130},
-                                     {-9594, 2254, 3322}, {0, 0}, 180, 200, {1, 3, 6, 9, 300}}),
+                                     {-9594, 2254, 3322}, {0, 0}, 180, 200, {1, 3, 6, 9, 300}},
+                      BelowStartCase{"TrapezoidRestBelowStart", false, 0.0f, {7561, 42741, 608986, 980814},
+                                     {-8260, -426, -583}, {0, 0}, 185, 205, {1, 3, 6, 9, 59, 60, 61}},
+                      BelowStartCase{"TrapezoidLoweredRestBelowStart", false, 0.0f, {6671, 35485, 836009, 1134871},
+                                     {-4920, 4124}, {121, 10833}, 300, 336, {1, 3, 6, 9, 172}}),
     [](const ::testing::TestParamInfo<BelowStartCase>& i) { return std::string(i.param.name); });
 
 // ---- A stop during a resume's rise ----
