@@ -1468,7 +1468,13 @@ bool LandIfOutOfRoom(ProfileRecord& r, bool& ended) {
     return false;
   }
   if (!AccelerationOutOfRoom(r) && LandsAfterOneMoreCycle(r)) return false;
-  const plan::MotionPlan p = LandingFromState(r);
+  // (Where no landing at the deceleration's own jerk fits any more, as it
+  // takes the acceleration out too slowly, the landing decelerates at the
+  // acceleration ramp's jerk where that is the larger, still a jerk of the
+  // move: run on, the move would reach its driving velocity and fit its
+  // final deceleration into what is left at twice its jerk.)
+  plan::MotionPlan p = LandingFromState(r);
+  if (!p.ok) p = LandingFromState(r, 0.0, true);
   if (!p.ok) return false;
   StartPlannedMoveEnd(r, p);
   RestartPhase(r);

@@ -165,6 +165,29 @@ double SharpestTurn(const Trace& t) {
   return sharpest;
 }
 
+// Runs a short S-curve move alone: it ends exactly on its target, in S-curve
+// phases, never against its direction, its acceleration turning within a
+// cycle of the jerk of the ramps asked for. The trace is returned.
+Trace RunShortSCurveWithinItsJerk(const Move& m) {
+  SCOPED_TRACE("distance " + std::to_string(m.distance) + " vd " + std::to_string(m.vd));
+  Axis ax;
+  ax.Arm(m);
+  const SpeedBlock& sb = ax.a.image.speed;
+  // The jerk of a ramp at `rate` over the move's span, as the words are
+  // derived from it.
+  const double p = m.pct / 100.0;
+  const auto ramp_jerk = [&](double rate) { return rate * rate / ((1.0 - p) * p * (sb.driving_velocity - m.vs)); };
+  const double jerk = std::max({static_cast<double>(sb.acceleration), static_cast<double>(sb.deceleration),
+                                ramp_jerk(m.acc), ramp_jerk(m.dec)});
+  const Trace t = ax.Run(10000);
+  EXPECT_TRUE(t.ended);
+  EXPECT_EQ(t.sum, static_cast<long long>(m.dir) * m.distance);
+  for (std::uint16_t ph : t.phases) EXPECT_TRUE(kSPhases.count(ph)) << "phase " << std::hex << ph;
+  for (std::int32_t n : t.pulses) EXPECT_GE(n * m.dir, 0) << "a pulse against the direction";
+  EXPECT_LE(SharpestTurn(t), jerk * 1e-6 + 1.0) << "jerk " << jerk;
+  return t;
+}
+
 // S-curve moves a little too short for the whole-cycle ramps of their
 // driving velocity: the acceleration ran on to the driving velocity and
 // left the final deceleration fewer cycles than its jerk needs, which then
@@ -177,23 +200,35 @@ TEST(VelocityProfile, SCurveMoveTooShortForItsWholeRampsLandsWithinItsJerk) {
       {65, 2285, 6606, 431460, 921717, true, 50, 1},
       {9, 338, 732, 27539, 90990, true, 23, 1},
   };
+  for (const Move& m : rows) RunShortSCurveWithinItsJerk(m);
+}
+
+// Short S-curve moves armed to reach their driving velocity with a little
+// too little room for their whole final deceleration: no landing at the
+// deceleration's jerk fitted from their acceleration, so they ran on to the
+// driving velocity, cruised a cycle and fitted the final deceleration into
+// what was left (vs 154, vd 1,828 over 21 pulses at 36 %: 8 cycles where
+// its rate needs 11, turning by 139 pulses/s a cycle squared against the
+// move's 66). They land from the state they are in, taking the acceleration
+// out at the acceleration ramp's jerk, and turn within the jerk of the
+// ramps asked for.
+TEST(VelocityProfile, ShortSCurveWithoutRoomForItsWholeFinalRampLandsWithinItsJerk) {
+  const Move rows[] = {
+      {21, 154, 1828, 160079, 150925, true, 36, 1},
+      {19, 600, 1828, 160079, 150925, true, 38, 1},
+      {29, 0, 2600, 227683, 214663, true, 38, 1},
+      {45, 600, 4000, 350282, 330251, true, 38, -1},
+  };
   for (const Move& m : rows) {
-    SCOPED_TRACE("distance " + std::to_string(m.distance) + " vd " + std::to_string(m.vd));
-    Axis ax;
-    ax.Arm(m);
-    const SpeedBlock& sb = ax.a.image.speed;
-    // The jerk of a ramp at `rate` over the move's span, as the words are
-    // derived from it.
-    const double p = m.pct / 100.0;
-    const auto ramp_jerk = [&](double rate) { return rate * rate / ((1.0 - p) * p * (sb.driving_velocity - m.vs)); };
-    const double jerk = std::max({static_cast<double>(sb.acceleration), static_cast<double>(sb.deceleration),
-                                  ramp_jerk(m.acc), ramp_jerk(m.dec)});
-    const Trace t = ax.Run(10000);
-    ASSERT_TRUE(t.ended);
-    EXPECT_EQ(t.sum, static_cast<long long>(m.dir) * m.distance);
-    for (std::uint16_t ph : t.phases) ASSERT_TRUE(kSPhases.count(ph)) << "phase " << std::hex << ph;
-    for (std::int32_t n : t.pulses) ASSERT_GE(n * m.dir, 0) << "a pulse against the direction";
-    EXPECT_LE(SharpestTurn(t), jerk * 1e-6 + 1.0) << "jerk " << jerk;
+    {
+      // (Armed to reach the driving velocity.)
+      Axis ax;
+      ax.Arm(m);
+      ASSERT_EQ(ax.a.image.speed.driving_velocity, m.vd);
+    }
+    const Trace t = RunShortSCurveWithinItsJerk(m);
+    // (And no crawl: within the time its phases took.)
+    EXPECT_LE(t.cycles, 2 * FwRampTime(m.vs, m.vd, std::min(m.acc, m.dec)) * 1000.0 + 12.0) << "distance " << m.distance;
   }
 }
 
