@@ -980,7 +980,7 @@ TEST(MotionLimits, TargetWithoutRoomForTheWholeRampsIsPlannedFromTheStateOfTheAx
       {"S-curve, late in the acceleration", s, 0, 190, 0.0f, 15000},
       {"S-curve, during a raise", s, 100, 180, 0.0f, 13300},
       {"S-curve, farther in the final deceleration", s, 0, 0, 20000.0f, 23000},
-      {"S-curve, farther low in the final deceleration", s, 0, 0, 12000.0f, 21000},
+      {"S-curve, farther low in the final deceleration", s, 0, 0, 14000.0f, 21000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
