@@ -661,11 +661,10 @@ TEST_P(GroupResumeFromRest, RisesFromNoAccelerationAtItsJerk) {
   const FromRestCase& k = GetParam();
   const std::vector<int> axes = MembersOf(k.line);
   GroupCard c(kAA);
-  c.Form(0, axes);
-  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(k.pct)), kOk);
   GroupWatch w(c, 0, axes);
   const AxisCommandRecord speed = SCurveMoveCmd(0, 1, k.p, k.pct);
-  ASSERT_EQ(w.Group(LineCmd(k.line), speed), kOk);
+  StartLine(c, w, k.pct, k.line, speed);
+  if (HasFatalFailure()) return;
   w.Tick(k.pause_at - w.cycles());
   ASSERT_EQ(w.Group(GPCMD_PAUSE), kOk);
   ASSERT_TRUE(w.TickUntil([&] { return c.GroupState(0) == GP_PUB_PAUSED && w.Velocity() == 0.0; }, 5000));
