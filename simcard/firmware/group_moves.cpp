@@ -3,6 +3,7 @@
 // of a running single move.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "mvx/error_codes.h"
@@ -97,6 +98,18 @@ void RoomForSCurveStop(const SpeedBlock& block, std::int32_t peak, std::int32_t 
   ramp = std::max(ramp, std::min(SCurveStopRoom(block, peak, jerk, pct), rest));
 }
 
+// The velocity nearest `bad` (which does not fit) that still fits, found by
+// halving the span from `ok` (which does) to a pulse/s.
+template <class Fits>
+std::int32_t BisectToFit(std::int32_t ok, std::int32_t bad, const Fits& fits) {
+  while (std::abs(ok - bad) > 1) {
+    const std::int32_t low = std::min(ok, bad);
+    const std::int32_t mid = low + (std::max(ok, bad) - low) / 2;
+    (fits(mid) ? ok : bad) = mid;
+  }
+  return ok;
+}
+
 // An S-curve lowering runs on a distance of its own, at the rate in force,
 // and the segment's stop from the new velocity comes after it. Where the
 // rest of the segment does not hold both, the segment lowers only as far
@@ -124,13 +137,7 @@ void LowerWithinRest(const PathChannel& ch, const SpeedBlock& block, std::int32_
     return lower + std::max(stop, SCurveStopRoom(block, peak, jerk, pct)) <= rest;
   };
   if (fits(d)) return;
-  std::int32_t bad = d;
-  std::int32_t ok = cur;
-  while (ok - bad > 1) {
-    const std::int32_t mid = bad + (ok - bad) / 2;
-    (fits(mid) ? ok : bad) = mid;
-  }
-  plan(ok, d, ramp, dec);
+  plan(BisectToFit(cur, d, fits), d, ramp, dec);
 }
 
 // An S-curve single move's rise (a resume, a raise) planned by the
@@ -154,12 +161,7 @@ void FitSCurveRiseToRest(const PathChannel& ch, const SpeedBlock& block, std::in
     return FwSegmentStopDistance(rise, pct) + FwStopDistance(ch, u) + u * 0.002 <= rest;
   };
   if (fits(d)) return;
-  std::int32_t ok = lo;
-  std::int32_t bad = d;
-  while (bad - ok > 1) {
-    const std::int32_t mid = ok + (bad - ok) / 2;
-    (fits(mid) ? ok : bad) = mid;
-  }
+  const std::int32_t ok = BisectToFit(lo, d, fits);
   if (ok <= lo) return;
   d = ok;
   FwPlanDecelSide(block, cur, v, d, rest, ramp, dec, pct);
