@@ -54,6 +54,13 @@ bool StopsSoonerThanTheMoveEnd(const AxisRecord& a) {
 // The stop commands act only on an axis at rest or in one of these states.
 bool StopTestPasses(const AxisRecord& a) { return (a.state & 0xFF31) == 0; }
 
+// A slave in error stop keeps its coupling for the error reset, which
+// couples it again: no stop can end it there. A stop is refused with the
+// error that holds the axis (its result word), which so stays its last
+// error; one the master's error stop passed on has none of its own.
+bool SlaveInErrorStop(const AxisRecord& a) { return a.state == AXS_ERROR_STOP && FollowingMode(a); }
+FwResult ErrorHolding(std::uint32_t result_word) { return result_word != kOk ? result_word : kInvalidState; }
+
 }  // namespace
 
 namespace {
@@ -422,6 +429,7 @@ void AxisKernel::StopAndUnlink(int a, bool immediate) {
 
 FwResult AxisKernel::StopDec(int a) {
   AxisRecord& ax = Axis(a);
+  if (SlaveInErrorStop(ax)) return ErrorHolding(ResultWord(a));
   if (ax.follow_mode == kAxisModeExtJog) {
     ax.jog_request = 1;
     return kOk;
@@ -438,6 +446,7 @@ FwResult AxisKernel::StopDec(int a) {
 
 FwResult AxisKernel::StopEmg(int a) {
   AxisRecord& ax = Axis(a);
+  if (SlaveInErrorStop(ax)) return ErrorHolding(ResultWord(a));
   if (!StopTestPasses(ax)) return kOk;
   if (ax.follow_mode == kAxisModeExtJog) {
     ax.jog_request = 1;
@@ -450,6 +459,7 @@ FwResult AxisKernel::StopEmg(int a) {
 
 FwResult AxisKernel::StopDecEx(int a, const AxisCommandRecord& c) {
   AxisRecord& ax = Axis(a);
+  if (SlaveInErrorStop(ax)) return ErrorHolding(ResultWord(a));
   if (!StopTestPasses(ax)) return kOk;
   const std::int32_t dec = c.speed.deceleration;
   if (ax.follow_mode == kAxisModeExtJog) {

@@ -250,6 +250,65 @@ TEST_F(FollowingE2E, ASlaveBeyondItsMaximumVelocityStopsWithItsMaster) {
   EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_ERROR_STOP);
 }
 
+// A slave in error stop stays coupled for the error reset: a stop cannot
+// end that coupling, and is refused with the error that holds the slave,
+// which stays its last error (one its master's error stop passed on has no
+// error of its own: the state is named). After the reset it follows again
+// and a stop ends the coupling.
+TEST_F(FollowingE2E, AStopOfASlaveInErrorStopIsRefusedWithTheErrorThatHoldsIt) {
+  struct Stop {
+    const char* name;
+    MvxErrorCode (*call)(MvxHandle);
+  };
+  const Stop stops[] = {
+      {"decelerating", [](MvxHandle a) { return Mvx_AxStopDec(a); }},
+      {"emergency", [](MvxHandle a) { return Mvx_AxStopEmg(a); }},
+      {"at a deceleration", [](MvxHandle a) { return Mvx_AxStopDecEx(a, 50.0); }},
+  };
+  const auto refused_and_kept = [&](MvxErrorCode held) {
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(stop.name);
+      EXPECT_EQ(stop.call(ax_[1]), held);
+      EXPECT_EQ(Mvx_GetLastError(ax_[1]), held);
+      EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_ERROR_STOP);
+    }
+  };
+  double max_vel = 0.0;
+  ASSERT_EQ(Mvx_GetF64Property(ax_[1], MVX_PROP_AX_MAX_VEL, &max_vel), MVX_SUCCESS);
+  {
+    SCOPED_TRACE("the slave's own error");
+    ASSERT_EQ(Mvx_SetF64Property(ax_[1], MVX_PROP_AX_MAX_VEL, 3.0), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_AxGearInAx(ax_[1], ax_[0], 1, 1, 0, 0), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_AxMoveRel(ax_[0], 20.0), MVX_SUCCESS);
+    ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_ERROR_STOP));
+    ASSERT_TRUE(WaitState(ax_[0], MVX_AX_STATE_READY));
+    refused_and_kept(MVX_ERR_AX_VEL_EXCEEDED_MAX_VEL_CONFIG);
+    ASSERT_EQ(Mvx_AxResetError(ax_[1]), MVX_SUCCESS);
+    EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_SYNC);
+  }
+  {
+    SCOPED_TRACE("the master's error");
+    ASSERT_EQ(Mvx_SetF64Property(ax_[1], MVX_PROP_AX_MAX_VEL, max_vel), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_AxMoveVel(ax_[0], 0), MVX_SUCCESS);
+    ASSERT_TRUE(svctest::WaitFor([&] { return CmdPosition(ax_[0]) > 0.5; }, 10000));
+    const std::uint32_t on = 1, off = 0;
+    ASSERT_EQ(Mvx_DevWriteMailBox(ax_[0], kEmergency, 0, 1, &on), MVX_SUCCESS);
+    ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_ERROR_STOP));
+    ASSERT_EQ(Mvx_DevWriteMailBox(ax_[0], kEmergency, 0, 1, &off), MVX_SUCCESS);
+    refused_and_kept(MVX_ERR_AX_INVALID_STATE);
+    ASSERT_TRUE(WaitState(ax_[0], MVX_AX_STATE_ERROR_STOP));
+    ASSERT_EQ(Mvx_AxResetError(ax_[0]), MVX_SUCCESS);
+    ASSERT_EQ(Mvx_AxResetError(ax_[1]), MVX_SUCCESS);
+    EXPECT_EQ(State(ax_[1]), MVX_AX_STATE_SYNC);
+  }
+  // Coupled again, the slave is stopped like any other: it no longer follows.
+  ASSERT_EQ(Mvx_AxStopDec(ax_[1]), MVX_SUCCESS);
+  ASSERT_TRUE(WaitState(ax_[1], MVX_AX_STATE_READY));
+  const double at = CmdPosition(ax_[1]);
+  MoveMaster(ax_[0], 1.0);
+  EXPECT_DOUBLE_EQ(CmdPosition(ax_[1]), at);
+}
+
 TEST_F(FollowingE2E, TangentFollowingOfAGroupsPath) {
   const std::int16_t zero[3] = {0, 0, 0};
   const std::int16_t z_only[3] = {0, 0, -1};

@@ -847,7 +847,11 @@ MVX_EXPORT MvxFn_AxChangePos Mvx_AxChangePos;
 // target ends on the target, and one already decelerating onto its target
 // goes on doing so. A grouped axis stops its group too.
 // Card: MVX_ERR_AX_INVALID_STATE (a blocked axis); a stop of an axis at rest
-// answers 0. The same for Mvx_AxStopDecEx and Mvx_AxStopEmg.
+// answers 0. A gear, gantry or CAM slave in error stop stays coupled for
+// Mvx_AxResetError, which couples it again: a stop is refused there with
+// the error that holds it, which stays its Mvx_GetLastError
+// (MVX_ERR_AX_INVALID_STATE for one its master's error stop took along).
+// The same for Mvx_AxStopDecEx and Mvx_AxStopEmg.
 typedef MvxErrorCode MvxFn_AxStopDec(MvxHandle axis);
 MVX_EXPORT MvxFn_AxStopDec Mvx_AxStopDec;
 
