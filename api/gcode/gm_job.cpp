@@ -102,7 +102,11 @@ MvxErrorCode Mvx_GmUploadJob(MvxHandle gm, char* buffer, uint32_t* length) {
   if (!GMHandleCheck(gm)) return MVX_ERR_GM_INVALID_GM_SYSTEM_HANDLE;
   if (!buffer || !length) return MVX_ERR_INVALID_INPUT_PARAM;
   return GMGuard([&] {
-    const mvx::gcode::GMJob& job = AsSystem(gm)->m_job;
+    CGMSystem* s = AsSystem(gm);
+    // A load replaces the job under the ready lock: the copy holds it too,
+    // or it could read the rows of one job with the counts of another.
+    std::lock_guard<std::mutex> lock(s->m_readyLock);
+    const mvx::gcode::GMJob& job = s->m_job;
     const std::uint64_t needed = 2ull * job.lineCount + job.characterCount + 1;
     if (*length < needed) {
       *length = static_cast<std::uint32_t>(needed);

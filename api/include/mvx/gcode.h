@@ -207,7 +207,9 @@ MVX_EXPORT MvxFn_GmLoadJobText Mvx_GmLoadJobText;
 // Copies the loaded job into buffer, its rows joined by CR LF, with a NUL.
 // *length (in/out): the buffer's size in characters; on success the number
 // written without the NUL. A buffer too small answers
-// MVX_ERR_GM_MEMORY_NOT_ENOUGH with the size needed in *length.
+// MVX_ERR_GM_MEMORY_NOT_ENOUGH with the size needed in *length. A load
+// under way on another thread, or a command the job thread is carrying out,
+// is waited for, as a load waits: the copy is of one whole job.
 typedef MvxErrorCode MvxFn_GmUploadJob(MvxHandle gm, char* buffer, uint32_t* length);
 MVX_EXPORT MvxFn_GmUploadJob Mvx_GmUploadJob;
 

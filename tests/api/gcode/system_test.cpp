@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/gcode/gm_access.h"
@@ -497,6 +500,40 @@ TEST_F(GcodeSystem, JobLoadingLabelsAndUpload) {
   EXPECT_EQ(Mvx_GmResetJob(h), MVX_ERR_GM_SYSTEM_NOT_READY);
   EXPECT_EQ(Mvx_GmRemoveAxisFromSystem(h, 0), MVX_ERR_GM_SYSTEM_NOT_READY);
   s->m_state = MVX_GMS_READY;
+}
+
+// An upload from another thread while a load replaces the job: the test
+// holds the ready lock as the load does, with the job half replaced (the
+// new job's counts, the old job's rows). The upload waits for the load and
+// copies the whole new job, never the mixture.
+TEST_F(GcodeSystem, AnUploadWaitsForALoadUnderWay) {
+  MvxHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  CGMSystem* s = Sys(h);
+  std::int32_t errRow = 0;
+  ASSERT_EQ(Mvx_GmLoadJobText(h, "G0 X1\nG0 X2\nG0 X3", &errRow), MVX_SUCCESS);
+  const std::vector<std::string> next{"G1 X10 Y20 F600", "G4 P1"};
+  std::unique_lock<std::mutex> load(s->m_readyLock);
+  s->m_job.lineCount = static_cast<std::uint32_t>(next.size());
+  s->m_job.characterCount = static_cast<std::uint32_t>(next[0].size() + next[1].size());
+  std::atomic<bool> done{false};
+  MvxErrorCode rc = MVX_SUCCESS;
+  char buf[256] = {};
+  std::uint32_t len = sizeof buf;
+  std::thread upload([&] {
+    rc = Mvx_GmUploadJob(h, buf, &len);
+    done = true;
+  });
+  // Time for an upload that does not wait to run into the mixture; one
+  // that waits is still waiting whatever the machine's speed.
+  (void)mvxtest::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(200));
+  EXPECT_FALSE(done.load()) << "the upload ran while a load held the job";
+  s->m_job.lines = next;
+  load.unlock();
+  upload.join();
+  ASSERT_EQ(rc, MVX_SUCCESS);
+  EXPECT_EQ(std::string(buf), "G1 X10 Y20 F600\r\nG4 P1");
+  EXPECT_EQ(len, 22u);
 }
 
 TEST_F(GcodeSystem, RadiusAndToolLengthTables) {
