@@ -440,8 +440,9 @@ std::string FollowSweep::Judge(const Case& c, const Run& r) {
     return "cycle " + std::to_string(b.at) + ": the slave's velocity steps " + std::to_string(b.step) +
            ", its coupling and rates allow " + std::to_string(b.bound) + "\n   " + around;
   }
-  // (A master's pulse of rounding, through the coupling, and the shift's.)
-  const std::string beyond = followsteps::PulsesBeyondVelocity(r.slave, 0, 3.0 + c.gain);
+  // (What the master moves beyond its velocity, through the coupling, and
+  // the shift's rounding.)
+  const std::string beyond = followsteps::SlavePulsesBeyondVelocity(r.master, r.slave, c.gain);
   if (!beyond.empty()) return "the slave: " + beyond;
   if (CmdPosition(s) != e2etest::ActualPosition(s))
     return "the slave stands with command " + std::to_string(CmdPosition(s)) + " and actual " +

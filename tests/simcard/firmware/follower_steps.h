@@ -65,20 +65,43 @@ Beyond FirstStepBeyond(const std::vector<S>& m, const std::vector<S>& s, const C
 }
 
 // The position advances as the velocity says: no cycle moves more than
-// the larger of its own and the previous cycle's velocity and `rounding`
-// pulses (a gear's ratio enlarges its master's). A failure names the
-// first cycle that does.
-template <typename S>
-std::string PulsesBeyondVelocity(const std::vector<S>& t, std::size_t from = 0, double rounding = 2.0) {
+// the larger of its own and the previous cycle's velocity and the rounding
+// of that cycle, `rounding(i)` pulses. A failure names the first cycle that
+// does.
+template <typename S, typename Rounding>
+std::string PulsesBeyondVelocityBy(const std::vector<S>& t, std::size_t from, Rounding rounding) {
   for (std::size_t i = std::max<std::size_t>(from, 1); i < t.size(); ++i) {
     const double moved = std::fabs(static_cast<double>(t[i].position) - t[i - 1].position);
-    const double most = std::max(std::fabs(t[i].velocity), std::fabs(t[i - 1].velocity)) / 1000.0 + rounding;
+    const double most = std::max(std::fabs(t[i].velocity), std::fabs(t[i - 1].velocity)) / 1000.0 + rounding(i);
     if (moved > most) {
       return "cycle " + std::to_string(i) + " moved " + std::to_string(moved) + " at " +
              std::to_string(t[i - 1].velocity) + " -> " + std::to_string(t[i].velocity);
     }
   }
   return "";
+}
+
+// The same with `rounding` pulses in every cycle (a gear's ratio enlarges
+// its master's).
+template <typename S>
+std::string PulsesBeyondVelocity(const std::vector<S>& t, std::size_t from = 0, double rounding = 2.0) {
+  return PulsesBeyondVelocityBy(t, from, [rounding](std::size_t) { return rounding; });
+}
+
+// A slave's position advances as its velocity says, and beyond it by what
+// its master moved beyond its own velocity in that cycle (at least a pulse
+// of rounding), through the coupling's gain, and by `own` pulses of its own
+// rounding. A master that carries a superimposed move rounds its motion and
+// the added move each on its own: up to two pulses beyond its velocity in
+// the cycle both carry over.
+template <typename S>
+std::string SlavePulsesBeyondVelocity(const std::vector<S>& m, const std::vector<S>& s, double gain, double own = 3.0) {
+  return PulsesBeyondVelocityBy(s, 0, [&](std::size_t i) {
+    if (i >= m.size()) return own + gain;
+    const double moved = std::fabs(static_cast<double>(m[i].position) - m[i - 1].position);
+    const double beyond = moved - std::max(std::fabs(m[i].velocity), std::fabs(m[i - 1].velocity)) / 1000.0;
+    return own + gain * std::max(1.0, beyond);
+  });
 }
 
 }  // namespace followsteps

@@ -229,6 +229,44 @@ TEST(CorrectionEnds, ACamEngagedOnAMovingMasterEndsItsCorrectionWithinItsRates) 
   EXPECT_EQ(card.PulsesBeyondVelocity(1), "");
 }
 
+// A master carrying a superimposed move rounds its motion and the added
+// move each with a carry of its own: in a cycle where both carry over it
+// moves nearly two pulses beyond its velocity (62 at 60,028 pulses/s here,
+// cycle 767). A gear slave copies the master's pulses through its ratio
+// (183 at 176,803 pulses/s): beyond its velocity by what the master moved
+// beyond its own, through the ratio, and no more.
+TEST(CorrectionEnds, AGearOnAMasterWithASuperimposedMoveCopiesItsPulsesThroughTheRatio) {
+  WatchedCard card;
+  ASSERT_EQ(card.SetParam(FWP_AX_JERK_PERCENT, 0, 50), kOk);
+  const Profile master{0, 45021, 1138062, 580256};
+  const float ratio = 2.945355f;
+  AxisCommandRecord gear = GearOf(0, ratio, {0, 7987, 4189614, 4189614});
+  gear.speed.direction = 0xFF;
+  ASSERT_EQ(card.Send(0, VelCmd(1, master)), kOk);
+  for (int t = 0; t < 900; ++t) {
+    if (t == 262) {
+      ASSERT_EQ(card.Send(0, ImposeOf(18412, master.vd / 3, master.acc, master.dec)), kOk);
+    }
+    if (t == 479) {
+      ASSERT_EQ(card.Send(1, gear), kOk);
+    }
+    card.Run(1);
+  }
+  const auto& m = card.trace(0);
+  const auto& s = card.trace(1);
+  double master_beyond = 0.0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i - 1].phase != PH_GEAR_SYNC || s[i].phase != PH_GEAR_SYNC) continue;
+    const double dm = m[i].position - m[i - 1].position;
+    const double ds = s[i].position - s[i - 1].position;
+    ASSERT_LT(std::fabs(ds + ratio * dm), 1.0) << "cycle " << i << ": master " << dm << ", slave " << ds;
+    master_beyond = std::max(master_beyond, std::fabs(dm) - std::fabs(m[i].velocity) / 1000.0);
+  }
+  EXPECT_GT(master_beyond, 1.5) << "no cycle where both of the master's carries came over";
+  EXPECT_EQ(followsteps::SlavePulsesBeyondVelocity(m, s, ratio), "");
+  EXPECT_EQ(card.PulsesBeyondVelocity(0), "");
+}
+
 // ---- A pending shift ramps down and up with its master ----
 
 TEST(PendingShift, AShiftPendingWhenTheMasterStopsRampsDownAndResumesWithinItsRates) {

@@ -242,8 +242,9 @@ void Judge(const WatchedCard& card, const Case& c) {
            << ", at most " << b.bound << ") master " << m[i - 1].velocity << " -> " << m[i].velocity << " at "
            << s[i].position << " phase 0x" << std::hex << s[i - 1].phase << " -> 0x" << s[i].phase;
   }
-  // (A master's pulse of rounding, through the coupling, and the shift's.)
-  EXPECT_EQ(card.PulsesBeyondVelocity(1, 0, 3.0 + c.gain), "");
+  // (What the master moves beyond its velocity, through the coupling, and
+  // the shift's rounding.)
+  EXPECT_EQ(followsteps::SlavePulsesBeyondVelocity(m, s, c.gain), "");
   EXPECT_EQ(card.ErrorStopMotion(1), "");
   const Sample& last = s.back();
   EXPECT_EQ(last.velocity, 0.0);
