@@ -1396,7 +1396,9 @@ bool StepPlannedChange(ProfileRecord& r) {
 // `ceiling` above the driving velocity). With `hard_lead_in` an
 // acceleration the axis has comes out no slower than the acceleration ramp
 // would take it out (the deceleration's jerk raised to that ramp's: taken
-// out at a softer jerk it would carry the axis on further). ok false when
+// out at a softer jerk it would carry the axis on further), and so does a
+// deceleration (a final deceleration that landed at that jerk brakes
+// harder than its own jerk can take out before rest). ok false when
 // the rates in force leave no such landing on whole cycles.
 plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0, bool hard_lead_in = false) {
   const SpeedBlock& sb = r.speed();
@@ -1419,7 +1421,7 @@ plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0, 
   // trapezoid's at its rate in force, not the one a final deceleration
   // fitted to its distance.)
   limits.decel = StopRampOf(r, s_curve, vd - vs, r.rate_dec);
-  if (hard_lead_in && from.acceleration > 0.0) limits.decel.jerk = std::max(limits.decel.jerk, limits.accel.jerk);
+  if (hard_lead_in && from.acceleration != 0.0) limits.decel.jerk = std::max(limits.decel.jerk, limits.accel.jerk);
   if (!RampsShape(limits, s_curve)) return plan::MotionPlan{};
   plan::MotionPlan p = plan::PlanTarget(from, limits, room, vs);
   if (p.ok && (p.cycles <= 0 || !KeepsWithin(p, vs, vd + ceiling))) p.ok = false;
@@ -1506,10 +1508,12 @@ bool PlanTargetFromState(ProfileRecord& r, std::int32_t rest) {
   const std::int32_t left = r.remaining;
   r.remaining = rest;
   // (Of the plans with the deceleration's own jerk and with the harder
-  // lead-in, the one that ends first.)
+  // lead-in, the one that ends first; a deceleration the axis has is taken
+  // out at the harder jerk only where its own leaves no landing.)
   plan::MotionPlan p = LandingFromState(r);
   const plan::MotionPlan hard = LandingFromState(r, 0.0, true);
-  if (hard.ok && (!p.ok || hard.cycles < p.cycles)) p = hard;
+  const bool braking = StopFromAcceleration(r, r.speed().profile_type != 0) < 0.0;
+  if (hard.ok && (!p.ok || (!braking && hard.cycles < p.cycles))) p = hard;
   if (!p.ok) {
     r.remaining = left;
     return false;

@@ -981,6 +981,14 @@ TEST(MotionLimits, TargetWithoutRoomForTheWholeRampsIsPlannedFromTheStateOfTheAx
       {"S-curve, during a raise", s, 100, 180, 0.0f, 13300},
       {"S-curve, farther in the final deceleration", s, 0, 0, 20000.0f, 23000},
       {"S-curve, farther low in the final deceleration", s, 0, 0, 14000.0f, 21000},
+      // (A landing that decelerates at the acceleration ramp's jerk: its
+      // own jerk cannot take that deceleration out before rest, and the
+      // rules it fell to turned its acceleration by 4 to 17 pulses/s a
+      // cycle per cycle against 3.36.)
+      {"S-curve, farther in the constant deceleration of a landing", s, 0, 0, 12000.0f, 21000},
+      {"S-curve, a little farther in the constant deceleration of a landing", s, 0, 0, 6000.0f, 20300},
+      {"S-curve, a little farther in the jerk-down of a landing", s, 0, 0, 3000.0f, 20050},
+      {"S-curve, a little farther late in the jerk-down of a landing", s, 0, 0, 1000.0f, 20050},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
