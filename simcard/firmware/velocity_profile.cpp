@@ -1937,10 +1937,12 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   // brakes onto the new target at once.
   const bool brake_now = t_end && static_cast<double>(rest) < FwStopDistance(r, v) + v * 0.001 + 1.0;
   // A move without room for its whole ramps to the driving velocity and
-  // back (or with a nearer target in its final deceleration) plans its way
-  // onto the new target from the state the axis is in; where no plan fits,
-  // the rules below take the change.
-  if ((static_cast<double>(rest) < need || nearer || brake_now) && PlanTargetFromState(r, rest)) return true;
+  // back, and any in its final deceleration (a farther target with room
+  // runs up to the driving velocity again), plans its way onto the new
+  // target from the state the axis is in; where no plan fits, the rules
+  // below take the change.
+  const bool replans = static_cast<double>(rest) < need || nearer || brake_now || final_decel;
+  if (replans && PlanTargetFromState(r, rest)) return true;
   if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
       (Accelerating(r.phase) || final_decel) && SCurveRaiseToPeak(r, rest)) {
     return true;

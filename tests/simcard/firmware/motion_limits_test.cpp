@@ -950,6 +950,52 @@ TEST(MotionLimits, TrapezoidChangeOfVelocityRampsAtItsRateFromEveryPhase) {
   EXPECT_EQ(m.Position(), 30000);
 }
 
+// Posts a change of target to `target` and runs the move to its end: the
+// change is planned from the state of the axis, and from it on each cycle
+// changes the velocity by no more than the rate in force and never passes
+// the driving velocity; an S-curve's acceleration turns by no more than a
+// cycle of its jerk; the move ends exactly on the new target, and within
+// three times the trapezoid's shortest time. Returns the cycles it ran at
+// the driving velocity.
+int RunPlannedOntoTarget(Machine& m, std::int32_t target) {
+  const std::int32_t vd = m.axis().speed().driving_velocity;
+  double v0 = m.axis().velocity;
+  const int from = m.cycles();
+  const double shortest = ShortestCycles(v0, target - m.Position(), vd, m.planned().acc, m.planned().dec);
+  EXPECT_EQ(m.ChangePos(target), MVX_SUCCESS);
+  EXPECT_TRUE(m.axis().stop_plan_ends_move);
+  EXPECT_EQ(m.axis().phase, m.axis().stop_plan_phase);
+  if (::testing::Test::HasFailure()) return 0;
+  const double rate = m.rate_in_force() / 1000.0 + 0.02;
+  const double jerk = m.jerk_in_force() * 1e-6 + 1.0;
+  const bool s_curve = m.axis().speed().profile_type != 0;
+  double step0 = NAN;
+  int at_vd = 0;
+  for (int i = 0; !m.Ready(); ++i) {
+    const double v = m.axis().velocity;
+    const std::string at = "cycle " + std::to_string(m.cycles()) + " v " + std::to_string(v) + " previous " +
+                           std::to_string(v0);
+    // (But for the drop from the start velocity to rest at the end.)
+    if (v > 0.0) {
+      EXPECT_LE(std::fabs(v - v0), rate) << at;
+    }
+    EXPECT_LE(v, vd + 0.5) << at;
+    if (s_curve && v > 0.0 && !std::isnan(step0)) {
+      EXPECT_LE(std::fabs((v - v0) - step0), jerk) << at;
+    }
+    if (::testing::Test::HasFailure()) return at_vd;
+    if (v == vd) ++at_vd;
+    step0 = v > 0.0 ? v - v0 : NAN;
+    v0 = v;
+    if (i > 3 * shortest + 20) break;
+    m.RunCycles(1);
+  }
+  EXPECT_TRUE(m.Ready()) << "no end within " << 3 * shortest + 20 << " cycles";
+  EXPECT_EQ(m.Position(), target);
+  EXPECT_LE(m.cycles() - from, 3 * shortest + 20) << "shortest " << shortest;
+  return at_vd;
+}
+
 // A change of target that leaves a move no room for its whole ramps to the
 // driving velocity and back, posted during its acceleration, during a raise
 // and in its final deceleration (a farther target there), trapezoid and
@@ -1004,35 +1050,37 @@ TEST(MotionLimits, TargetWithoutRoomForTheWholeRampsIsPlannedFromTheStateOfTheAx
       m.RunCycles(row.at - m.cycles() - 1);
     }
     ASSERT_FALSE(m.Ready());
-    const std::int32_t vd = m.axis().speed().driving_velocity;
-    double v0 = m.axis().velocity;
-    const int from = m.cycles();
-    const double shortest = ShortestCycles(v0, row.target - m.Position(), vd, m.planned().acc, m.planned().dec);
-    ASSERT_EQ(m.ChangePos(row.target), MVX_SUCCESS);
-    ASSERT_TRUE(m.axis().stop_plan_ends_move);
-    ASSERT_EQ(m.axis().phase, m.axis().stop_plan_phase);
-    const double rate = m.rate_in_force() / 1000.0 + 0.02;
-    const double jerk = m.jerk_in_force() * 1e-6 + 1.0;
-    double step0 = NAN;
-    for (int i = 0; !m.Ready(); ++i) {
-      const double v = m.axis().velocity;
-      const std::string at = "cycle " + std::to_string(m.cycles()) + " v " + std::to_string(v) + " previous " +
-                             std::to_string(v0);
-      // (But for the drop from the start velocity to rest at the end.)
-      if (v > 0.0) {
-        ASSERT_LE(std::fabs(v - v0), rate) << at;
-      }
-      ASSERT_LE(v, vd + 0.5) << at;
-      if (row.u.s_curve && v > 0.0 && !std::isnan(step0)) {
-        ASSERT_LE(std::fabs((v - v0) - step0), jerk) << at;
-      }
-      step0 = v > 0.0 ? v - v0 : NAN;
-      v0 = v;
-      ASSERT_LT(i, 3 * shortest + 20) << at << ": no end";
-      m.RunCycles(1);
-    }
-    EXPECT_EQ(m.Position(), row.target);
-    EXPECT_LE(m.cycles() - from, 3 * shortest + 20) << "shortest " << shortest;
+    RunPlannedOntoTarget(m, row.target);
+  }
+}
+
+// A farther target with room for the whole ramps, given in the final
+// deceleration, trapezoid and S-curve: the move plans its way onto it from
+// the velocity and acceleration it has, up to its driving velocity again,
+// where it cruises on the driving velocity itself (a plateau solved for the
+// distance ran a few pulses/s below it, 7,992 of 8,000), then down onto the
+// new target.
+TEST(MotionLimits, FartherTargetWithRoomInTheFinalDecelerationCruisesOnTheDrivingVelocity) {
+  struct Row {
+    const char* name;
+    UserProfile u;
+    std::int32_t distance;
+    float below;  // the change at the first cycle below this velocity in the final deceleration
+    std::int32_t target;
+  } rows[] = {
+      {"trapezoid, early in the deceleration", {1000, 8000, 100000, 100000}, 3000, 7000.0f, 9000},
+      {"trapezoid, low in the deceleration", {0, 40000, 150000, 90000}, 20000, 5000.0f, 50000},
+      {"S-curve, early in the deceleration", {0, 40000, 150000, 90000, true, 40.0f}, 20000, 35000.0f, 45000},
+      {"S-curve, low in the deceleration", {0, 40000, 150000, 90000, true, 40.0f}, 20000, 8000.0f, 60000},
+      {"S-curve at 5 %", {500, 30000, 300000, 200000, true, 5.0f}, 8000, 15000.0f, 30000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    m.RunUntil([&] { return (m.axis().phase & kPhaseDecelerating) != 0 && m.axis().velocity < row.below; });
+    ASSERT_FALSE(m.Ready());
+    EXPECT_GE(RunPlannedOntoTarget(m, row.target), 10) << "no cruise on the driving velocity";
   }
 }
 
