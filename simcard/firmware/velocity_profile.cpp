@@ -684,7 +684,6 @@ void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::ui
   r.s_decel_slope = n2 > 0 ? (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) /
                                  (static_cast<double>(n2) * 0.001)
                            : r.ramp_jerk * static_cast<double>(n1) * 0.001;
-  r.hold_distance = 0;
   r.ramp_jerk_cycles = static_cast<std::int32_t>(n1);
   r.ramp_const_cycles = static_cast<std::int32_t>(n2);
   r.ramp_delay = std::clamp(delay, 0.0, 0.001);
@@ -864,18 +863,10 @@ bool StepSDecel(ProfileRecord& r) {
     PlanJerkDown(r, kind);
     return true;
   }
-  if (static_cast<double>(r.velocity) > static_cast<double>(r.hold_distance) * 1000.0) {
-    const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
-    r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
-    FloorAt(r, r.v_final_jerk_down);
-    FwIntegrateCycle(r, r.speed().direction);
-  } else {
-    // The hold distance (what the whole-millisecond timing left over) is
-    // covered at the unchanged velocity first.
-    TakeBackCycle(r);
-    const std::int32_t pulses = FwIntegrateCycle(r, r.speed().direction);
-    r.hold_distance = ClipI32(static_cast<std::int64_t>(r.hold_distance) - pulses);
-  }
+  const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
+  r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
+  FloorAt(r, r.v_final_jerk_down);
+  FwIntegrateCycle(r, r.speed().direction);
   FwMarkDecelPoint(r);
   if (Trunc(r.velocity) > r.v_final_jerk_down) return false;
   PlanJerkDown(r, KindOf(r.phase));
