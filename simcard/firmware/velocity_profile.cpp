@@ -1590,8 +1590,25 @@ bool PlannedStop(ProfileRecord& r, Row row, std::int32_t t_rate, const plan::Ram
   return PlanStopFromState(r, s_curve, StopRampOf(r, s_curve, dv, t_rate), own, may_land);
 }
 
+// Whether the planned end of a move under way still speeds up after this
+// cycle (a farther target planned from a deceleration runs up to the
+// driving velocity again): it is no final deceleration that a stop may
+// leave to end on the target.
+bool PlannedEndSpeedsUp(const ProfileRecord& r) {
+  if (!RunsPlannedStop(r) || !r.stop_plan_ends_move) return false;
+  const plan::MotionPlan& p = r.stop_plan;
+  std::int64_t at = 0;
+  for (int i = 0; i < p.count; ++i) {
+    at += p.segments[i].cycles;
+    if (at > r.stop_plan_cycle && plan::PlanSample(p, at).velocity > static_cast<double>(r.velocity) + 1.0) return true;
+  }
+  return false;
+}
+
 // Applies code to the current phase; false when the table ignores it.
-bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
+// `end_speeds_up`: the phase is that of a planned end of the move that
+// still speeds up (PlannedEndSpeedsUp, taken before the change).
+bool ApplyChange(ProfileRecord& r, std::uint8_t code, bool end_speeds_up = false) {
   const Row row = RowOf(r.phase);
   if (row == Row::kIgnored) return false;
   const bool clears_cruise = row == Row::kTConst || row == Row::kSConst;
@@ -1607,7 +1624,7 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       // way already ends on it (an S-curve's, fitted to the distance, may
       // brake softer than the stop).
       if (PlannedStop(r, row, 0, OwnDecelRamp(r, row), !InFinalDeceleration(r.phase))) return true;
-      if (FwIsMoveEnd(r.phase) && !IsTCurve(row)) return false;
+      if (FwIsMoveEnd(r.phase) && !IsTCurve(row) && !end_speeds_up) return false;
       // Else a stop that its rate would carry past the target of the motion
       // ends on the target instead: at once onto it, or, already in its
       // final deceleration, as that runs.
@@ -1660,7 +1677,7 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
           // the stop plans from the velocity and acceleration there are.
           FwTakeStopRate(r, r.change.deceleration);
           if (PlannedStop(r, row, 0, own, !InFinalDeceleration(r.phase))) return true;
-          return ApplyChange(r, CHG_STOP);
+          return ApplyChange(r, CHG_STOP, end_speeds_up);
         }
         // An axis's trapezoid stop that would pass the target, landing
         // there (on the planner, or else at the rate that fits the distance).
@@ -2228,8 +2245,10 @@ void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
     // A change taken ends a planned stop (unless it plans one again); one
     // the table ignores leaves it running.
     const std::uint16_t planned_stop = r.stop_plan_phase;
+    const bool end_speeds_up = PlannedEndSpeedsUp(r);
     r.stop_plan_phase = PH_IDLE;
-    if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code) : ApplyChange(r, code)) {
+    if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code)
+                                                         : ApplyChange(r, code, end_speeds_up)) {
       r.vbeg = Trunc(r.velocity);
       applied = true;
     } else {

@@ -1082,6 +1082,21 @@ TEST(MotionLimits, FartherTargetWithRoomInTheFinalDecelerationCruisesOnTheDrivin
     ASSERT_FALSE(m.Ready());
     EXPECT_GE(RunPlannedOntoTarget(m, row.target), 10) << "no cruise on the driving velocity";
   }
+  // A stop while such a plan still takes out the deceleration it came in
+  // (a sweep case at 48 %, the change in the last cycles of the jerk-down)
+  // stops: taken for a final deceleration that already ends on the target,
+  // it was left to run on up to the driving velocity and to the new target,
+  // 3,112 pulses past where its rate stops it.
+  Machine m({59, 2839, 10253, 14955, true, 48.0f});
+  ASSERT_EQ(m.MoveRel(3639), MVX_SUCCESS);
+  m.RunCycles(1442);
+  ASSERT_FALSE(m.Ready());
+  ASSERT_EQ(m.ChangePos(6765), MVX_SUCCESS);
+  m.RunCycles(60);
+  ASSERT_FALSE(m.Ready());
+  ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+  ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+  EXPECT_LE(m.stop_overrun(), 0.0) << "a stop farther than its rate";
 }
 
 // S-curve moves whose acceleration reaches its peak rate as their landing
