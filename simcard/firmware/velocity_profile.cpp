@@ -717,7 +717,27 @@ void PlanSCurveDecel(ProfileRecord& r) {
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
 }
 
+// Whether the first cycle of an S-curve move's cruise would leave its final
+// deceleration less than the ramp needs (an acceleration that came to the
+// driving velocity with no landing left to fit).
+bool CruiseLeavesTooLittle(const ProfileRecord& r) {
+  if (RunsUntilStopped(r) || !HasTarget(r) || r.rate_dec <= 0 || (r.motion_flags & AXF_CRUISE_PLANNED)) return false;
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vs = r.speed().start_velocity;
+  // (A move that starts at its start velocity has no ramp down.)
+  if (!(v > vs) || !(r.prev_velocity > 0.0f)) return false;
+  return static_cast<double>(r.remaining) - v * 0.001 < DecRampDistance(r, v, vs);
+}
+
 bool StepSConst(ProfileRecord& r) {
+  if (bool ended = false; LandIfOutOfRoom(r, ended)) return ended;
+  if (CruiseLeavesTooLittle(r)) {
+    // The deceleration starts in this cycle: after a cycle of cruise it
+    // would be squeezed into fewer cycles still.
+    PlanSCurveDecel(r);
+    RestartPhase(r);
+    return r.phase == PH_S_DEC_JERK_UP ? StepSDecelJerkUp(r) : StepSDecel(r);
+  }
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
   if (!decelerate && !RunsUntilStopped(r)) {
@@ -1452,11 +1472,15 @@ bool LandsAfterOneMoreCycle(const ProfileRecord& r) {
 // which a landing at the rates in force still fits, it lands by the plan
 // from the state it is in (LandingFromState) instead; its cycles publish
 // the move's own phases. (Where no such plan fits, the phases run on as
-// before.)
+// before.) The first cycle of its cruise is weighed too: the cruise checks
+// its room only after a cycle, and that cycle may leave its final
+// deceleration too few cycles (ramps of a few cycles, where one cycle of
+// travel is a large part of the ramp's).
 bool LandIfOutOfRoom(ProfileRecord& r, bool& ended) {
   const PhaseKind& k = FwPhaseKind(r.phase);
+  const bool cruise_starts = k.section == PhaseSection::kConstant && !(r.motion_flags & AXF_CRUISE_PLANNED);
   if (!r.plans_stops || r.state != AXS_PTP || !k.s_curve || k.role != PhaseRole::kMove ||
-      k.section != PhaseSection::kAccelerating || !HasTarget(r) || r.remaining <= 0 ||
+      !(k.section == PhaseSection::kAccelerating || cruise_starts) || !HasTarget(r) || r.remaining <= 0 ||
       r.after_lead_in != CHG_NONE || !NearTheRoomItsStopNeeds(r)) {
     return false;
   }

@@ -288,6 +288,43 @@ TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
 
 INSTANTIATE_TEST_SUITE_P(MotionLimits, SCurveCase, ::testing::ValuesIn(kSRows));
 
+// S-curve moves whose ramps take 3 or 4 cycles: the cruise ran a cycle
+// before it weighed its room, and the final deceleration after it was
+// squeezed into one or two cycles. Every cycle now holds the machine's
+// checks (the acceleration turns by no more than twice a cycle of the
+// jerk), the move ends on its target and, where its acceleration left the
+// room for it, brakes within its rate. (The first row's acceleration, at a
+// jerk its word clips, reaches the driving velocity with 18 pulses left
+// where its ramp needs 20: no landing fits from any cycle of it.)
+TEST(MotionLimits, SCurveRampsOfAFewCyclesTurnWithinTheJerk) {
+  struct Row {
+    const char* what;
+    UserProfile u;
+    std::int32_t distance;
+    bool room;  // the acceleration leaves the final deceleration its room
+  } rows[] = {
+      {"4 cycles at 35 %: dropped 7,000 pulses/s in a cycle after a cruise, 5,499 its jerk's turn",
+       {0, 10000, 4000000, 2500000, true, 35.0f}, 45, false},
+      {"4 and 5 cycles with a start velocity: turned by 5,250 against 4,299",
+       {2000, 10000, 2666666, 2000000, true, 50.0f}, 49, true},
+      {"3 and 6 cycles at 35 %: a cruise cycle raised to 7,000 pulses/s, then 3,500 off in one",
+       {0, 10000, 3333333, 1666666, true, 35.0f}, 27, true},
+      {"3 and 6 cycles at 50 %: the same, 4,500 off in one", {0, 10000, 3333333, 1666666, true, 50.0f}, 27, true},
+      {"3.5 and 6 cycles at 50 %: 3,500 off in a cycle after a cruise",
+       {0, 10000, 2857142, 1666666, true, 50.0f}, 28, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(1000));
+    EXPECT_EQ(m.Position(), row.distance);
+    if (row.room) {
+      EXPECT_LE(m.braking(), m.planned().dec / (1.0 - row.u.pct / 100.0) * 1.05 / 1000.0 + 2.0);
+    }
+  }
+}
+
 // A ramp's first cycle also drops the fraction of the velocity it starts
 // from and the half pulse/s of the ramp formula.
 constexpr double kRounding = 2.0;
