@@ -1233,20 +1233,6 @@ plan::PlanLimits ChangeLimits(const ProfileRecord& r, double v, double vn) {
   return l;
 }
 
-// `tail` appended to `head` (which ends where the tail starts); false when
-// the segments do not fit one plan.
-bool AppendPlan(plan::MotionPlan& head, const plan::MotionPlan& tail) {
-  if (!head.ok || !tail.ok || head.count + tail.count > plan::MotionPlan::kMaxSegments) return false;
-  for (int i = 0; i < tail.count; ++i) {
-    plan::PlanSegment g = tail.segments[i];
-    g.distance += head.end.distance;
-    head.segments[head.count++] = g;
-  }
-  head.end = {head.end.distance + tail.end.distance, tail.end.velocity, tail.end.acceleration};
-  head.cycles += tail.cycles;
-  return true;
-}
-
 // The plan of a change of velocity from the state s to vn. An acceleration
 // that carries the axis past vn even as it is taken out at the jerk of the
 // ramp toward vn (a raise to a velocity the axis speeds past, a lowering to
@@ -1264,7 +1250,7 @@ plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLi
   if (!passes) return plan::PlanVelocity(s, l, vn);
   plan::MotionPlan p = plan::PlanVelocity(s, l, brake);
   if (!p.ok) return p;
-  if (!AppendPlan(p, plan::PlanVelocity({p.end.velocity, 0.0}, l, vn))) return plan::MotionPlan{};
+  if (!plan::PlanAppend(p, plan::PlanVelocity({p.end.velocity, 0.0}, l, vn))) return plan::MotionPlan{};
   return p;
 }
 

@@ -385,20 +385,6 @@ MotionPlan PlanStop(const PlanState& state, const RampLimit& decel, double end_v
   return plan;
 }
 
-// Appends `tail` (which starts where `head` ends) to `head`; false when the
-// segments do not fit one plan.
-bool Append(MotionPlan& head, const MotionPlan& tail) {
-  if (head.count + tail.count > MotionPlan::kMaxSegments) return false;
-  for (int i = 0; i < tail.count; ++i) {
-    PlanSegment g = tail.segments[i];
-    g.distance += head.end.distance;
-    head.segments[head.count++] = g;
-  }
-  head.end = {head.end.distance + tail.end.distance, tail.end.velocity, tail.end.acceleration};
-  head.cycles += tail.cycles;
-  return true;
-}
-
 // A target with room for the whole ramps through the driving velocity vc:
 // up to vc exactly, whole cycles of cruise on it, and the ramp down to the
 // end velocity with its deceleration a little earlier or later than the
@@ -428,7 +414,7 @@ MotionPlan TargetAtVelocity(const PlanState& state, const PlanLimits& limits, do
                        Constant(0.0), down);
     AddShiftedTransition(sh, Constant(0.0), c, down);
     const MotionPlan tail = Fit(top, sh, 2, v_end, rest, vmax);
-    if (tail.ok && Append(plan, tail)) return plan;
+    if (PlanAppend(plan, tail)) return plan;
   }
   return MotionPlan{};
 }
@@ -583,6 +569,18 @@ MotionPlan PlanStopWithin(const PlanState& state, const RampLimit& decel, double
     if (p.ok) return p;
   }
   return MotionPlan{};
+}
+
+bool PlanAppend(MotionPlan& head, const MotionPlan& tail) {
+  if (!head.ok || !tail.ok || head.count + tail.count > MotionPlan::kMaxSegments) return false;
+  for (int i = 0; i < tail.count; ++i) {
+    PlanSegment g = tail.segments[i];
+    g.distance += head.end.distance;
+    head.segments[head.count++] = g;
+  }
+  head.end = {head.end.distance + tail.end.distance, tail.end.velocity, tail.end.acceleration};
+  head.cycles += tail.cycles;
+  return true;
 }
 
 PlanPoint PlanSample(const MotionPlan& plan, std::int64_t cycle) {
