@@ -684,7 +684,6 @@ void ShapeSDecel(ProfileRecord& r, std::int32_t ve, std::int64_t cycles, std::ui
   r.s_decel_slope = n2 > 0 ? (static_cast<double>(r.v_decel_jerk_up_end) - r.v_final_jerk_down) /
                                  (static_cast<double>(n2) * 0.001)
                            : r.ramp_jerk * static_cast<double>(n1) * 0.001;
-  r.hold_distance = 0;
   r.ramp_jerk_cycles = static_cast<std::int32_t>(n1);
   r.ramp_const_cycles = static_cast<std::int32_t>(n2);
   r.ramp_delay = std::clamp(delay, 0.0, 0.001);
@@ -718,7 +717,27 @@ void PlanSCurveDecel(ProfileRecord& r) {
   r.motion_flags &= ~AXF_CRUISE_PLANNED;
 }
 
+// Whether the first cycle of an S-curve move's cruise would leave its final
+// deceleration less than the ramp needs (an acceleration that came to the
+// driving velocity with no landing left to fit).
+bool CruiseLeavesTooLittle(const ProfileRecord& r) {
+  if (RunsUntilStopped(r) || !HasTarget(r) || r.rate_dec <= 0 || (r.motion_flags & AXF_CRUISE_PLANNED)) return false;
+  const double v = std::trunc(static_cast<double>(r.velocity));
+  const double vs = r.speed().start_velocity;
+  // (A move that starts at its start velocity has no ramp down.)
+  if (!(v > vs) || !(r.prev_velocity > 0.0f)) return false;
+  return static_cast<double>(r.remaining) - v * 0.001 < DecRampDistance(r, v, vs);
+}
+
 bool StepSConst(ProfileRecord& r) {
+  if (bool ended = false; LandIfOutOfRoom(r, ended)) return ended;
+  if (CruiseLeavesTooLittle(r)) {
+    // The deceleration starts in this cycle: after a cycle of cruise it
+    // would be squeezed into fewer cycles still.
+    PlanSCurveDecel(r);
+    RestartPhase(r);
+    return r.phase == PH_S_DEC_JERK_UP ? StepSDecelJerkUp(r) : StepSDecel(r);
+  }
   bool decelerate = false;
   if (StepConstCommon(r, decelerate)) return true;
   if (!decelerate && !RunsUntilStopped(r)) {
@@ -864,18 +883,10 @@ bool StepSDecel(ProfileRecord& r) {
     PlanJerkDown(r, kind);
     return true;
   }
-  if (static_cast<double>(r.velocity) > static_cast<double>(r.hold_distance) * 1000.0) {
-    const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
-    r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
-    FloorAt(r, r.v_final_jerk_down);
-    FwIntegrateCycle(r, r.speed().direction);
-  } else {
-    // The hold distance (what the whole-millisecond timing left over) is
-    // covered at the unchanged velocity first.
-    TakeBackCycle(r);
-    const std::int32_t pulses = FwIntegrateCycle(r, r.speed().direction);
-    r.hold_distance = ClipI32(static_cast<std::int64_t>(r.hold_distance) - pulses);
-  }
+  const std::int32_t drop = std::max(0, TruncToI32(r.phase_time * r.s_decel_slope + 0.5));
+  r.velocity = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(r.vbeg) - drop));
+  FloorAt(r, r.v_final_jerk_down);
+  FwIntegrateCycle(r, r.speed().direction);
   FwMarkDecelPoint(r);
   if (Trunc(r.velocity) > r.v_final_jerk_down) return false;
   PlanJerkDown(r, KindOf(r.phase));
@@ -1222,20 +1233,6 @@ plan::PlanLimits ChangeLimits(const ProfileRecord& r, double v, double vn) {
   return l;
 }
 
-// `tail` appended to `head` (which ends where the tail starts); false when
-// the segments do not fit one plan.
-bool AppendPlan(plan::MotionPlan& head, const plan::MotionPlan& tail) {
-  if (!head.ok || !tail.ok || head.count + tail.count > plan::MotionPlan::kMaxSegments) return false;
-  for (int i = 0; i < tail.count; ++i) {
-    plan::PlanSegment g = tail.segments[i];
-    g.distance += head.end.distance;
-    head.segments[head.count++] = g;
-  }
-  head.end = {head.end.distance + tail.end.distance, tail.end.velocity, tail.end.acceleration};
-  head.cycles += tail.cycles;
-  return true;
-}
-
 // The plan of a change of velocity from the state s to vn. An acceleration
 // that carries the axis past vn even as it is taken out at the jerk of the
 // ramp toward vn (a raise to a velocity the axis speeds past, a lowering to
@@ -1253,7 +1250,7 @@ plan::MotionPlan PlanVelocityChange(const plan::PlanState& s, const plan::PlanLi
   if (!passes) return plan::PlanVelocity(s, l, vn);
   plan::MotionPlan p = plan::PlanVelocity(s, l, brake);
   if (!p.ok) return p;
-  if (!AppendPlan(p, plan::PlanVelocity({p.end.velocity, 0.0}, l, vn))) return plan::MotionPlan{};
+  if (!plan::PlanAppend(p, plan::PlanVelocity({p.end.velocity, 0.0}, l, vn))) return plan::MotionPlan{};
   return p;
 }
 
@@ -1396,7 +1393,9 @@ bool StepPlannedChange(ProfileRecord& r) {
 // `ceiling` above the driving velocity). With `hard_lead_in` an
 // acceleration the axis has comes out no slower than the acceleration ramp
 // would take it out (the deceleration's jerk raised to that ramp's: taken
-// out at a softer jerk it would carry the axis on further). ok false when
+// out at a softer jerk it would carry the axis on further), and so does a
+// deceleration (a final deceleration that landed at that jerk brakes
+// harder than its own jerk can take out before rest). ok false when
 // the rates in force leave no such landing on whole cycles.
 plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0, bool hard_lead_in = false) {
   const SpeedBlock& sb = r.speed();
@@ -1419,7 +1418,7 @@ plan::MotionPlan LandingFromState(const ProfileRecord& r, double ceiling = 0.0, 
   // trapezoid's at its rate in force, not the one a final deceleration
   // fitted to its distance.)
   limits.decel = StopRampOf(r, s_curve, vd - vs, r.rate_dec);
-  if (hard_lead_in && from.acceleration > 0.0) limits.decel.jerk = std::max(limits.decel.jerk, limits.accel.jerk);
+  if (hard_lead_in && from.acceleration != 0.0) limits.decel.jerk = std::max(limits.decel.jerk, limits.accel.jerk);
   if (!RampsShape(limits, s_curve)) return plan::MotionPlan{};
   plan::MotionPlan p = plan::PlanTarget(from, limits, room, vs);
   if (p.ok && (p.cycles <= 0 || !KeepsWithin(p, vs, vd + ceiling))) p.ok = false;
@@ -1459,11 +1458,15 @@ bool LandsAfterOneMoreCycle(const ProfileRecord& r) {
 // which a landing at the rates in force still fits, it lands by the plan
 // from the state it is in (LandingFromState) instead; its cycles publish
 // the move's own phases. (Where no such plan fits, the phases run on as
-// before.)
+// before.) The first cycle of its cruise is weighed too: the cruise checks
+// its room only after a cycle, and that cycle may leave its final
+// deceleration too few cycles (ramps of a few cycles, where one cycle of
+// travel is a large part of the ramp's).
 bool LandIfOutOfRoom(ProfileRecord& r, bool& ended) {
   const PhaseKind& k = FwPhaseKind(r.phase);
+  const bool cruise_starts = k.section == PhaseSection::kConstant && !(r.motion_flags & AXF_CRUISE_PLANNED);
   if (!r.plans_stops || r.state != AXS_PTP || !k.s_curve || k.role != PhaseRole::kMove ||
-      k.section != PhaseSection::kAccelerating || !HasTarget(r) || r.remaining <= 0 ||
+      !(k.section == PhaseSection::kAccelerating || cruise_starts) || !HasTarget(r) || r.remaining <= 0 ||
       r.after_lead_in != CHG_NONE || !NearTheRoomItsStopNeeds(r)) {
     return false;
   }
@@ -1506,10 +1509,12 @@ bool PlanTargetFromState(ProfileRecord& r, std::int32_t rest) {
   const std::int32_t left = r.remaining;
   r.remaining = rest;
   // (Of the plans with the deceleration's own jerk and with the harder
-  // lead-in, the one that ends first.)
+  // lead-in, the one that ends first; a deceleration the axis has is taken
+  // out at the harder jerk only where its own leaves no landing.)
   plan::MotionPlan p = LandingFromState(r);
   const plan::MotionPlan hard = LandingFromState(r, 0.0, true);
-  if (hard.ok && (!p.ok || hard.cycles < p.cycles)) p = hard;
+  const bool braking = StopFromAcceleration(r, r.speed().profile_type != 0) < 0.0;
+  if (hard.ok && (!p.ok || (!braking && hard.cycles < p.cycles))) p = hard;
   if (!p.ok) {
     r.remaining = left;
     return false;
@@ -1595,8 +1600,25 @@ bool PlannedStop(ProfileRecord& r, Row row, std::int32_t t_rate, const plan::Ram
   return PlanStopFromState(r, s_curve, StopRampOf(r, s_curve, dv, t_rate), own, may_land);
 }
 
+// Whether the planned end of a move under way still speeds up after this
+// cycle (a farther target planned from a deceleration runs up to the
+// driving velocity again): it is no final deceleration that a stop may
+// leave to end on the target.
+bool PlannedEndSpeedsUp(const ProfileRecord& r) {
+  if (!RunsPlannedStop(r) || !r.stop_plan_ends_move) return false;
+  const plan::MotionPlan& p = r.stop_plan;
+  std::int64_t at = 0;
+  for (int i = 0; i < p.count; ++i) {
+    at += p.segments[i].cycles;
+    if (at > r.stop_plan_cycle && plan::PlanSample(p, at).velocity > static_cast<double>(r.velocity) + 1.0) return true;
+  }
+  return false;
+}
+
 // Applies code to the current phase; false when the table ignores it.
-bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
+// `end_speeds_up`: the phase is that of a planned end of the move that
+// still speeds up (PlannedEndSpeedsUp, taken before the change).
+bool ApplyChange(ProfileRecord& r, std::uint8_t code, bool end_speeds_up = false) {
   const Row row = RowOf(r.phase);
   if (row == Row::kIgnored) return false;
   const bool clears_cruise = row == Row::kTConst || row == Row::kSConst;
@@ -1612,7 +1634,7 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
       // way already ends on it (an S-curve's, fitted to the distance, may
       // brake softer than the stop).
       if (PlannedStop(r, row, 0, OwnDecelRamp(r, row), !InFinalDeceleration(r.phase))) return true;
-      if (FwIsMoveEnd(r.phase) && !IsTCurve(row)) return false;
+      if (FwIsMoveEnd(r.phase) && !IsTCurve(row) && !end_speeds_up) return false;
       // Else a stop that its rate would carry past the target of the motion
       // ends on the target instead: at once onto it, or, already in its
       // final deceleration, as that runs.
@@ -1665,7 +1687,7 @@ bool ApplyChange(ProfileRecord& r, std::uint8_t code) {
           // the stop plans from the velocity and acceleration there are.
           FwTakeStopRate(r, r.change.deceleration);
           if (PlannedStop(r, row, 0, own, !InFinalDeceleration(r.phase))) return true;
-          return ApplyChange(r, CHG_STOP);
+          return ApplyChange(r, CHG_STOP, end_speeds_up);
         }
         // An axis's trapezoid stop that would pass the target, landing
         // there (on the planner, or else at the rate that fits the distance).
@@ -1933,10 +1955,12 @@ bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total
   // brakes onto the new target at once.
   const bool brake_now = t_end && static_cast<double>(rest) < FwStopDistance(r, v) + v * 0.001 + 1.0;
   // A move without room for its whole ramps to the driving velocity and
-  // back (or with a nearer target in its final deceleration) plans its way
-  // onto the new target from the state the axis is in; where no plan fits,
-  // the rules below take the change.
-  if ((static_cast<double>(rest) < need || nearer || brake_now) && PlanTargetFromState(r, rest)) return true;
+  // back, and any in its final deceleration (a farther target with room
+  // runs up to the driving velocity again), plans its way onto the new
+  // target from the state the axis is in; where no plan fits, the rules
+  // below take the change.
+  const bool replans = static_cast<double>(rest) < need || nearer || brake_now || final_decel;
+  if (replans && PlanTargetFromState(r, rest)) return true;
   if (sb.profile_type != 0 && kind == DecelKind::kEnd && static_cast<double>(rest) < need && !nearer &&
       (Accelerating(r.phase) || final_decel) && SCurveRaiseToPeak(r, rest)) {
     return true;
@@ -2231,8 +2255,10 @@ void FwApplyProfileChange(ProfileRecord& r, FollowPhases* follow) {
     // A change taken ends a planned stop (unless it plans one again); one
     // the table ignores leaves it running.
     const std::uint16_t planned_stop = r.stop_plan_phase;
+    const bool end_speeds_up = PlannedEndSpeedsUp(r);
     r.stop_plan_phase = PH_IDLE;
-    if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code) : ApplyChange(r, code)) {
+    if (follow != nullptr && FollowPhases::Owns(r.phase) ? follow->ApplyChange(r, code)
+                                                         : ApplyChange(r, code, end_speeds_up)) {
       r.vbeg = Trunc(r.velocity);
       applied = true;
     } else {

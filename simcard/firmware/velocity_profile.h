@@ -146,7 +146,6 @@ struct ProfileRecord {
   std::int32_t v_jerk_down_start = 0;
   std::int32_t v_final_jerk_down = 0;  // vA: the final jerk-down deceleration starts here
   std::int32_t v_decel_jerk_up_end = 0;  // vB: the jerk-up deceleration ends here
-  std::int32_t hold_distance = 0;     // of the constant-deceleration phase
   // A deceleration the firmware shaped in whole cycles (a stop, a lowering,
   // the end of a move): its jerk phases last ramp_jerk_cycles each (-1: a
   // ramp marked by its velocities only), its constant deceleration

@@ -121,6 +121,23 @@ void AddTransition(Shape& sh, const Affine& from, const Counts& c, const RampLim
   sh.Add(c.n[2], x, Constant(0.0), ramp, hold);
 }
 
+// Adds a transition whose deceleration may come a little earlier or later:
+// an S-curve's constant part runs from the unknown 0 to the unknown 1 (at a
+// jerk of its own), a trapezoid's ramp is split into two halves at the
+// unknowns 0 and 1. With the end velocity, the distance then has a free
+// unknown too.
+void AddShiftedTransition(Shape& sh, const Affine& from, const Counts& c, const RampLimit& ramp) {
+  if (c.s_curve) {
+    sh.Add(c.n[0], from, Unknown(0), ramp);
+    sh.Add(std::max(c.n[1], 1), Unknown(0), Unknown(1), ramp);
+    sh.Add(c.n[2], Unknown(1), Constant(0.0), ramp);
+    return;
+  }
+  const std::int32_t n = std::max(c.n[0], 2);
+  sh.Add(n / 2, Unknown(0), Unknown(0), ramp);
+  sh.Add(n - n / 2, Unknown(1), Unknown(1), ramp);
+}
+
 PlanPoint Advance(const PlanPoint& p, double jerk, double t) {
   return {p.distance + p.velocity * t + p.acceleration * t * t / 2.0 + jerk * t * t * t / 6.0,
           p.velocity + p.acceleration * t + jerk * t * t / 2.0, p.acceleration + jerk * t};
@@ -368,6 +385,40 @@ MotionPlan PlanStop(const PlanState& state, const RampLimit& decel, double end_v
   return plan;
 }
 
+// A target with room for the whole ramps through the driving velocity vc:
+// up to vc exactly, whole cycles of cruise on it, and the ramp down to the
+// end velocity with its deceleration a little earlier or later than the
+// exact ramp's (what the whole cycles of cruise leave of the distance): the
+// cruise stays on the driving velocity, and the ramp still lands exactly.
+// ok false where no such ramp fits.
+MotionPlan TargetAtVelocity(const PlanState& state, const PlanLimits& limits, double distance, double v_end) {
+  const double vc = limits.velocity;
+  MotionPlan plan = Transition(state, RampToward(state, limits, vc), vc);
+  if (!plan.ok || !(vc - v_end > kAbs)) return MotionPlan{};
+  const PlanState top{vc, 0.0};
+  const RampLimit& down = RampToward(top, limits, v_end);
+  const double rest = distance - plan.end.distance;
+  const double vmax = std::max({vc, state.velocity, BrakeVelocity(state, limits.accel)});
+  const Counts exact = ExactCounts(top, v_end, down);
+  // A ramp at its peak rate has no room to move its deceleration: each cycle
+  // more of its constant part lowers the peak and leaves it more.
+  for (std::int32_t more : {0, 1, 2, 4, 8, 16, 32}) {
+    Counts c = exact;
+    std::int32_t& held = c.s_curve ? c.n[1] : c.n[0];
+    held = std::max(held, c.s_curve ? 1 : 2) + more;
+    const double cruise = std::nearbyint((rest - PieceDistance(top, c, down, v_end)) / (vc * kMs));
+    if (!(cruise >= 0.0)) break;
+    Shape sh;
+    sh.limits = &limits;
+    sh.cruise = sh.Add(static_cast<std::int32_t>(std::min(cruise, static_cast<double>(kMaxCycles))), Constant(0.0),
+                       Constant(0.0), down);
+    AddShiftedTransition(sh, Constant(0.0), c, down);
+    const MotionPlan tail = Fit(top, sh, 2, v_end, rest, vmax);
+    if (PlanAppend(plan, tail)) return plan;
+  }
+  return MotionPlan{};
+}
+
 // A target plan through a plateau near vc with `extra` cycles of cruise
 // beyond the fewest that reach the distance (-1: one fewer, the plateau a
 // little above vc). Whole cycles of cruise leave the plateau a little off
@@ -473,6 +524,10 @@ MotionPlan PlanTarget(const PlanState& state, const PlanLimits& limits, double d
     }
     vc = lo;
   }
+  if (vc >= limits.velocity) {
+    MotionPlan p = TargetAtVelocity(state, limits, distance, v_end);
+    if (p.ok) return p;
+  }
   // The exact landing may not fit the grid at the first plateau: a few
   // more cycles of cruise, or a lower plateau, leave it more room.
   for (double share : {1.0, 0.97, 0.9, 0.75, 0.5, 0.25, 0.0}) {
@@ -507,22 +562,25 @@ MotionPlan PlanStopWithin(const PlanState& state, const RampLimit& decel, double
   // that ramp).
   for (double k = hi; k < 1e9; k *= 1.1) {
     const RampLimit ramp = scaled(k);
-    const Counts c = ExactCounts(state, end_velocity, ramp);
     Shape sh;
-    if (c.s_curve) {
-      sh.Add(c.n[0], Constant(state.acceleration), Unknown(0), ramp);
-      sh.Add(std::max(c.n[1], 1), Unknown(0), Unknown(1), ramp);
-      sh.Add(c.n[2], Unknown(1), Constant(0.0), ramp);
-    } else {
-      const std::int32_t n = std::max(c.n[0], 2);
-      sh.Add(n / 2, Unknown(0), Unknown(0), ramp);
-      sh.Add(n - n / 2, Unknown(1), Unknown(1), ramp);
-    }
+    AddShiftedTransition(sh, Constant(state.acceleration), ExactCounts(state, end_velocity, ramp), ramp);
     for (int i = 0; i < sh.count; ++i) sh.seg[i].ramp = scaled(k * 1.25);
     MotionPlan p = Fit(state, sh, 2, end_velocity, room, 0.0);
     if (p.ok) return p;
   }
   return MotionPlan{};
+}
+
+bool PlanAppend(MotionPlan& head, const MotionPlan& tail) {
+  if (!head.ok || !tail.ok || head.count + tail.count > MotionPlan::kMaxSegments) return false;
+  for (int i = 0; i < tail.count; ++i) {
+    PlanSegment g = tail.segments[i];
+    g.distance += head.end.distance;
+    head.segments[head.count++] = g;
+  }
+  head.end = {head.end.distance + tail.end.distance, tail.end.velocity, tail.end.acceleration};
+  head.cycles += tail.cycles;
+  return true;
 }
 
 PlanPoint PlanSample(const MotionPlan& plan, std::int64_t cycle) {

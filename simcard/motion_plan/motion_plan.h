@@ -119,6 +119,11 @@ MotionPlan PlanStopWithin(const PlanState& state, const RampLimit& decel, double
 // reach.
 MotionPlan PlanTarget(const PlanState& state, const PlanLimits& limits, double distance, double end_velocity);
 
+// `tail`, a plan that starts where `head` ends, appended to `head`; false
+// (head as it was) when either is not ok or their segments do not fit one
+// plan.
+bool PlanAppend(MotionPlan& head, const MotionPlan& tail);
+
 // The plan's point at the end of cycle `cycle` (0: its start). Past its
 // end the motion goes on at the end velocity.
 PlanPoint PlanSample(const MotionPlan& plan, std::int64_t cycle);

@@ -288,6 +288,43 @@ TEST_P(SCurveCase, HoldsItsRatesAndEndsOnTarget) {
 
 INSTANTIATE_TEST_SUITE_P(MotionLimits, SCurveCase, ::testing::ValuesIn(kSRows));
 
+// S-curve moves whose ramps take 3 or 4 cycles: the cruise ran a cycle
+// before it weighed its room, and the final deceleration after it was
+// squeezed into one or two cycles. Every cycle now holds the machine's
+// checks (the acceleration turns by no more than twice a cycle of the
+// jerk), the move ends on its target and, where its acceleration left the
+// room for it, brakes within its rate. (The first row's acceleration, at a
+// jerk its word clips, reaches the driving velocity with 18 pulses left
+// where its ramp needs 20: no landing fits from any cycle of it.)
+TEST(MotionLimits, SCurveRampsOfAFewCyclesTurnWithinTheJerk) {
+  struct Row {
+    const char* what;
+    UserProfile u;
+    std::int32_t distance;
+    bool room;  // the acceleration leaves the final deceleration its room
+  } rows[] = {
+      {"4 cycles at 35 %: dropped 7,000 pulses/s in a cycle after a cruise, 5,499 its jerk's turn",
+       {0, 10000, 4000000, 2500000, true, 35.0f}, 45, false},
+      {"4 and 5 cycles with a start velocity: turned by 5,250 against 4,299",
+       {2000, 10000, 2666666, 2000000, true, 50.0f}, 49, true},
+      {"3 and 6 cycles at 35 %: a cruise cycle raised to 7,000 pulses/s, then 3,500 off in one",
+       {0, 10000, 3333333, 1666666, true, 35.0f}, 27, true},
+      {"3 and 6 cycles at 50 %: the same, 4,500 off in one", {0, 10000, 3333333, 1666666, true, 50.0f}, 27, true},
+      {"3.5 and 6 cycles at 50 %: 3,500 off in a cycle after a cruise",
+       {0, 10000, 2857142, 1666666, true, 50.0f}, 28, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    ASSERT_TRUE(m.RunToEnd(1000));
+    EXPECT_EQ(m.Position(), row.distance);
+    if (row.room) {
+      EXPECT_LE(m.braking(), m.planned().dec / (1.0 - row.u.pct / 100.0) * 1.05 / 1000.0 + 2.0);
+    }
+  }
+}
+
 // A ramp's first cycle also drops the fraction of the velocity it starts
 // from and the half pulse/s of the ramp formula.
 constexpr double kRounding = 2.0;
@@ -950,6 +987,52 @@ TEST(MotionLimits, TrapezoidChangeOfVelocityRampsAtItsRateFromEveryPhase) {
   EXPECT_EQ(m.Position(), 30000);
 }
 
+// Posts a change of target to `target` and runs the move to its end: the
+// change is planned from the state of the axis, and from it on each cycle
+// changes the velocity by no more than the rate in force and never passes
+// the driving velocity; an S-curve's acceleration turns by no more than a
+// cycle of its jerk; the move ends exactly on the new target, and within
+// three times the trapezoid's shortest time. Returns the cycles it ran at
+// the driving velocity.
+int RunPlannedOntoTarget(Machine& m, std::int32_t target) {
+  const std::int32_t vd = m.axis().speed().driving_velocity;
+  double v0 = m.axis().velocity;
+  const int from = m.cycles();
+  const double shortest = ShortestCycles(v0, target - m.Position(), vd, m.planned().acc, m.planned().dec);
+  EXPECT_EQ(m.ChangePos(target), MVX_SUCCESS);
+  EXPECT_TRUE(m.axis().stop_plan_ends_move);
+  EXPECT_EQ(m.axis().phase, m.axis().stop_plan_phase);
+  if (::testing::Test::HasFailure()) return 0;
+  const double rate = m.rate_in_force() / 1000.0 + 0.02;
+  const double jerk = m.jerk_in_force() * 1e-6 + 1.0;
+  const bool s_curve = m.axis().speed().profile_type != 0;
+  double step0 = NAN;
+  int at_vd = 0;
+  for (int i = 0; !m.Ready(); ++i) {
+    const double v = m.axis().velocity;
+    const std::string at = "cycle " + std::to_string(m.cycles()) + " v " + std::to_string(v) + " previous " +
+                           std::to_string(v0);
+    // (But for the drop from the start velocity to rest at the end.)
+    if (v > 0.0) {
+      EXPECT_LE(std::fabs(v - v0), rate) << at;
+    }
+    EXPECT_LE(v, vd + 0.5) << at;
+    if (s_curve && v > 0.0 && !std::isnan(step0)) {
+      EXPECT_LE(std::fabs((v - v0) - step0), jerk) << at;
+    }
+    if (::testing::Test::HasFailure()) return at_vd;
+    if (v == vd) ++at_vd;
+    step0 = v > 0.0 ? v - v0 : NAN;
+    v0 = v;
+    if (i > 3 * shortest + 20) break;
+    m.RunCycles(1);
+  }
+  EXPECT_TRUE(m.Ready()) << "no end within " << 3 * shortest + 20 << " cycles";
+  EXPECT_EQ(m.Position(), target);
+  EXPECT_LE(m.cycles() - from, 3 * shortest + 20) << "shortest " << shortest;
+  return at_vd;
+}
+
 // A change of target that leaves a move no room for its whole ramps to the
 // driving velocity and back, posted during its acceleration, during a raise
 // and in its final deceleration (a farther target there), trapezoid and
@@ -981,6 +1064,14 @@ TEST(MotionLimits, TargetWithoutRoomForTheWholeRampsIsPlannedFromTheStateOfTheAx
       {"S-curve, during a raise", s, 100, 180, 0.0f, 13300},
       {"S-curve, farther in the final deceleration", s, 0, 0, 20000.0f, 23000},
       {"S-curve, farther low in the final deceleration", s, 0, 0, 14000.0f, 21000},
+      // (A landing that decelerates at the acceleration ramp's jerk: its
+      // own jerk cannot take that deceleration out before rest, and the
+      // rules it fell to turned its acceleration by 4 to 17 pulses/s a
+      // cycle per cycle against 3.36.)
+      {"S-curve, farther in the constant deceleration of a landing", s, 0, 0, 12000.0f, 21000},
+      {"S-curve, a little farther in the constant deceleration of a landing", s, 0, 0, 6000.0f, 20300},
+      {"S-curve, a little farther in the jerk-down of a landing", s, 0, 0, 3000.0f, 20050},
+      {"S-curve, a little farther late in the jerk-down of a landing", s, 0, 0, 1000.0f, 20050},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -996,36 +1087,53 @@ TEST(MotionLimits, TargetWithoutRoomForTheWholeRampsIsPlannedFromTheStateOfTheAx
       m.RunCycles(row.at - m.cycles() - 1);
     }
     ASSERT_FALSE(m.Ready());
-    const std::int32_t vd = m.axis().speed().driving_velocity;
-    double v0 = m.axis().velocity;
-    const int from = m.cycles();
-    const double shortest = ShortestCycles(v0, row.target - m.Position(), vd, m.planned().acc, m.planned().dec);
-    ASSERT_EQ(m.ChangePos(row.target), MVX_SUCCESS);
-    ASSERT_TRUE(m.axis().stop_plan_ends_move);
-    ASSERT_EQ(m.axis().phase, m.axis().stop_plan_phase);
-    const double rate = m.rate_in_force() / 1000.0 + 0.02;
-    const double jerk = m.jerk_in_force() * 1e-6 + 1.0;
-    double step0 = NAN;
-    for (int i = 0; !m.Ready(); ++i) {
-      const double v = m.axis().velocity;
-      const std::string at = "cycle " + std::to_string(m.cycles()) + " v " + std::to_string(v) + " previous " +
-                             std::to_string(v0);
-      // (But for the drop from the start velocity to rest at the end.)
-      if (v > 0.0) {
-        ASSERT_LE(std::fabs(v - v0), rate) << at;
-      }
-      ASSERT_LE(v, vd + 0.5) << at;
-      if (row.u.s_curve && v > 0.0 && !std::isnan(step0)) {
-        ASSERT_LE(std::fabs((v - v0) - step0), jerk) << at;
-      }
-      step0 = v > 0.0 ? v - v0 : NAN;
-      v0 = v;
-      ASSERT_LT(i, 3 * shortest + 20) << at << ": no end";
-      m.RunCycles(1);
-    }
-    EXPECT_EQ(m.Position(), row.target);
-    EXPECT_LE(m.cycles() - from, 3 * shortest + 20) << "shortest " << shortest;
+    RunPlannedOntoTarget(m, row.target);
   }
+}
+
+// A farther target with room for the whole ramps, given in the final
+// deceleration, trapezoid and S-curve: the move plans its way onto it from
+// the velocity and acceleration it has, up to its driving velocity again,
+// where it cruises on the driving velocity itself (a plateau solved for the
+// distance ran a few pulses/s below it, 7,992 of 8,000), then down onto the
+// new target.
+TEST(MotionLimits, FartherTargetWithRoomInTheFinalDecelerationCruisesOnTheDrivingVelocity) {
+  struct Row {
+    const char* name;
+    UserProfile u;
+    std::int32_t distance;
+    float below;  // the change at the first cycle below this velocity in the final deceleration
+    std::int32_t target;
+  } rows[] = {
+      {"trapezoid, early in the deceleration", {1000, 8000, 100000, 100000}, 3000, 7000.0f, 9000},
+      {"trapezoid, low in the deceleration", {0, 40000, 150000, 90000}, 20000, 5000.0f, 50000},
+      {"S-curve, early in the deceleration", {0, 40000, 150000, 90000, true, 40.0f}, 20000, 35000.0f, 45000},
+      {"S-curve, low in the deceleration", {0, 40000, 150000, 90000, true, 40.0f}, 20000, 8000.0f, 60000},
+      {"S-curve at 5 %", {500, 30000, 300000, 200000, true, 5.0f}, 8000, 15000.0f, 30000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Machine m(row.u);
+    ASSERT_EQ(m.MoveRel(row.distance), MVX_SUCCESS);
+    m.RunUntil([&] { return (m.axis().phase & kPhaseDecelerating) != 0 && m.axis().velocity < row.below; });
+    ASSERT_FALSE(m.Ready());
+    EXPECT_GE(RunPlannedOntoTarget(m, row.target), 10) << "no cruise on the driving velocity";
+  }
+  // A stop while such a plan still takes out the deceleration it came in
+  // (a sweep case at 48 %, the change in the last cycles of the jerk-down)
+  // stops: taken for a final deceleration that already ends on the target,
+  // it was left to run on up to the driving velocity and to the new target,
+  // 3,112 pulses past where its rate stops it.
+  Machine m({59, 2839, 10253, 14955, true, 48.0f});
+  ASSERT_EQ(m.MoveRel(3639), MVX_SUCCESS);
+  m.RunCycles(1442);
+  ASSERT_FALSE(m.Ready());
+  ASSERT_EQ(m.ChangePos(6765), MVX_SUCCESS);
+  m.RunCycles(60);
+  ASSERT_FALSE(m.Ready());
+  ASSERT_EQ(m.StopDec(), MVX_SUCCESS);
+  ASSERT_TRUE(m.RunToEnd(20000 + m.cycles()));
+  EXPECT_LE(m.stop_overrun(), 0.0) << "a stop farther than its rate";
 }
 
 // S-curve moves whose acceleration reaches its peak rate as their landing

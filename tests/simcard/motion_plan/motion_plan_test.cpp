@@ -287,6 +287,37 @@ TEST(MotionPlan, ATargetIsReachedExactlyWithItsEndVelocity) {
   EXPECT_FALSE(simcard::plan::PlanTarget({100000, 0}, {100000, s, s}, 1000, 0).ok);
 }
 
+// A target with room for the whole ramps through the driving velocity
+// cruises on it exactly, whatever the whole cycles of cruise leave of the
+// distance (the ramp down takes that up): a plateau solved for the distance
+// instead ran a few pulses/s below it (7,992 of 8,000).
+TEST(MotionPlan, ATargetWithRoomForTheWholeRampsCruisesOnTheDrivingVelocity) {
+  const RampLimit s{150000, 2.4e6};
+  const RampLimit t{100000, 0};
+  const TargetRow rows[] = {
+      {"trapezoid from its deceleration", {3000, 0}, {8000, t, t}, 6000, 1000},
+      {"trapezoid from rest", {1000, 0}, {8000, t, t}, 6001.5, 1000},
+      {"S-curve from its deceleration", {5000, -120000}, {8000, s, s}, 6000, 0},
+      {"S-curve from its acceleration", {3000, 100000}, {40000, s, {90000, 0.9e6}}, 45017.25, 0},
+      {"S-curve from a cruise above", {50000, 0}, {40000, s, s}, 90000.5, 500},
+  };
+  for (const TargetRow& r : rows) {
+    const MotionPlan p = simcard::plan::PlanTarget(r.s0, r.limits, r.distance, r.v_end);
+    CheckPlan(p, r.s0, BoundsOf(r.limits), r.v_end, r.distance, r.name);
+    int cruising = 0;
+    double top = 0.0;
+    for (std::int64_t k = 1; k <= p.cycles; ++k) {
+      const double v = PlanSample(p, k).velocity;
+      top = std::max(top, v);
+      if (std::fabs(v - r.limits.velocity) <= Tol(v)) ++cruising;
+    }
+    EXPECT_GE(cruising, 10) << r.name << ": no cruise on the driving velocity, top " << top;
+    if (r.s0.velocity <= r.limits.velocity) {
+      EXPECT_LE(top, r.limits.velocity + Tol(top)) << r.name;
+    }
+  }
+}
+
 // At an end velocity, where the ramps change the velocity little in a cycle
 // against what the motion travels in one, whole cycles land exactly only
 // near each cycle count's travel: a target between is passed, at the end
