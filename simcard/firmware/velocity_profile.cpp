@@ -1308,7 +1308,9 @@ void MarkSCurveAfterChange(ProfileRecord& r, double vn) {
 bool PlanChangeFromState(ProfileRecord& r) {
   const PhaseKind& k = FwPhaseKind(r.phase);
   if (!r.change.from_state || (r.state != AXS_PTP && r.state != AXS_VELOCITY)) return false;
-  if (k.role == PhaseRole::kStop || FwEndsTheMotion(r.phase)) return false;
+  // (A stop of a motion without a target is taken back from the state it
+  // has reached: the jog pressed again. A move's own end is not.)
+  if (FwEndsTheMotion(r.phase) && !(k.role == PhaseRole::kStop && RunsUntilStopped(r))) return false;
   const double v = r.velocity;
   const double vn = r.change.driving_velocity;
   const double a = k.section == PhaseSection::kConstant || !k.s_curve ? 0.0 : r.acceleration;
