@@ -106,9 +106,10 @@ int DirSign(const ProfileRecord& r) { return DirSign(r.speed().direction); }
 
 std::int32_t Trunc(float v) { return TruncToI32(static_cast<double>(v)); }
 
-// States whose motion has a target (a point-to-point or group motion, or a
-// record with no state bit): a cycle past it is taken back.
-bool HasTarget(const ProfileRecord& r) { return (r.state & ~(AXS_PTP | AXS_GROUP_MOTION)) == 0; }
+// States whose motion has a target (a point-to-point or group motion, a
+// homing move, or a record with no state bit): a cycle past it is taken
+// back.
+bool HasTarget(const ProfileRecord& r) { return (r.state & ~(AXS_PTP | AXS_GROUP_MOTION | AXS_HOME_MOVE)) == 0; }
 
 // Velocity moves and homing searches never end by distance.
 bool RunsUntilStopped(const ProfileRecord& r) { return (r.state & ~(AXS_VELOCITY | AXS_HOME_SEARCH)) == 0; }
@@ -1520,6 +1521,28 @@ bool PlanTargetFromState(ProfileRecord& r, std::int32_t rest) {
   RestartPhase(r);
   return true;
 }
+
+}  // namespace
+
+// ---- A move planned from rest ----
+
+bool FwPlanMoveFromRest(ProfileRecord& r) {
+  const SpeedBlock& sb = r.speed();
+  const double vs = sb.start_velocity;
+  const double vd = sb.driving_velocity;
+  if (!r.plans_stops || sb.profile_type == 0 || !HasTarget(r) || r.remaining <= 0 || !(vd > vs)) return false;
+  // The move's ramps at the rates in force, its final deceleration as a
+  // stop's from the driving velocity (as the landing of a move plans it).
+  plan::PlanLimits limits = ChangeLimits(r, vs, vd);
+  limits.decel = StopRampOf(r, true, vd - vs, r.rate_dec);
+  if (!RampsShape(limits, true)) return false;
+  const plan::MotionPlan p = plan::PlanTarget({vs, 0.0}, limits, ExactRoom(r), vs);
+  if (!p.ok || p.cycles <= 0 || !KeepsWithin(p, vs, vd)) return false;
+  StartPlannedMoveEnd(r, p);
+  return true;
+}
+
+namespace {
 
 // ---- Change requests ----
 
