@@ -194,8 +194,13 @@ FwResult AxisKernel::FwStartJogMove(int a) {
   AxisRecord& ax = Axis(a);
   FwResult code = kOk;
   if (StartRefused(a, ax.speed().direction, code, false)) return code;
-  ax.jerk_percent = Params(a).third_percent;  // the jog percentage
+  const AxisParamBlock& p = Params(a);
+  ax.jerk_percent = p.third_percent;  // the jog percentage
   FwPrepareVelocityProfile(ax);
+  // The jerk words are those of ramps between the two jog velocities,
+  // though the jog starts at the low one: over that span a stop from any
+  // velocity (and the raise to the high one) runs at the jog's rates.
+  ax.acc_span = ax.dec_span = FwSpan(p.jog_vel_high, p.jog_vel_low);
   ax.state = AXS_VELOCITY;
   return kOk;
 }

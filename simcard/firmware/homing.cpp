@@ -239,6 +239,10 @@ FwResult HomeKernel::StartSection(int a, int direction, std::uint32_t (*arm)(Axi
   arm(ax);
   ax.motion_flags &= ~AXF_NO_FOLLOW_CHECK;
   ax.state = state;
+  // A crossing's or the offset's speed block is not fitted to its distance
+  // as a driver's move is: an S-curve one runs as one plan from rest onto
+  // its target, whose ramps fit whatever the distance.
+  if (state == AXS_HOME_MOVE) FwPlanMoveFromRest(ax);
   return kOk;
 }
 

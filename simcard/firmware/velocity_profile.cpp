@@ -106,9 +106,10 @@ int DirSign(const ProfileRecord& r) { return DirSign(r.speed().direction); }
 
 std::int32_t Trunc(float v) { return TruncToI32(static_cast<double>(v)); }
 
-// States whose motion has a target (a point-to-point or group motion, or a
-// record with no state bit): a cycle past it is taken back.
-bool HasTarget(const ProfileRecord& r) { return (r.state & ~(AXS_PTP | AXS_GROUP_MOTION)) == 0; }
+// States whose motion has a target (a point-to-point or group motion, a
+// homing move, or a record with no state bit): a cycle past it is taken
+// back.
+bool HasTarget(const ProfileRecord& r) { return (r.state & ~(AXS_PTP | AXS_GROUP_MOTION | AXS_HOME_MOVE)) == 0; }
 
 // Velocity moves and homing searches never end by distance.
 bool RunsUntilStopped(const ProfileRecord& r) { return (r.state & ~(AXS_VELOCITY | AXS_HOME_SEARCH)) == 0; }
@@ -1305,7 +1306,9 @@ void MarkSCurveAfterChange(ProfileRecord& r, double vn) {
 bool PlanChangeFromState(ProfileRecord& r) {
   const PhaseKind& k = FwPhaseKind(r.phase);
   if (!r.change.from_state || (r.state != AXS_PTP && r.state != AXS_VELOCITY)) return false;
-  if (k.role == PhaseRole::kStop || FwEndsTheMotion(r.phase)) return false;
+  // (A stop of a motion without a target is taken back from the state it
+  // has reached: the jog pressed again. A move's own end is not.)
+  if (FwEndsTheMotion(r.phase) && !(k.role == PhaseRole::kStop && RunsUntilStopped(r))) return false;
   const double v = r.velocity;
   const double vn = r.change.driving_velocity;
   const double a = k.section == PhaseSection::kConstant || !k.s_curve ? 0.0 : r.acceleration;
@@ -1523,6 +1526,28 @@ bool PlanTargetFromState(ProfileRecord& r, std::int32_t rest) {
   RestartPhase(r);
   return true;
 }
+
+}  // namespace
+
+// ---- A move planned from rest ----
+
+bool FwPlanMoveFromRest(ProfileRecord& r) {
+  const SpeedBlock& sb = r.speed();
+  const double vs = sb.start_velocity;
+  const double vd = sb.driving_velocity;
+  if (!r.plans_stops || sb.profile_type == 0 || !HasTarget(r) || r.remaining <= 0 || !(vd > vs)) return false;
+  // The move's ramps at the rates in force, its final deceleration as a
+  // stop's from the driving velocity (as the landing of a move plans it).
+  plan::PlanLimits limits = ChangeLimits(r, vs, vd);
+  limits.decel = StopRampOf(r, true, vd - vs, r.rate_dec);
+  if (!RampsShape(limits, true)) return false;
+  const plan::MotionPlan p = plan::PlanTarget({vs, 0.0}, limits, ExactRoom(r), vs);
+  if (!p.ok || p.cycles <= 0 || !KeepsWithin(p, vs, vd)) return false;
+  StartPlannedMoveEnd(r, p);
+  return true;
+}
+
+namespace {
 
 // ---- Change requests ----
 

@@ -358,6 +358,16 @@ void FwTakeStopRate(ProfileRecord& r, std::int32_t rate);
 // refused (false) and the motion goes on unchanged.
 bool FwChangeTarget(ProfileRecord& r, std::int32_t travelled, std::int32_t total);
 
+// Runs an S-curve move just armed at its start velocity onto its target as
+// one plan from that state (the end of a move planned from the state the
+// axis is in, from its first cycle): up to the highest velocity the
+// distance allows, at most the driving velocity, and down onto the target
+// at the rates in force, its cycles publishing the move's own phases. For a
+// move whose speed block was not fitted to its distance (a homing
+// section's). False, with the record as armed, where no plan fits (or for a
+// trapezoid, whose phases brake onto the target in time).
+bool FwPlanMoveFromRest(ProfileRecord& r);
+
 // One cycle of the superimposed move; 1 when it has finished.
 std::uint16_t FwImposeStep(ProfileRecord& r);
 // The PH_DWELL handler; 1 when the dwell has ended.

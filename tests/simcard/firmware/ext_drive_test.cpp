@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "axis_card.h"
+#include "ramp_judge.h"
 #include "simcard/firmware/register_model.h"
 
 namespace axcmdtest {
@@ -237,6 +240,216 @@ TEST_F(ExtDrive, JogCommandRefusedOnALimit) {
   EXPECT_EQ(card.State(1), AX_STATE_ERROR_STOP);
   EXPECT_EQ(Rec(1).follow_mode, kAxisModeNormal);
   EXPECT_EQ(Rec(1).jog_request, 0);
+}
+
+// ---- The jog's ramps, cycle by cycle ----
+
+// The jog parameters of a trapezoid or an S-curve: from 2000 up to 8000
+// pulses/s after 20 cycles at 2000.
+struct JogProfile {
+  const char* name;
+  bool s_curve;
+  float pct;
+  std::int32_t acc, dec;
+};
+
+const JogProfile kJogProfiles[] = {
+    {"trapezoid", false, 0.0f, 40000, 40000},
+    {"trapezoid, softer deceleration", false, 0.0f, 40000, 10000},
+    {"S-curve 50", true, 50.0f, 40000, 40000},
+    {"S-curve 20, softer deceleration", true, 20.0f, 40000, 20000},
+};
+
+constexpr std::int32_t kJogLow = 2000;
+constexpr std::int32_t kJogHigh = 8000;
+
+// Axis 0 in jog mode by its inputs, every cycle judged.
+class JudgedJog {
+ public:
+  explicit JudgedJog(const JogProfile& jp) : profile_(jp), card_(kA7), judge_(jp.s_curve ? jp.pct : 0.0) {
+    card_.Open(0);
+    EXPECT_EQ(card_.SetParam(FWP_AX_JOG_VEL_LOW, 0, kJogLow), kOk);
+    EXPECT_EQ(card_.SetParam(FWP_AX_JOG_VEL_HIGH, 0, kJogHigh), kOk);
+    EXPECT_EQ(card_.SetParam(FWP_AX_JOG_ACC, 0, static_cast<std::uint32_t>(jp.acc)), kOk);
+    EXPECT_EQ(card_.SetParam(FWP_AX_JOG_DEC, 0, static_cast<std::uint32_t>(jp.dec)), kOk);
+    EXPECT_EQ(card_.SetParam(FWP_AX_JOG_VL_TIME, 0, 20), kOk);
+    if (jp.s_curve) {
+      EXPECT_EQ(card_.SetParam(FWP_AX_JOG_JERK, 0, 1), kOk);
+      EXPECT_EQ(card_.SetParam(FWP_AX_JOG_JERK_PERCENT, 0, static_cast<std::uint32_t>(jp.pct)), kOk);
+    }
+    judge_.NoteRamp(jp.acc, kJogLow, kJogHigh);
+    judge_.NoteRamp(jp.dec, kJogLow, kJogHigh);
+    EXPECT_EQ(card_.Command(0, AXCMD_EXT_DRIVE_MODE1), kOk);
+  }
+
+  const AxisRecord& Axis() { return card_.fw().Axis(0); }
+  rampjudge::Judge& judge() { return judge_; }
+  int ticks() const { return ticks_; }
+
+  void Step() {
+    card_.Tick();
+    ++ticks_;
+    const AxisRecord& r = Axis();
+    judge_.Cycle(r.velocity, card_.Position(0), "tick " + std::to_string(ticks_) + " phase " + std::to_string(r.phase));
+  }
+  void Run(int n) {
+    for (int i = 0; i < n && !judge_.faulted(); ++i) Step();
+  }
+  // Runs until `until` holds; false when it did not within `bound` cycles.
+  bool RunUntil(const std::function<bool()>& until, int bound = 20000) {
+    for (int i = 0; i < bound; ++i) {
+      if (until()) return true;
+      Step();
+    }
+    return until();
+  }
+  bool AtRest() { return Axis().state == AXS_READY && Axis().jog_phase == 4; }
+
+  // The two jog inputs, one command a cycle.
+  void Inputs(bool positive, bool negative) {
+    for (std::uint8_t channel : {2, 3}) {
+      AxisCommandRecord in = Cmd(AXCMD_DI_SET_BIT);
+      in.channel = channel;
+      in.sub_argument = (channel == 2 ? positive : negative) ? 1 : 0;
+      card_.Post(0, in);
+      Step();
+    }
+  }
+  // A stop of the running jog is asked now, at the jog's deceleration.
+  void NoteStop() {
+    judge_.NoteStop(profile_.dec, kJogLow, judge_.RampJerk(profile_.acc, kJogHigh - kJogLow));
+  }
+  void Post(std::uint8_t type) { card_.Post(0, Cmd(type)); }
+  void Emergency() {
+    EXPECT_EQ(card_.SetParam(FWP_AX_1752, 0, 1), kOk);
+    judge_.AllowDropToRest();
+  }
+
+ private:
+  JogProfile profile_;
+  AxisCard card_;
+  rampjudge::Judge judge_;
+  int ticks_ = 0;
+};
+
+// The phase and velocity of every cycle recorded.
+struct JogCycles {
+  std::vector<std::uint16_t> phases;
+  std::vector<float> velocities;
+};
+
+// Records the cycles until `until` holds (or 20000 have passed).
+JogCycles Record(JudgedJog& j, const std::function<bool()>& until) {
+  JogCycles out;
+  while (!until() && out.phases.size() < 20000) {
+    j.Step();
+    out.phases.push_back(j.Axis().phase);
+    out.velocities.push_back(j.Axis().velocity);
+  }
+  return out;
+}
+
+// The cycles of a positive jog from its press until it has run at its high
+// velocity for 20 cycles.
+JogCycles ProbeJog(const JogProfile& jp) {
+  JudgedJog j(jp);
+  j.Inputs(true, false);
+  int high = 0;
+  return Record(j, [&] { return (high += j.Axis().velocity == kJogHigh ? 1 : 0) > 20; });
+}
+
+// What the test does in the cycle chosen of a running jog.
+enum class JogEvent { kRelease, kReverse, kStopCommand, kDriveOff, kEmergency };
+
+const char* Name(JogEvent e) {
+  switch (e) {
+    case JogEvent::kRelease: return "release";
+    case JogEvent::kReverse: return "reverse";
+    case JogEvent::kStopCommand: return "stop command";
+    case JogEvent::kDriveOff: return "drive off";
+    case JogEvent::kEmergency: return "emergency";
+  }
+  return "";
+}
+
+TEST(JogRamps, EveryRampKeepsItsRateAndJerkWhateverEndsOrTurnsTheJogInAnyPhase) {
+  const JogEvent events[] = {JogEvent::kRelease, JogEvent::kReverse, JogEvent::kStopCommand, JogEvent::kDriveOff,
+                             JogEvent::kEmergency};
+  for (const JogProfile& jp : kJogProfiles) {
+    const JogCycles probe = ProbeJog(jp);
+    for (const std::size_t at : rampjudge::MiddlesOfRuns(probe.phases)) {
+      for (const JogEvent e : events) {
+        SCOPED_TRACE(std::string(jp.name) + ", " + Name(e) + " in phase " + std::to_string(probe.phases[at]) +
+                     " at cycle " + std::to_string(at) + " v " + std::to_string(probe.velocities[at]));
+        JudgedJog j(jp);
+        j.Inputs(true, false);
+        j.Run(static_cast<int>(at) + 1 - j.ticks());
+        switch (e) {
+          case JogEvent::kRelease:
+            j.NoteStop();
+            j.Inputs(false, false);
+            break;
+          case JogEvent::kReverse:
+            j.NoteStop();
+            j.Inputs(false, true);
+            break;
+          case JogEvent::kStopCommand:
+            j.NoteStop();
+            j.Post(AXCMD_STOP_DEC);
+            break;
+          case JogEvent::kDriveOff:
+            j.NoteStop();
+            j.Post(AXCMD_EXT_DRIVE_OFF);
+            break;
+          case JogEvent::kEmergency:
+            j.Emergency();
+            break;
+        }
+        if (e == JogEvent::kReverse) {
+          // Back the other way up to its high velocity, and released there.
+          ASSERT_TRUE(j.RunUntil([&] { return j.Axis().velocity == kJogHigh; }));
+          j.NoteStop();
+          j.Inputs(false, false);
+        }
+        ASSERT_TRUE(j.RunUntil([&] { return j.Axis().state == AXS_READY || j.Axis().state == AXS_ERROR_STOP; }));
+        j.Run(5);
+        if (e != JogEvent::kEmergency) {
+          EXPECT_GE(j.judge().stops(), 1);
+        }
+      }
+    }
+  }
+}
+
+TEST(JogRamps, PressingAgainInAnyPhaseOfTheStopReturnsToHighVelocityWithinTheRates) {
+  for (const JogProfile& jp : kJogProfiles) {
+    // The stop from the high velocity, cycle by cycle.
+    JogCycles stop;
+    {
+      JudgedJog j(jp);
+      j.Inputs(true, false);
+      ASSERT_TRUE(j.RunUntil([&] { return j.Axis().velocity == kJogHigh; }));
+      j.Inputs(false, false);
+      stop = Record(j, [&] { return j.Axis().velocity <= kJogLow; });
+    }
+    for (const std::size_t at : rampjudge::MiddlesOfRuns(stop.phases)) {
+      SCOPED_TRACE(std::string(jp.name) + ", pressed again in phase " + std::to_string(stop.phases[at]) +
+                   " at cycle " + std::to_string(at) + " v " + std::to_string(stop.velocities[at]));
+      JudgedJog j(jp);
+      j.Inputs(true, false);
+      ASSERT_TRUE(j.RunUntil([&] { return j.Axis().velocity == kJogHigh; }));
+      j.NoteStop();
+      j.Inputs(false, false);
+      j.Run(static_cast<int>(at) - 1);
+      j.Inputs(true, false);
+      ASSERT_TRUE(j.RunUntil([&] { return j.Axis().velocity == kJogHigh || j.Axis().state == AXS_READY; }));
+      j.Run(20);
+      j.NoteStop();
+      j.Inputs(false, false);
+      ASSERT_TRUE(j.RunUntil([&] { return j.AtRest(); }));
+      EXPECT_GE(j.judge().stops(), 1);
+    }
+  }
 }
 
 // ---- Simultaneous start ----

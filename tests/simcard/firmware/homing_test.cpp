@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "axis_card.h"
+#include "ramp_judge.h"
 #include "simcard/firmware/homing.h"
 
 namespace axcmdtest {
@@ -114,8 +115,13 @@ class HomingCard {
   // motion-done events.
   void Step() {
     card.Tick();
-    Sense();
     const AxisRecord& r = card.fw().Axis(0);
+    if (judge != nullptr) {
+      judge->Cycle(r.velocity, card.Position(0), "tick " + std::to_string(ticks) + " phase " + std::to_string(r.phase));
+    }
+    const std::uint8_t asked = r.change_request;
+    Sense();
+    NoteInputStop(asked);
     if (r.state != prev_state_ && (r.state == AXS_HOME_SEARCH || r.state == AXS_HOME_MOVE)) {
       sections.push_back({r.state, r.image.speed.direction == 1 ? 1 : -1});
     }
@@ -131,6 +137,19 @@ class HomingCard {
   }
 
   bool Homing() { return (card.fw().Axis(0).mode_flags & kModeHoming) != 0; }
+
+  // An input that has just stopped the section, for the judge: at the
+  // section's deceleration, or at once.
+  // (`asked`: the change request before the input.)
+  void NoteInputStop(std::uint8_t asked) {
+    const AxisRecord& r = card.fw().Axis(0);
+    if (judge == nullptr || r.change_request == asked) return;
+    if (r.change_request == CHG_STOP) {
+      const SpeedBlock& b = r.speed();
+      judge->NoteStop(stop_rate, b.start_velocity, judge->RampJerk(stop_rate, b.driving_velocity - b.start_velocity));
+    }
+    if (r.change_request == CHG_ABORT) judge->AllowDropToRest();
+  }
 
   // Runs until the homing run has ended; false when it did not in time.
   bool RunHome(int bound = 60000) {
@@ -148,6 +167,9 @@ class HomingCard {
 
   AxisCard card;
   Machine machine;
+  // Judges every cycle when set; the deceleration of the input stops.
+  rampjudge::Judge* judge = nullptr;
+  double stop_rate = 0.0;
   std::vector<Section> sections;
   int ticks = 0;
   int motion_done = 0;
@@ -539,6 +561,222 @@ TEST(HomeRun, SoftwareLimitsAreOffDuringTheRunAndBackAfterAnyEnd) {
     const std::uint16_t en = h.card.fw().Registers().ReadAxis(0, reg::kEnableA);
     EXPECT_EQ(en & (kStopBitHome | kStopBitIndex), 0);
     EXPECT_EQ(en & (kStopBitPosLimit | kStopBitNegLimit), kStopBitPosLimit | kStopBitNegLimit);
+  }
+}
+
+// ---- The ramps of a run, cycle by cycle ----
+
+// The home speed (from 1000 to 10000 pulses/s) and the crossings' second
+// speed (from 1000 to 5000) of a trapezoid or an S-curve at one rate; the
+// home speed travels with its rates, as the service posts it, the second
+// block with the jerks the driver derives.
+struct RampProfile {
+  const char* name;
+  bool s_curve;
+  float pct;
+  std::int32_t rate;
+};
+
+const RampProfile kRampProfiles[] = {
+    {"trapezoid", false, 0.0f, 40000},
+    {"trapezoid slow", false, 0.0f, 8000},
+    {"S-curve 50", true, 50.0f, 40000},
+    {"S-curve 20", true, 20.0f, 40000},
+    {"S-curve 50 slow", true, 50.0f, 8000},
+};
+
+// A homing card whose every cycle is judged.
+struct JudgedHoming {
+  explicit JudgedHoming(const RampProfile& rp) : profile(rp), judge(rp.s_curve ? rp.pct : 0.0) {
+    const Profile cross{1000, 5000, rp.rate, rp.rate};
+    h.SetHomeParams(rp.s_curve ? SCurveMoveCmd(kCross, 1, cross, rp.pct).speed : MoveCmd(kCross, 1, cross).speed);
+    if (rp.s_curve) {
+      EXPECT_EQ(h.card.SetParam(FWP_AX_HOME_JERK_PERCENT, 0, static_cast<std::uint32_t>(rp.pct)), kOk);
+    }
+    judge.NoteRamp(rp.rate, 1000, 10000);
+    judge.NoteRamp(rp.rate, 1000, 5000);
+    h.judge = &judge;
+    h.stop_rate = rp.rate;
+  }
+
+  AxisCommandRecord Home(std::uint8_t mode) const {
+    AxisCommandRecord r = HomingCard::HomeCmd(mode);
+    r.speed.acceleration = profile.rate;
+    r.speed.deceleration = profile.rate;
+    r.speed.profile_type = profile.s_curve ? kProfileSCurveRates : kProfileTrapezoid;
+    return r;
+  }
+
+  RampProfile profile;
+  HomingCard h;
+  rampjudge::Judge judge;
+};
+
+// The first search of mode 0 toward a switch out of reach, until it has
+// cruised a while: the position and phase of each cycle of its ramp.
+struct SearchProbe {
+  std::vector<std::int32_t> positions;
+  std::vector<std::uint16_t> phases;
+};
+
+SearchProbe ProbeSearch(const RampProfile& rp) {
+  JudgedHoming j(rp);
+  Machine far;
+  far.org_lo = far.org_hi = 1000000;
+  far.pel = 1000000;
+  j.h.Place(far);
+  EXPECT_EQ(j.h.Start(j.Home(0)), kOk);
+  SearchProbe out;
+  int cruise = 0;
+  while (cruise < 20 && out.phases.size() < 20000) {
+    j.h.Step();
+    const AxisRecord& r = j.h.card.fw().Axis(0);
+    out.positions.push_back(j.h.card.Position(0));
+    out.phases.push_back(r.phase);
+    if ((r.phase & 0xFF) == kPhaseConstant) ++cruise;
+  }
+  EXPECT_EQ(j.h.card.Command(0, AXCMD_STOP_EMG), kOk);
+  return out;
+}
+
+// What ends the first search, in the cycle chosen.
+enum class SearchEnd {
+  kSwitch,    // the home switch, found (mode 0)
+  kIndex,     // the home switch, and then the index beyond it (mode 3)
+  kStop,      // a stop command
+  kLimit,     // the limit a mode 6 search reverses at, the switch behind
+  kAlarm,     // an alarm that ramps down in error
+  kEmergency  // the emergency input: at once
+};
+
+const char* Name(SearchEnd e) {
+  switch (e) {
+    case SearchEnd::kSwitch: return "switch";
+    case SearchEnd::kIndex: return "switch and index";
+    case SearchEnd::kStop: return "stop";
+    case SearchEnd::kLimit: return "limit";
+    case SearchEnd::kAlarm: return "alarm";
+    case SearchEnd::kEmergency: return "emergency";
+  }
+  return "";
+}
+
+TEST(HomeRamps, EveryRampOfARunKeepsItsRateAndJerkWhateverEndsTheSearchInAnyPhase) {
+  const SearchEnd ends[] = {SearchEnd::kSwitch, SearchEnd::kIndex, SearchEnd::kStop, SearchEnd::kLimit,
+                            SearchEnd::kAlarm, SearchEnd::kEmergency};
+  for (const RampProfile& rp : kRampProfiles) {
+    const SearchProbe probe = ProbeSearch(rp);
+    for (const std::size_t at : rampjudge::MiddlesOfRuns(probe.phases)) {
+      for (const SearchEnd end : ends) {
+        SCOPED_TRACE(std::string(rp.name) + ", " + Name(end) + " in phase " + std::to_string(probe.phases[at]) +
+                     " at cycle " + std::to_string(at));
+        JudgedHoming j(rp);
+        HomingCard& h = j.h;
+        Machine m;
+        m.org_lo = m.org_hi = 1000000;
+        std::uint8_t mode = 0;
+        if (end == SearchEnd::kSwitch || end == SearchEnd::kIndex) {
+          m.org_lo = probe.positions[at] + 1;
+          m.org_hi = m.org_lo + 30000;
+          m.pel = m.org_hi + 10000;
+          if (end == SearchEnd::kIndex) mode = 3;
+        } else if (end == SearchEnd::kLimit) {
+          m = SwitchBehind();
+          m.pel = probe.positions[at] + 1;
+          mode = 6;
+        } else if (end == SearchEnd::kAlarm) {
+          ASSERT_EQ(h.card.SetParam(FWP_AX_ALM_ENABLE, 0, 1), kOk);
+          ASSERT_EQ(h.card.SetParam(FWP_AX_ALM_REACT, 0, 1), kOk);
+        }
+        h.Place(m);
+        ASSERT_EQ(h.Start(j.Home(mode)), kOk);
+        while (h.ticks < static_cast<int>(at) + 1) h.Step();
+        if (end == SearchEnd::kStop) {
+          j.judge.NoteStop(rp.rate, 1000, j.judge.RampJerk(rp.rate, 9000));
+          h.card.Post(0, Cmd(AXCMD_STOP_DEC));
+        } else if (end == SearchEnd::kAlarm) {
+          const std::uint8_t asked = h.card.fw().Axis(0).change_request;
+          ASSERT_EQ(h.card.SetParam(FWP_AX_SPECIAL_DI_3, 0, 1), kOk);
+          h.NoteInputStop(asked);
+        } else if (end == SearchEnd::kEmergency) {
+          const std::uint8_t asked = h.card.fw().Axis(0).change_request;
+          ASSERT_EQ(h.card.SetParam(FWP_AX_1752, 0, 1), kOk);
+          h.NoteInputStop(asked);
+        }
+        ASSERT_TRUE(h.RunHome());
+        if (HasFatalFailure()) return;
+        if (end != SearchEnd::kEmergency) {
+          EXPECT_GE(j.judge.stops(), 1);
+        }
+        const bool error = end == SearchEnd::kAlarm || end == SearchEnd::kEmergency;
+        EXPECT_EQ(h.card.State(0), error ? AX_STATE_ERROR_STOP : AX_STATE_READY);
+        if (end == SearchEnd::kSwitch || end == SearchEnd::kIndex || end == SearchEnd::kLimit) {
+          EXPECT_EQ(h.card.Position(0), 0);
+        }
+      }
+    }
+  }
+}
+
+// A run of mode 6 from beside its switch: the search to the limit, back to
+// the switch, the crossing off it and the search onto it again, and an
+// offset beyond it.
+struct ReversalRun {
+  explicit ReversalRun(const RampProfile& rp) : j(rp) {
+    EXPECT_EQ(j.h.card.SetParam(FWP_AX_HOME_OFFSET_DISTANCE, 0, 3000), kOk);
+    EXPECT_EQ(j.h.card.SetParam(FWP_AX_HOME_OFFSET_VEL, 0, 5000), kOk);
+    j.h.Place(SwitchBehind());
+    EXPECT_EQ(j.h.Start(j.Home(6)), kOk);
+  }
+  JudgedHoming j;
+};
+
+TEST(HomeRamps, TheCrossingAndTheOffsetKeepTheirRatesAndAStopInAnyPhaseOfThemStopsWithinItsRate) {
+  for (const RampProfile& rp : kRampProfiles) {
+    // The whole run, judged, and where its moves are: the state and phase
+    // of every cycle.
+    std::vector<std::uint32_t> run;
+    {
+      SCOPED_TRACE(std::string(rp.name) + ", the whole run");
+      ReversalRun r(rp);
+      while (r.j.h.Homing() && r.j.h.ticks < 60000) {
+        r.j.h.Step();
+        const AxisRecord& ax = r.j.h.card.fw().Axis(0);
+        run.push_back(static_cast<std::uint32_t>(ax.state) << 16 | ax.phase);
+      }
+      ASSERT_TRUE(r.j.h.RunHome());
+      EXPECT_EQ(r.j.h.sections, (std::vector<Section>{S(1), S(-1), M(-1), S(1), M(1)})) << Describe(r.j.h.sections);
+      EXPECT_EQ(r.j.h.card.Position(0), 0);
+    }
+    std::vector<std::size_t> moves;
+    for (const std::size_t at : rampjudge::MiddlesOfRuns(run)) {
+      if (run[at] >> 16 == AXS_HOME_MOVE) moves.push_back(at);
+    }
+    for (const std::size_t at : moves) {
+      for (const bool emergency : {false, true}) {
+        SCOPED_TRACE(std::string(rp.name) + (emergency ? ", emergency" : ", stop") + " in phase " +
+                     std::to_string(run[at] & 0xFFFF) + " at cycle " + std::to_string(at));
+        ReversalRun r(rp);
+        HomingCard& h = r.j.h;
+        while (h.ticks < static_cast<int>(at) + 1) h.Step();
+        ASSERT_EQ(h.card.fw().Axis(0).state, AXS_HOME_MOVE);
+        if (emergency) {
+          const std::uint8_t asked = h.card.fw().Axis(0).change_request;
+          ASSERT_EQ(h.card.SetParam(FWP_AX_1752, 0, 1), kOk);
+          h.NoteInputStop(asked);
+        } else {
+          const SpeedBlock& b = h.card.fw().Axis(0).speed();
+          r.j.judge.NoteStop(rp.rate, b.start_velocity,
+                             r.j.judge.RampJerk(rp.rate, b.driving_velocity - b.start_velocity));
+          h.card.Post(0, Cmd(AXCMD_STOP_DEC));
+        }
+        ASSERT_TRUE(h.RunHome());
+        EXPECT_EQ(h.card.State(0), emergency ? AX_STATE_ERROR_STOP : AX_STATE_READY);
+        if (!emergency) {
+          EXPECT_GE(r.j.judge.stops(), 1);
+        }
+      }
+    }
   }
 }
 
