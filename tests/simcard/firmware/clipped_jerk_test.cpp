@@ -30,18 +30,16 @@ constexpr SCurveSet kTwoPercentDecelOnly{2.0f, {5000, 120000, 1500000, 20000000}
 constexpr SCurveSet kTwoPercentAccelOnly{2.0f, {5000, 120000, 20000000, 1500000}};
 constexpr SCurveSet kOnePercentSteep{1.0f, {50000, 400000, 30000000, 30000000}};
 
-// Forms group 0 of members 0 to n - 1 with the row's percentage.
-void FormWith(GroupCard& c, int n, float pct) {
-  std::vector<int> axes;
-  for (int a = 0; a < n; ++a) axes.push_back(a);
-  c.Form(0, axes);
-  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(pct)), kOk);
-}
-
 std::vector<int> Members(int n) {
   std::vector<int> axes;
   for (int a = 0; a < n; ++a) axes.push_back(a);
   return axes;
+}
+
+// Forms group 0 of members 0 to n - 1 with the row's percentage.
+void FormWith(GroupCard& c, int n, float pct) {
+  c.Form(0, Members(n));
+  ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(pct)), kOk);
 }
 
 // ---- Arcs, helices and spatial arcs moved on their own ----
@@ -89,6 +87,7 @@ TEST_P(ClippedJerkArc, BrakesInTimeWithinItsRatesOnItsCurveAndEndsOnTheTarget) {
   const SingleCase& k = GetParam();
   GroupCard c(kAA);
   FormWith(c, 3, k.set.pct);
+  if (HasFatalFailure()) return;
   const GroupCommandRecord arc = SingleArc(k);
   const AxisCommandRecord words = MoveWords(k.set, arc.path_length);
   ASSERT_EQ(std::max(words.speed.acceleration, words.speed.deceleration), INT32_MAX);
@@ -198,6 +197,7 @@ TEST_P(ClippedJerkPath, EverySegmentWithinItsRatesOnThePathAndTheRunEndsOnTheTar
   const PathCase& k = GetParam();
   PathCard c;
   FormWith(c, 2, k.set.pct);
+  if (HasFatalFailure()) return;
   std::vector<GroupCommandRecord> segments;
   std::vector<std::uint32_t> lengths;
   for (std::size_t i = 0; i < k.pieces.size(); ++i) {
