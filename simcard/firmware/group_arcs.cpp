@@ -193,7 +193,7 @@ FwResult GroupKernel::MoveArc(int g, const GroupCommandRecord& c, double probe, 
   if (code != kOk) return code;
   Group(g).plane_u = static_cast<std::uint8_t>(u);
   Group(g).plane_v = static_cast<std::uint8_t>(v);
-  StartMove(g, c, setup, directions);
+  StartSingleMove(g, c, setup, directions);
   return kOk;
 }
 
@@ -207,7 +207,7 @@ FwResult GroupKernel::MoveArc3D(int g, const GroupCommandRecord& c) {
   for (int i = 0; i < 3; ++i) directions[i] = SignOf(p[i]);
   const FwResult code = CheckMove(g, c, directions);
   if (code != kOk) return code;
-  StartMove(g, c, &FwSetupArcSegment, directions);
+  StartSingleMove(g, c, &FwSetupArcSegment, directions);
   return kOk;
 }
 

@@ -134,6 +134,9 @@ class GroupKernel {
   // Starts the segment on channel 0 with the kind's set-up; `directions`
   // are the members' starting directions.
   void StartMove(int group, const GroupCommandRecord& c, SegmentSetup setup, const std::uint8_t* directions);
+  // A line, arc, helix or spatial arc moved on its own: started, then
+  // fitted to its length where a jerk word is at its ceiling.
+  void StartSingleMove(int group, const GroupCommandRecord& c, SegmentSetup setup, const std::uint8_t* directions);
   FwResult ResetError(int group);
   FwResult ChangeVel(int group);
   FwResult Pause(int group);

@@ -265,13 +265,11 @@ void FwSetupLineSegment(const GroupCommandRecord& c, GroupStatusBlock& status, c
   FwSetupSegment(c, status, speed, ch, G, k, &FwPathLineStep);
 }
 
-void FwSetupSingleLine(const GroupCommandRecord& c, GroupStatusBlock& status, const SpeedBlock& speed,
-                       PathChannel& ch, GroupRecord& G, int k) {
-  FwSetupLineSegment(c, status, speed, ch, G, k);
+void FwFitClippedJerkToLength(PathChannel& ch) {
   // A jerk word at its ceiling may stand for a larger jerk than it carries:
-  // the line then ramps slower than its rates, and its driving velocity and
-  // braking point, fitted for those rates, may leave no room to brake. The
-  // line is fitted again to its length at the jerks in force, as a farther
+  // the segment then ramps slower than its rates, and its driving velocity
+  // and braking point, fitted for those rates, may leave no room to brake.
+  // It is fitted again to its length at the jerks in force, as a farther
   // target is.
   const SpeedBlock& sb = ch.speed();
   if (sb.profile_type == 0 || (sb.acceleration != INT32_MAX && sb.deceleration != INT32_MAX)) return;
@@ -424,6 +422,12 @@ void GroupKernel::StartMove(int g, const GroupCommandRecord& c, SegmentSetup set
   ResetPositionBases(g, moving);
 }
 
+void GroupKernel::StartSingleMove(int g, const GroupCommandRecord& c, SegmentSetup setup,
+                                  const std::uint8_t* directions) {
+  StartMove(g, c, setup, directions);
+  FwFitClippedJerkToLength(Group(g).channel[0]);
+}
+
 float GroupKernel::ShapingPercent(int g) {
   // The robot's moves are shaped with its first joint's percentage, as it
   // plans their jerks.
@@ -460,7 +464,7 @@ FwResult GroupKernel::MoveLine(int g, const GroupCommandRecord& c) {
   DistanceDirections(c, directions);
   const FwResult code = CheckMove(g, c, directions);
   if (code != kOk) return code;
-  StartMove(g, c, &FwSetupSingleLine, directions);
+  StartSingleMove(g, c, &FwSetupLineSegment, directions);
   return kOk;
 }
 

@@ -186,10 +186,10 @@ struct GroupRecord {
 // member lands exactly on its commanded distance.
 void FwSetupLineSegment(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
                         PathChannel& channel, GroupRecord& group, int channel_index);
-// A line moved on its own (no path): set up as a segment, and fitted to its
-// length at the jerks in force when a jerk word is at its ceiling.
-void FwSetupSingleLine(const GroupCommandRecord& command, GroupStatusBlock& status, const SpeedBlock& speed,
-                       PathChannel& channel, GroupRecord& group, int channel_index);
+// A single move (or a segment braking onto its end) of an S-curve whose
+// jerk word is at its ceiling: fitted again to its length at the jerks in
+// force.
+void FwFitClippedJerkToLength(PathChannel& channel);
 void FwPathLineStep(GroupStatusBlock& status, const GroupCommandRecord& command, GroupRecord& group,
                     PathChannel& channel, std::uint16_t step_result, int channel_index);
 

@@ -282,6 +282,17 @@ void LowerStopJerkOverSpan(SpeedBlock& sb, const SpeedBlock& queued) {
                                    FwSpan(sb.driving_velocity, sb.start_velocity));
 }
 
+// An S-curve's jerk too large for its word arrives as the word's integer
+// indefinite (the host's truncation of a quotient beyond the 32-bit range,
+// as a merged segment's stop jerk from steep rates does): it is the largest
+// jerk, as a jerk the host clipped is.
+SpeedBlock JerksOfTheWord(SpeedBlock sb) {
+  if (sb.profile_type == 0) return sb;
+  if (sb.acceleration == INT32_MIN) sb.acceleration = INT32_MAX;
+  if (sb.deceleration == INT32_MIN) sb.deceleration = INT32_MAX;
+  return sb;
+}
+
 bool IsLine(std::uint8_t kind) { return kind == GPCMD_MOVE_LINE || kind == GPCMD_MOVE_DIRECT; }
 
 // The distance of a stop from a segment's driving velocity down to its
@@ -579,7 +590,8 @@ FwResult Firmware::QueuePathSegment(int group, const GroupCommandRecord& segment
   return r;
 }
 
-FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const SpeedBlock& master) {
+FwResult GroupKernel::FwAddPathSegment(int g, const GroupCommandRecord& c, const SpeedBlock& given) {
+  const SpeedBlock master = JerksOfTheWord(given);
   GroupRecord& G = Group(g);
   PathRingCounters& R = G.ring;
   if (!IsDwell(c) && c.axis_count > G.member_count) return MVX_ERR_GP_INVALID_AXIS_COUNT;
@@ -1025,6 +1037,13 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
   ch.position_base = st.command_position;
   ch.position = ch.prev_position = 0;
   ch.exact_position = 0.0;
+  // A segment that stops at its end on a jerk word at its ceiling has its
+  // deceleration distance from the host's rates, which that jerk cannot
+  // meet: fitted to its length at the jerks in force, as a single move is.
+  if (!IsDwell(sc) && !lookahead && !robot_segment && ch.decel_distance > 0 && ch.decel_point_threshold == 0) {
+    if (ch.phase == PH_S_JERK_UP) ch.velocity = ch.prev_velocity;
+    FwFitClippedJerkToLength(ch);
+  }
   return true;
 }
 
