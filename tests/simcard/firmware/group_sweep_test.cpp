@@ -4,8 +4,11 @@
 // beyond it, a pause, a resume, a decelerating stop. Every cycle the path
 // velocity changes by no more than the rate in force allows (but for the
 // steps from and to rest), S-curves with events too, an S-curve's
-// acceleration rises and falls by no more than its jerk in force, and an
-// S-curve resumed from rest rises from no acceleration at its jerk; every
+// acceleration rises and falls by no more than its jerk in force (but in
+// the cycle that applies a change met during a ramp, which starts the
+// change's own ramp from no acceleration and so may take out at once the
+// step of the ramp it met, and no more), and an S-curve resumed from rest
+// rises from no acceleration at its jerk; every
 // motion comes to rest, a move that was not stopped ends exactly on its
 // target, and a stopped one never beyond it. A run takes 300 cases; MVX_SWEEP_CASES runs
 // more, MVX_SWEEP_SEED another run.

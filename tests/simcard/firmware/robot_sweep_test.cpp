@@ -254,7 +254,8 @@ class Judge {
       prev_d_[m] = d[m];
     }
     // An S-curve's acceleration, rising and falling alike, within its jerk
-    // in force (an emergency stop has none).
+    // in force (an emergency stop has none; the cycle that applies a change
+    // met during a ramp may take out that ramp's step, as ChannelJerk says).
     turns_.After(card_.Record(0).channel[0], v, command, cycle_);
     if (!emergency_) {
       ASSERT_LE(turns_.sharpest(), 0.0) << "cycle " << turns_.at() << ": " << turns_.what()
