@@ -70,11 +70,17 @@ int MoveAxisCount(const GroupCommandRecord& c) { return c.axis_count < kMaxAxes 
 // An S-curve change runs on the jerks in force, lowered where its ramps
 // span more than they were planned over (a raise above the driving
 // velocity), so that each ramp peaks at the group's rate as an axis's does.
+// A change below the velocity the group has (a lowering, a pause, a stop)
+// has no rise of its own: the acceleration word stays the jerk of the rise
+// under way, whose jerk-down (or braking lead-in) takes the acceleration
+// out; softened over the change's span, that rise would overrun its top and
+// be cut there.
 void TakeSCurveChangeJerks(const PathChannel& ch, SpeedBlock& block, std::int32_t cur, std::int32_t v) {
   if (block.profile_type == 0) return;
   if (ch.rate_acc > 0) block.acceleration = ch.rate_acc;
   if (ch.rate_dec > 0) block.deceleration = ch.rate_dec;
-  block.acceleration = FwJerkOverSpan(block.acceleration, ch.acc_span, FwSpan(v, cur));
+  block.acceleration = v < cur ? ch.speed().acceleration
+                               : FwJerkOverSpan(block.acceleration, ch.acc_span, FwSpan(v, cur));
   block.deceleration = FwJerkOverSpan(block.deceleration, ch.dec_span, FwSpan(v, block.start_velocity));
 }
 

@@ -40,6 +40,7 @@
 #include "tests/e2e/axis_reads.h"
 #include "tests/e2e/sampler_channels.h"
 #include "tests/e2e/service_support.h"
+#include "tests/simcard/firmware/jerk_turn.h"
 
 namespace e2etest {
 
@@ -492,7 +493,7 @@ inline std::vector<std::string> Judge(const Scenario& c, const Recording& r) {
     if (c.p.s_curve && i >= 2 && gap == 1 && prev.cycle == t[i - 2].cycle + 1 && v1 != 0 && v0 != 0 &&
         t[i - 2].vel != 0 && (i < 3 || t[i - 3].vel != 0) && q.cycle < emergency_from && q.cycle < jerk_until) {
       const double turn = std::fabs(dv - (v0 - t[i - 2].vel));
-      const double most_turn = 2.0 * jerk_at(q.cycle) * 1e-6 + 4.0;
+      const double most_turn = fwjerk::MostTurn(jerk_at(q.cycle));
       if (turn > most_turn)
         report(where + " after " + Num(t[i - 2].vel) + ": the acceleration changes faster than the jerk allows (" +
                Num(most_turn) + " a cycle)");

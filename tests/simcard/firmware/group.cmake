@@ -5,4 +5,5 @@ mvx_test(simcard_firmware_group_tests
     ${CMAKE_CURRENT_LIST_DIR}/group_kernel_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/group_limits_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/group_word_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/group_jerk_test.cpp
   DEPS mvx_simcard_firmware)

@@ -3,10 +3,14 @@
 // every phase): a velocity change down, or up to the driving velocity and
 // beyond it, a pause, a resume, a decelerating stop. Every cycle the path
 // velocity changes by no more than the rate in force allows (but for the
-// steps from and to rest), S-curves with events too, and an S-curve resumed
-// from rest rises from no acceleration at its jerk; every motion comes to
-// rest, a move that was not stopped ends exactly on its target, and a
-// stopped one never beyond it. A run takes 300 cases; MVX_SWEEP_CASES runs
+// steps from and to rest), S-curves with events too, an S-curve's
+// acceleration rises and falls by no more than its jerk in force (but in
+// the cycle that applies a change met during a ramp, which starts the
+// change's own ramp from no acceleration and so may take out at once the
+// step of the ramp it met, and no more), and an S-curve resumed from rest
+// rises from no acceleration at its jerk; every
+// motion comes to rest, a move that was not stopped ends exactly on its
+// target, and a stopped one never beyond it. A run takes 300 cases; MVX_SWEEP_CASES runs
 // more, MVX_SWEEP_SEED another run.
 #include <gtest/gtest.h>
 
@@ -79,6 +83,7 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
     ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(pct)), MVX_SUCCESS);
     const AxisCommandRecord speed = s_curve ? SCurveMoveCmd(0, 1, p, pct) : MoveCmd(0, 1, p);
     GroupWatch w(c, 0, axes);
+    if (s_curve) w.WatchJerk(std::max(speed.speed.acceleration, speed.speed.deceleration));
     ASSERT_EQ(w.Group(LineCmd(d), speed), MVX_SUCCESS);
     const double length = LineCmd(d).path_length;
     const double shortest = ShortestTime(p, length);
@@ -145,6 +150,7 @@ TEST(GroupSweep, LinesWithEventsAtEveryPhaseHoldTheirRatesAndTargets) {
     // (Its first cycle from rest gains half a cycle's jerk; the cycle
     // boundaries cut the jerk phase at whole pulses/s.)
     EXPECT_LE(w.rise_jolt(), speed.speed.acceleration * 1e-6 * 1.05 + 3.0) << "the rise of a resume from rest";
+    EXPECT_LE(w.sharpest_turn(), 0.0) << "cycle " << w.turn_at() << ": " << w.turn_what();
     for (int m = 0; m < members; ++m) {
       if (stopped) {
         EXPECT_LE(std::abs(c.Position(m)), std::abs(d[m]) + 1) << "member " << m;

@@ -2,7 +2,8 @@
 // A group of a running card watched cycle by cycle: each member's command
 // position and the group's path velocity after every tick, with the largest
 // change of the path velocity from one cycle to the next and the largest
-// change of a member's pulses of one cycle to the next.
+// change of a member's pulses of one cycle to the next, and an S-curve's
+// jerk on every cycle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "channel_jerk.h"
 #include "group_card.h"
 
 namespace grouptest {
@@ -32,7 +35,7 @@ class GroupWatch {
     if (!rise_armed_) rise_left_ = 0;
     rise_armed_ = false;
     c_.PostGroup(g_, r, speed);
-    Step();
+    Step(true);
     return c_.GroupError(g_);
   }
   std::uint32_t Group(std::uint8_t code) { return Group(GroupCmd(code)); }
@@ -92,6 +95,15 @@ class GroupWatch {
     rise_dv_ = 0.0;
   }
   double rise_jolt() const { return rise_jolt_; }
+  // Judges an S-curve's jerk on every cycle from now on, rising and falling
+  // alike, at the jerk in force (pulses/s^3) that the commands raise:
+  // sharpest_turn() is the largest excess of a cycle's turn over what that
+  // jerk allows (<= 0: none), turn_at() its cycle and turn_what() its
+  // velocities.
+  void WatchJerk(double jerk) { jerk_.Watch(jerk); }
+  double sharpest_turn() const { return jerk_.sharpest(); }
+  int turn_at() const { return jerk_.at(); }
+  const std::string& turn_what() const { return jerk_.what(); }
   void ResetSteps() {
     steepest_ = 0.0;
     jolt_ = 0;
@@ -100,7 +112,8 @@ class GroupWatch {
   }
 
  private:
-  void Step() {
+  void Step(bool command = false) {
+    jerk_.Before(Channel());
     c_.Tick();
     ++cycles_;
     const double v = Velocity();
@@ -117,6 +130,7 @@ class GroupWatch {
     have_v_ = true;
     last_v_ = v;
     WatchRise(v);
+    jerk_.After(Channel(), v, command, cycles_);
     for (std::size_t i = 0; i < axes_.size(); ++i) {
       const std::int32_t p = c_.Position(axes_[i]);
       const std::int32_t step = p - last_pos_[i];
@@ -128,6 +142,11 @@ class GroupWatch {
       if (step != 0) last_step_[i] = step;
       last_pos_[i] = p;
     }
+  }
+
+  const PathChannel& Channel() const {
+    const GroupRecord& g = c_.Record(g_);
+    return g.channel[g.active];
   }
 
   void WatchRise(double v) {
@@ -165,6 +184,7 @@ class GroupWatch {
   double rise_jolt_ = 0.0;
   int backward_ = 0;
   int cycles_ = 0;
+  fwjerk::ChannelJerk jerk_;
 };
 
 }  // namespace grouptest

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "axis_card.h"
+#include "jerk_turn.h"
 #include "mvx/states.h"
 #include "simcard/driver/units.h"
 
@@ -295,8 +296,8 @@ class Machine {
     const bool target_bound = stopped_ && target_ >= 0 && stop_from_ + stop_room_ >= target_;
     if (u_.s_curve && !changed_ && !target_bound && v != 0.0f && prev_v_ != 0.0f && pprev_v_ != 0.0f &&
         moving_cycles_ >= 2) {
-      const double turn = std::fabs((static_cast<double>(v) - prev_v_) - (static_cast<double>(prev_v_) - pprev_v_));
-      ASSERT_LE(turn, 2.0 * jerk_limit_ * 1e-6 + 4.0) << at << " before " << pprev_v_ << ": an acceleration step beyond the jerk";
+      const double turn = fwjerk::Turn(v, prev_v_, pprev_v_);
+      ASSERT_LE(turn, fwjerk::MostTurn(jerk_limit_)) << at << " before " << pprev_v_ << ": an acceleration step beyond the jerk";
       sharpest_ = std::max(sharpest_, turn);
     }
     moving_cycles_ = v != 0.0f ? moving_cycles_ + 1 : 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "jerk_turn.h"
 #include "motion_limits.h"
 #include "profile_axis.h"
 #include "sweep.h"
@@ -223,8 +224,8 @@ TEST(ProfileSweep, RandomMovesWithChangesOnTheFlyKeepEveryBound) {
       // rounding of the three velocities.
       if (s && jerk_fits && !changed_rate && !changed_target && !abort && !ended && v != 0.0f && prev_v != 0.0f &&
           pprev_v != 0.0f && moving >= 2) {
-        const double turn = std::fabs((static_cast<double>(v) - prev_v) - (static_cast<double>(prev_v) - pprev_v));
-        ASSERT_LE(turn, 2.0 * jerk_limit * 1e-6 + 4.0 + 2.0 * rounding)
+        const double turn = fwjerk::Turn(v, prev_v, pprev_v);
+        ASSERT_LE(turn, fwjerk::MostTurn(jerk_limit) + 2.0 * rounding)
             << "cycle " << cycle << " v " << v << " after " << prev_v << ", " << pprev_v << ": S jerk";
       }
       moving = v != 0.0f ? moving + 1 : 0;

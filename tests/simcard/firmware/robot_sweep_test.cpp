@@ -5,9 +5,9 @@
 // velocity, a change then a stop, a pause or a later change, two pauses, a
 // pause then a stop) at any moment of the motion, during the acceleration
 // too; the second event (and a resume) comes once the first one's ramp has
-// settled or during it. Every cycle the path velocity and each
-// joint are judged: the velocity changes no more than the rate in force
-// allows (an S-curve's acceleration, too, changes only by its jerk), each
+// settled or during it. Every cycle the path velocity and each joint are
+// judged: the velocity changes no more than the rate in force allows (an
+// S-curve's acceleration, too, rises and falls only by its jerk), each
 // joint's step changes no more than the path's rate and the curve's own
 // bend make it change, a stop stands within its deceleration, and a motion
 // not stopped ends on its target. The speed blocks are those the driver
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "channel_jerk.h"
 #include "group_card.h"
 #include "simcard/firmware/robot.h"
 #include "simcard/protocol/fw_params.h"
@@ -192,6 +193,9 @@ class Judge {
       prev_d_[m] = prev_pos_[m] - before[m];
     }
     prev_v_ = card_.PathVelocity();
+    const PathChannel& ch = card_.Record(0).channel[0];
+    if (sc_.s_curve) turns_.Watch(std::max<double>(ch.image.speed.acceleration, ch.image.speed.deceleration));
+    turns_.After(ch, prev_v_, false, cycle_);
   }
   // A ramp of Dec from v down to `to` (a stop's to the start velocity): the
   // card re-times it to whole even milliseconds, which may shorten a short
@@ -208,8 +212,9 @@ class Judge {
     path_step_ = (sc_.s_curve ? 2.0 * rate_ * 1.25 : rate_ * 1.02) / 1000.0 + 2.0;
   }
 
-  // One tick, judged.
-  void Step() {
+  // One tick, judged (`command`: it takes a command posted for it).
+  void Step(bool command = false) {
+    turns_.Before(card_.Record(0).channel[0]);
     card_.Tick();
     ++cycle_;
     const double v = card_.PathVelocity();
@@ -247,6 +252,14 @@ class Judge {
     for (int m = 0; m < 4; ++m) {
       prev_pos_[m] = pos[m];
       prev_d_[m] = d[m];
+    }
+    // An S-curve's acceleration, rising and falling alike, within its jerk
+    // in force (an emergency stop has none; the cycle that applies a change
+    // met during a ramp may take out that ramp's step, as ChannelJerk says).
+    turns_.After(card_.Record(0).channel[0], v, command, cycle_);
+    if (!emergency_) {
+      ASSERT_LE(turns_.sharpest(), 0.0) << "cycle " << turns_.at() << ": " << turns_.what()
+                                        << ": the S-curve's acceleration turns beyond its jerk";
     }
     prev3_dv_ = prev2_dv_;
     prev2_dv_ = prev_dv_;
@@ -296,6 +309,7 @@ class Judge {
   std::int32_t rate_;
   double path_step_ = 0.0;
   double jerk_ = 0.0;
+  fwjerk::ChannelJerk turns_;
   const Way* way_ = nullptr;
   double ratio_[4] = {};
   bool emergency_ = false;
@@ -408,12 +422,12 @@ struct Events {
   // A command taken by a judged tick; the group's result.
   std::uint32_t command(std::uint8_t code) {
     card.Post(code);
-    judge.Step();
+    judge.Step(true);
     return card.GroupError(0);
   }
   std::uint32_t change_vel(std::int32_t v) {
     card.PostChangeVel(v);
-    judge.Step();
+    judge.Step(true);
     return card.GroupError(0);
   }
   bool Decelerating() { return (card.Record(0).channel[0].phase & kPhaseDecelerating) != 0; }
