@@ -69,6 +69,8 @@ class GroupKernel {
   // one at its end.
   bool HandsOverAtEnd(int group) const;
   void TakeHandOverChangeRates(int group, SpeedBlock& block, std::int32_t velocity);
+  // A resume of a path segment that was loaded while the pause held it.
+  void TakeQueuedStartVelocity(int group, std::int32_t velocity);
   void LowerAtGroupRate(int group, const SpeedBlock& block, std::int32_t current, std::int32_t& velocity,
                         std::int32_t& ramp);
 
@@ -148,6 +150,8 @@ class GroupKernel {
   // The velocity a resume goes on at: the one a change by value held the
   // path at, else the programmed velocity times the resume ratio.
   std::int32_t ResumeVelocity(int group, double programmed) const;
+  // The rest of a look-ahead queue planned again as it is resumed.
+  void ReplanLookAheadResume(int group);
   bool InPathMode(int group) const;
   // The checks that open a path run, the path reset of the group, the
   // first load.

@@ -574,6 +574,23 @@ void GroupKernel::TakeHandOverChangeRates(int g, SpeedBlock& block, std::int32_t
   }
 }
 
+// A segment loaded while a pause held the path was loaded at the pause's
+// velocity, 0, and its start velocity came down with it. Resumed, it takes
+// its queued start velocity back and ends its ramp there, as the unpaused
+// segment does: the next segment starts from it. (A segment that rises
+// beside a hand-over, or falls beside the next one's rise, starts and ends
+// at rest as loaded; a look-ahead queue plans its own.)
+void GroupKernel::TakeQueuedStartVelocity(int g, std::int32_t v) {
+  GroupRecord& G = Group(g);
+  PathChannel& ch = G.channel[G.active];
+  const int slot = G.ring.current_slot;
+  if (v <= 0 || slot < 0 || slot >= kPathSlots || (G.flags & GPF_LOOKAHEAD) != 0) return;
+  if (G.command[G.active].sub_mode == kTransitionOverlap || NextEndMode(g) == kTransitionOverlap) return;
+  const std::int32_t queued = G.slots[slot].speed.start_velocity;
+  SpeedBlock& sb = ch.speed();
+  if (sb.start_velocity < queued) sb.start_velocity = std::min(queued, v);
+}
+
 // A lowering on a segment that hands over at its end runs at the group's
 // deceleration, not at the segment's fall to the end (the hand-over's,
 // which the next segment's rise is timed against and which the end ramp
@@ -618,6 +635,7 @@ FwResult GroupKernel::ChangeVelocity(int g, std::int32_t v, bool path) {
   // change posted in this cycle (a pause run from the deferred byte) is
   // still to start: then it is withdrawn by planning this one.
   if (v == cur && !ChangeAwaitingStep(ch) && !Lowering(ch)) return kOk;
+  if (path) TakeQueuedStartVelocity(g, v);
   const std::int32_t start = ch.speed().start_velocity;
   const std::int32_t programmed = ch.commanded_velocity;
   // A single move that already decelerates to its end keeps that ramp; on a
@@ -748,6 +766,7 @@ FwResult GroupKernel::Resume(int g) {
   // A pause still waiting for the segment that takes over is withdrawn.
   G.flags &= ~(GPF_PAUSED | GPF_VEL_CHANGE_PENDING);
   const bool lookahead = InPathMode(g) && (G.flags & GPF_LOOKAHEAD) != 0;
+  if (lookahead) ReplanLookAheadResume(g);
   const double programmed = lookahead ? G.lookahead.driving_velocity : G.channel[G.active].commanded_velocity;
   const std::int32_t v = ResumeVelocity(g, programmed);
   // A pause too near the end to come to rest short of it has become the
@@ -756,6 +775,24 @@ FwResult GroupKernel::Resume(int g) {
   const FwResult r = InPathMode(g) ? FwPathChangeVel(g, v, NextEndMode(g)) : FwMoveChangeVel(g, v);
   if (r != kOk) G.flags |= GPF_PAUSED;
   return r;
+}
+
+// A look-ahead queue resumed. At rest (or below the end velocity) what is
+// left is a motion of its own from rest, its rise and its braking fitted to
+// that length: carried on, the queue's plan would let the braking fall due
+// as soon as the group passes the end velocity, derived from a velocity near
+// it, and the rest of the way crawled. Still above the end velocity after a
+// final braking that fell due while the pause braked, the group goes on from
+// the velocity it has and the braking is planned again on the length left,
+// as it falls due: the resume's rise would replace it and run on to the end
+// unbraked.
+void GroupKernel::ReplanLookAheadResume(int g) {
+  GroupRecord& G = Group(g);
+  if (G.channel[G.active].velocity <= static_cast<float>(G.lookahead.start_velocity)) {
+    ReplanFromRest(g);
+  } else if (FinalBrakingDue(G)) {
+    G.flags &= ~GPF_STOP_PLANNED;
+  }
 }
 
 std::int32_t GroupKernel::ResumeVelocity(int g, double programmed) const {

@@ -1012,6 +1012,13 @@ bool GroupKernel::FwLoadNextSegment(int g, int k, bool first) {
         ch.change.driving_velocity = vd;
         ch.change.decel_distance = ch.decel_distance;
       }
+    } else if (mode == kTransitionStop && !first && v > 0 && v < sb.start_velocity && sb.profile_type == 0) {
+      // The segment before ended below this one's start velocity (resumed
+      // with too little of it left to reach its own): this one rises on
+      // from the velocity the group has at its acceleration, rather than
+      // stepping up to its start velocity in a cycle.
+      ch.vbeg = v;
+      ch.velocity = ch.prev_velocity = static_cast<float>(v);
     }
   }
   FwTakeTrapezoidRates(ch, sb, IsDwell(sc) ? 0 : ch.decel_distance);

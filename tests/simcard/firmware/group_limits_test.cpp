@@ -1098,5 +1098,224 @@ INSTANTIATE_TEST_SUITE_P(
                       StopThroughCase{"BlendedShortLines", false, {0, 21314, 482369, 515454}, kShortLines}),
     [](const ::testing::TestParamInfo<StopThroughCase>& i) { return std::string(i.param.name); });
 
+
+// ---- A path with a start velocity, paused and resumed ----
+
+// ---- A path with a start velocity, paused and resumed ----
+
+const Profile kStartSix{6000, 28922, 432530, 468255};
+const Profile kStartShort{5000, 21314, 482369, 515454};
+const std::vector<std::vector<std::int32_t>> kSixLinesPlane = {{1991, 597}, {1129, 339}, {1287, 386},
+                                                               {1612, 484}, {2033, 610}, {1351, 405}};
+
+enum class PathKind { kStop, kBlend, kLookAhead };
+
+struct StartVelocityResumeCase {
+  const char* name;
+  PathKind kind;
+  bool s_curve;
+  float pct;
+  Profile p;
+  std::vector<std::vector<std::int32_t>> lines;
+};
+
+// A path judged cycle by cycle from its start: its velocity rises within
+// the acceleration and falls within the deceleration in force, and steps
+// from rest to the start velocity or back at most, as a move starts and
+// ends; each member's pulses of one cycle change by no more than its share
+// of those rates allows and the pulses' rounding.
+class PathJudge {
+ public:
+  PathJudge(PathCard& c, const StartVelocityResumeCase& k, double rise, double fall)
+      : c_(c), vs_(k.p.vs), rise_(rise), fall_(fall) {
+    const int members = static_cast<int>(k.lines.front().size());
+    share_.assign(members, 0.0);
+    for (const auto& d : k.lines) {
+      FwPathVector v;
+      FwLineByLength(v, d.data(), members);
+      for (int m = 0; m < members; ++m) share_[m] = std::max(share_[m], std::fabs(static_cast<double>(v.ratio[m])));
+    }
+    for (int m = 0; m < members; ++m) last_pos_.push_back(c.Position(m));
+    last_step_.assign(members, 0);
+  }
+
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) Sample();
+  }
+  // Posts a group command and runs the tick that takes it; answers its
+  // result word.
+  std::uint32_t Group(std::uint8_t code) {
+    c_.PostGroup(0, GroupCmd(code), GroupSpeed());
+    Sample();
+    return c_.GroupError(0);
+  }
+  bool RunToRest() {
+    for (int i = 0; i < 40000 && c_.Moving(0); ++i) Sample();
+    Sample();
+    return !c_.Moving(0);
+  }
+
+  // The worst cycle, as a share of what it was allowed (above 1: beyond
+  // it), and what it did.
+  double worst() const { return worst_; }
+  const std::string& what() const { return what_; }
+
+ private:
+  void Sample() {
+    c_.Tick();
+    ++cycle_;
+    const double v = c_.GroupStatus(0).command_velocity;
+    const double dv = v - last_v_;
+    const double rate = std::max(rise_, fall_);
+    if (v != 0.0 && last_v_ != 0.0) {
+      Judge(dv > 0.0 ? dv / rise_ : -dv / fall_, "the path velocity", last_v_, v);
+    } else {
+      Judge(std::fabs(dv) / (vs_ + rate), "the path velocity from or to rest", last_v_, v);
+    }
+    for (std::size_t m = 0; m < last_pos_.size(); ++m) {
+      const std::int32_t pos = c_.Position(static_cast<int>(m));
+      const std::int32_t step = pos - last_pos_[m];
+      // A segment that ends at rest covers what is left of it in its last
+      // cycle: a step below the start velocity, which the member takes as
+      // it steps from and to rest. (A pulse of rounding either side, and
+      // one more where a segment lands its members on their ends.)
+      const double slow = share_[m] * vs_ * 1e-3 + 1.0;
+      const bool from_rest = std::abs(step) < slow || std::abs(last_step_[m]) < slow;
+      const double allowed = share_[m] * ((from_rest ? vs_ : 0.0) + rate) * 1e-3 + 3.0;
+      Judge(std::abs(step - last_step_[m]) / allowed, "member " + std::to_string(m), last_step_[m] * 1000.0,
+            step * 1000.0);
+      last_step_[m] = step;
+      last_pos_[m] = pos;
+    }
+    last_v_ = v;
+  }
+
+  void Judge(double ratio, const std::string& who, double from, double to) {
+    if (ratio <= worst_) return;
+    worst_ = ratio;
+    what_ = who + " at cycle " + std::to_string(cycle_) + " from " + std::to_string(from) + " to " +
+            std::to_string(to);
+  }
+
+  PathCard& c_;
+  double vs_;
+  double rise_;
+  double fall_;
+  std::vector<double> share_;
+  std::vector<std::int32_t> last_pos_;
+  std::vector<std::int32_t> last_step_;
+  double last_v_ = 0.0;
+  int cycle_ = 0;
+  double worst_ = 0.0;
+  std::string what_;
+};
+
+class PathStartVelocityResume : public ::testing::TestWithParam<StartVelocityResumeCase> {
+ protected:
+  // Forms the group on a fresh card and queues the case's path: each line
+  // after the first stops at its start (stop mode, with the ramp onto its
+  // end) or blends on from the one before, and an end entry gives the
+  // path's last segment its stop.
+  void QueuePath(PathCard& c) {
+    const StartVelocityResumeCase& k = GetParam();
+    const int members = static_cast<int>(k.lines.front().size());
+    std::vector<int> axes;
+    for (int m = 0; m < members; ++m) axes.push_back(m);
+    c.Form(0, axes);
+    ASSERT_EQ(c.SetParam(FWP_GP_JERK_PERCENT, 0, static_cast<std::uint32_t>(k.pct)), kOk);
+    if (k.kind == PathKind::kLookAhead) {
+      ASSERT_EQ(c.SetParam(FWP_GP_SF_ENABLE, 0, 1), kOk);
+    }
+    AxisCommandRecord sp = speed();
+    const std::int32_t ramp = sp.speed.decel_distance;
+    for (std::size_t i = 0; i < k.lines.size(); ++i) {
+      const bool stops = k.kind == PathKind::kStop && i > 0;
+      sp.speed.decel_distance = stops ? ramp : 0;
+      c.Queue(0, Seg(k.lines[i], stops ? kTransitionStop : kTransitionBlend), sp);
+    }
+    sp.speed.decel_distance = ramp;
+    c.Queue(0, Kind(GPCMD_SPEED_ENTRY, static_cast<std::uint8_t>(members)), sp);
+  }
+  AxisCommandRecord speed() const {
+    const StartVelocityResumeCase& k = GetParam();
+    return k.s_curve ? SCurveMoveCmd(0, 1, k.p, k.pct) : MoveCmd(0, 1, k.p);
+  }
+  PathJudge Judge(PathCard& c) const {
+    const StartVelocityResumeCase& k = GetParam();
+    const AxisCommandRecord sp = speed();
+    // (An S-curve's jerk phase ends on a whole cycle: its peak may be
+    // passed by one cycle of jerk.)
+    const double jerk = k.s_curve ? std::max(sp.speed.acceleration, sp.speed.deceleration) * 1e-6 : 0.0;
+    const double shape = k.s_curve ? 1.0 / (1.0 - k.pct / 100.0) : 1.0;
+    return PathJudge(c, k, k.p.acc * shape * 1.05 / 1000.0 + jerk + 2.0, k.p.dec * shape * 1.05 / 1000.0 + jerk + 2.0);
+  }
+};
+
+// A pause at every cycle of the path, resumed 5 or 15 cycles later while
+// the pause still brakes, or once it stands: the path keeps its rates from
+// its start to its end, through the pause, the resume and the junctions
+// after it, its members end on their ends and the group ready. (In stop
+// mode a segment loaded while the pause held the path was resumed with a
+// start velocity of 0 and ended 553 pulses/s short of it, and the next one
+// started at 6,433 in one cycle. A look-ahead queue resumed while the pause
+// braked past its braking point ran on to its end at 28,922 pulses/s and
+// stopped there in one cycle; resumed from rest, it crawled at its start
+// velocity and put its members 33 pulses on in its last cycle.)
+TEST_P(PathStartVelocityResume, KeepsItsRatesThroughThePauseAndTheResumeToItsEnd) {
+  const std::vector<std::int32_t> end = PathEnd(GetParam().lines, GetParam().lines.front().size());
+  {
+    SCOPED_TRACE("no pause");
+    PathCard c;
+    QueuePath(c);
+    if (HasFatalFailure()) return;
+    PathJudge judge = Judge(c);
+    ASSERT_EQ(judge.Group(GPCMD_MOVE_PATH), kOk);
+    ASSERT_TRUE(judge.RunToRest());
+    EXPECT_LE(judge.worst(), 1.0) << judge.what();
+  }
+  int resumed = 0;
+  for (const int after : {5, 15, 200}) {
+    for (int at = 2;; ++at) {
+      SCOPED_TRACE("pause at cycle " + std::to_string(at) + ", resume " + std::to_string(after) + " cycles later");
+      PathCard c;
+      QueuePath(c);
+      if (HasFatalFailure()) return;
+      PathJudge judge = Judge(c);
+      ASSERT_EQ(judge.Group(GPCMD_MOVE_PATH), kOk);
+      judge.Tick(at - 1);
+      if (!c.Moving(0)) break;
+      ASSERT_EQ(judge.Group(GPCMD_PAUSE), kOk);
+      judge.Tick(after - 1);
+      // A pause in the path's final ramp, or one its end overtook, leaves
+      // nothing to resume.
+      const bool paused = (c.Record(0).flags & GPF_PAUSED) != 0;
+      ASSERT_EQ(judge.Group(GPCMD_RESUME), paused ? kOk : MVX_ERR_GP_INVALID_STATE);
+      if (paused) ++resumed;
+      ASSERT_TRUE(judge.RunToRest());
+      EXPECT_EQ(c.GroupState(0), GP_PUB_READY);
+      for (std::size_t m = 0; m < end.size(); ++m) EXPECT_EQ(c.Position(static_cast<int>(m)), end[m]) << "member " << m;
+      EXPECT_LE(judge.worst(), 1.0) << judge.what();
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(resumed, 100);
+}
+
+// Stop mode, blended and look-ahead paths of two and three members, at the
+// path's own rates and at those of shorter lines.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathStartVelocityResume,
+    ::testing::Values(
+        StartVelocityResumeCase{"Stop", PathKind::kStop, false, 0.0f, kStartSix, kSixLines},
+        StartVelocityResumeCase{"Blend", PathKind::kBlend, false, 0.0f, kStartSix, kSixLines},
+        StartVelocityResumeCase{"LookAhead", PathKind::kLookAhead, false, 0.0f, kStartSix, kSixLines},
+        StartVelocityResumeCase{"StopTwoMembers", PathKind::kStop, false, 0.0f, kStartSix, kSixLinesPlane},
+        StartVelocityResumeCase{"BlendTwoMembers", PathKind::kBlend, false, 0.0f, kStartSix, kSixLinesPlane},
+        StartVelocityResumeCase{"LookAheadTwoMembers", PathKind::kLookAhead, false, 0.0f, kStartSix, kSixLinesPlane},
+        StartVelocityResumeCase{"StopShortLines", PathKind::kStop, false, 0.0f, kStartShort, kShortLines},
+        StartVelocityResumeCase{"BlendShortLines", PathKind::kBlend, false, 0.0f, kStartShort, kShortLines},
+        StartVelocityResumeCase{"LookAheadShortLines", PathKind::kLookAhead, false, 0.0f, kStartShort, kShortLines}),
+    [](const ::testing::TestParamInfo<StartVelocityResumeCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace grouptest
