@@ -210,6 +210,11 @@ bool TakeOverLastStep(const PathChannel& finished, PathChannel& rising) {
   return true;
 }
 
+// The segment loaded last is the run's last: its end is the path's.
+bool EndsThePath(const GroupRecord& G) {
+  return (G.ring.flags & kRingLastBit) != 0 && (G.flags & GPF_MORE_SEGMENTS) == 0;
+}
+
 // The segment that took over has reached its velocity, or rises to it
 // within the next cycle, when the one before ends (its rise came to an end
 // first): the group ran at the sum of both, above that velocity, and its
@@ -222,8 +227,18 @@ void LowerOntoItsVelocity(const GroupRecord& G, PathChannel& rising) {
   const std::int32_t dec = G.lookahead.deceleration;
   if (rising.change_request != CHG_NONE || (G.flags & GPF_VEL_CHANGE_PENDING) != 0 || dec <= 0) return;
   const bool cruises = rising.phase == PH_T_CONST && ((rising.motion_flags & AXF_CRUISE_PLANNED) == 0 ||
-                                                      TruncToI32(rising.cruise_velocity) == sb.driving_velocity);
+                                                      TruncToI32(rising.cruise_velocity) >= sb.driving_velocity);
   if ((!cruises && rising.phase != PH_T_ACC) || TruncToI32(rising.velocity) <= sb.driving_velocity) return;
+  // The path's last segment, too short for the lowering and its stop
+  // after it, ramps down onto its end from the sum at once: lowered first,
+  // it would reach the path's end still at its velocity.
+  const double v = rising.velocity;
+  const double vd = sb.driving_velocity;
+  if (rising.decel_distance > 0 && EndsThePath(G) &&
+      (v * v - vd * vd) / (2.0 * dec) + rising.decel_distance + v * 0.001 > std::max(0, rising.remaining)) {
+    rising.change_request = CHG_TO_TARGET;
+    return;
+  }
   rising.change_request = CHG_LOWER;
   rising.change.driving_velocity = sb.driving_velocity;
   rising.change.decel_distance = rising.decel_distance;
@@ -242,13 +257,80 @@ bool StopFallsDue(const PathChannel& ch) {
   return trial.phase == PH_T_DEC;
 }
 
+// The cycles a finishing segment still falls before it ends: its fall
+// tried on a copy (a blend time's worth at most).
+int CyclesToEnd(const PathChannel& finishing) {
+  constexpr int kLongest = 1000;
+  PathChannel trial = finishing;
+  for (int n = 1; n < kLongest; ++n) {
+    if (FwProfileStep(trial, nullptr) != 0) return n;
+  }
+  return kLongest;
+}
+
+// Whether a segment taking over, run on for this cycle and then held at
+// the velocity it reached, would start its final ramp before the one
+// beside it has ended (`cycles` from now): held only then, at that ramp's
+// start, the cycles it waits would use up the distance the ramp needs.
+bool StopFallsDueBeside(const PathChannel& ch, int cycles) {
+  if (StopFallsDue(ch)) return true;
+  // From rest it rises: held there, the path would stand still.
+  if (ch.speed().profile_type != 0 || ch.change_request != CHG_NONE || cycles <= 1 || !(ch.velocity > 0.0f)) {
+    return false;
+  }
+  PathChannel trial = ch;
+  FwProfileStep(trial, nullptr);
+  if (trial.phase != PH_T_ACC && trial.phase != PH_T_CONST) return false;
+  if (trial.phase == PH_T_ACC) {
+    trial.phase = PH_T_CONST;
+    trial.vbeg = TruncToI32(trial.velocity);
+    trial.phase_time = 0.0;
+    trial.phase_cycles = 0;
+    trial.cruise_velocity = trial.velocity;
+    trial.motion_flags |= AXF_CRUISE_PLANNED;
+  }
+  for (int n = 1; n < cycles; ++n) {
+    if (StopFallsDue(trial)) return true;
+    FwProfileStep(trial, nullptr);
+  }
+  return false;
+}
+
+// The segment that took over held a cruise below its velocity beside the
+// fall of the one before (its final ramp fell due there, or would have
+// before that one ended): now that one has ended, it goes on from the
+// group's velocity, which counts the finished segment's last step (held at
+// its own, it would drop that step in one cycle). It holds that velocity
+// into its final ramp, or rises on alone when the ramp is not due yet.
+void HoldTheGroupsVelocity(const GroupRecord& G, PathChannel& rising) {
+  if (rising.phase != PH_T_CONST || (rising.motion_flags & AXF_CRUISE_PLANNED) == 0) return;
+  SpeedBlock& sb = rising.speed();
+  if (TruncToI32(rising.cruise_velocity) >= sb.driving_velocity) return;
+  rising.cruise_velocity = rising.velocity;
+  if (TruncToI32(rising.velocity) >= sb.driving_velocity || StopFallsDue(rising)) return;
+  rising.finished_cycles += rising.phase_cycles;
+  rising.phase_cycles = 0;
+  rising.phase_time = 0.0;
+  rising.phase = PH_T_ACC;
+  rising.vbeg = TruncToI32(rising.velocity);
+  rising.motion_flags &= ~AXF_CRUISE_PLANNED;
+  sb.acceleration = RiseAlone(G, sb);
+}
+
 // The segment that took over held its final ramp while the one before
-// still fell (or would start it in the next cycle): now that one has
-// ended, it ramps down onto its end at once, from the group's velocity
-// (its own and the finished segment's last step). A change that waited
-// for it finds it in that ramp, which it leaves as it is.
-void StopOnceHandedOver(PathChannel& rising) {
-  if (!StopFallsDue(rising)) return;
+// still fell (or would start it in the next cycle, from the group's
+// velocity): now that one has ended, it ramps down onto its end at once,
+// from the group's velocity (its own and the finished segment's last
+// step). A change that waited for it finds it in that ramp, which it
+// leaves as it is.
+void StopOnceHandedOver(const GroupRecord& G, PathChannel& rising) {
+  // The path's last segment tries its cruise at the group's velocity: a
+  // lowering from there onto its own would only use up more of the
+  // distance its stop needs. (One that hands over again runs on into the
+  // next segment from where the lowering has brought it.)
+  PathChannel at_group = rising;
+  if (at_group.phase == PH_T_CONST && EndsThePath(G)) at_group.cruise_velocity = at_group.velocity;
+  if (!StopFallsDue(at_group)) return;
   rising.change_request = CHG_TO_TARGET;
 }
 
@@ -335,8 +417,8 @@ std::int32_t SCurvePeakForLength(const SpeedBlock& sb, const SpeedBlock& queued,
 
 std::int32_t FwSegmentStopDistance(const SpeedBlock& sb, float pct) { return OwnStopDistance(sb, pct); }
 
-std::uint16_t FwStepTakingOver(PathChannel& ch) {
-  if (!StopFallsDue(ch)) return FwProfileStep(ch, nullptr);
+std::uint16_t FwStepTakingOver(PathChannel& ch, const PathChannel& finishing) {
+  if (!StopFallsDueBeside(ch, CyclesToEnd(finishing))) return FwProfileStep(ch, nullptr);
   // A cruise at the velocity there is, its final ramp kept out of force
   // for the cycle.
   if (ch.phase == PH_T_ACC) {
@@ -1108,7 +1190,8 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
       G.flags &= ~GPF_STOP_PLANNED;
     } else {
       if (carries_group) {
-        StopOnceHandedOver(other);
+        HoldTheGroupsVelocity(G, other);
+        StopOnceHandedOver(G, other);
         LowerOntoItsVelocity(G, other);
       }
       RiseOnAlone(G, other, carries_group);
