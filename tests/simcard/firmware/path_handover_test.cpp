@@ -529,6 +529,56 @@ bool AsksForMore(const HandOverPath& p, int j) {
   return during + p.plan[at + 1].dd + v * 0.002 > std::floor(std::sqrt(sum));
 }
 
+// A short last line entered at the sum of a hand-over that has not the
+// room to lower onto its own velocity and stop after it: it ramps down
+// onto the path's end from the group's velocity at once. Lowered first, it
+// reached the end still at its velocity and came to rest from there in
+// one cycle. (Its line is shorter than its ramps from that sum ask, so its
+// stop is fitted to the distance left: the rate is not judged here.)
+class ShortLastLines : public ::testing::TestWithParam<HandOverPath> {};
+
+TEST_P(ShortLastLines, ComeToRestFromTheirLastCycle) {
+  const HandOverPath& p = GetParam();
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
+  const Recorded r = RunWith(p, Event::kNone, -1, 0);
+  ASSERT_TRUE(r.ended);
+  ASSERT_FALSE(r.velocity.empty());
+  // The last moving cycle within a pulse a cycle, as a stop's last step.
+  EXPECT_LE(r.velocity.back(), 1000) << "pulses/s in the last moving cycle";
+  EXPECT_FALSE(r.stepped_back);
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << "member " << m;
+}
+
+// The driver's plans (VelHigh, Acc, Dec, blend time; three members on one
+// straight way), each of which ended at 1,859 to 2,283 pulses/s.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ShortLastLines,
+    ::testing::Values(
+        // 10,097, 182,668, 97,030, 42 ms.
+        HandOverPath{"FourLines",
+                     {{{498, 149, 299}, 6862, 180303, 97086, 0},
+                      {{530, 159, 318}, 7083, 240404, 228733, 103},
+                      {{79, 24, 47}, 2732, 1262125, 3541500, 7},
+                      {{37, 11, 22}, 1859, 5048500, 1366000, 3},
+                      {{}, 0, 0, 92950, 18}}},
+        // 5,012, 412,629, 169,003, 74 ms.
+        HandOverPath{"FourSlowLines",
+                     {{{136, 41, 82}, 5012, 417666, 167066, 0},
+                      {{78, 23, 47}, 3546, 313250, 417666, 30},
+                      {{210, 63, 126}, 5012, 227818, 154173, 41},
+                      {{23, 7, 14}, 1910, 1253000, 2506000, 5},
+                      {{}, 0, 0, 159166, 11}}},
+        // 7,729, 599,607, 265,060, 86 ms.
+        HandOverPath{"SixShortLines",
+                     {{{20, 6, 12}, 2237, 644083, 257633, 0},
+                      {{31, 9, 19}, 2778, 1932250, 1118500, 3},
+                      {{20, 6, 12}, 2237, 3864500, 1389000, 3},
+                      {{29, 9, 17}, 2663, 3864500, 1118500, 3},
+                      {{131, 39, 79}, 7729, 772900, 242090, 15},
+                      {{21, 6, 13}, 2283, 3864500, 3864500, 8},
+                      {{}, 0, 0, 285375, 9}}}),
+    [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
+
 // The group's settings of a drawn blend-time path.
 struct BlendTimeSettings {
   std::int32_t vd, acc, dec, blend_ms;
