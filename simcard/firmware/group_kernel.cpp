@@ -660,7 +660,7 @@ void GroupKernel::StepOverlappingChannels(int g) {
     // The segment that took over runs its final ramp only once the one
     // before has ended.
     const bool beside = k != a && Running(G.channel[a].state);
-    r[k] = beside ? FwStepTakingOver(ch, G.channel[a]) : FwProfileStep(ch, nullptr);
+    r[k] = beside ? FwStepTakingOver(ch) : FwProfileStep(ch, nullptr);
     ch.step_result = static_cast<std::uint8_t>(r[k]);
   }
   for (int k = 0; k < 2; ++k) {

@@ -257,51 +257,12 @@ bool StopFallsDue(const PathChannel& ch) {
   return trial.phase == PH_T_DEC;
 }
 
-// The cycles a finishing segment still falls before it ends: its fall
-// tried on a copy (a blend time's worth at most).
-int CyclesToEnd(const PathChannel& finishing) {
-  constexpr int kLongest = 1000;
-  PathChannel trial = finishing;
-  for (int n = 1; n < kLongest; ++n) {
-    if (FwProfileStep(trial, nullptr) != 0) return n;
-  }
-  return kLongest;
-}
-
-// Whether a segment taking over, run on for this cycle and then held at
-// the velocity it reached, would start its final ramp before the one
-// beside it has ended (`cycles` from now): held only then, at that ramp's
-// start, the cycles it waits would use up the distance the ramp needs.
-bool StopFallsDueBeside(const PathChannel& ch, int cycles) {
-  if (StopFallsDue(ch)) return true;
-  // From rest it rises: held there, the path would stand still.
-  if (ch.speed().profile_type != 0 || ch.change_request != CHG_NONE || cycles <= 1 || !(ch.velocity > 0.0f)) {
-    return false;
-  }
-  PathChannel trial = ch;
-  FwProfileStep(trial, nullptr);
-  if (trial.phase != PH_T_ACC && trial.phase != PH_T_CONST) return false;
-  if (trial.phase == PH_T_ACC) {
-    trial.phase = PH_T_CONST;
-    trial.vbeg = TruncToI32(trial.velocity);
-    trial.phase_time = 0.0;
-    trial.phase_cycles = 0;
-    trial.cruise_velocity = trial.velocity;
-    trial.motion_flags |= AXF_CRUISE_PLANNED;
-  }
-  for (int n = 1; n < cycles; ++n) {
-    if (StopFallsDue(trial)) return true;
-    FwProfileStep(trial, nullptr);
-  }
-  return false;
-}
-
 // The segment that took over held a cruise below its velocity beside the
-// fall of the one before (its final ramp fell due there, or would have
-// before that one ended): now that one has ended, it goes on from the
-// group's velocity, which counts the finished segment's last step (held at
-// its own, it would drop that step in one cycle). It holds that velocity
-// into its final ramp, or rises on alone when the ramp is not due yet.
+// fall of the one before (its final ramp fell due there): now that one
+// has ended, it goes on from the group's velocity, which counts the
+// finished segment's last step (held at its own, it would drop that step
+// in one cycle). It holds that velocity into its final ramp, or rises on
+// alone when the ramp is not due yet.
 void HoldTheGroupsVelocity(const GroupRecord& G, PathChannel& rising) {
   if (rising.phase != PH_T_CONST || (rising.motion_flags & AXF_CRUISE_PLANNED) == 0) return;
   SpeedBlock& sb = rising.speed();
@@ -417,8 +378,8 @@ std::int32_t SCurvePeakForLength(const SpeedBlock& sb, const SpeedBlock& queued,
 
 std::int32_t FwSegmentStopDistance(const SpeedBlock& sb, float pct) { return OwnStopDistance(sb, pct); }
 
-std::uint16_t FwStepTakingOver(PathChannel& ch, const PathChannel& finishing) {
-  if (!StopFallsDueBeside(ch, CyclesToEnd(finishing))) return FwProfileStep(ch, nullptr);
+std::uint16_t FwStepTakingOver(PathChannel& ch) {
+  if (!StopFallsDue(ch)) return FwProfileStep(ch, nullptr);
   // A cruise at the velocity there is, its final ramp kept out of force
   // for the cycle.
   if (ch.phase == PH_T_ACC) {

@@ -71,12 +71,10 @@ void FwResetPathRing(GroupRecord& group, GroupStatusBlock& status);
 // count (never below 0).
 void FwUpdatePathStatus(GroupStatusBlock& status, const PathRingCounters& ring, const PathSlot* slots);
 
-// One cycle of the segment that took over while `finishing`, the one
-// before, still runs beside it: a trapezoid whose own stop (or fall to the
-// next segment) would start now, or before the one before has ended if it
-// rose on for this cycle, holds the velocity it has for the cycle instead,
-// so that the two never fall at once and its final ramp still has its
-// distance once it runs alone. Answers the step's result.
-std::uint16_t FwStepTakingOver(PathChannel& channel, const PathChannel& finishing);
+// One cycle of the segment that took over while the one before still
+// runs beside it: a trapezoid whose own stop (or fall to the next
+// segment) would start now holds the velocity it has for the cycle
+// instead, so that the two never fall at once. Answers the step's result.
+std::uint16_t FwStepTakingOver(PathChannel& channel);
 
 }  // namespace simcard::fw

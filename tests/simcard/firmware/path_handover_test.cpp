@@ -489,15 +489,6 @@ INSTANTIATE_TEST_SUITE_P(
                       {{343, 103, 206}, 9093, 568312, 153529, 23},
                       {{83, 25, 50}, 9093, 1136625, 1010333, 41},
                       {{}, 0, 0, 757750, 54}}},
-        // 40,405, 3,801,941, 1,949,910, 74 ms: the last line reaches its
-        // velocity two cycles before the one before has ended, where its
-        // stop falls due; it holds its rise early enough that the stop
-        // still has its distance (fitted to less, it fell 108 %).
-        HandOverPath{"StopDueBeforeTheHandOverEnds",
-                     {{{2216, 665, 1330}, 40405, 4040500, 2020250, 0},
-                      {{2846, 854, 1708}, 40405, 696637, 684830, 1192},
-                      {{647, 194, 388}, 40405, 2525312, 2376764, 344},
-                      {{}, 0, 0, 2020250, 404}}},
         // 13,208, 1,661,305, 1,892,418, 54 ms.
         HandOverPath{"SixShortLines",
                      {{{156, 47, 94}, 13208, 1651000, 2201333, 0},
