@@ -210,6 +210,11 @@ bool TakeOverLastStep(const PathChannel& finished, PathChannel& rising) {
   return true;
 }
 
+// The segment loaded last is the run's last: its end is the path's.
+bool EndsThePath(const GroupRecord& G) {
+  return (G.ring.flags & kRingLastBit) != 0 && (G.flags & GPF_MORE_SEGMENTS) == 0;
+}
+
 // The segment that took over has reached its velocity, or rises to it
 // within the next cycle, when the one before ends (its rise came to an end
 // first): the group ran at the sum of both, above that velocity, and its
@@ -222,8 +227,18 @@ void LowerOntoItsVelocity(const GroupRecord& G, PathChannel& rising) {
   const std::int32_t dec = G.lookahead.deceleration;
   if (rising.change_request != CHG_NONE || (G.flags & GPF_VEL_CHANGE_PENDING) != 0 || dec <= 0) return;
   const bool cruises = rising.phase == PH_T_CONST && ((rising.motion_flags & AXF_CRUISE_PLANNED) == 0 ||
-                                                      TruncToI32(rising.cruise_velocity) == sb.driving_velocity);
+                                                      TruncToI32(rising.cruise_velocity) >= sb.driving_velocity);
   if ((!cruises && rising.phase != PH_T_ACC) || TruncToI32(rising.velocity) <= sb.driving_velocity) return;
+  // The path's last segment, too short for the lowering and its stop
+  // after it, ramps down onto its end from the sum at once: lowered first,
+  // it would reach the path's end still at its velocity.
+  const double v = rising.velocity;
+  const double vd = sb.driving_velocity;
+  if (rising.decel_distance > 0 && EndsThePath(G) &&
+      (v * v - vd * vd) / (2.0 * dec) + rising.decel_distance + v * 0.001 > std::max(0, rising.remaining)) {
+    rising.change_request = CHG_TO_TARGET;
+    return;
+  }
   rising.change_request = CHG_LOWER;
   rising.change.driving_velocity = sb.driving_velocity;
   rising.change.decel_distance = rising.decel_distance;
@@ -242,13 +257,41 @@ bool StopFallsDue(const PathChannel& ch) {
   return trial.phase == PH_T_DEC;
 }
 
+// The segment that took over held a cruise below its velocity beside the
+// fall of the one before (its final ramp fell due there): now that one
+// has ended, it goes on from the group's velocity, which counts the
+// finished segment's last step (held at its own, it would drop that step
+// in one cycle). It holds that velocity into its final ramp, or rises on
+// alone when the ramp is not due yet.
+void HoldTheGroupsVelocity(const GroupRecord& G, PathChannel& rising) {
+  if (rising.phase != PH_T_CONST || (rising.motion_flags & AXF_CRUISE_PLANNED) == 0) return;
+  SpeedBlock& sb = rising.speed();
+  if (TruncToI32(rising.cruise_velocity) >= sb.driving_velocity) return;
+  rising.cruise_velocity = rising.velocity;
+  if (TruncToI32(rising.velocity) >= sb.driving_velocity || StopFallsDue(rising)) return;
+  rising.finished_cycles += rising.phase_cycles;
+  rising.phase_cycles = 0;
+  rising.phase_time = 0.0;
+  rising.phase = PH_T_ACC;
+  rising.vbeg = TruncToI32(rising.velocity);
+  rising.motion_flags &= ~AXF_CRUISE_PLANNED;
+  sb.acceleration = RiseAlone(G, sb);
+}
+
 // The segment that took over held its final ramp while the one before
-// still fell (or would start it in the next cycle): now that one has
-// ended, it ramps down onto its end at once, from the group's velocity
-// (its own and the finished segment's last step). A change that waited
-// for it finds it in that ramp, which it leaves as it is.
-void StopOnceHandedOver(PathChannel& rising) {
-  if (!StopFallsDue(rising)) return;
+// still fell (or would start it in the next cycle, from the group's
+// velocity): now that one has ended, it ramps down onto its end at once,
+// from the group's velocity (its own and the finished segment's last
+// step). A change that waited for it finds it in that ramp, which it
+// leaves as it is.
+void StopOnceHandedOver(const GroupRecord& G, PathChannel& rising) {
+  // The path's last segment tries its cruise at the group's velocity: a
+  // lowering from there onto its own would only use up more of the
+  // distance its stop needs. (One that hands over again runs on into the
+  // next segment from where the lowering has brought it.)
+  PathChannel at_group = rising;
+  if (at_group.phase == PH_T_CONST && EndsThePath(G)) at_group.cruise_velocity = at_group.velocity;
+  if (!StopFallsDue(at_group)) return;
   rising.change_request = CHG_TO_TARGET;
 }
 
@@ -1134,7 +1177,8 @@ bool GroupKernel::FwPathBlendCheck(int g, int o, std::uint16_t finished) {
       G.flags &= ~GPF_STOP_PLANNED;
     } else {
       if (carries_group) {
-        StopOnceHandedOver(other);
+        HoldTheGroupsVelocity(G, other);
+        StopOnceHandedOver(G, other);
         LowerOntoItsVelocity(G, other);
       }
       RiseOnAlone(G, other, carries_group);

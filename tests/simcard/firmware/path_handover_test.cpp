@@ -24,14 +24,18 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "group_card.h"
+#include "mvx/error_codes.h"
 #include "path_card.h"
+#include "simcard/driver/path_plan.h"
 #include "simcard/firmware/path_ring.h"
+#include "sweep.h"
 
 namespace grouptest {
 namespace {
@@ -81,6 +85,9 @@ struct Recorded {
   bool ended = false;
   bool handing_over_at_event = false;  // both segments ran when the event came
   bool paused = false;                 // the group read paused before the resume
+  std::vector<std::int32_t> at;        // member 0's position, per cycle
+  std::vector<int> segment;            // the segment loaded last (the one taking over), per cycle
+  bool stepped_back = false;           // a member moved against its way (every way is positive)
   std::int32_t end[3] = {};
 };
 
@@ -121,6 +128,12 @@ Recorded RunWith(const HandOverPath& p, Event e, int at, int hold) {
     r.handover.push_back(both ? G.channel[G.active].speed().deceleration : 0);
     const std::uint16_t phase = G.channel[G.active].phase;
     r.braking.push_back(phase == PH_T_STOP || phase == PH_T_LOWER);
+    r.at.push_back(c.Position(0));
+    r.segment.push_back(static_cast<int>(c.GroupStatus(0).path_index_plus1) - 1);
+    for (int m = 0; m < 3; ++m) {
+      r.stepped_back = r.stepped_back || c.Position(m) < r.end[m];
+      r.end[m] = c.Position(m);
+    }
   }
   c.Tick(5);
   r.ended = !c.Moving(0);
@@ -467,6 +480,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {{71, 21, 43}, 23186, 39044000, 25600500, 52},
                       {{372, 112, 223}, 65184, 32592000, 7728666, 35},
                       {{}, 0, 0, 8148000, 260}}},
+        // 9,093, 167,779, 729,646, 72 ms: the third line, held below its
+        // velocity beside the second's fall, goes on from the group's
+        // velocity once that one has ended (it dropped 1,026 pulses/s in
+        // a cycle, 135 % of the deceleration).
+        HandOverPath{"HeldBelowItsVelocity",
+                     {{{42, 13, 25}, 2610, 168388, 757750, 0},
+                      {{343, 103, 206}, 9093, 568312, 153529, 23},
+                      {{83, 25, 50}, 9093, 1136625, 1010333, 41},
+                      {{}, 0, 0, 757750, 54}}},
         // 13,208, 1,661,305, 1,892,418, 54 ms.
         HandOverPath{"SixShortLines",
                      {{{156, 47, 94}, 13208, 1651000, 2201333, 0},
@@ -476,6 +498,223 @@ INSTANTIATE_TEST_SUITE_P(
                       {{60, 18, 36}, 13208, 3302000, 3302000, 27},
                       {{}, 0, 0, 2201333, 39}}}),
     [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
+
+
+// Whether segment `j` of a plan is shorter than its own plan asks: its
+// rise (beside the fall of the one before, which lasts 2 dd / v of that
+// one, the travel of the whole hand-over when it reaches its velocity
+// within it), its final ramp (its fall to the next segment over that
+// one's distance, or the path's stop) and two cycles' travel. Such a
+// segment cannot keep the rates: it runs as the distance asks, onto its
+// end.
+bool AsksForMore(const HandOverPath& p, int j) {
+  if (j < 0 || static_cast<std::size_t>(j) + 1 >= p.plan.size()) return false;
+  const auto at = static_cast<std::size_t>(j);
+  const Planned& s = p.plan[at];
+  double sum = 0.0;
+  for (const std::int32_t d : s.line) sum += static_cast<double>(d) * d;
+  const double v = s.vd;
+  const double rise = s.acc > 0 ? v * v / (2.0 * s.acc) : 0.0;
+  const double beside = at > 0 && p.plan[at - 1].vd > 0 ? 2.0 * s.dd / p.plan[at - 1].vd : 0.0;
+  const double during = s.acc > 0 && v / s.acc <= beside ? v * beside - rise : rise;
+  return during + p.plan[at + 1].dd + v * 0.002 > std::floor(std::sqrt(sum));
+}
+
+// A short last line entered at the sum of a hand-over that has not the
+// room to lower onto its own velocity and stop after it: it ramps down
+// onto the path's end from the group's velocity at once. Lowered first, it
+// reached the end still at its velocity and came to rest from there in
+// one cycle. (Its line is shorter than its ramps from that sum ask, so its
+// stop is fitted to the distance left: the rate is not judged here.)
+class ShortLastLines : public ::testing::TestWithParam<HandOverPath> {};
+
+TEST_P(ShortLastLines, ComeToRestFromTheirLastCycle) {
+  const HandOverPath& p = GetParam();
+  const std::vector<std::int32_t> target = PathEnd(p.plan);
+  const Recorded r = RunWith(p, Event::kNone, -1, 0);
+  ASSERT_TRUE(r.ended);
+  ASSERT_FALSE(r.velocity.empty());
+  // The last moving cycle within a pulse a cycle, as a stop's last step.
+  EXPECT_LE(r.velocity.back(), 1000) << "pulses/s in the last moving cycle";
+  EXPECT_FALSE(r.stepped_back);
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(r.end[m], target[m]) << "member " << m;
+}
+
+// The driver's plans (VelHigh, Acc, Dec, blend time; three members on one
+// straight way), each of which ended at 1,859 to 2,283 pulses/s.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ShortLastLines,
+    ::testing::Values(
+        // 10,097, 182,668, 97,030, 42 ms.
+        HandOverPath{"FourLines",
+                     {{{498, 149, 299}, 6862, 180303, 97086, 0},
+                      {{530, 159, 318}, 7083, 240404, 228733, 103},
+                      {{79, 24, 47}, 2732, 1262125, 3541500, 7},
+                      {{37, 11, 22}, 1859, 5048500, 1366000, 3},
+                      {{}, 0, 0, 92950, 18}}},
+        // 5,012, 412,629, 169,003, 74 ms.
+        HandOverPath{"FourSlowLines",
+                     {{{136, 41, 82}, 5012, 417666, 167066, 0},
+                      {{78, 23, 47}, 3546, 313250, 417666, 30},
+                      {{210, 63, 126}, 5012, 227818, 154173, 41},
+                      {{23, 7, 14}, 1910, 1253000, 2506000, 5},
+                      {{}, 0, 0, 159166, 11}}},
+        // 7,729, 599,607, 265,060, 86 ms.
+        HandOverPath{"SixShortLines",
+                     {{{20, 6, 12}, 2237, 644083, 257633, 0},
+                      {{31, 9, 19}, 2778, 1932250, 1118500, 3},
+                      {{20, 6, 12}, 2237, 3864500, 1389000, 3},
+                      {{29, 9, 17}, 2663, 3864500, 1118500, 3},
+                      {{131, 39, 79}, 7729, 772900, 242090, 15},
+                      {{21, 6, 13}, 2283, 3864500, 3864500, 8},
+                      {{}, 0, 0, 285375, 9}}}),
+    [](const ::testing::TestParamInfo<HandOverPath>& i) { return std::string(i.param.name); });
+
+// The group's settings of a drawn blend-time path.
+struct BlendTimeSettings {
+  std::int32_t vd, acc, dec, blend_ms;
+};
+
+// A blend-time path of two to six lines along one straight way, planned
+// by the driver's own planner as it plans each segment it queues: the
+// first one on the group's rates, every later one over the blend time,
+// and the end entry.
+HandOverPath PlanWithTheDriver(const BlendTimeSettings& g, const std::vector<std::vector<std::int32_t>>& lines) {
+  tessa::PathPlanSettings set;
+  set.profile = tessa::ProfileSet{0, static_cast<std::uint32_t>(g.vd), static_cast<std::uint32_t>(g.acc),
+                                  static_cast<std::uint32_t>(g.dec), 0, 50.0f};
+  set.blend_time = static_cast<std::uint32_t>(g.blend_ms);
+  set.max_acc = INT32_MAX;
+  set.max_vel = INT32_MAX;
+  tessa::PathBlendState state;
+  tessa::ResetPathBlend(state);
+  bool use_fl = false;
+  HandOverPath path{"drawn", {}};
+  for (std::size_t i = 0; i <= lines.size(); ++i) {
+    tessa::PathSegmentPlan seg;
+    seg.fh = g.vd;
+    if (i < lines.size()) {
+      double sum = 0.0;
+      for (const std::int32_t d : lines[i]) sum += static_cast<double>(d) * d;
+      seg.code = 1;
+      seg.length = static_cast<std::uint32_t>(std::sqrt(sum));
+      seg.blend_mode = i == 0 ? tessa::kBlendMerge : tessa::kBlendTimed;
+      seg.first = i == 0;
+    }
+    tessa::MoveProfile p{};
+    EXPECT_EQ(tessa::PlanPathSegment(p, set, seg, use_fl, state), MVX_SUCCESS) << "segment " << i;
+    const std::vector<std::int32_t> line = i < lines.size() ? lines[i] : std::vector<std::int32_t>{};
+    path.plan.push_back(Planned{line, p.drive_vel, p.acc, p.dec, p.dec_distance});
+  }
+  return path;
+}
+
+// Rates from about 10 to 100 times the velocity a second, blend times of
+// 10 to 100 ms and lines from a few cycles' travel to a few hundred.
+BlendTimeSettings DrawSettings(fwsweep::Rng& rng) {
+  BlendTimeSettings g;
+  g.vd = static_cast<std::int32_t>(std::lround(rng.LogUniform(5000, 80000)));
+  g.acc = static_cast<std::int32_t>(std::lround(g.vd / rng.LogUniform(0.01, 0.12)));
+  g.dec = static_cast<std::int32_t>(std::lround(g.vd / rng.LogUniform(0.01, 0.12)));
+  g.blend_ms = 2 * static_cast<std::int32_t>(rng.Int(5, 50));
+  return g;
+}
+
+std::vector<std::vector<std::int32_t>> DrawLines(fwsweep::Rng& rng, std::int32_t vd) {
+  const int n = static_cast<int>(rng.Int(2, 6));
+  const double reach = vd * rng.Uniform(0.05, 0.5);
+  std::vector<std::vector<std::int32_t>> lines;
+  for (int i = 0; i < n; ++i) {
+    const double d = std::max(20.0, std::round(reach / n * rng.LogUniform(0.1, 2.0)));
+    lines.push_back({static_cast<std::int32_t>(d), static_cast<std::int32_t>(std::lround(0.3 * d)),
+                     static_cast<std::int32_t>(std::lround(0.6 * d))});
+  }
+  return lines;
+}
+
+std::string Describe(const BlendTimeSettings& g, const HandOverPath& p) {
+  std::string s = "VelHigh " + std::to_string(g.vd) + ", Acc " + std::to_string(g.acc) + ", Dec " +
+                  std::to_string(g.dec) + ", blend time " + std::to_string(g.blend_ms) + " ms; planned";
+  for (const Planned& r : p.plan) {
+    s += " {";
+    for (const std::int32_t d : r.line) s += std::to_string(d) + " ";
+    s += "| " + std::to_string(r.vd) + " " + std::to_string(r.acc) + " " + std::to_string(r.dec) + " " +
+         std::to_string(r.dd) + "}";
+  }
+  return s;
+}
+
+// Random blend-time paths as the driver plans them, run tick by tick: at
+// every cycle the group falls within its deceleration (the sum of both
+// segments' rates during a hand-over, the end entry's for the path's final
+// stop), no member steps back, the path comes to rest from its last cycle
+// and ends on its target. MVX_SWEEP_CASES draws more of them,
+// MVX_SWEEP_SEED others.
+TEST(BlendTimeScan, DriverPlannedPathsFallWithinTheDecelerationAndEndOnTarget) {
+  const std::uint64_t seed = fwsweep::RunSeed();
+  const int cases = fwsweep::RunCases(150);
+  int failed = 0;
+  int beyond_the_plan = 0;
+  for (int k = 0; k < cases && failed < 10; ++k) {
+    fwsweep::Rng rng(seed, static_cast<std::uint64_t>(k));
+    const BlendTimeSettings g = DrawSettings(rng);
+    const HandOverPath p = PlanWithTheDriver(g, DrawLines(rng, g.vd));
+    const std::vector<std::int32_t> target = PathEnd(p.plan);
+    const Recorded r = RunWith(p, Event::kNone, -1, 0);
+    // The group's deceleration as the first segment has it; the path's
+    // final stop, once the last hand-over has ended, on the one the driver
+    // re-timed for it (the end entry's).
+    const std::int32_t dec = p.plan.front().dec;
+    int alone = static_cast<int>(r.handover.size());
+    while (alone > 0 && r.handover[static_cast<std::size_t>(alone) - 1] == 0) --alone;
+    const std::int32_t final_dec = std::max(dec, p.plan.back().dec);
+    // A fall into a hand-over may start a cycle before the segment that
+    // takes over rises beside it: that cycle is judged at the hand-over's
+    // rate (a step still open: the rise should start with the fall).
+    const auto rate_at = [&](std::size_t i) {
+      const std::int32_t next = i + 1 < r.handover.size() ? r.handover[i + 1] : 0;
+      return std::max({static_cast<int>(i) < alone + 2 ? dec : final_dec, r.handover[i - 1], r.handover[i], next});
+    };
+    int steep = -1;
+    for (std::size_t i = 1; i < r.velocity.size() && steep < 0; ++i) {
+      const double v = r.velocity[i - 1];
+      if (v - r.velocity[i] <= rate_at(i) * 1.01 / 1000.0 + 2.0) continue;
+      if (AsksForMore(p, r.segment[i - 1]) || AsksForMore(p, r.segment[i])) {
+        ++beyond_the_plan;
+        break;
+      }
+      steep = static_cast<int>(i);
+    }
+    // It comes to rest from its last cycle within a few steps of the
+    // stop's rate (or a pulse a cycle), never from a velocity held onto
+    // the end.
+    const double last = r.velocity.empty() ? 0.0 : r.velocity.back();
+    const bool held_onto_end = !r.segment.empty() && last > std::max(3.0 * final_dec / 1000.0 + 2.0, 1000.0) &&
+                               !AsksForMore(p, r.segment.back());
+    bool off = !r.ended || r.stepped_back || held_onto_end;
+    for (int m = 0; m < 3; ++m) off = off || r.end[m] != target[m];
+    if (steep < 0 && !off) continue;
+    ++failed;
+    std::string what = fwsweep::Where(seed, k) + ": " + Describe(g, p);
+    if (steep >= 0) {
+      const auto i = static_cast<std::size_t>(steep);
+      const std::int32_t rate = rate_at(i);
+      what += "; cycle " + std::to_string(steep) + " falls from " + std::to_string(r.velocity[i - 1]) + " to " +
+              std::to_string(r.velocity[i]) + " pulses/s, the rate allows " + std::to_string(rate / 1000) + " (" +
+              std::to_string((r.velocity[i - 1] - r.velocity[i]) * 100 / std::max(1, rate / 1000)) + " %)";
+    }
+    if (held_onto_end) what += "; its last cycle runs at " + std::to_string(r.velocity.back()) + " pulses/s";
+    ADD_FAILURE() << what << (r.stepped_back ? "; a member stepped back" : "") << "; ended " << r.ended << " at "
+                  << r.end[0] << " " << r.end[1] << " " << r.end[2] << " for " << target[0] << " " << target[1] << " "
+                  << target[2];
+  }
+  // Plans with a segment shorter than its own ramps ask (see AsksForMore):
+  // the card brakes there as the distance left asks, still onto the path's
+  // end and never back; they are counted, not judged by the rate.
+  RecordProperty("plans_beyond_the_rate", beyond_the_plan);
+  std::printf("%d of %d plans ask for more than the rate (sweep seed %llu)\n", beyond_the_plan, cases,
+              static_cast<unsigned long long>(seed));
+}
 
 }  // namespace
 }  // namespace grouptest

@@ -12,4 +12,4 @@ mvx_test(simcard_firmware_path_change_tests
 # between their segments, tick by tick.
 mvx_test(simcard_firmware_path_handover_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/path_handover_test.cpp
-  DEPS mvx_simcard_firmware)
+  DEPS mvx_simcard_firmware mvx_simcard_driver)
