@@ -257,6 +257,18 @@ bool StopFallsDue(const PathChannel& ch) {
   return trial.phase == PH_T_DEC;
 }
 
+// The channel goes on in trapezoid `phase` from the velocity it has: the
+// cycles of the phase it leaves stay in the motion's total, and its cruise
+// is planned again.
+void RunOnInPhase(PathChannel& ch, std::uint16_t phase) {
+  ch.finished_cycles += ch.phase_cycles;
+  ch.phase_cycles = 0;
+  ch.phase_time = 0.0;
+  ch.phase = phase;
+  ch.vbeg = TruncToI32(ch.velocity);
+  ch.motion_flags &= ~AXF_CRUISE_PLANNED;
+}
+
 // The segment that took over held a cruise below its velocity beside the
 // fall of the one before (its final ramp fell due there): now that one
 // has ended, it goes on from the group's velocity, which counts the
@@ -269,12 +281,7 @@ void HoldTheGroupsVelocity(const GroupRecord& G, PathChannel& rising) {
   if (TruncToI32(rising.cruise_velocity) >= sb.driving_velocity) return;
   rising.cruise_velocity = rising.velocity;
   if (TruncToI32(rising.velocity) >= sb.driving_velocity || StopFallsDue(rising)) return;
-  rising.finished_cycles += rising.phase_cycles;
-  rising.phase_cycles = 0;
-  rising.phase_time = 0.0;
-  rising.phase = PH_T_ACC;
-  rising.vbeg = TruncToI32(rising.velocity);
-  rising.motion_flags &= ~AXF_CRUISE_PLANNED;
+  RunOnInPhase(rising, PH_T_ACC);
   sb.acceleration = RiseAlone(G, sb);
 }
 
@@ -394,12 +401,7 @@ std::uint16_t FwStepTakingOver(PathChannel& ch) {
   // A cruise at the velocity there is, its final ramp kept out of force
   // for the cycle.
   if (ch.phase == PH_T_ACC) {
-    ch.finished_cycles += ch.phase_cycles;
-    ch.phase_cycles = 0;
-    ch.phase_time = 0.0;
-    ch.phase = PH_T_CONST;
-    ch.vbeg = TruncToI32(ch.velocity);
-    ch.motion_flags &= ~AXF_CRUISE_PLANNED;
+    RunOnInPhase(ch, PH_T_CONST);
   }
   if ((ch.motion_flags & AXF_CRUISE_PLANNED) == 0) ch.cruise_velocity = ch.velocity;
   ch.motion_flags |= AXF_CRUISE_PLANNED;
