@@ -129,6 +129,50 @@ std::string Describe(const Scenario& c) {
 double Uniform(std::mt19937_64& g, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(g); }
 double LogUniform(std::mt19937_64& g, double lo, double hi) { return std::exp(Uniform(g, std::log(lo), std::log(hi))); }
 
+// How long the motion takes at the most, in seconds: each part that runs
+// on from rest to rest (the whole motion, or each segment of a path that
+// stops at its corners) at the slowest velocity it may be given, its ramps
+// at the rates (an S-curve's half as long again), the event's time and a
+// pause's hold and ramps on top.
+double LongestSeconds(const Scenario& c, double scale) {
+  const double v = c.event == Event::kChange ? std::min(c.vd, c.change_to) : c.vd;
+  const double ramps = (c.vd / (2 * c.acc) + c.vd / (2 * c.dec)) * (c.s_curve ? 1.5 : 1.0);
+  double travel = 0;
+  int parts = 1;
+  if (IsArc(c.kind)) {
+    travel = std::hypot(std::hypot(c.centre[0], c.centre[1]) * c.sweep, c.rise);
+  } else {
+    for (const auto& leg : c.legs) {
+      double sq = 0;
+      for (double d : leg) sq += d * d;
+      travel += std::sqrt(sq);
+    }
+    if (c.kind == Kind::kStopPath) parts = static_cast<int>(c.legs.size());
+  }
+  const double held = c.event == Event::kPause ? c.hold_ms / 1000 + 2 * ramps : 0;
+  return c.at_ms / 1000 + held + travel * scale / v + parts * ramps;
+}
+
+// Shortens a drawn motion (its legs, or its arc's sweep and rise) until it
+// fits the sampler's 2,000 cycles with room to spare, so that every drawn
+// motion is judged whole. A long arc slowed by a change to 0.4 of its
+// velocity could take longer than the record.
+void FitTheRecord(Scenario& c) {
+  constexpr double kSeconds = 1.6;
+  if (LongestSeconds(c, 1.0) <= kSeconds) return;
+  const double fixed = LongestSeconds(c, 0.0);
+  const double scale = std::clamp((kSeconds - fixed) / (LongestSeconds(c, 1.0) - fixed), 0.1, 1.0);
+  if (IsArc(c.kind)) {
+    c.sweep *= scale;
+    if (c.kind == Kind::kArcAngle) c.sweep = std::max(1.0, std::round(c.sweep * 180.0 / kPi)) * kPi / 180.0;
+    c.rise = std::round(c.rise * scale);
+  } else {
+    for (auto& leg : c.legs) {
+      for (double& d : leg) d = std::round(d * scale);
+    }
+  }
+}
+
 // A scenario that fits the sampler's 2,000 cycles with room to spare.
 Scenario Make(std::mt19937_64& g) {
   Scenario c;
@@ -184,6 +228,7 @@ Scenario Make(std::mt19937_64& g) {
   c.at_ms = Uniform(g, 5, 350);
   c.change_to = std::round(c.vd * Uniform(g, 0.4, 0.9));
   c.hold_ms = Uniform(g, 20, 150);
+  FitTheRecord(c);
   return c;
 }
 
