@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "mvx/error_codes.h"
@@ -486,9 +488,40 @@ TEST(GroupHandlers, ArcCountsAboveEightAndTooFewMembersAreRefusedBeforeAnythingI
   }
 }
 
+// Ticks the card on a thread of its own and reads group 0's command
+// velocity after every cycle: on a busy machine a whole line can run
+// between two reads of another thread.
+class PeakTicker {
+ public:
+  explicit PeakTicker(Card& card)
+      : card_(card), thread_([this] {
+          while (run_) {
+            card_.Tick(1);
+            const std::int32_t v = fw::SharedField(card_.dev().shared_block->group_status[0].command_velocity);
+            if (v > peak_) peak_ = v;
+            std::this_thread::yield();
+          }
+        }) {}
+  ~PeakTicker() {
+    run_ = false;
+    thread_.join();
+  }
+  PeakTicker(const PeakTicker&) = delete;
+  PeakTicker& operator=(const PeakTicker&) = delete;
+  std::int32_t peak() const { return peak_; }
+  void Reset() { peak_ = 0; }
+
+ private:
+  Card& card_;
+  std::atomic<bool> run_{true};
+  std::atomic<std::int32_t> peak_{0};
+  std::thread thread_;
+};
+
 TEST(GroupHandlers, TheMastersAxisMoveAndAGroupLineEachRunWithTheirOwnSpeedBlock) {
-  Card card;
+  Card card(0xAA000000, false);
   ASSERT_TRUE(card.ok());
+  PeakTicker ticker(card);
   const std::uint64_t id = card.Form({0, 1});
   Message move(48);
   move.Put<std::uint16_t>(4, 0).Put<std::uint8_t>(6, 1).Put<std::int32_t>(8, 3000);
@@ -498,22 +531,18 @@ TEST(GroupHandlers, TheMastersAxisMoveAndAGroupLineEachRunWithTheirOwnSpeedBlock
   const fw::AxisStatusBlock& master = card.dev().shared_block->axis_status[0];
   ASSERT_TRUE(mvxtest::WaitUntil([&] { return fw::SharedField(master.state) == MVX_AX_STATE_READY; },
                                  std::chrono::seconds(60)));
+  ticker.Reset();
   ASSERT_EQ(card.Move(IOCTL_GP_MOVE_LINEAR_REL, id, {30000, 30000}, 9000), kOk);
   ASSERT_EQ(card.GroupError(0), kOk);
   // The group runs its own profile; an axis move posted to the master
   // meanwhile is refused and changes nothing of it.
   card.Send(IOCTL_AX_MOVE_REL, move);
   EXPECT_EQ(fw::SharedField(card.dev().shared_block->last_error.axis[0]), MVX_ERR_AX_INVALID_STATE);
-  std::int32_t peak = 0;
-  ASSERT_TRUE(mvxtest::WaitUntil(
-      [&] {
-        peak = std::max(peak, fw::SharedField(card.dev().shared_block->group_status[0].command_velocity));
-        // Ready before its first cycle too: only a group seen moving is done.
-        return peak > 0 && card.State(id) == fw::GP_PUB_READY;
-      },
-      std::chrono::seconds(60)));
-  EXPECT_GE(peak, 9000);
-  EXPECT_LE(peak, 9100);
+  // Ready before its first cycle too: only a group seen moving is done.
+  ASSERT_TRUE(mvxtest::WaitUntil([&] { return ticker.peak() > 0 && card.State(id) == fw::GP_PUB_READY; },
+                                 std::chrono::seconds(60)));
+  EXPECT_GE(ticker.peak(), 9000);
+  EXPECT_LE(ticker.peak(), 9100);
   EXPECT_EQ(card.Position(0), 3000 + 30000 * 1);
 }
 
